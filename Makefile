@@ -1,0 +1,35 @@
+# The two set-up commands: `make run` and `make test`. See README.md.
+JOBS      ?= $(shell nproc)
+RELEASE   := build/release
+CHECKED   := build/asan
+ARGS      ?=
+
+.PHONY: run vesk build test deps test-deps fuzz clean
+
+deps:
+	@scripts/install-deps.sh
+
+test-deps:
+	@scripts/install-deps.sh --test
+
+build: deps
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+# Starts the windowed program when it is built, else the console program.
+run: build
+	@if [ -x $(RELEASE)/gui/OrvekISO ]; then exec $(RELEASE)/gui/OrvekISO $(ARGS); \
+	elif [ -x $(RELEASE)/console/vesk ]; then exec $(RELEASE)/console/vesk $(ARGS); \
+	else echo "No program is built yet."; fi
+
+vesk: build
+	@$(RELEASE)/console/vesk $(ARGS)
+
+test: test-deps
+	@cmake -S . -B $(CHECKED) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_SANITIZE=ON >/dev/null
+	@cmake --build $(CHECKED) -j $(JOBS)
+	@cd $(CHECKED) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+clean:
+	rm -rf build

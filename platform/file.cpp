@@ -1,0 +1,232 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit");
+
+namespace {
+
+// One pread/pwrite moves at most this much, well below SSIZE_MAX, so a huge
+// request cannot be misread as an error.
+constexpr size_t kMaxChunk = size_t{1} << 30;
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+  case OpenMode::Read: return O_RDONLY;
+  case OpenMode::ReadWrite: return O_RDWR;
+  case OpenMode::CreateTruncate: return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return -1;
+}
+
+// True when offset + n stays representable, so a transfer never wraps.
+bool RangeFits(int64_t offset, size_t n) {
+  return offset >= 0 && static_cast<uint64_t>(n) <= static_cast<uint64_t>(INT64_MAX - offset);
+}
+
+// Repeats a pread/pwrite-like step (bytes done so far, chunk size) until n
+// bytes have moved, the file ends or a real error occurs; EINTR is retried.
+template <typename Step> size_t TransferAll(size_t n, Step step) {
+  size_t done = 0;
+  while (done < n) {
+    size_t chunk = n - done < kMaxChunk ? n - done : kMaxChunk;
+    ssize_t moved = step(done, chunk);
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved <= 0)
+      break;
+    done += static_cast<size_t>(moved);
+  }
+  return done;
+}
+
+// Runs a call returning 0 on success until it is not interrupted.
+template <typename Call> bool RetryInterrupted(Call call) {
+  int rc;
+  do
+    rc = call();
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+} // namespace
+
+File::~File() { Close(); }
+
+File::File(File &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pos_(std::exchange(other.pos_, 0)) {}
+
+File &File::operator=(File &&other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    pos_ = std::exchange(other.pos_, 0);
+  }
+  return *this;
+}
+
+bool File::Open(const std::string &path, OpenMode mode) {
+  Close();
+  int flags = OpenFlags(mode);
+  if (flags < 0)
+    return false;
+  int fd;
+  do
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return false;
+  // A folder opens for reading on POSIX but is never a file the engine can use.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  pos_ = 0;
+  return true;
+}
+
+void File::Attach(int fd) {
+  Close();
+  fd_ = fd;
+}
+
+void File::Close() {
+  if (fd_ >= 0)
+    ::close(fd_); // not retried on EINTR: on Linux the descriptor is gone either way
+  fd_ = -1;
+  pos_ = 0;
+}
+
+bool File::Seek(int64_t offset, int whence) {
+  int64_t base;
+  switch (whence) {
+  case 0: base = 0; break;
+  case 1: base = pos_; break;
+  case 2: base = Size(); if (base < 0) return false; break;
+  default: return false;
+  }
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+    return false;
+  pos_ = base + offset;
+  return true;
+}
+
+size_t File::Read(void *buf, size_t n) {
+  size_t done = ReadAt(pos_, buf, n);
+  pos_ += static_cast<int64_t>(done);
+  return done;
+}
+
+size_t File::Write(const void *buf, size_t n) {
+  size_t done = WriteAt(pos_, buf, n);
+  pos_ += static_cast<int64_t>(done);
+  return done;
+}
+
+size_t File::ReadAt(int64_t offset, void *buf, size_t n) const {
+  if (fd_ < 0 || !RangeFits(offset, n))
+    return 0;
+  auto *p = static_cast<char *>(buf);
+  return TransferAll(n, [&](size_t done, size_t chunk) {
+    return ::pread(fd_, p + done, chunk, offset + static_cast<int64_t>(done));
+  });
+}
+
+size_t File::WriteAt(int64_t offset, const void *buf, size_t n) {
+  if (fd_ < 0 || !RangeFits(offset, n))
+    return 0;
+  auto *p = static_cast<const char *>(buf);
+  return TransferAll(n, [&](size_t done, size_t chunk) {
+    return ::pwrite(fd_, p + done, chunk, offset + static_cast<int64_t>(done));
+  });
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    return -1;
+  return st.st_size;
+}
+
+bool File::Truncate(int64_t size) {
+  if (fd_ < 0 || size < 0)
+    return false;
+  return RetryInterrupted([&] { return ::ftruncate(fd_, size); });
+}
+
+bool File::Sync() {
+  if (fd_ < 0)
+    return false;
+  return RetryInterrupted([&] { return ::fsync(fd_); });
+}
+
+int64_t FileSize(const std::string &path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return -1;
+  return st.st_size;
+}
+
+bool FileExists(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+FileIdentity IdentityFromStat(const struct stat &st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+} // namespace
+
+FileIdentity IdentityOf(const std::string &path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return {};
+  return IdentityFromStat(st);
+}
+
+FileIdentity IdentityOf(const File &file) {
+  struct stat st;
+  if (!file.IsOpen() || ::fstat(file.Descriptor(), &st) != 0)
+    return {};
+  return IdentityFromStat(st);
+}
+
+int64_t FreeDiskSpace(const std::string &path) {
+  struct statvfs vfs;
+  if (::statvfs(path.c_str(), &vfs) != 0) {
+    // A file that does not exist yet: ask about the folder that will hold it.
+    std::string::size_type slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::statvfs(folder.c_str(), &vfs) != 0)
+      return -1;
+  }
+  uint64_t unit = vfs.f_frsize ? vfs.f_frsize : 1;
+  if (vfs.f_bavail > static_cast<uint64_t>(INT64_MAX) / unit)
+    return INT64_MAX;
+  return static_cast<int64_t>(vfs.f_bavail * unit);
+}
+
+bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameFile(const std::string &from, const std::string &to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace platform

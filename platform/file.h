@@ -1,0 +1,75 @@
+#pragma once
+// A file handle over POSIX with 64-bit offsets (pread/pwrite, O_CLOEXEC).
+// Positioned reads and writes keep their own file position, like the
+// Windows handles the engine was designed around.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class OpenMode {
+  Read,          // existing file, read only
+  ReadWrite,     // existing file, read and write
+  CreateTruncate // create or empty, read and write
+};
+
+class File {
+public:
+  File() = default;
+  ~File();
+  File(const File &) = delete;
+  File &operator=(const File &) = delete;
+  File(File &&other) noexcept;
+  File &operator=(File &&other) noexcept;
+
+  // Opens path (closing any file held before); false when it cannot be
+  // opened or is a folder.
+  bool Open(const std::string &path, OpenMode mode);
+  // Takes ownership of an open descriptor (closing any file held before).
+  void Attach(int fd);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+
+  // whence: 0 begin, 1 current, 2 end. Returns false (position unchanged)
+  // when the result would be negative or whence is unknown.
+  bool Seek(int64_t offset, int whence);
+  int64_t Tell() const { return pos_; }
+  // Reads/writes at the current position and advances it; returns the bytes
+  // transferred (short on end of file or error). Retries on EINTR.
+  size_t Read(void *buf, size_t n);
+  size_t Write(const void *buf, size_t n);
+  // Positioned variants that leave the current position alone.
+  size_t ReadAt(int64_t offset, void *buf, size_t n) const;
+  size_t WriteAt(int64_t offset, const void *buf, size_t n);
+  // Size of the file, -1 on error.
+  int64_t Size() const;
+  bool Truncate(int64_t size);
+  bool Sync();
+
+private:
+  int fd_ = -1;
+  int64_t pos_ = 0;
+};
+
+// Size of the file at path, -1 when it cannot be read or is a folder.
+int64_t FileSize(const std::string &path);
+// True when path names anything (a file, a folder, ...); symlinks are followed.
+bool FileExists(const std::string &path);
+bool IsDirectory(const std::string &path);
+// Identity of a file (device and inode); two paths are the same file when equal.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool valid = false;
+  bool operator==(const FileIdentity &o) const { return valid && o.valid && device == o.device && inode == o.inode; }
+};
+FileIdentity IdentityOf(const std::string &path);
+FileIdentity IdentityOf(const File &file);
+// Free bytes on the file system holding path (or its folder), -1 on error.
+int64_t FreeDiskSpace(const std::string &path);
+bool RemoveFile(const std::string &path);
+bool RenameFile(const std::string &from, const std::string &to);
+
+} // namespace platform

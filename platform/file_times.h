@@ -1,0 +1,30 @@
+#pragma once
+// File times as seconds (with nanoseconds) since 1970 UTC. The Windows
+// FILETIME of the original design (100 ns ticks since 1601) is converted at
+// this edge only.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FileTime {
+  int64_t seconds = 0;     // since 1970-01-01 UTC
+  int32_t nanoseconds = 0;
+};
+
+struct FileTimes {
+  FileTime access;
+  FileTime modify;
+  FileTime change; // status change, read only on POSIX; stands in for creation
+};
+
+// Reads the times of path (following symlinks). False when it cannot be read.
+bool GetFileTimes(const std::string &path, FileTimes &out);
+// Sets the access and modification times; null leaves that time unchanged.
+bool SetFileTimes(const std::string &path, const FileTime *access, const FileTime *modify);
+
+// 100 ns ticks since 1601-01-01 UTC <-> FileTime.
+int64_t ToWindowsTicks(const FileTime &t);
+FileTime FromWindowsTicks(int64_t ticks);
+
+} // namespace platform

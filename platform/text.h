@@ -1,0 +1,33 @@
+#pragma once
+// Text conversions. Text inside the program is UTF-8; on disc, Joliet and UDF
+// names are UCS-2 big-endian, held here as char16_t (never wchar_t).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// UTF-8 -> UCS-2. Characters outside the basic plane and malformed bytes
+// become '_' (UCS-2 cannot hold them).
+std::u16string Utf8ToUcs2(const std::string &utf8);
+// UCS-2 -> UTF-8. Lone surrogates become U+FFFD.
+std::string Ucs2ToUtf8(const std::u16string &ucs2);
+// Big-endian byte forms, as on disc. Decoding reads n/2 characters and
+// stops at a NUL character when stop_at_nul is set.
+void Ucs2ToBigEndian(const std::u16string &text, uint8_t *out);
+std::u16string Ucs2FromBigEndian(const uint8_t *data, size_t bytes, bool stop_at_nul = false);
+
+// Byte length of the longest prefix of s that is at most max_bytes long and
+// ends on a UTF-8 character boundary.
+size_t Utf8PrefixLength(const std::string &s, size_t max_bytes);
+
+// ASCII-only case rules (the names the engine compares are ASCII-cased).
+char AsciiUpper(char c);
+char AsciiLower(char c);
+std::string AsciiUpper(const std::string &s);
+std::string AsciiLower(const std::string &s);
+// Compares ignoring ASCII case: <0, 0, >0 like strcmp.
+int AsciiCompareNoCase(const std::string &a, const std::string &b);
+bool AsciiEqualNoCase(const std::string &a, const std::string &b);
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs. With --test it adds the
+# peers the tests compare against. Does nothing when all are present.
+set -euo pipefail
+
+build_pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev
+            qt6-base-dev libmpg123-dev libmp3lame-dev libasound2-dev)
+test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-utils
+           mtools dosfstools clang libclang-rt-14-dev)
+
+pkgs=("${build_pkgs[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+  pkgs+=("${test_pkgs[@]}")
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "installed" ]] || missing+=("$p")
+done
+
+if (( ${#missing[@]} == 0 )); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
