@@ -1,0 +1,66 @@
+#pragma once
+// OrvekRAWFile: the engine's stdio-like file with 64-bit offsets. Image
+// containers, writers, extraction and the virtual disc image's temporary file
+// all go through it, mostly by way of the free functions below.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file.h"
+
+class OrvekRAWFile {
+public:
+  OrvekRAWFile() = default;
+  OrvekRAWFile(const OrvekRAWFile &) = delete;
+  OrvekRAWFile &operator=(const OrvekRAWFile &) = delete;
+
+  // Closes the file when one is open.
+  virtual ~OrvekRAWFile();
+  // Modes, compared without regard to case: "rb" read an existing file;
+  // "wb" and "ww" create or empty, then read and write; "rb+" and "a+" read
+  // and write an existing file from offset 0 (nothing appends by itself).
+  // Any other mode fails. A file already open here is closed first.
+  // Returns true when the file is open.
+  virtual bool Open(const char *path, const char *mode);
+  virtual void Close();
+  // whence 0 from the start, 1 from the current position, 2 from the end;
+  // the offset is offsetHigh:offsetLow. Returns 0 when done, 1 for an
+  // unknown whence, a closed file or a position that would be negative
+  // (the position is then unchanged).
+  virtual int Seek(uint32_t offsetLow, int32_t offsetHigh, int whence);
+  // Transfer size * count bytes; return the BYTES transferred (short at the
+  // end of the file or on an error, 0 when closed). Callers compare with the
+  // byte count they asked for, never with the element count.
+  virtual size_t Read(void *buffer, size_t size, size_t count);
+  virtual size_t Write(const void *buffer, size_t size, size_t count);
+  // Current position; -1 when no file is open.
+  virtual int64_t Tell();
+  // printf-style output; see VPrintf.
+  virtual int Printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  virtual bool IsOpen() const;
+  // Formats with the printf rules (into a 256 KB text buffer, a larger one
+  // when the text needs it, so nothing is cut) and writes the text without
+  // its terminator. Returns the formatter's character count, negative when
+  // formatting failed (then nothing is written).
+  virtual int VPrintf(const char *format, va_list args) __attribute__((format(printf, 2, 0)));
+
+protected:
+  platform::File Handle; // closed while no file is open
+};
+
+// A new OrvekRAWFile opened with mode, or null (nothing left behind) when
+// it cannot be opened.
+OrvekRAWFile *OpenRawFile(const char *path, const char *mode);
+// Closes and deletes the file; nothing for null.
+void CloseRawFile(OrvekRAWFile *file);
+// As OrvekRAWFile::Seek; 1 for null.
+int SeekRawFile(OrvekRAWFile *file, uint32_t offsetLow, int32_t offsetHigh, int whence);
+// The same with the offset as one 64-bit value.
+int SeekRawFile(OrvekRAWFile *file, int64_t offset, int whence);
+// As OrvekRAWFile::Read/Write: bytes transferred; 0 for null.
+size_t ReadRawFile(void *buffer, size_t size, size_t count, OrvekRAWFile *file);
+size_t WriteRawFile(const void *buffer, size_t size, size_t count, OrvekRAWFile *file);
+// As OrvekRAWFile::Tell; -1 for null.
+int64_t GetRawFilePos(OrvekRAWFile *file);
+// As OrvekRAWFile::Printf; -1 for null.
+int PrintRawFile(OrvekRAWFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
