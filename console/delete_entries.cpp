@@ -1,0 +1,17 @@
+#include <cstdio>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
+#include "image_commands.h"
+#include "messages.h"
+
+void DeleteMatching(const char *pattern, OrvekISONodeTree *folder) {
+  // Collected first, so that removing entries does not disturb the walk.
+  const std::vector<OrvekISONodeObject *> doomed = MatchingEntries(folder, pattern, true);
+  for (OrvekISONodeObject *entry : doomed) {
+    std::printf(entry->IsFolder() ? kMsgDeletingFolder : kMsgDeletingFile, entry->Name.GetData());
+    folder->RemoveChild(entry);
+  }
+  if (!doomed.empty())
+    folder->Image->SetModified(1);
+}

@@ -1,0 +1,61 @@
+// The options that work with drives. -cd and -i act at once; -b, -be and -e
+// only record what is to be done after the save.
+#include <cstdio>
+
+#include "disc_commands.h"
+#include "messages.h"
+#include "option_handlers.h"
+#include "console_state.h"
+#include "run_state.h"
+
+namespace {
+
+// The optional drive number behind -b, -be and -e; keep stays when none.
+void TakeDriveNumber(OptionCursor &cursor, int &keep) {
+  if (const char *word = cursor.TakeOptionalWord())
+    keep = ParseDriveNumber(word);
+}
+
+} // namespace
+
+OptionFlow ListDrivesOption(ConsoleRun &, OptionCursor &) {
+  ListDrives();
+  return OptionFlow::Continue;
+}
+
+OptionFlow BurnOption(ConsoleRun &run, OptionCursor &cursor) {
+  run.burnRequested = true;
+  TakeDriveNumber(cursor, run.burnDrive);
+  return OptionFlow::Continue;
+}
+
+OptionFlow EraseOption(ConsoleRun &run, OptionCursor &cursor) {
+  run.eraseRequested = true;
+  TakeDriveNumber(cursor, run.eraseDrive);
+  return OptionFlow::Continue;
+}
+
+OptionFlow EraseBurnOption(ConsoleRun &run, OptionCursor &cursor) {
+  run.burnRequested = true;
+  run.eraseBeforeBurn = true;
+  TakeDriveNumber(cursor, run.burnDrive);
+  return OptionFlow::Continue;
+}
+
+OptionFlow ReadDiscOption(ConsoleRun &run, OptionCursor &cursor) {
+  if (!cursor.HasNext())
+    return OptionFlow::Stop; // nothing to read from: ignored
+  if (cursor.Peek()[0] == '-') {
+    // The next option still runs; only the exit status tells of the mistake.
+    std::printf(kMsgUncompletedCommand, cursor.Typed());
+    CommandLineFaulty = true;
+    return OptionFlow::Continue;
+  }
+  const int drive = ParseDriveNumber(cursor.Take());
+  run.burnDrive = drive;
+  // The disc replaces the image: edits made so far are dropped unsaved.
+  DiscardRunImage(run);
+  ReadDiscToImage(run.imagePath.GetData(), drive);
+  OpenRunImage(run);
+  return OptionFlow::Continue;
+}

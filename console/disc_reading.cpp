@@ -1,0 +1,192 @@
+// Copying a disc into an image file: the volume of the last session, from
+// sector 0 to its end, as 2048-byte sectors. Audio tracks and sectors that
+// do not read become zeros, so every sector keeps its disc address; on a
+// multi-session disc the last session's descriptors also go to sector 16,
+// so the image opens on the last session's file system.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "byte_order.h"
+#include "console_state.h"
+#include "disc_commands.h"
+#include "drive_list.h"
+#include "messages.h"
+#include "mmc_commands.h"
+#include "progress.h"
+#include "raw_file.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2048;
+constexpr uint32_t kFirstDescriptor = 16;
+constexpr uint32_t kMaxCopiedDescriptors = 16;
+constexpr uint8_t kSetTerminator = 0xFF;
+// Sectors a 32-bit block address can reach.
+constexpr uint64_t kAddressableSectors = uint64_t(1) << 32;
+
+// Text of a failed write (the disc is fine, the image file is not).
+constexpr const char *kMsgWriteFailed = "Failed to write file!";
+
+bool IsPrimaryDescriptor(const uint8_t *sector) { return sector[0] == 1 && std::memcmp(sector + 1, "CD001", 5) == 0; }
+
+void Report(const char *text) {
+  std::fputs(text, stdout);
+  ConsoleError = 1;
+}
+
+// Where the copy starts: the volume sector V and the track N it lies in,
+// from the last session, or sector 16 of track 1 when the disc does not say.
+struct VolumeStart {
+  uint32_t sector = kFirstDescriptor;
+  uint32_t track = 1;
+};
+
+VolumeStart FindVolumeStart(_CDC_HANDLE1 *drive, int trackCount) {
+  VolumeStart start;
+  const _bufferPtr<char> answer = ReadSessionInfo(drive, 1);
+  if (answer.GetSize() < 12)
+    return start;
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(answer.GetData());
+  if (get_be16(bytes) < 10)
+    return start;
+  const uint32_t track = bytes[6];
+  const uint64_t sector = uint64_t(get_be32(bytes + 8)) + kFirstDescriptor;
+  if (track == 0 || track - 1 >= uint32_t(trackCount) || sector > UINT32_MAX)
+    return start;
+  return {uint32_t(sector), track};
+}
+
+// Writes the copied sectors into the image file, and while the last
+// session's descriptor set passes, a second copy of each at sector 16 on.
+class ImageWriter {
+public:
+  ImageWriter(OrvekRAWFile *file, const VolumeStart &volume)
+      : file_(file), volume_(volume),
+        copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
+
+  bool Write(const uint8_t *sector, uint32_t lba) {
+    if (WriteRawFile(sector, 1, kSector, file_) != kSector)
+      return false;
+    if (!copyDescriptors_)
+      return true;
+    if (lba == volume_.sector && IsPrimaryDescriptor(sector)) {
+      copying_ = true;
+      index_ = 0;
+    }
+    if (!copying_)
+      return true;
+    const int64_t back = GetRawFilePos(file_);
+    const bool written = SeekRawFile(file_, int64_t(kFirstDescriptor + index_) * kSector, 0) == 0 &&
+                         WriteRawFile(sector, 1, kSector, file_) == kSector;
+    if (sector[0] == kSetTerminator)
+      copying_ = false;
+    if (++index_ == kMaxCopiedDescriptors)
+      copying_ = false;
+    return written && SeekRawFile(file_, back, 0) == 0;
+  }
+
+  bool WriteZeros(uint32_t count) {
+    static const uint8_t zeros[kSector] = {};
+    for (uint32_t i = 0; i < count; ++i)
+      if (WriteRawFile(zeros, 1, kSector, file_) != kSector)
+        return false;
+    return true;
+  }
+
+private:
+  OrvekRAWFile *file_;
+  VolumeStart volume_;
+  bool copyDescriptors_;
+  bool copying_ = false;
+  uint32_t index_ = 0;
+};
+
+void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
+  WaitForDisc(drive, false, nullptr, true);
+  uint8_t ready = 0;
+  if (!TestUnitReady(drive, ready) || !ready)
+    return Report(kMsgNoDisc);
+
+  _Array<_CDC_TOC_DESC> tracks(186);
+  uint8_t firstTrack = 0, lastTrack = 0;
+  if (!ReadTocEntries(drive, firstTrack, lastTrack, tracks) || tracks.GetCount() == 0)
+    return Report(kMsgNoTrackInfo);
+  const int trackCount = tracks.GetCount();
+  const VolumeStart volume = FindVolumeStart(drive, trackCount);
+  auto isData = [&](uint32_t track) { return (tracks[int(track) - 1].control & 4) != 0; };
+  if (!isData(volume.track))
+    return Report(kMsgAudioCd);
+
+  std::vector<uint8_t> probe(kRawSectorSize);
+  if (!ReadBlocks(drive, volume.sector, 1, probe.data(), uint32_t(probe.size())))
+    return Report(kMsgNoTrackInfo);
+  uint32_t lastLba = 0, blockLength = 0;
+  const bool capacityKnown = ReadCapacity(drive, lastLba, blockLength);
+  uint64_t total;
+  if (IsPrimaryDescriptor(probe.data())) {
+    total = uint64_t(volume.sector) - kFirstDescriptor + get_le32(probe.data() + 80);
+    // A volume size beyond the medium would only pad the image with zeros
+    // (up to terabytes for a damaged descriptor): the disc ends where it ends.
+    if (capacityKnown)
+      total = std::min<uint64_t>(total, uint64_t(lastLba) + 1);
+  } else {
+    if (!capacityKnown)
+      return Report(kMsgNoTrackInfo);
+    total = uint64_t(lastLba) + 1; // the last address is a sector of the disc too
+  }
+  total = std::min<uint64_t>(total, kAddressableSectors);
+
+  // Track k (1-based) ends where entry k + 1 begins, the last at the total.
+  auto trackEnd = [&](int k) { return k < trackCount ? uint64_t(tracks[k].start_lba) : total; };
+  OrvekRAWFile *file = OpenRawFile(path, "wb");
+  if (!file)
+    return Report(kMsgCannotCreateFile);
+  // A drive always moves at least one sector per command.
+  const uint32_t chunk = std::max<uint32_t>(1, maxTransfer / kSector);
+  std::vector<uint8_t> buffer(size_t(chunk) * kSector);
+  ImageWriter writer(file, volume);
+  PrintFirstPercent();
+  int k = 1;
+  uint64_t end = trackEnd(k);
+  uint64_t done = 0;
+  bool written = true;
+  while (done < total && written) {
+    // Track starts out of order would end a track behind the copy; such a
+    // track has nothing left to give.
+    while (end <= done && k < trackCount)
+      end = trackEnd(++k);
+    uint32_t count = uint32_t(std::min<uint64_t>(total - done, chunk));
+    if (end > done && done + count > end)
+      count = uint32_t(end - done); // a read never crosses into the next track
+    const uint32_t lba = uint32_t(done);
+    if (isData(uint32_t(k)) && ReadBlocks(drive, lba, count, buffer.data(), uint32_t(buffer.size()))) {
+      for (uint32_t j = 0; j < count && written; ++j)
+        written = writer.Write(buffer.data() + size_t(j) * kSector, lba + j);
+    } else {
+      written = writer.WriteZeros(count);
+    }
+    done += count;
+    if (written)
+      PrintNextPercent(done, total);
+  }
+  CloseRawFile(file);
+  if (!written) {
+    std::fputs(kMsgPercentErase, stdout);
+    return Report(kMsgWriteFailed);
+  }
+  std::fputs(kMsgCopyDone, stdout);
+}
+
+} // namespace
+
+void ReadDiscToImage(const char *path, int driveNumber) {
+  ScanDrives();
+  uint32_t maxTransfer = 0;
+  if (_CDC_HANDLE1 *drive = ChooseDrive(uint32_t(driveNumber), 0, &maxTransfer))
+    CopyDisc(drive, maxTransfer, path);
+  else
+    Report(kMsgNoDevice);
+  ReleaseDrives();
+}

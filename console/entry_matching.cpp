@@ -1,0 +1,15 @@
+#include <cstring>
+
+#include "Torvekisoobjtree.h"
+#include "image_commands.h"
+#include "wildcard.h"
+
+std::vector<OrvekISONodeObject *> MatchingEntries(OrvekISONodeTree *folder, const char *pattern,
+                                                  bool starDotStarIsAll) {
+  const bool all = *pattern == 0 || (starDotStarIsAll && std::strcmp(pattern, "*.*") == 0);
+  std::vector<OrvekISONodeObject *> found;
+  for (OrvekISONodeObject *entry : folder->Children)
+    if (all || MatchWildcard(pattern, entry->Name.GetData()))
+      found.push_back(entry);
+  return found;
+}

@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
+#include "image_commands.h"
+#include "messages.h"
+
+void SetHidden(const char *pattern, OrvekISONodeTree *folder, int hide) {
+  const std::vector<OrvekISONodeObject *> entries = MatchingEntries(folder, pattern, true);
+  for (OrvekISONodeObject *entry : entries) {
+    std::printf(hide ? kMsgHiding : kMsgUnhiding, entry->Name.GetData());
+    if (hide)
+      entry->Attributes |= NODE_ATTR_HIDDEN;
+    else
+      entry->Attributes &= ~uint32_t(NODE_ATTR_HIDDEN);
+    // The entry's record changes, so a save in place must write it again.
+    entry->SetModified(1);
+  }
+  if (!entries.empty())
+    folder->Image->SetModified(1);
+}

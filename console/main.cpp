@@ -1,0 +1,103 @@
+// vesk: edits a data image from the command line, reads discs into images.
+//   vesk Imagefile [commands]
+// The image named first is opened (or started empty), the commands act on it
+// from left to right, and it is saved once at the end when anything changed.
+#include <cstdio>
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "console_output.h"
+#include "console_state.h"
+#include "drive_list.h"
+#include "iso_error.h"
+#include "key_input.h"
+#include "messages.h"
+#include "option_parser.h"
+#include "path_helpers.h"
+#include "platform/tracked_thread.h"
+#include "progress.h"
+#include "run_state.h"
+#include "usage_text.h"
+
+namespace {
+
+// The run lives in static storage: the quit keys end the process from deep
+// inside a command, and what the run holds is still reachable then.
+ConsoleRun g_run;
+
+// Saves a changed image: a new one into the named file, an opened one back
+// into its own file. False when the save failed (reported here).
+bool SaveChangedImage(ConsoleRun &run, const char *name) {
+  if (!run.image->Modified)
+    return true;
+  int code;
+  if (run.image->IsNewImage()) {
+    std::printf(kMsgCreating, name);
+    code = run.image->SaveAs(name, PrintProgress, 0);
+  } else {
+    std::printf(kMsgSaving, name);
+    code = run.image->SaveInPlace(PrintProgress, 0);
+  }
+  std::fputs(kMsgPercentErase, stdout);
+  if (code != 0) {
+    SetConsoleColour(kColourBrightRed);
+    std::printf(kMsgSaveError, GetEngineErrorText(uint32_t(code)).GetData());
+    SetConsoleColour(kColourNormal);
+    std::fputs("\r\n", stdout);
+    ConsoleError = 1;
+    return false;
+  }
+  std::fputs(kMsgSaveOk, stdout);
+  std::fputs("\r\n", stdout);
+  return true;
+}
+
+// Erasing and burning come after the save; this build cannot do them yet,
+// and says so rather than pretend.
+void CarryOutDiscRequests(const ConsoleRun &run) {
+  if (!run.eraseRequested && !run.burnRequested)
+    return;
+  SetConsoleColour(kColourBrightRed);
+  std::fputs(kMsgBurningNotAvailable, stdout);
+  SetConsoleColour(kColourNormal);
+  ConsoleError = 1;
+}
+
+int Finish(int status) {
+  std::fflush(stdout);
+  platform::ProcessThreads().WaitAll();
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  InitConsoleOutput();
+  if (argc < 2) {
+    PrintUsage();
+    ReadKey();
+    return Finish(0);
+  }
+  PrintBanner();
+  const _bufferPtr<char> name = UnquoteArgument(argv[1]);
+  if (std::strlen(name.GetData()) >= size_t(kPathBufferSize)) {
+    std::printf(kMsgImagePathTooLong, kPathBufferSize - 1);
+    return Finish(1);
+  }
+  InitDeviceLayer();
+  ReleaseDrives(); // later users take a scan reference of their own
+
+  ConsoleRun &run = g_run;
+  std::strcpy(run.imagePath.GetData(), name.GetData());
+  OpenRunImage(run);
+  const bool goOn = RunOptions(run, argc, argv);
+  if (goOn && !SaveChangedImage(run, name.GetData())) {
+    DiscardRunImage(run);
+    return Finish(1);
+  }
+  DiscardRunImage(run);
+  if (!goOn)
+    return Finish(1);
+  CarryOutDiscRequests(run);
+  return Finish(ExitStatus());
+}

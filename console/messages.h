@@ -1,0 +1,65 @@
+#pragma once
+// Every text the console prints outside the usage screen, as printf format
+// strings. Users and scripts read these lines, so they never change wording.
+
+// Option parsing.
+inline constexpr const char *kMsgUnknownCommand = "Error: Unknown command %s\n";
+inline constexpr const char *kMsgUncompletedCommand = "Error: Uncompleted command %s\n";
+inline constexpr const char *kMsgOpenError = "Error: %s\n";
+inline constexpr const char *kMsgPathNotFound = "Error: Path '%s' is not exist\n";
+inline constexpr const char *kMsgImagePathTooLong = "Error: The image file name is longer than %d characters\n";
+inline constexpr const char *kMsgBurningNotAvailable = "Error: Erasing and burning discs are not available yet\n";
+
+// Saving at the end of the run.
+inline constexpr const char *kMsgCreating = "Creating '%s':   0%%";
+inline constexpr const char *kMsgSaving = "Saving '%s':   0%%";
+inline constexpr const char *kMsgSaveError = "error - '%s'";
+inline constexpr const char *kMsgSaveOk = "ok    ";
+
+// Progress in place: four characters, rewritten after four backspaces.
+inline constexpr const char *kMsgPercentFirst = "%3d%%";
+inline constexpr const char *kMsgPercentNext = "\b\b\b\b%3d%%";
+inline constexpr const char *kMsgPercentErase = "\b\b\b\b";
+inline constexpr const char *kMsgCopyDone = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\bOK               \n";
+
+// Adding disk files.
+inline constexpr const char *kMsgAdding = "Adding '%s': ";
+inline constexpr const char *kMsgOverwriteQuery = "Query - '%s' has already been existed! do you want to overwrite it? "
+                                                  "Yes(y)/No(n)/All Yes(a)/All No(o)/Quit(q):";
+inline constexpr const char *kMsgAlreadyExists = "error - '%s' has already been existed!\n";
+inline constexpr const char *kMsgErrorPrefix = "error - ";
+
+// Extracting, creating, deleting, hiding.
+inline constexpr const char *kMsgExtracting = "extracting '%s': ";
+inline constexpr const char *kMsgCreatingFolder = "creating folder '%s': ";
+inline constexpr const char *kMsgCannotCreatePath = "Can't create path!\r\n";
+inline constexpr const char *kMsgDeletingFolder = "Deleting folder '%s'\n";
+inline constexpr const char *kMsgDeletingFile = "Deleting file '%s'\n";
+inline constexpr const char *kMsgHiding = "Hiding '%s'\n";
+inline constexpr const char *kMsgUnhiding = "Unhiding '%s'\n";
+inline constexpr const char *kMsgOkLine = "ok\r\n";
+
+// Settings.
+inline constexpr const char *kMsgSetLabel = "Set Volume Label to '%s'\n";
+inline constexpr const char *kMsgRemoveBoot = "Remove bootable information\n";
+inline constexpr const char *kMsgSetBootFile = "Set bootable file '%s': ";
+inline constexpr const char *kMsgBootFileMissing = "Can't open bootable image file.\n";
+inline constexpr const char *kMsgBootFileTooLarge = "Bootable image file is too large to load.\n";
+inline constexpr const char *kMsgBootError = "error - %s\n";
+inline constexpr const char *kMsgBootOk = "ok\n";
+
+// Drives and discs.
+inline constexpr const char *kMsgDriveListHeading = "The following is all of the present CD/DVD drivers.\n";
+inline constexpr const char *kMsgDriveRow = "[%d] %s\n";
+inline constexpr const char *kMsgRecordableNote = "* Red is CD/DVD recordable driver.\n";
+inline constexpr const char *kMsgChooseDrive = "Please choose CD/DVD drivers.\n";
+inline constexpr const char *kMsgChooseKeys = "Press 1 - %d to select. or press 'a' to abort\n";
+inline constexpr const char *kMsgNotRecordable = "\n\"%s\" is not recordable driver\n";
+inline constexpr const char *kMsgNoDevice = "Failed to open device!";
+inline constexpr const char *kMsgWaitErasable = "Waiting for CD-RW,DVD-RW or DVD+RW disc ";
+inline constexpr const char *kMsgWaitWritable = "Waiting for CD-R/RW,DVD-R/RW,DVD+R/RW disc ";
+inline constexpr const char *kMsgNonRecordableDrive = "- Detected Non-recordable driver.\n";
+inline constexpr const char *kMsgNoDisc = "There is no disc in CD driver!";
+inline constexpr const char *kMsgNoTrackInfo = "Can not read CD track information!";
+inline constexpr const char *kMsgAudioCd = "It's Audio CD!";
+inline constexpr const char *kMsgCannotCreateFile = "Failed to create file!";

@@ -1,0 +1,48 @@
+#include "option_parser.h"
+
+#include <cstdio>
+
+#include "console_state.h"
+#include "iso_error.h"
+#include "messages.h"
+#include "option_table.h"
+#include "path_helpers.h"
+#include "run_state.h"
+
+bool RunOptions(ConsoleRun &run, int argc, char **argv) {
+  for (int i = 2; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (argument[0] != '-') {
+      std::printf(kMsgUnknownCommand, UnquoteArgument(argument).GetData());
+      ConsoleError = 1;
+      return true;
+    }
+    const ConsoleOption *option = FindOption(argument + 1);
+    if (run.openFailed && !(option && option->worksWithoutImage)) {
+      std::printf(kMsgOpenError, GetEngineErrorText(uint32_t(run.openError)).GetData());
+      ConsoleError = 1;
+      return false;
+    }
+    if (!option) {
+      // Parsing stops here, but what came before still counts and is saved.
+      std::printf(kMsgUnknownCommand, UnquoteArgument(argument).GetData());
+      CommandLineFaulty = true;
+      return true;
+    }
+    if (option->takesValue && i + 1 >= argc) {
+      std::printf(kMsgUncompletedCommand, argument);
+      ConsoleError = 1;
+      return true;
+    }
+    OptionCursor cursor{argc, argv, i};
+    switch (option->handler(run, cursor)) {
+    case OptionFlow::Continue:
+      break;
+    case OptionFlow::Stop:
+      return true;
+    case OptionFlow::EndRun:
+      return false;
+    }
+  }
+  return true;
+}

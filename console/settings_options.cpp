@@ -1,0 +1,87 @@
+// The options that set the image's volume label and its El Torito boot image.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Torvekisoobject.h"
+#include "console_output.h"
+#include "console_state.h"
+#include "messages.h"
+#include "option_handlers.h"
+#include "path_helpers.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "run_state.h"
+
+namespace {
+
+// The longest label the console stores, in bytes, cut on a character boundary.
+constexpr size_t kLabelLength = 31;
+
+// El Torito media types by the exact size of the boot file: the three
+// diskette sizes emulate that diskette, anything else boots without emulation.
+struct BootEmulation {
+  uint32_t mediaType;
+  uint32_t sectorCount; // virtual 512-byte sectors to load
+};
+
+BootEmulation EmulationForSize(uint64_t size) {
+  switch (size) {
+  case 1228800:
+    return {1, 1};
+  case 1474560:
+    return {2, 1};
+  case 2949120:
+    return {3, 1};
+  default:
+    return {0, uint32_t((size + 511) / 512)};
+  }
+}
+
+} // namespace
+
+OptionFlow LabelOption(ConsoleRun &run, OptionCursor &cursor) {
+  const std::string label = UnquoteArgument(cursor.Take()).GetData();
+  const size_t kept = platform::Utf8PrefixLength(label, kLabelLength);
+  std::memset(run.image->Label, 0, sizeof run.image->Label);
+  std::memcpy(run.image->Label, label.data(), kept);
+  std::printf(kMsgSetLabel, run.image->Label);
+  run.image->SetModified(1);
+  return OptionFlow::Continue;
+}
+
+OptionFlow BootFileOption(ConsoleRun &run, OptionCursor &cursor) {
+  const _bufferPtr<char> path = UnquoteArgument(cursor.Take());
+  std::printf(kMsgSetBootFile, path.GetData());
+  // A folder has no bytes to boot from, so it counts as no file.
+  const int64_t size = platform::FileSize(path.GetData());
+  if (size < 0) {
+    std::fputs(kMsgBootFileMissing, stdout);
+    ConsoleError = 1;
+    return OptionFlow::Stop;
+  }
+  if (uint64_t(size) >> 32) {
+    std::fputs(kMsgBootFileTooLarge, stdout);
+    ConsoleError = 1;
+    return OptionFlow::Stop;
+  }
+  const BootEmulation emulation = EmulationForSize(uint64_t(size));
+  const int code = run.image->SetBootImage(path.GetData(), emulation.mediaType, 0, emulation.sectorCount);
+  if (code != 0) {
+    SetConsoleColour(kColourBrightRed);
+    std::printf(kMsgBootError, GetEngineErrorText(uint32_t(code)).GetData());
+    SetConsoleColour(kColourNormal);
+    ConsoleError = 1;
+    return OptionFlow::Continue;
+  }
+  std::fputs(kMsgBootOk, stdout);
+  run.image->SetModified(1);
+  return OptionFlow::Continue;
+}
+
+OptionFlow RemoveBootOption(ConsoleRun &run, OptionCursor &) {
+  run.image->RemoveBootImage();
+  std::fputs(kMsgRemoveBoot, stdout);
+  run.image->SetModified(1);
+  return OptionFlow::Continue;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// OrvekISONodeFile: a file of the image tree. Its bytes come from a data
+// provider, a disk file (SourcePath) or the opened image (its sectors, or its
+// UDF extents), in that order of precedence; ReadData serves a range of them
+// to the writers and builders, ExtractToDisk writes them to a disk file.
+#include <cstdint>
+#include <string>
+
+#include "image_node.h"
+#include "platform/file_times.h"
+
+class OrvekISONodeFile;
+
+// A data provider: (node, offset or code, buffer, count, out value) -> 0 ok.
+// Null buffer with code 0: open, store the size in *out; code 1: close;
+// code 3: the node is being destroyed. With a buffer: copy up to count bytes
+// from the offset, store the number copied in *out.
+using NodeDataCallback = int (*)(OrvekISONodeFile *node, uint32_t offset, void *buffer, uint32_t count,
+                                 uint32_t *out);
+
+// Provider codes (with a null buffer).
+enum : uint32_t { PROVIDER_OPEN = 0, PROVIDER_CLOSE = 1, PROVIDER_DESTROY = 3 };
+
+// What a provider-fed file is made from: its name, size and date.
+struct _FIND_DATA {
+  std::string FileName;        // the text after its last '/' names the file
+  uint32_t FileSizeHigh = 0;   // nonzero for 4 GiB or more (refused)
+  uint32_t FileSizeLow = 0;
+  platform::FileTime LastWriteTime;
+};
+
+class OrvekISONodeFile : public OrvekISONodeObject {
+public:
+  // Extraction copies in chunks of 64 sectors.
+  static constexpr uint32_t kChunkBytes = 64 * 2048;
+
+  OrvekISONodeFile(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name);
+  // Tells a provider that the node goes (code 3). Sectors are given back by
+  // the folder before.
+  ~OrvekISONodeFile() override;
+
+  int LoadXboxEntry(const uint8_t *entry, int flag) override;
+  int LoadUdfEntry(const uint8_t *descriptor, int rootFlag) override;
+  int LoadIsoRecord(const uint8_t *record, int flag) override;
+  int LoadFromDisk(const char *path) override;
+  // Copies a file node, its provider included; 1 for a folder.
+  int CopyFrom(OrvekISONodeObject *source) override;
+  int Rename(const char *name) override;
+  // Places and writes this file's data and its ISO 9660 / Joliet records.
+  int WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  // Writes the file into target under its name. 0 (also when an existing
+  // file is kept), 1 (refused or failed), or a read error of the source.
+  int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
+  // Fills the node from a find-data record for a provider. 0, 14 or 16.
+  virtual int InitFromFindData(const _FIND_DATA *record);
+
+  // Reads count bytes at offset into buffer. 0; 5 when the range passes the
+  // size, the disk file cannot be read whole, or a provider fails to open;
+  // other read errors as they come. The range is computed in 64 bits.
+  int ReadData(void *buffer, uint64_t offset, uint32_t count);
+
+  OrvekISONodeTree *Parent;
+  NodeDataCallback Provider = nullptr;
+  uintptr_t ProviderData = 0;
+  uint8_t ProviderTag = 0;
+
+private:
+  int ReadProviderData(void *buffer, uint64_t offset, uint32_t count);
+  int ReadDiskData(void *buffer, uint64_t offset, uint32_t count);
+  int ReadUdfData(void *buffer, uint64_t offset, uint32_t count);
+  int ReadImageData(void *buffer, uint64_t offset, uint32_t count);
+  // The three kinds of extraction into an already prepared path.
+  int ExtractFromProvider(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
+  int ExtractFromUdf(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
+  int ExtractFromImage(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
+  // The extracted file's times from Date, read as local time.
+  void SetExtractedTimes(const std::string &path) const;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// OrvekISONodeTree: a folder of the image tree. It owns its children, keeps
+// running sizes of its ISO 9660 and Joliet directories so that the image's
+// used-sector count follows every edit, gives each child a unique 8.3 name,
+// reads whole directories when an image is opened, adds disk files and
+// folders, and extracts itself with everything below it.
+#include <cstdint>
+
+#include "image_node.h"
+
+class OrvekISONodeFile;
+struct _FIND_DATA;
+
+class OrvekISONodeTree : public OrvekISONodeObject {
+public:
+  // "." and ".." records of an empty directory.
+  static constexpr uint32_t kEmptyDirectoryBytes = 68;
+  // Folders below the root that loading (from an image or from disk) enters.
+  static constexpr int kMaxDepth = 256;
+  // Default folder names are numbered below this bound.
+  static constexpr uint32_t kFolderNumberLimit = 0x80000;
+
+  // A folder named name (empty when null) below parent (null for the root).
+  // Its empty directory counts one sector as used.
+  OrvekISONodeTree(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name);
+  // A folder with a parent gives its sectors back; the root releases its
+  // children.
+  ~OrvekISONodeTree() override;
+
+  int LoadXboxEntry(const uint8_t *entry, int flag) override;
+  int LoadUdfEntry(const uint8_t *descriptor, int rootFlag) override;
+  int LoadIsoRecord(const uint8_t *record, int flag) override;
+  int LoadFromDisk(const char *path) override;
+  int CopyFrom(OrvekISONodeObject *source) override;
+  int ReleaseExtents() override;
+  int Rename(const char *name) override;
+  // Lays out and writes this folder's ISO 9660 / Joliet records and its subtree.
+  int WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  // Makes target/Name (or uses target itself for the root) and extracts the
+  // children into it until one fails or the image's ExtractCancel is set.
+  int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
+
+  // Makes this a new empty folder dated now. 0 or 16.
+  int InitNewFolder();
+  // Appends a constructed child, growing the directory sizes and giving it
+  // its 8.3 name. 0 or 16 (the directory does not fit the image).
+  int AttachChild(OrvekISONodeObject *node);
+  // Takes a child out; a folder is released and deleted on a background
+  // thread of the image, a file at once. 0, or 1 when node is not a child.
+  int RemoveChild(OrvekISONodeObject *node);
+  // Renumbers a child's 8.3 name for a new long name. 0 or 16 (undone).
+  int RenameChild(OrvekISONodeObject *child, const char *name);
+  // Adds a disk file or folder (folders with their contents; symlinked
+  // folders, FIFOs, sockets and devices are not added). 0 or a code; *out
+  // (may be null) gets the node.
+  int AddPath(const char *path, OrvekISONodeObject **out);
+  // Adds a file whose data a provider will supply. 0, 14 or 16.
+  int AddVirtualFile(const _FIND_DATA *record, OrvekISONodeFile **out);
+  // Adds an empty folder, named name or "New Folder[ n]". 0, 1 (name taken
+  // or numbers used up) or 16.
+  int NewFolder(OrvekISONodeTree **out, const char *name);
+  // Adds a copy of source (a folder with its subtree). 1 for a null source
+  // or a folder copied into its own subtree.
+  int CopyNode(OrvekISONodeObject *source, OrvekISONodeObject **out);
+  // The first child named name, compared without regard to case.
+  bool ChildExists(const char *name) const { return FindChild(name) != nullptr; }
+  OrvekISONodeObject *FindChild(const char *name) const;
+  // Releases and deletes every child; the directory is empty again.
+  void ClearChildren();
+  // Size follows the directory sizes (whole sectors); 0 or 16.
+  int UpdateDirectorySize();
+  // The 8.3 name of a child among the children: the long name when it fits,
+  // else STEM~d.EXT numbered in a group whose digit mask `digits` shares.
+  // Never equal to another child's long or short name. `self` is the child
+  // being renamed (not compared with itself). 0 unchanged, 1 made.
+  int MakeShortName(const char *longName, _bufferPtr<char> &out, _bufferPtr<unsigned short> &digits,
+                    const OrvekISONodeObject *self = nullptr) const;
+  // Gives the digit of a made 8.3 name back to its group.
+  static void ReleaseShortNameDigit(const char *shortName, _bufferPtr<unsigned short> &mask);
+  // Orders of the writers: upper-cased bytes, unsigned, a prefix first.
+  static int CompareShortNames(const OrvekISONodeObject *a, const OrvekISONodeObject *b);
+  static int CompareLongNames(const OrvekISONodeObject *a, const OrvekISONodeObject *b);
+
+  // Folders between this one and the root.
+  int Depth() const;
+  // True when node is this folder or lies below it.
+  bool Contains(const OrvekISONodeObject *node) const;
+
+  void *TreeItem = nullptr;  // the views' item; never touched by the engine
+  OrvekISONodeTree *Parent;
+  uint32_t NextFolderNumber = 0;
+  uint32_t JolietDirSize = kEmptyDirectoryBytes;
+  uint32_t IsoDirSize = kEmptyDirectoryBytes;
+  _Array<OrvekISONodeObject *> Children{128}; // owned, in attach order
+  uint64_t ChildBytes = 0;                    // sum of the direct children's sizes
+
+private:
+  // Empties Children and the directory sizes after the children were released.
+  void ResetDirectory();
+  // Releases the directory's own extent (the used count unchanged), before
+  // its records are read, so the sectors are free for a new layout.
+  void ForgetDirectoryExtent();
+  // Attaches a node that an adding operation or a loader has filled, with
+  // `prepared` the result of filling it. A node that failed took nothing and
+  // is deleted; one that cannot be attached gives back what it took first.
+  // Returns the first failure or 0.
+  int AttachPrepared(OrvekISONodeObject *node, int prepared);
+  // Refuses to load a directory too deep or one already loaded in this tree
+  // (a cycle, or two records sharing one directory). key names its extent.
+  int CheckLoadable(uint64_t key);
+  // Reading directories from an image.
+  int ReadIsoDirectory(int flag);
+  int ReadXboxDirectory();
+  int ReadUdfDirectory();
+};

@@ -1,0 +1,66 @@
+#pragma once
+// OrvekBINFile: a raw CD image of 2352-byte sectors. Open finds where the
+// user data of logical sector 16 lies and maps every later logical sector to
+// the same place in its own stored sector; an image this container writes is
+// Mode 2 Form 1 with headers counting from 00:02:00, and every sector it
+// wrote gets its sync, header, subheader, EDC and ECC rebuilt at Close.
+#include <cstdint>
+
+#include "block_mapping.h"
+#include "container_base.h"
+#include "sector_ranges.h"
+
+class OrvekBINFile : public OrvekFile {
+public:
+  static constexpr uint32_t kStoredSectorBytes = 2352;
+  // Descriptor offsets of the two layouts this container can frame: the
+  // user data of stored sector 16 behind sync, header (and subheader).
+  static constexpr uint32_t kMode1Offset = 16 * kStoredSectorBytes + 16;
+  static constexpr uint32_t kMode2Form1Offset = 16 * kStoredSectorBytes + 24;
+
+  OrvekBINFile() = default;
+  ~OrvekBINFile() override;
+
+  // Opens path (mode passed on) and scans the whole file for the first
+  // volume descriptor. False, with the file closed, when there is none or
+  // the first one met cannot head a set (a boot record, for instance).
+  bool Open(const char *path, const char *mode) override;
+  // Zeros for the system area.
+  size_t Read(void *buffer, size_t count) override;
+  // Bytes for the system area are dropped (counted as taken). Bytes for a
+  // sector the file already held are taken only when that sector is a data
+  // sector of the file's own layout: audio and Form 2 sectors are never
+  // overwritten, and a file of another layout, which could not be framed
+  // again, takes no writes at all.
+  size_t Write(const void *buffer, size_t count) override;
+  int Seek(int64_t offset, int whence) override;
+  uint64_t Tell() override;
+  // Finish, ignoring its result (callers that must know call Finish).
+  void Close() override;
+  // Creates path "wb" holding 16 zero stored sectors, as a Mode 2 Form 1
+  // image; the caller writes logical sectors from 0 (the system area is
+  // dropped) or from 16 on.
+  bool Create(const char *path) override;
+
+  // Pads a written file to whole stored sectors, frames every stored sector
+  // written since Open or Create (all of a created file) and closes the
+  // file. False when padding or framing failed; the file is closed anyway.
+  bool Finish();
+
+  uint64_t DescriptorOffset = kMode2Form1Offset; // 0 after Close
+  uint32_t LogicalSectorSize = 2048;
+  uint64_t Position = 0; // logical byte position
+  uint8_t Written = 0;   // set by Create and by every Write that stores bytes: Close pads and frames
+
+private:
+  BlockMapping Mapping() const { return {DescriptorOffset, kStoredSectorBytes}; }
+  // The mode byte of the layout, or 0 for a layout that cannot be framed.
+  uint8_t FramedMode() const;
+  // The write check of WriteMapped: see Write.
+  bool AdmitWrite(uint64_t stored);
+  // Frames the stored sectors [first, end).
+  bool FrameRun(uint64_t first, uint64_t end, uint8_t mode);
+
+  SectorRanges written_;       // stored sectors that took bytes since Open or Create
+  uint64_t existing_ = 0;      // whole stored sectors in the file at Open; 0 after Create
+};

@@ -1,0 +1,152 @@
+#include "boot_catalog_reader.h"
+
+#include <array>
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "byte_order.h"
+#include "iso_error.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr uint32_t kSector = kLogicalSectorBytes;
+constexpr uint32_t kEntry = 32;
+constexpr uint32_t kLargestFloppy = 2949120;
+
+bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
+
+// Loaders that carry a boot information table start with these bytes; their
+// table's length field (byte 16) then gives the true image size.
+bool HasBootInfoTable(const uint8_t *first) {
+  static const uint8_t kMark[4] = {0xFA, 0xEA, 0x40, 0x7C};
+  return std::memcmp(first, kMark, sizeof kMark) == 0;
+}
+
+} // namespace
+
+bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes) {
+  switch (mediaType & 0x0F) {
+  case 0:
+    bytes = sectorCount == 0 ? 2048 : uint32_t(sectorCount) * 512;
+    return true;
+  case 1:
+    bytes = 1228800;
+    return true;
+  case 2:
+    bytes = 1474560;
+    return true;
+  case 3:
+    bytes = kLargestFloppy;
+    return true;
+  default:
+    return false;
+  }
+}
+
+int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
+  info = BootCatalogInfo();
+  std::array<uint8_t, kSector> record{}, catalog{}, first{};
+  if (int code = read(17, 1, record.data()))
+    return code;
+  // The system identifier is compared up to its terminating zero, so a
+  // padded or zero-filled field both match.
+  std::string id(reinterpret_cast<const char *>(record.data() + 7), 32);
+  id = id.substr(0, id.find('\0'));
+  if (!platform::AsciiEqualNoCase(id, "EL TORITO SPECIFICATION"))
+    return ISO_ERR_BAD_BOOT_CATALOG;
+  info.CatalogSector = get_le32(record.data() + 71);
+  if (int code = read(info.CatalogSector, 1, catalog.data()))
+    return code;
+  if (catalog[0] != 1)
+    return ISO_ERR_BAD_BOOT_CATALOG;
+
+  const uint8_t *initial = catalog.data() + 32;
+  if (!IsBootIndicator(initial[0]) ||
+      !BootImageBytes(initial[1], get_le16(initial + 6), info.DefaultSize))
+    return ISO_ERR_BAD_BOOT_CATALOG;
+  info.DefaultSector = get_le32(initial + 8);
+  if ((initial[1] & 0x0F) == 0 && read(info.DefaultSector, 1, first.data()) == 0 && HasBootInfoTable(first.data())) {
+    uint64_t length = get_le32(first.data() + 16);
+    length = (length + kSector - 1) / kSector * kSector;
+    info.DefaultSize = uint32_t(length > kLargestFloppy ? kLargestFloppy : length);
+  }
+
+  // Section headers and entries, within this one sector.
+  uint32_t at = 64;
+  while (at + kEntry < kSector) {
+    uint8_t header = catalog[at];
+    if (header != 0x90 && header != 0x91)
+      break;
+    uint32_t entries = get_le16(catalog.data() + at + 2);
+    at += kEntry;
+    bool bad = false;
+    for (uint32_t e = 0; e < entries && at + kEntry <= kSector && !bad; ++e) {
+      const uint8_t *entry = catalog.data() + at;
+      BootSectionEntry section;
+      if (!IsBootIndicator(entry[0]) || !BootImageBytes(entry[1], get_le16(entry + 6), section.Size)) {
+        bad = true;
+        break;
+      }
+      section.Sector = get_le32(entry + 8);
+      section.Offset = at + 8;
+      info.Sections.push_back(section);
+      at += kEntry;
+      // Extension entries (0x44) follow while their "more" bit (0x20) says so.
+      if (at + kEntry <= kSector && catalog[at] == 0x44) {
+        for (bool more = true; more;) {
+          if (at + kEntry > kSector || catalog[at] != 0x44) {
+            bad = true;
+            break;
+          }
+          more = catalog[at + 1] & 0x20;
+          at += kEntry;
+        }
+      }
+    }
+    if (bad || header == 0x91)
+      break;
+  }
+  return 0;
+}
+
+int ReadBootCatalogInto(OrvekISOControl &image) {
+  if (!image.IsOpen())
+    return ISO_ERR_NOT_OPENED;
+  if (image.BootRecordSector == 0)
+    return ISO_ERR_NO_BOOT;
+  if (image.BootRecordSector != 17)
+    return ISO_ERR_BOOT_RECORD_MISPLACED;
+  BootCatalogInfo info;
+  if (int code = ReadBootCatalogFrom(image.MakeSectorReader(), info))
+    return code;
+
+  _SECTOR_EXTENT *catalog = nullptr, *initial = nullptr;
+  if (image.Allocator.AllocateAt(&catalog, info.CatalogSector, 1, false) != 0)
+    return ISO_ERR_BAD_BOOT_CATALOG;
+  if (image.Allocator.AllocateAtBytes(&initial, info.DefaultSector, info.DefaultSize) != 0) {
+    image.Allocator.Release(catalog);
+    return ISO_ERR_BAD_BOOT_CATALOG;
+  }
+  image.BootCatalogExtent = catalog;
+  image.BootCatalogSector = info.CatalogSector;
+  image.AddUsedSectors(1);
+  image.BootImageExtent = initial;
+  image.BootImageSector = info.DefaultSector;
+  image.BootImageSize = info.DefaultSize;
+  image.AddUsedBytes(info.DefaultSize);
+  for (const BootSectionEntry &section : info.Sections) {
+    _SECTOR_EXTENT *extent = nullptr;
+    // An entry whose image cannot be placed is left out; the others stay.
+    if (image.Allocator.AllocateAtBytes(&extent, section.Sector, section.Size) != 0)
+      continue;
+    image.AddUsedBytes(section.Size);
+    image.BootEntryExtents.Add(extent);
+    image.BootEntrySectors.Add(section.Sector);
+    image.BootEntrySizes.Add(section.Size);
+    image.BootEntryOffsets.Add(section.Offset);
+  }
+  return 0;
+}
+
+int OrvekISOControl::ReadBootCatalog() { return ReadBootCatalogInto(*this); }

@@ -1,0 +1,43 @@
+#include "boot_records.h"
+
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "byte_order.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2048;
+// Where a boot information table says the primary volume descriptor lies.
+constexpr uint32_t kPrimaryDescriptorSector = 16;
+
+} // namespace
+
+void BuildBootRecordDescriptor(uint8_t *descriptor, uint32_t catalogSector) {
+  static const char kSystem[] = "EL TORITO SPECIFICATION";
+  std::memset(descriptor, 0, kSector);
+  descriptor[0] = 0;
+  std::memcpy(descriptor + 1, "CD001", 5);
+  descriptor[6] = 1;
+  std::memcpy(descriptor + 7, kSystem, sizeof kSystem - 1);
+  put_le32(descriptor + 71, catalogSector);
+}
+
+bool HasBootInfoTable(const uint8_t *firstSector) {
+  static const uint8_t kMark[4] = {0xFA, 0xEA, 0x40, 0x7C};
+  if (std::memcmp(firstSector, kMark, sizeof kMark) == 0)
+    return true;
+  return get_le32(firstSector + 8) == kPrimaryDescriptorSector && get_le32(firstSector + 16) != 0;
+}
+
+bool PatchBootInfoTable(uint8_t *firstSector, uint32_t imageSector, uint32_t imageSectors) {
+  if (!HasBootInfoTable(firstSector))
+    return false;
+  const uint64_t length = get_le32(firstSector + 16);
+  if ((length + kSector - 1) / kSector != imageSectors)
+    return false;
+  put_le32(firstSector + 12, imageSector);
+  return true;
+}
+
+bool HasBootFile(const OrvekISOControl &image) { return image.BootFilePath.GetData() && image.BootFilePath[0] != 0; }

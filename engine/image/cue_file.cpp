@@ -1,0 +1,235 @@
+#include "cue_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "raw_file.h"
+#include "raw_sector_map.h"
+
+namespace {
+
+constexpr uint32_t kLogical = 2048;
+
+bool IsDataMode(uint32_t mode) { return mode == CUE_MODE_1 || mode == CUE_MODE_2; }
+
+bool HasSignature(const uint8_t *sector, const char *signature) {
+  return std::memcmp(sector + 1, signature, std::strlen(signature)) == 0;
+}
+
+// "YYYY-MM-DD-HH MM:SS:hh" from the 16 digits of a descriptor's creation date.
+void FormatCreationDate(const uint8_t *digits, char *out) {
+  const char *d = reinterpret_cast<const char *>(digits);
+  std::string text = std::string(d, 4) + '-' + std::string(d + 4, 2) + '-' + std::string(d + 6, 2) + '-' +
+                     std::string(d + 8, 2) + ' ' + std::string(d + 10, 2) + ':' + std::string(d + 12, 2) + ':' +
+                     std::string(d + 14, 2);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+OrvekCUEFile::OrvekCUEFile() { ReadOnly = 1; }
+
+OrvekCUEFile::~OrvekCUEFile() { Close(); }
+
+void OrvekCUEFile::DropDataFile() {
+  OrvekFile::Close();
+  MountedDescriptors.Clear();
+  Position = 0;
+  SectorCount = 0;
+}
+
+void OrvekCUEFile::Close() {
+  DropDataFile();
+  DataFilePath.clear();
+  Tracks.Clear();
+}
+
+bool OrvekCUEFile::Open(const char *path, const char *) {
+  Close();
+  Cancelled = 0;
+  ErrorText.clear();
+  if (path == nullptr || std::strlen(path) > kMaxCuePathBytes) {
+    ErrorText = "CUE sheet path too long";
+    return false;
+  }
+  OrvekRAWFile *sheet = OpenRawFile(path, "rb");
+  if (!sheet) {
+    ErrorText = std::string("Cannot open the CUE sheet ") + path;
+    return false;
+  }
+  int64_t size = SeekRawFile(sheet, 0, 2) == 0 ? GetRawFilePos(sheet) : -1;
+  std::vector<char> text;
+  bool read = size >= 0 && size_t(size) <= kMaxCueSheetBytes && SeekRawFile(sheet, 0, 0) == 0;
+  if (read) {
+    text.resize(size_t(size));
+    read = ReadRawFile(text.data(), 1, text.size(), sheet) == text.size();
+  }
+  CloseRawFile(sheet);
+  if (!read) {
+    ErrorText = "The CUE sheet cannot be read (or is too large to be one)";
+    return false;
+  }
+  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText))
+    return false;
+  if (DataFilePath.empty() || Tracks.GetCount() == 0) {
+    ErrorText = DataFilePath.empty() ? "The CUE sheet names no data file" : "The CUE sheet lists no track";
+    return false;
+  }
+  return OpenDataAndMount();
+}
+
+bool OrvekCUEFile::ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out) {
+  return ReadRawSectorBytes(File, stored, RawUserDataOffset(mode), 0, out, kLogical) == kLogical;
+}
+
+uint64_t OrvekCUEFile::StoredSectors() {
+  if (!File || SeekRawFile(File, 0, 2) != 0)
+    return 0;
+  int64_t length = GetRawFilePos(File);
+  return length > 0 ? uint64_t(length) / kRawSectorBytes : 0;
+}
+
+bool OrvekCUEFile::OpenDataAndMount() {
+  // Only a regular file is opened: a sheet naming a pipe or a device would
+  // otherwise block the open or read without end.
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(DataFilePath, ignored)) {
+    ErrorText = "The data file " + DataFilePath + " is missing or not a regular file";
+    return false;
+  }
+  File = OpenRawFile(DataFilePath.c_str(), "rb");
+  if (!File) {
+    ErrorText = "Cannot open the data file " + DataFilePath;
+    return false;
+  }
+  SectorCount = uint32_t(std::min<uint64_t>(StoredSectors(), 0xFFFFFFFFu));
+
+  // Which data tracks carry an ISO 9660 volume, and the session of the last.
+  int32_t proposal = 1, noted = 0;
+  std::array<uint8_t, kLogical> sector{};
+  for (_CUE_TRACK_INFO &track : Tracks) {
+    if (!IsDataMode(track.Mode))
+      continue;
+    if (ReadUserData(uint64_t(track.StartSector) + 16, track.Mode, sector.data()) && sector[0] == 1 &&
+        HasSignature(sector.data(), "CD001")) {
+      track.FileSystemFound = 1;
+      FormatCreationDate(sector.data() + 813, track.CreationDate);
+    }
+    if (track.Session != noted)
+      proposal = noted = track.Session;
+  }
+
+  if (OpenCallback && OpenCallback(this, 1, File, &proposal) != 0) {
+    Cancelled = 1;
+    ErrorText = "The session choice was cancelled";
+    DropDataFile();
+    return false;
+  }
+  if (!LoadTrackVolumeDescriptors(proposal)) {
+    ErrorText = "The chosen session does not start with a data track";
+    DropDataFile();
+    return false;
+  }
+  // The stream's length is what the stored sectors give, so readers that
+  // bound their requests by it see the whole image.
+  Length = uint64_t(SectorCount) * kLogical;
+  Position = 0;
+  return true;
+}
+
+bool OrvekCUEFile::LoadTrackVolumeDescriptors(int32_t session) {
+  const _CUE_TRACK_INFO *first = nullptr;
+  for (const _CUE_TRACK_INFO &track : Tracks)
+    if (track.Session == session) {
+      first = &track;
+      break;
+    }
+  if (!first || !IsDataMode(first->Mode) || !File)
+    return false;
+  uint64_t s = uint64_t(first->StartSector) + 16;
+  std::array<uint8_t, kLogical> sector{};
+  auto mount = [&]() {
+    if (MountedDescriptors.GetCount() >= kMaxMountedDescriptors)
+      return false;
+    MountedDescriptors.Add(sector);
+    ++s;
+    return true;
+  };
+  if (first->FileSystemFound) {
+    while (ReadUserData(s, first->Mode, sector.data()) && HasSignature(sector.data(), "CD001")) {
+      bool terminator = sector[0] == 255;
+      if (!mount() || terminator)
+        break;
+    }
+  }
+  if (ReadUserData(s, first->Mode, sector.data()) && HasSignature(sector.data(), "NSR0")) {
+    while (ReadUserData(s, first->Mode, sector.data())) {
+      bool end = HasSignature(sector.data(), "TEA01");
+      if (!(end || HasSignature(sector.data(), "NSR0") || HasSignature(sector.data(), "BOOT2")) || !mount() || end)
+        break;
+    }
+  }
+  return true;
+}
+
+int OrvekCUEFile::FindTrackOfSector(uint32_t sector, uint32_t *userDataOffset) const {
+  if (sector >= SectorCount)
+    return -1;
+  int found = -1;
+  for (int i = 0; i < Tracks.GetCount() && sector >= Tracks[i].StartSector; ++i)
+    found = i;
+  if (found >= 0 && userDataOffset)
+    *userDataOffset = RawUserDataOffset(Tracks[found].Mode);
+  return found;
+}
+
+size_t OrvekCUEFile::Read(void *buffer, size_t count) {
+  uint8_t *out = static_cast<uint8_t *>(buffer);
+  size_t done = 0;
+  while (done < count && File) {
+    uint64_t logical = Position / kLogical;
+    uint32_t within = uint32_t(Position % kLogical);
+    size_t piece = std::min<size_t>(count - done, kLogical - within);
+    uint32_t offset = 0;
+    if (logical > 0xFFFFFFFFu || FindTrackOfSector(uint32_t(logical), &offset) < 0)
+      break;
+    size_t got;
+    if (logical >= 16 && logical < 16 + uint64_t(MountedDescriptors.GetCount())) {
+      std::memcpy(out + done, MountedDescriptors[int(logical - 16)].data() + within, piece);
+      got = piece;
+    } else {
+      got = ReadRawSectorBytes(File, logical, offset, within, out + done, piece);
+    }
+    Position += got;
+    done += got;
+    if (got < piece)
+      break;
+  }
+  return done;
+}
+
+size_t OrvekCUEFile::Write(const void *, size_t) { return 0; }
+
+bool OrvekCUEFile::Create(const char *) { return false; }
+
+int OrvekCUEFile::Seek(int64_t offset, int whence) {
+  int64_t base;
+  if (whence == 0)
+    base = 0;
+  else if (whence == 1)
+    base = int64_t(Position);
+  else if (whence == 2)
+    base = int64_t(std::min<uint64_t>(StoredSectors(), SectorCount) * kLogical);
+  else
+    return 1;
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+    return 1;
+  uint64_t target = uint64_t(base + offset);
+  uint64_t end = uint64_t(SectorCount) * kLogical;
+  Position = target > end ? end : target;
+  return 0;
+}
+
+uint64_t OrvekCUEFile::Tell() { return Position; }

@@ -1,0 +1,79 @@
+#pragma once
+// OrvekCUEFile: the image container of a CUE sheet. It parses the sheet,
+// opens the one data file of raw 2352-byte sectors, finds the ISO 9660
+// volume of each data track, mounts the volume descriptors of one session
+// (proposed by the container, chosen through the open-time callback), and
+// then serves the whole data file as one run of 2048-byte logical sectors:
+// logical sector n is the user data of stored sector n, except that sectors
+// 16 onward come from the mounted descriptors. Read-only.
+//
+// The track-table readers of other formats derive from it and fill the same
+// track table; the audio CD model, the session chooser and the burn code read
+// the track table, the data-file path, the open data file and the sector
+// count directly.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "container_base.h"
+#include "cue_sheet.h"
+#include "growable_array.h"
+
+class OrvekCUEFile : public OrvekFile {
+public:
+  // Descriptors mounted from one session at most (real sets hold a handful).
+  static constexpr int kMaxMountedDescriptors = 256;
+
+  OrvekCUEFile();
+  ~OrvekCUEFile() override;
+
+  // Parses the sheet at path, opens its data file and mounts a session. The
+  // mode is not used: both files are opened "rb". False on any failure;
+  // from the data file on, a failure leaves the parsed track table and
+  // data-file path in place (an audio CD sheet ends this way), and
+  // `Cancelled` tells a refused session choice apart. ErrorText says why.
+  bool Open(const char *path, const char *mode) override;
+  // Bytes delivered from the read position, which advances by that many.
+  size_t Read(void *buffer, size_t count) override;
+  // Always 0: the container is read-only.
+  size_t Write(const void *buffer, size_t count) override;
+  // whence 0 begin, 1 current, 2 end (the stored sectors x 2048). A position
+  // past the last stored sector becomes the end. 0 done, 1 for another
+  // whence or a negative position.
+  int Seek(int64_t offset, int whence) override;
+  uint64_t Tell() override;
+  // Drops the data file, the path, the track table and the mounted descriptors.
+  void Close() override;
+  // Always false.
+  bool Create(const char *path) override;
+
+  // Index of the track holding logical sector `sector`, or -1; the offset of
+  // the user data inside its stored sectors goes to userDataOffset.
+  int FindTrackOfSector(uint32_t sector, uint32_t *userDataOffset = nullptr) const;
+  // Appends the volume descriptors of `session`'s first track to the mounted
+  // descriptors. False when the session has no track or starts with an
+  // audio or Mode 0 track.
+  bool LoadTrackVolumeDescriptors(int32_t session);
+
+  std::string DataFilePath;                          // the data file named by FILE; empty when none
+  _Array<_CUE_TRACK_INFO> Tracks{28};                // one row per TRACK line
+  _Array<std::array<uint8_t, 2048>> MountedDescriptors{1};
+  uint64_t Position = 0;                             // logical read position
+  uint32_t SectorCount = 0;                          // stored sectors in the data file
+  std::string ErrorText;                             // why the last Open failed
+
+protected:
+  // After the track table is filled (by the sheet or a derived reader):
+  // opens the data file, flags the tracks with a file system, proposes and
+  // asks for a session, and mounts it. False on any failure; the data file
+  // is then dropped.
+  bool OpenDataAndMount();
+
+private:
+  // The 2048 user-data bytes of stored sector `stored` for a track of `mode`.
+  bool ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out);
+  // Data-file length / 2352, measured now.
+  uint64_t StoredSectors();
+  void DropDataFile();
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Rules that keep extraction inside its target folder whatever names an image
+// carries: a node's name becomes exactly one new path component, and nothing
+// already at a destination is followed out of the target.
+#include <string>
+
+// False for names that are not a single plain component: empty, "." or
+// "..", or containing '/' or a NUL byte (within its buffer of `bytes`).
+bool IsSafeExtractName(const char *name, size_t bytes);
+
+// target + "/" + name (no second '/' when target ends with one).
+std::string ExtractDestination(const char *target, const char *name);
+
+// What lies at a destination, the last component not followed.
+enum class DestinationKind { Missing, File, Folder, Symlink, Other };
+DestinationKind InspectDestination(const std::string &path);
+
+// Makes path ready to receive a new file: a symlink there is removed (so the
+// write cannot go through it). False when something other than a plain file
+// or nothing lies there, or the symlink cannot be removed.
+bool PrepareFileDestination(const std::string &path);
+
+// Makes path a real folder: an existing folder is used, a symlink is
+// replaced by a new folder, a missing one is made. False when a file or
+// something else is in the way, or the folder cannot be made.
+bool PrepareFolderDestination(const std::string &path);

@@ -1,0 +1,102 @@
+// Adding disk files and folders, and files fed by a data provider.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "iso_error.h"
+#include "platform/directory.h"
+
+namespace {
+
+enum class DiskKind { Folder, File, Skipped, Missing };
+
+// What AddPath makes of a path. A symlink counts as the file it points to,
+// but never as a folder: following folder links could leave the tree the
+// user chose or loop. FIFOs, sockets and devices have no file data to add.
+DiskKind KindOnDisk(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(path, error);
+  if (error || own.type() == fs::file_type::not_found)
+    return DiskKind::Missing;
+  if (own.type() == fs::file_type::directory)
+    return DiskKind::Folder;
+  if (own.type() == fs::file_type::regular)
+    return DiskKind::File;
+  if (own.type() == fs::file_type::symlink) {
+    const fs::file_status target = fs::status(path, error);
+    if (!error && target.type() == fs::file_type::regular)
+      return DiskKind::File;
+  }
+  return DiskKind::Skipped;
+}
+
+// The last component of a path, separators at its end not counted.
+std::string LastComponent(const std::string &path) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  const std::string::size_type slash = text.find_last_of('/');
+  return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+} // namespace
+
+int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
+  if (out)
+    *out = nullptr;
+  if (!path)
+    return ISO_ERR_FAILED;
+  const DiskKind kind = KindOnDisk(path);
+  if (kind == DiskKind::Missing || kind == DiskKind::Skipped)
+    return ISO_ERR_LOAD_FILE;
+  const std::string name = LastComponent(path);
+  OrvekISONodeObject *node;
+  if (kind == DiskKind::Folder)
+    node = new OrvekISONodeTree(Image, this, name.c_str());
+  else
+    node = new OrvekISONodeFile(Image, this, name.c_str());
+  const int result = AttachPrepared(node, node->LoadFromDisk(path));
+  if (result == 0 && out)
+    *out = node;
+  return result;
+}
+
+int OrvekISONodeTree::LoadFromDisk(const char *path) {
+  const int loaded = OrvekISONodeObject::LoadFromDisk(path);
+  if (loaded != 0)
+    return loaded;
+  // Bind mounts can make a folder appear inside itself; the depth bound
+  // keeps such a tree finite. A refused folder gives back what the load took.
+  const int refused = !(Attributes & NODE_ATTR_FOLDER) ? ISO_ERR_FAILED
+                      : Depth() > kMaxDepth            ? ISO_ERR_BAD_DIRECTORY
+                                                       : 0;
+  if (refused != 0) {
+    OrvekISONodeObject::ReleaseExtents();
+    return refused;
+  }
+  std::vector<platform::DirEntry> entries;
+  if (platform::ListDirectory(path, entries))
+    for (const platform::DirEntry &entry : entries)
+      AddPath(platform::JoinPath(path, entry.name).c_str(), nullptr); // one unreadable entry does not stop the rest
+  if (Parent)
+    Parent->SetModified(1);
+  SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeTree::AddVirtualFile(const _FIND_DATA *record, OrvekISONodeFile **out) {
+  if (out)
+    *out = nullptr;
+  if (!record)
+    return ISO_ERR_FAILED;
+  OrvekISONodeFile *node = new OrvekISONodeFile(Image, this, nullptr);
+  const int result = AttachPrepared(node, node->InitFromFindData(record));
+  if (result == 0 && out)
+    *out = node;
+  return result;
+}

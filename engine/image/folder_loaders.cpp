@@ -1,0 +1,229 @@
+// Reading a folder's directory from the opened image: ISO 9660/Joliet
+// records, Xbox entries or UDF file identifier descriptors, each child loaded
+// in turn (folders depth first). Directory contents are untrusted: records
+// must lie inside the bytes read, the depth is bounded, and a directory met a
+// second time (a cycle, or two records sharing one directory) is refused.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "byte_order.h"
+#include "iso_error.h"
+
+namespace {
+
+constexpr uint32_t kSectorBytes = 2048;
+constexpr int kRecordMinimum = 34;
+constexpr int kFlagsOffset = 25;
+constexpr uint8_t kIsoDirectoryFlag = 0x02;
+
+constexpr int kXboxEntryFixed = 14;
+constexpr int kXboxAttributeOffset = 12;
+constexpr int kXboxNameLengthOffset = 13;
+constexpr uint8_t kXboxDirectory = 0x10;
+constexpr uint8_t kXboxEnd = 0xFF;
+
+constexpr uint16_t kTagFileIdentifier = 257;
+constexpr int kFidFixedBytes = 38;
+constexpr int kFidCharacteristics = 18;
+constexpr int kFidIdentifierLength = 19;
+constexpr int kFidImplementationLength = 36;
+constexpr uint8_t kFidDirectory = 0x02;
+constexpr uint8_t kFidDeleted = 0x04;
+constexpr uint8_t kFidParent = 0x08;
+
+// Keys of the directories loaded so far, one space per file system.
+constexpr uint64_t kIsoKey = uint64_t(1) << 60;
+constexpr uint64_t kXboxKey = uint64_t(2) << 60;
+constexpr uint64_t kUdfKey = uint64_t(3) << 60;
+
+} // namespace
+
+int OrvekISONodeTree::CheckLoadable(uint64_t key) {
+  if (!Parent)
+    Image->LoadedDirectories.clear(); // a new tree starts loading
+  if (Depth() > kMaxDepth)
+    return ISO_ERR_BAD_DIRECTORY;
+  if (!Image->LoadedDirectories.insert(key).second)
+    return ISO_ERR_BAD_DIRECTORY;
+  return 0;
+}
+
+void OrvekISONodeTree::ForgetDirectoryExtent() {
+  // The old directory's sectors become free for a new layout; the used
+  // count keeps them (the folder's Size stands for them from now on).
+  if (Extent)
+    Image->Allocator.Release(Extent);
+  Extent = nullptr;
+}
+
+int OrvekISONodeTree::LoadIsoRecord(const uint8_t *record, int flag) {
+  const int loaded = OrvekISONodeObject::LoadIsoRecord(record, flag);
+  if (loaded != 0)
+    return loaded;
+  const int allowed = CheckLoadable(kIsoKey | StartSector);
+  if (allowed != 0)
+    return allowed;
+  ClearChildren();
+  ForgetDirectoryExtent();
+  const int result = ReadIsoDirectory(flag);
+  if (result != 0)
+    ClearChildren();
+  return result;
+}
+
+int OrvekISONodeTree::ReadIsoDirectory(int flag) {
+  _bufferPtr<char> buffer(0);
+  const int read = Image->ReadSectorsToBuffer(StartSector + ExtendedAttributeSectors(), SectorCount, buffer);
+  if (read != 0)
+    return read;
+  const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
+  const size_t size = size_t(buffer.GetSize());
+  int records = 0;
+  size_t position = 0;
+  while (position < size) {
+    const uint8_t length = data[position];
+    if (length == 0) {
+      // Records never span sectors: a zero length byte means the rest of
+      // this sector is padding.
+      position = (position / kSectorBytes + 1) * kSectorBytes;
+      continue;
+    }
+    if (position + length > size)
+      break; // a record running past the directory's data
+    const uint8_t *at = data + position;
+    position += length;
+    ++records;
+    if (records <= 2 || length < kRecordMinimum)
+      continue; // "." and "..", or too short to be a record
+    OrvekISONodeObject *child;
+    if (at[kFlagsOffset] & kIsoDirectoryFlag)
+      child = new OrvekISONodeTree(Image, this, nullptr);
+    else
+      child = new OrvekISONodeFile(Image, this, nullptr);
+    AttachPrepared(child, child->LoadIsoRecord(at, flag)); // a child that fails is skipped
+  }
+  return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
+}
+
+int OrvekISONodeTree::LoadXboxEntry(const uint8_t *entry, int flag) {
+  const int loaded = OrvekISONodeObject::LoadXboxEntry(entry, flag);
+  if (loaded != 0)
+    return loaded;
+  const int allowed = CheckLoadable(kXboxKey | StartSector);
+  if (allowed != 0)
+    return allowed;
+  ClearChildren();
+  ForgetDirectoryExtent();
+  return ReadXboxDirectory();
+}
+
+int OrvekISONodeTree::ReadXboxDirectory() {
+  _bufferPtr<char> buffer(0);
+  const int read = Image->ReadSectorsToBuffer(StartSector, SectorCount, buffer);
+  if (read != 0)
+    return read;
+  const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
+  const size_t size = size_t(buffer.GetSize());
+  // Entries are taken in the order they lie; the subtree offsets are not
+  // followed, so a crafted tree cannot loop.
+  size_t position = 0;
+  // No entry crosses a sector end: 0xFF fills the rest of a sector behind
+  // its last entry, and the walk goes on at the next sector.
+  while (position + kXboxEntryFixed <= size) {
+    // Padding is 0xFF bytes; an entry's left-subtree offset may well begin
+    // with one byte 0xFF, but never is 0xFFFF.
+    if (data[position] == kXboxEnd && data[position + 1] == kXboxEnd) {
+      position = (position / 2048 + 1) * 2048;
+      continue;
+    }
+    const uint8_t *at = data + position;
+    const size_t end = position + kXboxEntryFixed + at[kXboxNameLengthOffset];
+    const size_t next = (end + 3) & ~size_t(3);
+    if (next > size || (end - 1) / 2048 != position / 2048)
+      break;
+    OrvekISONodeObject *child;
+    if (at[kXboxAttributeOffset] & kXboxDirectory)
+      child = new OrvekISONodeTree(Image, this, nullptr);
+    else
+      child = new OrvekISONodeFile(Image, this, nullptr);
+    AttachPrepared(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped
+    position = next;
+  }
+  return 0;
+}
+
+int OrvekISONodeTree::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
+  const int loaded = OrvekISONodeObject::LoadUdfEntry(descriptor, rootFlag);
+  if (loaded != 0)
+    return loaded;
+  const int allowed =
+      CheckLoadable(kUdfKey | (uint64_t(UdfAllocation.PartitionRef) << 32) | UdfAllocation.EntryBlock);
+  if (allowed != 0)
+    return allowed;
+  ClearChildren();
+  const int result = ReadUdfDirectory();
+  if (result != 0) {
+    ClearChildren();
+    return result;
+  }
+  // The directory's sectors become free for a new layout; its Size keeps
+  // standing for them in the used count.
+  ForgetDirectoryExtent();
+  for (_SECTOR_EXTENT *extent : UdfAllocation.Extents)
+    Image->Allocator.Release(extent);
+  UdfAllocation.Clear();
+  return 0;
+}
+
+int OrvekISONodeTree::ReadUdfDirectory() {
+  _bufferPtr<char> entry(0);
+  int result = ReadUdfFileEntry(entry);
+  if (result != 0)
+    return result;
+  UdfVolume &udf = Image->UdfState;
+  const SectorReader read = Image->MakeSectorReader();
+  const uint8_t *fileEntry = reinterpret_cast<const uint8_t *>(entry.GetData());
+  const size_t entryBytes = size_t(entry.GetSize());
+  const uint64_t length = get_le64(fileEntry + 56);
+  const uint32_t blockSize = udf.UdfBlockSize;
+
+  // The stream is read a block at a time; a descriptor cut by a block
+  // boundary waits in `pending` for the next piece.
+  std::vector<uint8_t> pending;
+  std::vector<uint8_t> piece(size_t(blockSize) * 2);
+  for (uint64_t offset = 0; offset < length; offset += blockSize) {
+    const uint32_t count = uint32_t(std::min<uint64_t>(blockSize, length - offset));
+    result = udf.ReadUdfFileData(read, piece.data(), piece.size(), fileEntry, entryBytes,
+                                 UdfAllocation.PartitionRef, offset, count, nullptr);
+    if (result != 0)
+      return result;
+    pending.insert(pending.end(), piece.begin(), piece.begin() + count);
+    size_t at = 0;
+    while (pending.size() - at >= size_t(kFidFixedBytes)) {
+      const uint8_t *fid = pending.data() + at;
+      if (get_le16(fid) != kTagFileIdentifier)
+        return ISO_ERR_BAD_DIRECTORY;
+      const size_t fidBytes =
+          (size_t(kFidFixedBytes) + get_le16(fid + kFidImplementationLength) + fid[kFidIdentifierLength] + 3) &
+          ~size_t(3);
+      if (pending.size() - at < fidBytes)
+        break;
+      at += fidBytes;
+      const uint8_t characteristics = fid[kFidCharacteristics];
+      if (characteristics & (kFidDeleted | kFidParent))
+        continue;
+      OrvekISONodeObject *child;
+      if (characteristics & kFidDirectory)
+        child = new OrvekISONodeTree(Image, this, nullptr);
+      else
+        child = new OrvekISONodeFile(Image, this, nullptr);
+      AttachPrepared(child, child->LoadUdfEntry(fid, 0)); // a child that fails is skipped
+    }
+    pending.erase(pending.begin(), pending.begin() + at);
+  }
+  return 0;
+}

@@ -1,0 +1,306 @@
+// The folder node: its children and the running sizes of its directories.
+#include <cstdio>
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "iso_error.h"
+#include "node_background_delete.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr uint32_t kSectorBytes = 2048;
+
+// A directory record never crosses a sector: one that would pass the next
+// sector boundary starts the next sector.
+void AddRecordBytes(uint32_t &size, uint32_t length) {
+  const uint64_t boundary = uint64_t(size / kSectorBytes) * kSectorBytes + kSectorBytes;
+  const uint64_t grown = uint64_t(size) + length > boundary ? boundary + length : uint64_t(size) + length;
+  size = grown > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(grown);
+}
+
+// Removing a record takes its length off without the sector rule; a
+// directory never drops below its "." and ".." records.
+void SubtractRecordBytes(uint32_t &size, uint32_t length) {
+  size = size >= length + OrvekISONodeTree::kEmptyDirectoryBytes ? size - length
+                                                                  : OrvekISONodeTree::kEmptyDirectoryBytes;
+}
+
+uint32_t RoundUpToSector(uint32_t bytes) { return uint32_t((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes); }
+
+// Record lengths of a long name, as GetRecordLengths gives them.
+void NameRecordLengths(const char *name, uint32_t &iso, uint32_t &joliet) {
+  const uint32_t n = uint32_t(std::strlen(name));
+  iso = (33 + n + 1) & ~1u;
+  joliet = 34 + 2 * n;
+}
+
+} // namespace
+
+OrvekISONodeTree::OrvekISONodeTree(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name)
+    : OrvekISONodeObject(image), Parent(parent) {
+  Kind = NODE_KIND_FOLDER;
+  Name = MakeText(name ? name : "");
+  UpdateDirectorySize();
+}
+
+OrvekISONodeTree::~OrvekISONodeTree() {
+  if (Parent) {
+    ReleaseExtents();
+    return;
+  }
+  for (OrvekISONodeObject *child : Children) {
+    child->ReleaseExtents();
+    delete child;
+  }
+  ResetDirectory();
+  UpdateDirectorySize();
+  OrvekISONodeObject::SetModified(1);
+  OrvekISONodeObject::ReleaseExtents();
+}
+
+int OrvekISONodeTree::Depth() const {
+  int depth = 0;
+  for (const OrvekISONodeTree *up = Parent; up; up = up->Parent)
+    ++depth;
+  return depth;
+}
+
+bool OrvekISONodeTree::Contains(const OrvekISONodeObject *node) const {
+  for (const OrvekISONodeObject *at = node; at; at = at->GetParent())
+    if (at == this)
+      return true;
+  return false;
+}
+
+void OrvekISONodeTree::ResetDirectory() {
+  Children.Clear();
+  IsoDirSize = kEmptyDirectoryBytes;
+  JolietDirSize = kEmptyDirectoryBytes;
+  ChildBytes = 0;
+}
+
+int OrvekISONodeTree::UpdateDirectorySize() {
+  const uint32_t wanted = RoundUpToSector(Image->JolietPresent == 1 ? JolietDirSize : IsoDirSize);
+  if (wanted == Size)
+    return 0;
+  Image->AddUsedBytes(-int64_t(Size));
+  const int counted = Image->AddUsedBytes(wanted);
+  if (counted != 0) {
+    // The new size does not fit: keep the old one counted.
+    Image->AddUsedBytes(Size);
+    return counted;
+  }
+  Size = wanted;
+  return 0;
+}
+
+int OrvekISONodeTree::InitNewFolder() {
+  Size = kSectorBytes;
+  Attributes |= NODE_ATTR_FOLDER;
+  const int counted = Image->AddUsedBytes(Size);
+  if (counted != 0)
+    return counted;
+  platform::FileTime now;
+  now.seconds = platform::NowSeconds();
+  ConvertFileTimeToIsoDate(now, Date);
+  std::memset(IsoRecord, 0, sizeof IsoRecord);
+  StartSector = 0;
+  SectorCount = 0;
+  Image->SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeTree::AttachPrepared(OrvekISONodeObject *node, int prepared) {
+  if (prepared != 0) {
+    delete node; // filling it failed, so it took nothing
+    return prepared;
+  }
+  const int attached = AttachChild(node);
+  if (attached != 0) {
+    node->ReleaseExtents();
+    delete node;
+  }
+  return attached;
+}
+
+int OrvekISONodeTree::AttachChild(OrvekISONodeObject *node) {
+  uint32_t iso = 0, joliet = 0;
+  node->GetRecordLengths(&iso, &joliet);
+  const uint32_t keptIso = IsoDirSize, keptJoliet = JolietDirSize;
+  AddRecordBytes(IsoDirSize, iso);
+  AddRecordBytes(JolietDirSize, joliet);
+  const int sized = UpdateDirectorySize();
+  if (sized != 0) {
+    IsoDirSize = keptIso;
+    JolietDirSize = keptJoliet;
+    return sized;
+  }
+  _bufferPtr<char> shortName(1024);
+  MakeShortName(node->Name.GetData(), shortName, node->ShortNameDigits, node);
+  node->ShortName = MakeText(shortName.GetData());
+  Children.Add(node);
+  ChildBytes += node->Size;
+  return 0;
+}
+
+int OrvekISONodeTree::RemoveChild(OrvekISONodeObject *node) {
+  int index = -1;
+  for (int i = 0; i < Children.GetCount(); ++i)
+    if (Children[i] == node) {
+      index = i;
+      break;
+    }
+  if (index < 0)
+    return ISO_ERR_FAILED;
+  ReleaseShortNameDigit(node->ShortName.GetData(), node->ShortNameDigits);
+  uint32_t iso = 0, joliet = 0;
+  node->GetRecordLengths(&iso, &joliet);
+  SubtractRecordBytes(IsoDirSize, iso);
+  SubtractRecordBytes(JolietDirSize, joliet);
+  UpdateDirectorySize();
+  ChildBytes = node->Size > ChildBytes ? 0 : ChildBytes - node->Size;
+  Children.RemoveAt(index);
+  if (node->IsFolder()) {
+    DeleteNodeInBackground(node);
+  } else {
+    node->ReleaseExtents();
+    delete node;
+  }
+  SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
+  const _bufferPtr<char> keptShortName = child->ShortName;
+  const _bufferPtr<unsigned short> keptDigits = child->ShortNameDigits;
+  const uint32_t keptIso = IsoDirSize, keptJoliet = JolietDirSize;
+
+  // The same measure as attaching and removing, so renames never make the
+  // running sizes drift.
+  uint32_t oldIso = 0, oldJoliet = 0, newIso = 0, newJoliet = 0;
+  NameRecordLengths(child->Name.GetData(), oldIso, oldJoliet);
+  NameRecordLengths(name, newIso, newJoliet);
+  SubtractRecordBytes(IsoDirSize, oldIso);
+  SubtractRecordBytes(JolietDirSize, oldJoliet);
+
+  _bufferPtr<char> shortName(1024);
+  MakeShortName(name, shortName, child->ShortNameDigits, child);
+  child->ShortName = MakeText(shortName.GetData());
+  AddRecordBytes(IsoDirSize, newIso);
+  AddRecordBytes(JolietDirSize, newJoliet);
+
+  const int sized = UpdateDirectorySize();
+  if (sized != 0) {
+    ReleaseShortNameDigit(child->ShortName.GetData(), child->ShortNameDigits);
+    child->ShortName = keptShortName;
+    child->ShortNameDigits = keptDigits;
+    IsoDirSize = keptIso;
+    JolietDirSize = keptJoliet;
+    return sized;
+  }
+  _bufferPtr<unsigned short> oldGroup = keptDigits;
+  ReleaseShortNameDigit(keptShortName.GetData(), oldGroup);
+  SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeTree::Rename(const char *name) { return RenameThroughParent(name); }
+
+void OrvekISONodeTree::ClearChildren() {
+  for (OrvekISONodeObject *child : Children) {
+    if (child == this)
+      continue;
+    child->ReleaseExtents();
+    delete child;
+  }
+  ResetDirectory();
+  UpdateDirectorySize();
+}
+
+int OrvekISONodeTree::ReleaseExtents() {
+  if (!Parent)
+    return ISO_ERR_FAILED;
+  ClearChildren();
+  SetModified(1);
+  return OrvekISONodeObject::ReleaseExtents();
+}
+
+int OrvekISONodeTree::NewFolder(OrvekISONodeTree **out, const char *name) {
+  if (out)
+    *out = nullptr;
+  std::string chosen;
+  if (name) {
+    if (ChildExists(name))
+      return ISO_ERR_FAILED;
+    chosen = name;
+  } else {
+    for (;;) {
+      if (NextFolderNumber >= kFolderNumberLimit)
+        return ISO_ERR_FAILED;
+      char candidate[32];
+      if (NextFolderNumber == 0)
+        std::snprintf(candidate, sizeof candidate, "New Folder");
+      else
+        std::snprintf(candidate, sizeof candidate, "New Folder %u", NextFolderNumber);
+      ++NextFolderNumber;
+      if (!ChildExists(candidate)) {
+        chosen = candidate;
+        break;
+      }
+    }
+  }
+  OrvekISONodeTree *folder = new OrvekISONodeTree(Image, this, chosen.c_str());
+  const int result = AttachPrepared(folder, folder->InitNewFolder());
+  if (result == 0 && out)
+    *out = folder;
+  return result;
+}
+
+int OrvekISONodeTree::CopyNode(OrvekISONodeObject *source, OrvekISONodeObject **out) {
+  if (out)
+    *out = nullptr;
+  if (!source)
+    return ISO_ERR_FAILED;
+  // A folder copied into itself or below itself would copy forever.
+  if (source->IsFolder() && static_cast<OrvekISONodeTree *>(source)->Contains(this))
+    return ISO_ERR_FAILED;
+  OrvekISONodeObject *node;
+  if (source->IsFolder())
+    node = new OrvekISONodeTree(Image, this, source->Name.GetData());
+  else
+    node = new OrvekISONodeFile(Image, this, source->Name.GetData());
+  const int result = AttachPrepared(node, node->CopyFrom(source));
+  if (result == 0 && out)
+    *out = node;
+  return result;
+}
+
+int OrvekISONodeTree::CopyFrom(OrvekISONodeObject *source) {
+  if (!source || !source->IsFolder())
+    return ISO_ERR_FAILED;
+  const int copied = OrvekISONodeObject::CopyFrom(source);
+  if (copied != 0)
+    return copied;
+  State = NODE_STATE_NEW;
+  if (!(Attributes & NODE_ATTR_FOLDER))
+    return ISO_ERR_FAILED;
+  for (OrvekISONodeObject *child : static_cast<OrvekISONodeTree *>(source)->Children)
+    CopyNode(child, nullptr);
+  if (Parent)
+    Parent->SetModified(1);
+  SetModified(1);
+  return 0;
+}
+
+OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {
+  if (!name)
+    return nullptr;
+  for (OrvekISONodeObject *child : Children)
+    if (platform::AsciiEqualNoCase(child->Name.GetData(), name))
+      return child;
+  return nullptr;
+}

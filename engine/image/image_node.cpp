@@ -1,0 +1,289 @@
+#include "image_node.h"
+
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "iso_error.h"
+#include "platform/file.h"
+#include "platform/file_times.h"
+#include "platform/text.h"
+
+namespace {
+
+// Files of 4 GiB or more do not fit the 32-bit sizes of ISO 9660 records.
+constexpr int64_t kMaxFileBytes = int64_t(1) << 32;
+
+} // namespace
+
+_bufferPtr<char> MakeText(const char *text) {
+  _bufferPtr<char> out(0);
+  out.Assign(text ? text : "");
+  return out;
+}
+
+void _UDF_ALLOCATION::Clear() {
+  Present = false;
+  EntryLength = 0;
+  EntryBlock = 0;
+  PartitionRef = 0;
+  Extents.Clear();
+}
+
+OrvekISONodeObject::OrvekISONodeObject(OrvekISOControl *image)
+    : Image(image), Name(MakeText("")), ShortName(13), ShortNameDigits(0), SourcePath(MakeText("")),
+      TypeName(MakeText("")), SystemUse(0) {
+  ShortName[0] = 0;
+  XaForm = image ? image->CdXa : 0;
+}
+
+OrvekISONodeObject::~OrvekISONodeObject() = default;
+
+OrvekISONodeTree *OrvekISONodeObject::GetParent() const {
+  if (Kind == NODE_KIND_FOLDER)
+    return static_cast<const OrvekISONodeTree *>(this)->Parent;
+  if (Kind == NODE_KIND_FILE)
+    return static_cast<const OrvekISONodeFile *>(this)->Parent;
+  return nullptr;
+}
+
+std::string NormalizedNodeName(const char *name) {
+  std::string text = name ? name : "";
+  text.resize(platform::Utf8PrefixLength(text, OrvekISONodeObject::kMaxNameBytes));
+  const std::string::size_type version = text.find(';');
+  if (version != std::string::npos)
+    text.resize(version);
+  return text;
+}
+
+void OrvekISONodeObject::SetName(const char *name) { Name = MakeText(NormalizedNodeName(name)); }
+
+void OrvekISONodeObject::UpdateTypeName() {
+  if (IsFolder())
+    return;
+  const char *dot = std::strrchr(Name.GetData(), '.');
+  if (dot)
+    TypeName = MakeText(dot + 1);
+}
+
+void OrvekISONodeObject::FinishRecordLoad() {
+  UpdateTypeName();
+  SourcePath = MakeText("");
+}
+
+int OrvekISONodeObject::ReserveImageSectors(uint32_t start, uint32_t count) {
+  Extent = nullptr;
+  if (Image->Allocator.AllocateAt(&Extent, start, count, false) != 0 || !Extent) {
+    Extent = nullptr;
+    return ISO_ERR_FAILED;
+  }
+  // Sectors that another node already holds (a file recorded twice) are
+  // counted once: added by their first holder, taken off by their last.
+  if (Extent->References > 1)
+    return 0;
+  const int counted = Image->AddUsedSectors(count);
+  if (counted != 0) {
+    Image->Allocator.Release(Extent);
+    Extent = nullptr;
+  }
+  return counted;
+}
+
+int OrvekISONodeObject::ReserveRecordedData(uint32_t extraSectors) {
+  if (Size == 0) {
+    StartSector = 0;
+    SectorCount = 0;
+    Extent = nullptr;
+    return 0;
+  }
+  return ReserveImageSectors(StartSector, SectorCount + extraSectors);
+}
+
+int OrvekISONodeObject::RenameThroughParent(const char *name) {
+  if (!name)
+    return 0;
+  // The 8.3 name is made from the name the node will really carry.
+  const std::string normalized = NormalizedNodeName(name);
+  if (OrvekISONodeTree *parent = GetParent()) {
+    const int renumbered = parent->RenameChild(this, normalized.c_str());
+    if (renumbered != 0)
+      return renumbered;
+  }
+  return OrvekISONodeObject::Rename(normalized.c_str());
+}
+
+void OrvekISONodeObject::ReleaseDataExtent(uint32_t sectors) {
+  if (Extent) {
+    if (Image->Allocator.Release(Extent) == 0)
+      Image->AddUsedSectors(-int64_t(sectors));
+    Extent = nullptr;
+  } else {
+    Image->AddUsedBytes(-int64_t(Size));
+  }
+}
+
+int OrvekISONodeObject::LoadFromDisk(const char *path) {
+  if (!path)
+    return ISO_ERR_FAILED;
+  if (!platform::FileExists(path))
+    return ISO_ERR_LOAD_FILE;
+  const bool folder = platform::IsDirectory(path);
+  const int64_t bytes = folder ? 0 : platform::FileSize(path);
+  if (bytes < 0)
+    return ISO_ERR_LOAD_FILE;
+  if (bytes >= kMaxFileBytes)
+    return ISO_ERR_FILE_TOO_LARGE;
+
+  State = NODE_STATE_NEW;
+  // The last component names the node; separators at the end do not count.
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  const std::string::size_type slash = text.find_last_of('/');
+  SetName(slash == std::string::npos ? text.c_str() : text.c_str() + slash + 1);
+  SourcePath = MakeText(path);
+  Attributes = 0;
+  if (folder) {
+    Size = 2048;
+    Attributes = NODE_ATTR_FOLDER;
+  } else {
+    Size = uint32_t(bytes);
+  }
+  const int counted = Image->AddUsedBytes(Size);
+  if (counted != 0)
+    return counted;
+
+  platform::FileTimes times;
+  if (platform::GetFileTimes(path, times))
+    ConvertFileTimeToIsoDate(times.modify, Date);
+  std::memset(IsoRecord, 0, sizeof IsoRecord);
+  StartSector = 0;
+  SectorCount = 0;
+  UpdateTypeName();
+  Image->SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
+  if (!source)
+    return ISO_ERR_FAILED;
+  Size = source->Size;
+  Name = MakeText(source->Name.GetData());
+  State = source->State;
+  StartSector = 0;
+  SectorCount = 0;
+  Extent = nullptr;
+  SourcePath = MakeText("");
+
+  int result = 0;
+  if (!source->IsFolder()) {
+    if (source->State & NODE_STATE_NEW) {
+      SourcePath = MakeText(source->SourcePath.GetData());
+      result = Image->AddUsedBytes(Size);
+    } else if (Size != 0 && !source->UdfAllocation.Empty()) {
+      SectorCount = source->SectorCount;
+      StartSector = source->StartSector;
+      uint32_t entrySector = 0;
+      result = Image->UdfState.MapUdfBlock(entrySector, source->UdfAllocation.EntryBlock,
+                                           source->UdfAllocation.PartitionRef);
+      if (result == 0 && Image->Allocator.AllocateAtBytes(&Extent, entrySector,
+                                                          source->UdfAllocation.EntryLength) != 0) {
+        Extent = nullptr;
+        result = ISO_ERR_NO_SPACE;
+      }
+      if (result == 0) {
+        UdfAllocation.Present = true;
+        UdfAllocation.EntryLength = source->UdfAllocation.EntryLength;
+        UdfAllocation.EntryBlock = source->UdfAllocation.EntryBlock;
+        UdfAllocation.PartitionRef = source->UdfAllocation.PartitionRef;
+        UdfAllocation.Extents.Clear();
+        // Each shared extent gains this node as a holder, through the
+        // allocator that guards the counts.
+        for (_SECTOR_EXTENT *shared : source->UdfAllocation.Extents) {
+          _SECTOR_EXTENT *held = nullptr;
+          if (Image->Allocator.AllocateAt(&held, shared->Start, 1, false) == 0 && held)
+            UdfAllocation.Extents.Add(held);
+        }
+      }
+    } else if (Size != 0) {
+      SectorCount = source->SectorCount;
+      StartSector = source->StartSector;
+      if (Image->Allocator.AllocateAt(&Extent, StartSector, SectorCount, false) != 0) {
+        Extent = nullptr;
+        result = ISO_ERR_NO_SPACE;
+      }
+    }
+  } else {
+    Size = 2048;
+    result = Image->AddUsedBytes(Size);
+  }
+  if (result != 0)
+    return result;
+
+  std::memcpy(Date, source->Date, sizeof Date);
+  Attributes = source->Attributes;
+  std::memcpy(IsoRecord, source->IsoRecord, sizeof IsoRecord);
+  UpdateTypeName();
+  Image->SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeObject::ReleaseExtents() {
+  if (!UdfAllocation.Empty()) {
+    ReleaseDataExtent(SectorCount);
+    for (_SECTOR_EXTENT *extent : UdfAllocation.Extents)
+      Image->Allocator.Release(extent);
+    UdfAllocation.Clear();
+  } else if (StartSector == 0) {
+    Image->AddUsedBytes(-int64_t(Size));
+  } else {
+    ReleaseDataExtent(SectorCount + ExtendedAttributeSectors());
+  }
+  for (_SECTOR_EXTENT *extent : ExtraExtents)
+    Image->Allocator.Release(extent);
+  ExtraExtents.Clear();
+  Image->SetModified(1);
+  SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeObject::SetModified(int on) {
+  if (State & NODE_STATE_NEW)
+    return 0;
+  if (on)
+    State |= NODE_STATE_MODIFIED;
+  else
+    State &= ~uint32_t(NODE_STATE_MODIFIED);
+  return 0;
+}
+
+int OrvekISONodeObject::Rename(const char *name) {
+  if (!name)
+    return 0;
+  SetName(name);
+  UpdateTypeName();
+  Image->SetModified(1);
+  SetModified(1);
+  return 0;
+}
+
+int OrvekISONodeObject::GetRecordLengths(uint32_t *isoLength, uint32_t *jolietLength) {
+  const uint32_t n = uint32_t(std::strlen(Name.GetData()));
+  if (isoLength)
+    *isoLength = (33 + n + 1) & ~1u;
+  if (jolietLength)
+    *jolietLength = 34 + 2 * n;
+  return 0;
+}
+
+int OrvekISONodeObject::WriteIsoRecords(OrvekOuputControl *, uint8_t *, uint8_t *) { return ISO_ERR_FAILED; }
+int OrvekISONodeObject::WriteIsoRecordsToDisc(OrvekCDOuputControl *, uint8_t *, uint8_t *) { return ISO_ERR_FAILED; }
+int OrvekISONodeObject::WriteUdfToDisc(OrvekCDOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
+int OrvekISONodeObject::WriteUdfEntries(OrvekOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
+int OrvekISONodeObject::WriteXboxEntries(OrvekOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
+int OrvekISONodeObject::WriteXboxToDisc(OrvekCDOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
+
+int OrvekISONodeObject::ExtractToDisk(const char *, int, ExtractProgressCallback, uintptr_t) {
+  return ISO_ERR_FAILED;
+}

@@ -1,0 +1,167 @@
+#pragma once
+// OrvekISONodeObject: what every file and folder of an image's tree has:
+// names, state and attributes, size and date, where its data lies (sectors of
+// the opened image, a disk file, or a data provider), the sector extents it
+// holds in the image's allocator, and copies of the on-disc records it was
+// read from. Folders (Torvekisoobjtree.h) and files (Torvekisoobjfile.h)
+// derive from it and keep its virtual slots in this order.
+#include <cstdint>
+#include <string>
+
+#include "Torvekisomemmgr.h"
+#include "buffer_ptr.h"
+#include "growable_array.h"
+
+class OrvekISOControl;
+class OrvekISONodeObject;
+class OrvekISONodeTree;
+class OrvekOuputControl;
+class OrvekCDOuputControl;
+
+// Node kinds.
+enum : uint32_t { NODE_KIND_FOLDER = 1, NODE_KIND_FILE = 2 };
+
+// State bits.
+enum : uint32_t {
+  NODE_STATE_NEW = 1,      // not from the opened image (a file's data lies outside it)
+  NODE_STATE_MODIFIED = 2, // an image node changed since the open
+  NODE_STATE_SYSTEM = 4,   // made by a builder; the UI never replaces, renames or deletes it
+  NODE_STATE_PROVIDER = 8, // the data comes from a NodeDataCallback
+};
+
+// Attribute bits; the other bits of an ISO 9660 file-flags byte stay as read.
+enum : uint32_t { NODE_ATTR_HIDDEN = 1, NODE_ATTR_FOLDER = 2 };
+
+// Extraction progress: (user value, node, bytes of that node done).
+using ExtractProgressCallback = void (*)(uintptr_t user, OrvekISONodeObject *node, uint64_t done);
+
+// Where a node read from UDF keeps its file entry and the extents of its data
+// (and of the allocation extent descriptors met on the way).
+struct _UDF_ALLOCATION {
+  bool Present = false;       // false: the node was not read from UDF
+  uint32_t EntryLength = 0;   // bytes of the file entry
+  uint32_t EntryBlock = 0;    // logical block of the file entry
+  uint16_t PartitionRef = 0;
+  _Array<_SECTOR_EXTENT *> Extents{16}; // held in the image's allocator
+
+  bool Empty() const { return !Present; }
+  // Forgets everything (the extents must have been released first).
+  void Clear();
+};
+
+class OrvekISONodeObject {
+public:
+  // Size of the IsoRecord copy.
+  static constexpr int kIsoRecordBytes = 288;
+  // Names are cut to this many bytes.
+  static constexpr int kMaxNameBytes = 200;
+
+  explicit OrvekISONodeObject(OrvekISOControl *image);
+  OrvekISONodeObject(const OrvekISONodeObject &) = delete;
+  OrvekISONodeObject &operator=(const OrvekISONodeObject &) = delete;
+
+  // Virtual operations, in slot order. Each returns 0 or an ISO_ERROR code.
+  virtual ~OrvekISONodeObject();
+  // Fills the node from an Xbox directory entry (14 bytes + name).
+  virtual int LoadXboxEntry(const uint8_t *entry, int flag);
+  // From a UDF file identifier descriptor, or for the root (rootFlag 1) from
+  // the long allocation descriptor of the root ICB.
+  virtual int LoadUdfEntry(const uint8_t *descriptor, int rootFlag);
+  // From an ISO 9660 or Joliet directory record (byte 0 is its length).
+  virtual int LoadIsoRecord(const uint8_t *record, int flag);
+  // From a disk file or folder.
+  virtual int LoadFromDisk(const char *path);
+  // A copy of another node (sharing its extents in the allocator).
+  virtual int CopyFrom(OrvekISONodeObject *source);
+  // Gives the node's sectors back and takes them off the used count.
+  virtual int ReleaseExtents();
+  // Sets or clears the modified bit of a node that came from the image.
+  virtual int SetModified(int on);
+  // Takes a new long name (cut to 200 bytes and at the first ';').
+  virtual int Rename(const char *name);
+  // The writers; a node kind without them answers 1.
+  virtual int WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot);
+  virtual int WriteIsoRecordsToDisc(OrvekCDOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot);
+  virtual int WriteUdfToDisc(OrvekCDOuputControl *control, uint8_t *slot);
+  virtual int WriteUdfEntries(OrvekOuputControl *control, uint8_t *slot);
+  virtual int WriteXboxEntries(OrvekOuputControl *control, uint8_t *slot);
+  virtual int WriteXboxToDisc(OrvekCDOuputControl *control, uint8_t *slot);
+  // Directory record lengths of this node's name: ISO 9660 33 + n rounded up
+  // to even, Joliet 34 + 2n. Either pointer may be null.
+  virtual int GetRecordLengths(uint32_t *isoLength, uint32_t *jolietLength);
+  // Writes the node under target; 0, 1, or an error of the source.
+  virtual int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user);
+
+  // Reads the node's UDF file entry again into out. 1 when the node was not
+  // read from UDF.
+  int ReadUdfFileEntry(_bufferPtr<char> &out);
+  // The folder holding this node; null for the root.
+  OrvekISONodeTree *GetParent() const;
+  bool IsFolder() const { return Kind == NODE_KIND_FOLDER; }
+  // Sets Name, cut to 200 bytes (on a character boundary) and at the first ';'.
+  void SetName(const char *name);
+
+  OrvekISOControl *Image;
+  uint32_t Kind = 0;
+  _SECTOR_EXTENT *Extent = nullptr; // data extent in the image's allocator
+  uint32_t StartSector = 0;         // first data sector in the opened image
+  uint32_t SectorCount = 0;
+  _bufferPtr<char> Name;
+  _bufferPtr<char> ShortName;
+  _bufferPtr<unsigned short> ShortNameDigits; // shared with the short-name group
+  uint32_t State = NODE_STATE_NEW;
+  uint32_t Size = 0;
+  uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
+  uint32_t Attributes = 0;
+  uint8_t IsoRecord[kIsoRecordBytes] = {};
+  uint8_t XaForm = 0;
+  _bufferPtr<char> SourcePath;
+  uint32_t IconIndex = 0;
+  _bufferPtr<char> TypeName;
+  uint8_t VcdTrack = 0;
+  _bufferPtr<unsigned char> SystemUse;
+  _Array<_SECTOR_EXTENT *> ExtraExtents{512};
+  _UDF_ALLOCATION UdfAllocation;
+  uint32_t PlacedSector = 0;
+  OrvekOuputControl *PlacedFor = nullptr;
+
+protected:
+  // The common ending of the record loaders: the type name from the name and
+  // no source path.
+  void FinishRecordLoad();
+  // TypeName = the text after the last '.' of a file's name.
+  void UpdateTypeName();
+  // Extended attribute record length of the record the node was read from.
+  uint32_t ExtendedAttributeSectors() const { return IsoRecord[1]; }
+  // Reserves [start, start + count) and counts the sectors as used when this
+  // node is their first holder. 0, 1 (clash) or 16.
+  int ReserveImageSectors(uint32_t start, uint32_t count);
+  // The record loaders' reservation of the data: nothing for an empty file,
+  // else its sectors plus extraSectors from StartSector.
+  int ReserveRecordedData(uint32_t extraSectors);
+  // Rename for nodes in a folder: the folder renumbers the 8.3 name first
+  // (its error is returned and nothing changes), then the name is taken.
+  int RenameThroughParent(const char *name);
+  // Releases Extent and takes `sectors` off the used count when it freed the
+  // run; takes the byte size off instead when there is no extent.
+  void ReleaseDataExtent(uint32_t sectors);
+};
+
+// Copies text into a new buffer of exactly its length + 1 bytes.
+_bufferPtr<char> MakeText(const char *text);
+inline _bufferPtr<char> MakeText(const std::string &text) { return MakeText(text.c_str()); }
+
+// A name as a node carries it: cut to 200 bytes on a character boundary
+// and at the first ';'.
+std::string NormalizedNodeName(const char *name);
+
+// "\" for the root, otherwise "\a\b" from the top down, with the long names
+// or, with isoNames, the names at the image's ISO level.
+std::string GetNodePath(const OrvekISONodeObject *node, bool isoNames);
+// The name at the image's ISO level: the 8.3 name, or the name cut to 31 or
+// 207 characters.
+_bufferPtr<char> GetIsoLevelName(const OrvekISONodeObject *node);
+// A copy of text in the image's name case: 1 as is, 2 lower, otherwise upper.
+_bufferPtr<char> ConvertNameCase(const OrvekISONodeObject *node, const char *text);
+// "%d-%02d-%02d %02d:%02d" of the node's date; empty for an all-zero date.
+_bufferPtr<char> FormatNodeDate(const OrvekISONodeObject *node);

@@ -1,0 +1,184 @@
+#include "Torvekisoobject.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Torvekisoobjtree.h"
+#include "container_base.h"
+#include "platform/clock.h"
+
+OrvekISOControl::OrvekISOControl() : Allocator(this, kCapacity), ImagePath(1024), BootFilePath(1024) {
+  // Joliet keeps whatever it holds across Reset; every user calls NewImage
+  // or OpenImage, which set it, before saving.
+  Reset();
+}
+
+OrvekISOControl::~OrvekISOControl() {
+  Close();
+  WaitForPendingDeletions();
+}
+
+void OrvekISOControl::Reserved() {}
+
+int OrvekISOControl::SaveInPlace(SaveCallback, uintptr_t) {
+  LastErrorText = "Saving in place is not built yet";
+  return ISO_ERR_FAILED;
+}
+
+int OrvekISOControl::WriteDiscLayout(OrvekCDMemMgr *, SaveCallback, uintptr_t) {
+  LastErrorText = "Laying an image out for burning is not built yet";
+  return ISO_ERR_FAILED;
+}
+
+void OrvekISOControl::Reset() {
+  Modified = 0;
+  UsedSectors = kSystemAreaSectors;
+  WrittenSectors = 0;
+  Root = nullptr;
+  // A deletion still running would give sectors back into a fresh
+  // allocator; let it finish against the one it came from.
+  WaitForPendingDeletions();
+  Allocator.Reset();
+  if (ImagePath.GetSize() > 0)
+    ImagePath[0] = 0;
+  Reader = nullptr;
+  VolumeSpaceSize = 0;
+  std::memset(Label, 0, sizeof Label);
+  SectorSize = 2048;
+  SectorMask = 2047;
+  PrimarySector = BootRecordSector = SupplementarySector = TerminatorSector = 0;
+  JolietPresent = 0;
+  PrimarySerial = JolietSerial = 0;
+  BootCatalogExtent = nullptr;
+  BootCatalogSector = 0;
+  BootImageExtent = nullptr;
+  BootImageSector = 0;
+  BootImageSize = 0;
+  if (BootFilePath.GetSize() > 0)
+    BootFilePath[0] = 0;
+  BootFileSize = 0;
+  BootMediaType = 2;
+  BootLoadSegment = 0;
+  BootSectorCount = 1;
+  BootSystemType = 6;
+  ExtractCancel = 0;
+  std::memset(Identifiers, 0, sizeof Identifiers);
+  IsoLevel = 0;
+  NameCase = 0;
+  CdXa = 0;
+  RockRidgeRead = RockRidge = 0;
+  ShareSameFiles = 0;
+  PspRead = Psp = 0;
+  XboxRead = Xbox = 0;
+  UdfRead = Udf = 0;
+  Iso9660 = 1;
+  NsrSector = Boot2Sector = Bea01Sector = Tea01Sector = 0;
+  UdfState.Reset();
+  LoadedDirectories.clear();
+}
+
+int OrvekISOControl::Close() {
+  delete Root;
+  Root = nullptr;
+  if (Reader) {
+    if (Reader->IsOpen())
+      Reader->Close();
+    delete Reader;
+    Reader = nullptr;
+  }
+  Reset();
+  return 0;
+}
+
+int OrvekISOControl::ResetAllocator() {
+  WaitForPendingDeletions();
+  Allocator.Reset();
+  Allocator.AllocateAt(nullptr, 0, kSystemAreaSectors, false);
+  return 0;
+}
+
+bool OrvekISOControl::IsNewImage() const {
+  return Reader == nullptr || ImagePath.GetSize() == 0 || ImagePath[0] == 0;
+}
+
+int OrvekISOControl::NewImage() {
+  if (IsOpen()) {
+    const int closed = Close();
+    if (closed != 0)
+      return closed;
+  }
+  JolietPresent = 1;
+  ResetAllocator();
+  // The system area and the descriptor sectors of a new image.
+  UsedSectors = kSystemAreaSectors + 4;
+
+  const std::tm now = platform::NowUtc();
+  std::snprintf(Label, sizeof Label, "%d%02d%02d_%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                now.tm_hour, now.tm_min);
+
+  Root = new OrvekISONodeTree(this, nullptr, Label);
+  const int made = Root->InitNewFolder();
+  if (made != 0) {
+    Close();
+    return made;
+  }
+  SetModified(0);
+
+  uint8_t primary[2048];
+  uint8_t joliet[2048];
+  BuildDefaultPrimaryDescriptor(primary);
+  BuildDefaultJolietDescriptor(joliet);
+  CopyIdentifiersFromDescriptor(primary, Identifiers[0]);
+  CopyIdentifiersFromDescriptor(joliet, Identifiers[1]);
+  Joliet = JolietPresent;
+  return 0;
+}
+
+int OrvekISOControl::ReadSectors(uint32_t first, uint32_t count, void *buffer) {
+  if (!IsOpen())
+    return ISO_ERR_NOT_OPENED;
+  if (!Reader)
+    return ISO_ERR_OPEN_FILE;
+  const uint64_t bytes = uint64_t(count) * SectorSize;
+  if (Reader->Seek(int64_t(uint64_t(first) * SectorSize), 0) != 0)
+    return ISO_ERR_READ;
+  return Reader->Read(buffer, size_t(bytes)) == bytes ? 0 : ISO_ERR_READ;
+}
+
+int OrvekISOControl::ReadSectorsToBuffer(uint32_t first, uint32_t count, _bufferPtr<char> &buffer) {
+  if (!IsOpen())
+    return ISO_ERR_NOT_OPENED;
+  if (!Reader)
+    return ISO_ERR_OPEN_FILE;
+  // A count read from an image can claim far more than the image holds;
+  // refuse it before allocating for it.
+  const uint64_t bytes = uint64_t(count) * SectorSize;
+  if (bytes > Reader->Length || bytes > uint64_t(INT32_MAX))
+    return ISO_ERR_READ;
+  buffer = _bufferPtr<char>(int(bytes));
+  return ReadSectors(first, count, buffer.GetData());
+}
+
+SectorReader OrvekISOControl::MakeSectorReader() {
+  return [this](uint32_t first, uint32_t count, uint8_t *out) { return ReadSectors(first, count, out); };
+}
+
+int OrvekISOControl::AddUsedSectors(int64_t sectors) {
+  // Background deletions give sectors back while the GUI thread adds.
+  uint32_t current = UsedSectors.load();
+  for (;;) {
+    const int64_t next = int64_t(current) + sectors;
+    if (next < 0 || next > int64_t(Allocator.GetCapacity()))
+      return ISO_ERR_NO_SPACE;
+    if (UsedSectors.compare_exchange_weak(current, uint32_t(next)))
+      return 0;
+  }
+}
+
+int OrvekISOControl::AddUsedBytes(int64_t bytes) {
+  const uint64_t magnitude = bytes < 0 ? 0 - uint64_t(bytes) : uint64_t(bytes);
+  const uint64_t sectors = magnitude / SectorSize + (magnitude % SectorSize != 0);
+  if (sectors > uint64_t(INT64_MAX))
+    return ISO_ERR_NO_SPACE;
+  return AddUsedSectors(bytes < 0 ? -int64_t(sectors) : int64_t(sectors));
+}

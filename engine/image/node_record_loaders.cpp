@@ -1,0 +1,130 @@
+// Filling a node from an on-disc ISO 9660/Joliet directory record or an Xbox
+// directory entry. The caller has checked that the whole record lies in the
+// bytes it holds; everything inside the record is checked here.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Torvekisoobject.h"
+#include "byte_order.h"
+#include "image_node.h"
+#include "iso_error.h"
+#include "susp.h"
+
+namespace {
+
+// ISO 9660 directory record fields (ECMA-119 9.1).
+constexpr int kRecordMinimum = 34;
+constexpr int kExtentOffset = 2;
+constexpr int kDataLengthOffset = 10;
+constexpr int kDateOffset = 18;
+constexpr int kFlagsOffset = 25;
+constexpr int kIdentifierLengthOffset = 32;
+constexpr int kIdentifierOffset = 33;
+
+// Xbox directory entry fields.
+constexpr int kXboxStartOffset = 4;
+constexpr int kXboxSizeOffset = 8;
+constexpr int kXboxAttributeOffset = 12;
+constexpr int kXboxNameLengthOffset = 13;
+constexpr int kXboxNameOffset = 14;
+constexpr uint8_t kXboxDirectory = 0x10;
+constexpr uint8_t kXboxHidden = 0x02;
+
+uint32_t SectorsFor(uint32_t bytes) { return bytes / 2048 + (bytes % 2048 != 0); }
+
+// Names on disc may carry a version suffix (";1"); the node keeps the name
+// without it.
+std::string WithoutVersion(const char *text, size_t length) {
+  std::string name(text, strnlen(text, length));
+  const std::string::size_type version = name.find(';');
+  if (version != std::string::npos)
+    name.resize(version);
+  return name;
+}
+
+} // namespace
+
+int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
+  if (!entry)
+    return ISO_ERR_BAD_FILE_ENTRY;
+  Size = get_le32(entry + kXboxSizeOffset);
+  SectorCount = SectorsFor(Size);
+  StartSector = get_le32(entry + kXboxStartOffset);
+  Name = MakeText(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
+                                 entry[kXboxNameLengthOffset]));
+  State = 0;
+  const int reserved = ReserveRecordedData(0);
+  if (reserved != 0)
+    return reserved;
+  std::memset(Date, 0, sizeof Date);
+  const uint8_t attributes = entry[kXboxAttributeOffset];
+  Attributes = (attributes & kXboxDirectory) ? uint32_t(NODE_ATTR_FOLDER) : 0u;
+  if (attributes & kXboxHidden)
+    Attributes |= NODE_ATTR_HIDDEN;
+  FinishRecordLoad();
+  return 0;
+}
+
+int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
+  if (!record || record[0] < kRecordMinimum)
+    return ISO_ERR_BAD_FILE_ENTRY;
+  const int length = record[0];
+  const int identifierLength = record[kIdentifierLengthOffset];
+  if (kIdentifierOffset + identifierLength > length)
+    return ISO_ERR_BAD_FILE_ENTRY;
+
+  Size = get_le32(record + kDataLengthOffset);
+  StartSector = get_le32(record + kExtentOffset);
+  SectorCount = SectorsFor(Size);
+
+  const SectorReader read = Image->MakeSectorReader();
+  std::string name;
+  if (!(Image->RockRidgeRead && SuspReadName(record, read, name) == 0)) {
+    const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
+    name = text.GetData();
+  }
+  Name = MakeText(WithoutVersion(name.c_str(), name.size()));
+
+  if (Image->RockRidgeRead) {
+    // Continuation areas stay reserved so that a save does not overwrite them.
+    for (_SECTOR_EXTENT *extent : ExtraExtents)
+      Image->Allocator.Release(extent);
+    ExtraExtents.Clear();
+    std::vector<uint32_t> blocks;
+    if (SuspContinuationBlocks(record, read, blocks) == 0) {
+      for (uint32_t block : blocks) {
+        _SECTOR_EXTENT *extent = nullptr;
+        if (Image->Allocator.AllocateAt(&extent, block, 1, false) == 0 && extent)
+          ExtraExtents.Add(extent);
+      }
+      // The system use area starts behind the identifier, at an even offset.
+      const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
+      if (length > systemUseStart) {
+        SystemUse = _bufferPtr<unsigned char>(length);
+        std::memcpy(SystemUse.GetData(), record, size_t(length));
+        SuspStripNames(SystemUse.GetData());
+      }
+    }
+  }
+
+  // Names longer than 8.3 in the primary tree show the image's ISO level.
+  if (Image->JolietPresent == 0 && Image->IsoLevel < 2) {
+    const size_t nameLength = std::strlen(Name.GetData());
+    if (nameLength >= 31)
+      Image->IsoLevel = 2;
+    else if (nameLength >= 13 && Image->IsoLevel < 1)
+      Image->IsoLevel = 1;
+  }
+
+  State = 0;
+  const int reserved = ReserveRecordedData(record[1]);
+  if (reserved != 0)
+    return reserved;
+  std::memcpy(Date, record + kDateOffset, sizeof Date);
+  Attributes = record[kFlagsOffset];
+  std::memset(IsoRecord, 0, sizeof IsoRecord);
+  std::memcpy(IsoRecord, record, size_t(length));
+  FinishRecordLoad();
+  return 0;
+}

@@ -1,0 +1,246 @@
+// Filling a node from UDF: its file entry (reached through the ICB of a file
+// identifier descriptor, or the root ICB) and the extents of its data, which
+// stay reserved in the image's allocator while the node holds them.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Torvekisoobject.h"
+#include "byte_order.h"
+#include "image_node.h"
+#include "iso_error.h"
+#include "udf_text.h"
+
+namespace {
+
+constexpr uint16_t kTagIndirectEntry = 259;
+constexpr uint16_t kTagAllocationExtent = 258;
+// File entries are read up to this many bytes.
+constexpr uint32_t kMaxEntryBytes = 65536;
+// Indirect entries followed, and allocation extent descriptors chained, at most.
+constexpr int kMaxIndirections = 16;
+constexpr int kMaxAllocationExtents = 4096;
+// Allocation descriptor forms (ICB tag flags & 7) and extent types.
+constexpr uint32_t kShortForm = 0;
+constexpr uint32_t kLongForm = 1;
+constexpr uint32_t kNextExtentType = 3;
+constexpr uint32_t kUnallocatedType = 2;
+// File identifier descriptor fields.
+constexpr int kFidCharacteristics = 18;
+constexpr int kFidIdentifierLength = 19;
+constexpr int kFidIcb = 20;
+constexpr int kFidImplementationLength = 36;
+constexpr int kFidFixedBytes = 38;
+constexpr uint8_t kFidDirectory = 0x02;
+// Modification time in a file entry, and in an extended file entry.
+constexpr int kFileEntryModified = 84;
+constexpr int kExtendedEntryModified = 92;
+
+// A long allocation descriptor: extent length (with its type bits), block, partition.
+struct LongAd {
+  uint32_t Length;
+  uint32_t Block;
+  uint16_t Partition;
+};
+
+LongAd ReadLongAd(const uint8_t *ad) { return {get_le32(ad), get_le32(ad + 4), get_le16(ad + 8)}; }
+
+// Reservations made while loading, undone when the load fails.
+class Reservations {
+public:
+  explicit Reservations(OrvekISOMemMgr &allocator) : allocator_(allocator) {}
+  ~Reservations() {
+    for (_SECTOR_EXTENT *extent : held_)
+      allocator_.Release(extent);
+  }
+  int Reserve(uint32_t sector, uint64_t bytes, _SECTOR_EXTENT **out) {
+    _SECTOR_EXTENT *extent = nullptr;
+    const int reserved = allocator_.AllocateAtBytes(&extent, sector, bytes);
+    if (reserved != 0 || !extent)
+      return reserved != 0 ? reserved : ISO_ERR_NO_SPACE;
+    held_.push_back(extent);
+    if (out)
+      *out = extent;
+    return 0;
+  }
+  // The node keeps them from here on.
+  std::vector<_SECTOR_EXTENT *> Keep() { return std::exchange(held_, {}); }
+
+private:
+  OrvekISOMemMgr &allocator_;
+  std::vector<_SECTOR_EXTENT *> held_;
+};
+
+} // namespace
+
+int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
+  if (!descriptor)
+    return ISO_ERR_BAD_FILE_ENTRY;
+  UdfVolume &udf = Image->UdfState;
+  const SectorReader read = Image->MakeSectorReader();
+  const uint32_t blockSize = udf.UdfBlockSize;
+  if (blockSize == 0)
+    return ISO_ERR_UDF_BAD_ADDRESS;
+
+  // 1. Follow the ICB (through indirect entries) to the file entry.
+  LongAd icb = ReadLongAd(rootFlag == 1 ? descriptor : descriptor + kFidIcb);
+  std::vector<uint8_t> entry;
+  uint32_t entryLength = 0;
+  for (int hop = 0;; ++hop) {
+    if (hop > kMaxIndirections)
+      return ISO_ERR_UDF_UNEXPECTED_TAG;
+    entryLength = std::min(icb.Length & 0x3FFFFFFFu, kMaxEntryBytes);
+    const uint32_t blocks = std::max<uint32_t>(1, (entryLength + blockSize - 1) / blockSize);
+    entry.assign(size_t(blocks) * blockSize, 0);
+    const int got = udf.ReadUdfBlocks(read, entry.data(), icb.Block, icb.Partition, blocks);
+    if (got != 0)
+      return got;
+    const uint16_t tag = get_le16(entry.data());
+    if (tag == kTagFileEntry || tag == kTagExtendedFileEntry) {
+      const int check = udf.CheckUdfTag(entry.data(), entry.size(), icb.Block, tag, 0, uint32_t(entry.size()) - 16);
+      if (check >= 210)
+        return check;
+      break;
+    }
+    udf.ClearUdfDiagnostic();
+    const int check = udf.CheckUdfTag(entry.data(), entry.size(), icb.Block, kTagIndirectEntry, 0,
+                                      uint32_t(entry.size()) - 16);
+    if (check >= 210)
+      return check;
+    icb = ReadLongAd(entry.data() + 36);
+  }
+  UdfEntryLayout layout;
+  if (!UdfFileEntryLayout(entry.data(), entry.size(), layout))
+    return ISO_ERR_UDF_BAD_ADDRESS;
+
+  // 2. The file entry's own sectors.
+  Reservations reservations(Image->Allocator);
+  uint32_t entrySector = 0;
+  int result = udf.MapUdfBlock(entrySector, icb.Block, icb.Partition);
+  if (result != 0)
+    return result;
+  _SECTOR_EXTENT *entryExtent = nullptr;
+  result = reservations.Reserve(entrySector, std::max<uint32_t>(entryLength, 1), &entryExtent);
+  if (result != 0)
+    return result;
+
+  // 3. The extents of the data, following allocation extent descriptors.
+  const uint32_t form = get_le16(entry.data() + 34) & 7;
+  uint32_t dataStart = 0;
+  bool haveStart = false;
+  std::vector<_SECTOR_EXTENT *> dataExtents;
+  if (form == kShortForm || form == kLongForm) {
+    const size_t adSize = form == kShortForm ? 8 : 16;
+    std::vector<uint8_t> area(entry.begin() + layout.AllocationOffset,
+                              entry.begin() + layout.AllocationOffset + layout.AllocationLength);
+    std::vector<uint8_t> block(blockSize);
+    int chained = 0;
+    size_t at = 0;
+    while (at + adSize <= area.size()) {
+      const uint8_t *ad = area.data() + at;
+      at += adSize;
+      const uint32_t raw = get_le32(ad);
+      const uint32_t length = raw & 0x3FFFFFFF;
+      const uint32_t type = raw >> 30;
+      const uint32_t adBlock = get_le32(ad + 4);
+      const uint16_t partition = adSize == 16 ? get_le16(ad + 8) : icb.Partition;
+      // A zero length ends the list (ECMA-167 4/12); what follows is padding.
+      if (length == 0)
+        break;
+      if (type == kUnallocatedType)
+        continue; // a hole: no sectors behind it
+      uint32_t sector = 0;
+      result = udf.MapUdfBlock(sector, adBlock, partition);
+      if (result != 0)
+        return result;
+      if (type == kNextExtentType) {
+        if (++chained > kMaxAllocationExtents)
+          return ISO_ERR_UDF_BAD_ADDRESS;
+        result = udf.ReadUdfBlocks(read, block.data(), adBlock, partition, 1);
+        if (result != 0)
+          return result;
+        result = udf.CheckUdfTag(block.data(), block.size(), adBlock, kTagAllocationExtent, 8, blockSize - 16);
+        if (result >= 210)
+          return result;
+        _SECTOR_EXTENT *extent = nullptr;
+        result = reservations.Reserve(sector, blockSize, &extent);
+        if (result != 0)
+          return result;
+        dataExtents.push_back(extent);
+        const uint32_t inner = std::min<uint32_t>(get_le32(block.data() + 20), blockSize - 24);
+        area.assign(block.begin() + 24, block.begin() + 24 + (inner - inner % adSize));
+        at = 0;
+        continue;
+      }
+      _SECTOR_EXTENT *extent = nullptr;
+      result = reservations.Reserve(sector, length, &extent);
+      if (result != 0)
+        return result;
+      dataExtents.push_back(extent);
+      if (!haveStart) {
+        dataStart = sector;
+        haveStart = true;
+      }
+    }
+  }
+  // 4. Data embedded in the entry lies in the entry's own sector.
+  if (!haveStart)
+    dataStart = entrySector;
+
+  // 6. Sizes. Files of 4 GiB or more do not fit the node's 32-bit size.
+  const uint64_t informationLength = get_le64(entry.data() + 56);
+  if (informationLength > 0xFFFFFFFFu)
+    return ISO_ERR_FILE_TOO_LARGE;
+  const uint32_t size = uint32_t(informationLength);
+  const uint32_t sectors = size / 2048 + (size % 2048 != 0);
+  // 7. The data counts as used.
+  result = Image->AddUsedSectors(sectors);
+  if (result != 0)
+    return result;
+
+  // 5. The node holds the reservations from here on.
+  reservations.Keep();
+  Extent = entryExtent;
+  UdfAllocation.Clear();
+  UdfAllocation.Present = true;
+  UdfAllocation.EntryLength = entryLength;
+  UdfAllocation.EntryBlock = icb.Block;
+  UdfAllocation.PartitionRef = icb.Partition;
+  for (_SECTOR_EXTENT *extent : dataExtents)
+    UdfAllocation.Extents.Add(extent);
+  Size = size;
+  SectorCount = sectors;
+  State = 0;
+  StartSector = dataStart;
+
+  // 8. Attributes and name.
+  if (rootFlag == 1) {
+    Attributes = NODE_ATTR_FOLDER;
+  } else {
+    Attributes = (descriptor[kFidCharacteristics] & kFidDirectory) ? uint32_t(NODE_ATTR_FOLDER) : 0u;
+    const uint32_t identifierLength = descriptor[kFidIdentifierLength];
+    const uint32_t implementationLength = get_le16(descriptor + kFidImplementationLength);
+    Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
+  }
+
+  // 9. The modification time, its zone ignored.
+  const uint8_t *stamp =
+      entry.data() + (get_le16(entry.data()) == kTagExtendedFileEntry ? kExtendedEntryModified : kFileEntryModified);
+  Date[0] = uint8_t(get_le16(stamp + 2) - 1900);
+  std::memcpy(Date + 1, stamp + 4, 5);
+  FinishRecordLoad();
+  return 0;
+}
+
+int OrvekISONodeObject::ReadUdfFileEntry(_bufferPtr<char> &out) {
+  if (UdfAllocation.Empty())
+    return ISO_ERR_FAILED;
+  const UdfVolume &udf = Image->UdfState;
+  const uint32_t blockSize = udf.UdfBlockSize;
+  const uint32_t length = std::min(UdfAllocation.EntryLength, kMaxEntryBytes);
+  const uint32_t blocks = std::max<uint32_t>(1, (length + blockSize - 1) / blockSize);
+  out = _bufferPtr<char>(int(blocks * blockSize));
+  return udf.ReadUdfBlocks(Image->MakeSectorReader(), reinterpret_cast<uint8_t *>(out.GetData()),
+                           UdfAllocation.EntryBlock, UdfAllocation.PartitionRef, blocks);
+}

@@ -1,0 +1,241 @@
+#include "open_image.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
+#include "boot_catalog_reader.h"
+#include "byte_order.h"
+#include "cue_file.h"
+#include "iso_error.h"
+#include "platform/text.h"
+#include "reader_factory.h"
+#include "susp.h"
+#include "volume_scan.h"
+#include "volume_serial.h"
+
+namespace {
+
+constexpr uint32_t kSector = kLogicalSectorBytes;
+constexpr const char *kXboxLabel = "XBOX DVD";
+constexpr uint32_t kXboxHeaderSector = 32;
+
+// The label holds at most 32 bytes, cut on a character boundary.
+void SetLabel(OrvekISOControl &image, const std::string &text) {
+  size_t n = platform::Utf8PrefixLength(text, sizeof image.Label - 1);
+  std::memset(image.Label, 0, sizeof image.Label);
+  std::memcpy(image.Label, text.data(), n);
+}
+
+void SetImagePath(OrvekISOControl &image, const char *path) { image.ImagePath.Assign(path); }
+
+// An Xbox image: the root directory named by the header at sector 32.
+int LoadXboxRoot(OrvekISOControl &image, const uint8_t *header) {
+  image.Iso9660 = 0;
+  image.Udf = 0;
+  image.XboxRead = 1;
+  image.Xbox = 1;
+  uint8_t entry[15] = {};
+  put_le32(entry + 4, get_le32(header + 20)); // root directory sector
+  put_le32(entry + 8, get_le32(header + 24)); // and size
+  entry[12] = 0x10;                           // a directory
+  entry[13] = 1;                              // a one-byte name
+  image.Root = new OrvekISONodeTree(&image, nullptr, kXboxLabel);
+  int result = image.Root->LoadXboxEntry(entry, 1);
+  image.Root->SetName(kXboxLabel);
+  if (result == 0) {
+    SetLabel(image, kXboxLabel);
+    uint8_t primary[kSector], joliet[kSector];
+    image.BuildDefaultPrimaryDescriptor(primary);
+    image.BuildDefaultJolietDescriptor(joliet);
+    CopyIdentifiersFromDescriptor(primary, image.Identifiers[0]);
+    CopyIdentifiersFromDescriptor(joliet, image.Identifiers[1]);
+  }
+  return result;
+}
+
+// An image with an ISO 9660 primary descriptor: the tree of the file system
+// that wins, with its boot record.
+int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
+  image.AddUsedSectors(int64_t(image.TerminatorSector) - 16);
+  image.JolietPresent = 0;
+  std::array<uint8_t, kSector> primary{}, supplementary{};
+  if (read(image.PrimarySector, 1, primary.data()) != 0)
+    return ISO_ERR_READ;
+  CopyIdentifiersFromDescriptor(primary.data(), image.Identifiers[0]);
+  image.PrimarySerial = ComputeVolumeSerial(primary.data(), kSector);
+  const uint8_t *primary_root = primary.data() + 156;
+  if (IsPspApplication(primary.data()))
+    image.PspRead = image.Psp = 1;
+  if (image.SupplementarySector != 0) {
+    if (read(image.SupplementarySector, 1, supplementary.data()) != 0)
+      return ISO_ERR_READ;
+    image.JolietSerial = ComputeVolumeSerial(supplementary.data(), kSector);
+    if (JolietLevel(supplementary.data()) != 0) {
+      image.JolietPresent = 1;
+      CopyIdentifiersFromDescriptor(supplementary.data(), image.Identifiers[1]);
+    }
+  }
+  const uint8_t *in_use = image.JolietPresent ? supplementary.data() : primary.data();
+  image.Joliet = image.JolietPresent;
+  image.VolumeSpaceSize = get_le32(in_use + 80);
+  image.Allocator.AllocateAt(nullptr, 16, image.TerminatorSector - 15, false);
+  SetLabel(image, image.ConvertImageText(in_use + 40, 32).GetData());
+
+  // Rock Ridge is looked for in the primary tree, whatever tree is shown.
+  bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read);
+  image.RockRidgeRead = image.RockRidge = rock_ridge ? 1 : 0;
+
+  int result = 1;
+  bool from_udf = !rock_ridge && image.SupplementarySector == 0 && image.UdfRead;
+  if (from_udf)
+    result = ReadUdfInto(image);
+  if (!from_udf || result != 0 || !image.Root) {
+    // A root record is the 34 bytes at 156 of its descriptor.
+    uint8_t root[34];
+    std::memcpy(root, rock_ridge ? primary_root : in_use + 156, sizeof root);
+    image.Root = new OrvekISONodeTree(&image, nullptr, image.Label);
+    result = image.Root->LoadIsoRecord(root, 1);
+  }
+  image.Root->SetName(image.Label);
+  // Only a boot record in its standard place is read; a bad one leaves the
+  // image without a boot image but open.
+  if (image.BootRecordSector == 17)
+    ReadBootCatalogInto(image);
+  return result;
+}
+
+} // namespace
+
+SectorReader ContainerSectorReader(OrvekFile *reader) {
+  return [reader](uint32_t first, uint32_t count, uint8_t *out) -> int {
+    const uint64_t bytes = uint64_t(count) * kSector;
+    if (!reader || reader->Seek(int64_t(uint64_t(first) * kSector), 0) != 0)
+      return ISO_ERR_READ;
+    return reader->Read(out, size_t(bytes)) == bytes ? 0 : ISO_ERR_READ;
+  };
+}
+
+int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback,
+                  void *userData) {
+  std::string why;
+  OrvekFile *reader = path ? CreateImageReader(path, generic, &why) : nullptr;
+  if (!reader) {
+    int closed = image.Close();
+    image.LastErrorText = why;
+    return closed != 0 ? closed : ISO_ERR_NOT_IMAGE;
+  }
+  return OpenImageFromReader(image, reader, path, callback, userData);
+}
+
+int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *path, OpenTimeCallback callback,
+                        void *userData) {
+  int closed = image.Close();
+  if (closed != 0) {
+    delete reader;
+    return closed;
+  }
+  image.ResetAllocator();
+  image.LastErrorText.clear();
+  reader->OpenCallback = callback;
+  reader->OpenCallbackData = userData;
+
+  // Every failure from here on gives the reader back and leaves no image.
+  auto fail = [&](int code) {
+    image.Reader = nullptr;
+    delete reader;
+    std::string text = image.LastErrorText;
+    image.Close();
+    image.LastErrorText = text;
+    return code;
+  };
+
+  if (!reader->Open(path, "rb")) {
+    if (auto *cue = dynamic_cast<OrvekCUEFile *>(reader))
+      image.LastErrorText = cue->ErrorText;
+    return fail(ISO_ERR_NOT_IMAGE);
+  }
+  if (reader->Seek(0, 2) != 0)
+    return fail(ISO_ERR_READ);
+  const uint64_t size = reader->Tell();
+  reader->Seek(0, 0);
+  if (size <= 16 * kSector)
+    return fail(ISO_ERR_TOO_SMALL);
+  const uint64_t sectors = size / kSector;
+  const SectorReader read = ContainerSectorReader(reader);
+
+  int result;
+  std::array<uint8_t, kSector> header{};
+  if (sectors >= kXboxHeaderSector + 1 && read(kXboxHeaderSector, 1, header.data()) != 0)
+    return fail(ISO_ERR_READ);
+  if (sectors >= kXboxHeaderSector + 1 && IsXboxHeader(header.data())) {
+    image.Reader = reader;
+    SetImagePath(image, path);
+    result = LoadXboxRoot(image, header.data());
+  } else {
+    VolumeDescriptorScan scan;
+    if (ScanVolumeDescriptors(read, sectors, scan) != 0)
+      return fail(ISO_ERR_READ);
+    image.PrimarySector = scan.PrimarySector;
+    image.SupplementarySector = scan.SupplementarySector;
+    image.BootRecordSector = scan.BootRecordSector;
+    image.TerminatorSector = scan.TerminatorSector;
+    image.Bea01Sector = scan.Bea01Sector;
+    image.NsrSector = scan.NsrSector;
+    image.Boot2Sector = scan.Boot2Sector;
+    image.Tea01Sector = scan.Tea01Sector;
+    image.UdfRead = image.Udf = scan.Udf ? 1 : 0;
+    if (scan.NsrVersionKnown) {
+      image.UdfState.NsrVersion = scan.NsrVersion;
+      image.UdfState.NsrVersionKnown = 1;
+    }
+    if (scan.PrimarySector == 0 && !scan.Udf)
+      return fail(ISO_ERR_NO_PRIMARY);
+    if (scan.PrimarySector != 0 && scan.TerminatorSector == 0)
+      return fail(ISO_ERR_NO_TERMINATOR);
+
+    image.Reader = reader;
+    SetImagePath(image, path);
+    if (scan.PrimarySector != 0) {
+      result = LoadIsoVolume(image, read);
+    } else {
+      // A UDF-only image.
+      image.Iso9660 = 0;
+      result = ReadUdfInto(image);
+      std::memset(image.Identifiers[0].VolumeId, 0, sizeof image.Identifiers[0].VolumeId);
+      std::memcpy(image.Identifiers[0].VolumeId, image.Label, std::strlen(image.Label));
+    }
+  }
+  if (result != 0)
+    return fail(result);
+  image.SetModified(0);
+  return 0;
+}
+
+int ReadUdfInto(OrvekISOControl &image) {
+  if (!image.Reader)
+    return ISO_ERR_FAILED;
+  const uint64_t sectors = image.Reader->Length / image.SectorSize;
+  UdfVolumeInfo info;
+  int result = image.UdfState.ReadVolume(ContainerSectorReader(image.Reader), sectors, info);
+  if (result != 0)
+    return result;
+  SetLabel(image, info.Label);
+  image.Root = new OrvekISONodeTree(&image, nullptr, image.Label);
+  result = image.Root->LoadUdfEntry(info.RootIcb, 1);
+  image.Root->SetName(image.Label);
+  if (result != 0) {
+    // A half-read UDF tree gives its sectors back; the caller may read ISO 9660 instead.
+    delete image.Root;
+    image.Root = nullptr;
+  }
+  return result;
+}
+
+int OrvekISOControl::OpenImage(const char *path, int generic, OpenTimeCallback callback, void *userData) {
+  return OpenImageInto(*this, path, generic, callback, userData);
+}
+
+int OrvekISOControl::ReadUdf() { return ReadUdfInto(*this); }

@@ -1,0 +1,32 @@
+#pragma once
+// Opening an image file into an image object: the container, the file
+// systems it carries, and the tree read from the one that wins (an Xbox
+// header over everything; Rock Ridge names over Joliet over plain ISO 9660;
+// UDF when there is neither Rock Ridge nor a supplementary descriptor, or no
+// ISO 9660 at all). The image object's OpenImage, ReadUdf and
+// ReadBootCatalog are these.
+#include "container_base.h"
+#include "sector_reader.h"
+
+class OrvekISOControl;
+
+// Opens path (generic: 1 for the generic reader whatever the extension)
+// into image, which is closed first. The callback and its data go to the
+// container (track-table readers ask it for the session). Returns 0 with
+// the image open, or an ISO_ERROR with the image closed and LastErrorText
+// saying why when the container explained itself.
+int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback,
+                  void *userData);
+
+// The same with a container the caller made (unopened; it is opened here
+// and owned by the image from now on, or deleted on failure).
+int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *path, OpenTimeCallback callback,
+                        void *userData);
+
+// Reads the UDF volume of the image's reader into UdfState and loads the
+// root from it. 0, 1 without a reader, or the volume reader's or the root
+// loader's code; on failure no root is left.
+int ReadUdfInto(OrvekISOControl &image);
+
+// Whole sectors read straight from a container (no open image needed).
+SectorReader ContainerSectorReader(OrvekFile *reader);

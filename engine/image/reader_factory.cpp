@@ -1,0 +1,74 @@
+#include "reader_factory.h"
+
+#include <cstring>
+
+#include "bin_container.h"
+#include "cif_container.h"
+#include "cue_file.h"
+#include "iso_container.h"
+#include "platform/text.h"
+
+ImageReaderKind ChooseImageReader(const char *path, int generic) {
+  if (!path)
+    return ImageReaderKind::Cif;
+  if (std::strncmp(path, "?*\\", 3) == 0)
+    return ImageReaderKind::Drive;
+  if (generic == 1)
+    return ImageReaderKind::Cif;
+  const char *dot = std::strrchr(path, '.');
+  if (!dot)
+    return ImageReaderKind::Cif;
+  // The last '.' of the whole path counts, so a dotted folder above a file
+  // without extension yields an "extension" with a separator in it: generic.
+  static const struct {
+    const char *extension;
+    ImageReaderKind kind;
+  } table[] = {{"iso", ImageReaderKind::Iso}, {"cif", ImageReaderKind::Cif}, {"bin", ImageReaderKind::Bin},
+               {"cue", ImageReaderKind::Cue}, {"ccd", ImageReaderKind::Ccd}, {"mds", ImageReaderKind::Mds},
+               {"nrg", ImageReaderKind::Nrg}};
+  for (const auto &row : table)
+    if (platform::AsciiEqualNoCase(dot + 1, row.extension))
+      return row.kind;
+  return ImageReaderKind::Cif;
+}
+
+namespace {
+
+const char *KindName(ImageReaderKind kind) {
+  switch (kind) {
+  case ImageReaderKind::Drive:
+    return "Discs in drives";
+  case ImageReaderKind::Iso:
+    return "ISO images";
+  case ImageReaderKind::Cif:
+    return "Images of this kind (generic reader)";
+  case ImageReaderKind::Bin:
+    return "BIN images";
+  case ImageReaderKind::Cue:
+    return "CUE sheet images";
+  case ImageReaderKind::Ccd:
+    return "CCD images";
+  case ImageReaderKind::Mds:
+    return "MDS images";
+  case ImageReaderKind::Nrg:
+    return "NRG images";
+  }
+  return "Images of this kind";
+}
+
+} // namespace
+
+OrvekFile *CreateImageReader(const char *path, int generic, std::string *why) {
+  const ImageReaderKind kind = ChooseImageReader(path, generic);
+  if (kind == ImageReaderKind::Iso)
+    return new OrvekISOFile();
+  if (kind == ImageReaderKind::Bin)
+    return new OrvekBINFile();
+  if (kind == ImageReaderKind::Cif)
+    return new OrvekCIFFile();
+  if (kind == ImageReaderKind::Cue)
+    return new OrvekCUEFile();
+  if (why)
+    *why = std::string(KindName(kind)) + " cannot be opened by this version yet";
+  return nullptr;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// System Use Sharing Protocol entries of ISO 9660 directory records, as Rock
+// Ridge uses them: detection, names, continuation areas. Every function takes
+// a record whose byte 0 is its length and never reads beyond that length;
+// continuation areas are read through a SectorReader, must lie inside their
+// one block, and a chain of them is bounded and may not revisit an area.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sector_reader.h"
+
+// Rock Ridge names are cut to fewer bytes than this.
+inline constexpr size_t kRockRidgeNameLimit = 254;
+// Continuation areas followed for one record at most.
+inline constexpr int kMaxContinuationAreas = 32;
+
+// Where one continuation ("CE") entry points.
+struct ContinuationArea {
+  uint32_t Block = 0;
+  uint32_t Offset = 0;
+  uint32_t Length = 0;
+};
+
+// The system use area of a directory record: from 33 + identifier length
+// (rounded up to an even offset) to the record length. False when the record
+// is shorter than 34 bytes or its identifier runs past its end.
+bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end);
+
+// Reads a CE entry (at least 28 bytes). False when it is too short or its
+// area does not lie wholly inside its block.
+bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationArea &area);
+
+// True when the root directory's "." record announces Rock Ridge: a valid
+// "SP" entry (if one leads) followed by "RR", or, as RRIP 1.12 writers record
+// it, an "ER" entry naming the Rock Ridge extension, in the record or its
+// continuation areas.
+bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read);
+
+// Reads the first sector of the root directory named by the 34-byte root
+// record of a volume descriptor and runs SuspDetectRockRidge on its first
+// record. False when the sector cannot be read or holds no usable record.
+bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read);
+
+// Assembles the Rock Ridge name of a record from its "NM" entries, following
+// continuation areas. Returns 0 with the name, or 1 when the record yields
+// none (no NM content, an "RE" entry, an "RR" entry without the NM flag, or a
+// bad "SP" entry). Pieces that would bring the name to kRockRidgeNameLimit
+// bytes or more are dropped, and so is every NM piece after them.
+int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &name);
+
+// Lists the block of every continuation area the record leads to, in chain
+// order, reading each. Returns 0, 1 for an "SP" entry without its check
+// bytes, or the read's code.
+int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks);
+
+// Cuts every "NM" entry out of the record's system use area in place and
+// lowers the record length byte by their lengths.
+void SuspStripNames(uint8_t *record);

@@ -1,0 +1,85 @@
+#include "udf_tag.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "byte_order.h"
+#include "platform/text.h"
+
+uint16_t UdfCrc(const uint8_t *bytes, size_t count) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < count; ++i) {
+    crc ^= uint16_t(bytes[i] << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+  }
+  return crc;
+}
+
+uint8_t UdfTagChecksum(const uint8_t *tag) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 16; ++i)
+    if (i != 4)
+      sum = uint8_t(sum + tag[i]);
+  return sum;
+}
+
+int CheckUdfRegid(const uint8_t *regid, const char *text) {
+  if (regid == nullptr || text == nullptr)
+    return 1;
+  char padded[23] = {};
+  std::strncpy(padded, text, sizeof padded);
+  if (std::memcmp(regid + 1, padded, sizeof padded) != 0)
+    return 1;
+  uint16_t revision = get_le16(regid + 24);
+  // Revisions up to 2.60 are accepted, since volumes of UDF 2.x are read too.
+  return regid[26] <= 6 && revision >= 0x0100 && revision <= 0x0260 ? 0 : 1;
+}
+
+int MakeUdfTag(uint8_t *tag, uint32_t location, uint16_t identifier, uint16_t serial, uint32_t length) {
+  std::memset(tag, 0, kUdfTagBytes);
+  uint32_t body = length > kUdfTagBytes ? length - uint32_t(kUdfTagBytes) : 0;
+  put_le16(tag, identifier);
+  put_le16(tag + 2, 2);
+  put_le16(tag + 6, serial);
+  put_le16(tag + 8, UdfCrc(tag + kUdfTagBytes, body));
+  put_le16(tag + 10, uint16_t(body));
+  put_le32(tag + 12, location);
+  tag[4] = UdfTagChecksum(tag);
+  return 0;
+}
+
+void MakeUdfTimestamp(uint8_t *out, const std::tm &utc) {
+  std::memset(out, 0, 12);
+  put_le16(out + 2, uint16_t(utc.tm_year + 1900));
+  out[4] = uint8_t(utc.tm_mon + 1);
+  out[5] = uint8_t(utc.tm_mday);
+  out[6] = uint8_t(utc.tm_hour);
+  out[7] = uint8_t(utc.tm_min);
+  out[8] = uint8_t(utc.tm_sec);
+}
+
+void FillDString(uint8_t *field, const char *text, size_t size, int compressionId) {
+  std::memset(field, 0, size);
+  if (text == nullptr)
+    text = "";
+  if (compressionId == 8) {
+    if (size < 3)
+      return;
+    size_t used = platform::Utf8PrefixLength(text, size - 2);
+    field[0] = 8;
+    std::memcpy(field + 1, text, used);
+    field[size - 1] = uint8_t(used + 1);
+  } else if (compressionId == 16) {
+    if (size < 4)
+      return;
+    std::u16string wide = platform::Utf8ToUcs2(text);
+    size_t bytes = std::min(wide.size() * 2, (size - 2) & ~size_t(1));
+    std::string big(wide.size() * 2, '\0');
+    platform::Ucs2ToBigEndian(wide, reinterpret_cast<uint8_t *>(big.data()));
+    field[0] = 16;
+    std::memcpy(field + 1, big.data(), bytes);
+    field[size - 1] = uint8_t(bytes + 1);
+  }
+}

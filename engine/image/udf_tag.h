@@ -1,0 +1,38 @@
+#pragma once
+// Descriptor-level pieces of UDF (ECMA-167 as profiled by OSTA) shared by the
+// reader and the writers: the descriptor tag, its CRC, entity identifiers,
+// d-strings and timestamps.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// Size of a descriptor tag; the CRC covers the bytes behind it.
+inline constexpr size_t kUdfTagBytes = 16;
+
+// CRC-CCITT as ECMA-167 prescribes (polynomial 0x1021, initial value 0, most
+// significant bit first, no final inversion) over any number of bytes, so
+// that descriptors longer than one sector (sparing tables) are checked whole.
+uint16_t UdfCrc(const uint8_t *bytes, size_t count);
+
+// The tag checksum: the sum modulo 256 of tag bytes 0-3 and 5-15.
+uint8_t UdfTagChecksum(const uint8_t *tag);
+
+// 0 when the 32-byte entity identifier carries `text` (compared over 23
+// bytes, zero padded), an OS class of at most 6 and a UDF revision from 1.00
+// to 2.60; 1 otherwise.
+int CheckUdfRegid(const uint8_t *regid, const char *text);
+
+// Fills a descriptor tag in front of a body of `length` - 16 bytes that the
+// caller has filled: identifier, version 2, serial, CRC and CRC length over
+// the body, location, and last the checksum. Returns 0.
+int MakeUdfTag(uint8_t *tag, uint32_t location, uint16_t identifier, uint16_t serial, uint32_t length);
+
+// A 12-byte timestamp of the broken-down UTC time: type/zone 0, year, month,
+// day, hour, minute, second; the fractions zero.
+void MakeUdfTimestamp(uint8_t *out, const std::tm &utc);
+
+// A d-string of `size` bytes: zeroed, then compression id 8 (text bytes) or
+// 16 (UCS-2 big-endian of the UTF-8 text), the content cut to size - 2 bytes,
+// and its used length (content + 1) in the last byte. Fields too small for
+// any content (below 3 bytes for id 8, 4 for id 16) stay zero.
+void FillDString(uint8_t *field, const char *text, size_t size, int compressionId);

@@ -1,0 +1,166 @@
+// Placing every directory of a tree before anything else of it: each folder's
+// records are measured (the same code fills them as when they are written,
+// only into scratch space), its directories sized by the rule of
+// DirectoryFill, and the directories placed parents first, followed by the
+// Rock Ridge continuation blocks the run will fill. So a directory always
+// lies in front of what it lists, and a continuation block behind its
+// directory and in front of the data of its file, which readers that stream
+// an image from front to back rely on.
+#include <vector>
+
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "continuation_areas.h"
+#include "directory_buffer.h"
+#include "record_fill.h"
+#include "record_fit.h"
+#include "rock_ridge.h"
+#include "system_use_entries.h"
+
+namespace {
+
+// Continuation blocks that keep nothing but are counted: laying every area
+// out against them, in the order the writer builds the areas, shows how
+// much of each stays in its record and how many blocks the run will use.
+class CountingSink final : public ContinuationSink {
+public:
+  uint32_t &BlockSector() override { return sector_; }
+  uint32_t &BlockFill() override { return fill_; }
+  int NewBlock() override {
+    sector_ = ++blocks_;
+    fill_ = 0;
+    return 0;
+  }
+  int WriteInBlock(uint32_t, uint32_t, const uint8_t *, uint32_t) override { return 0; }
+  uint32_t Blocks() const { return blocks_; }
+
+private:
+  uint32_t sector_ = 0;
+  uint32_t fill_ = 0;
+  uint32_t blocks_ = 0;
+};
+
+// A target that only measures: record writers run against it fill their
+// records with the lengths they will have; it places and writes nothing.
+class MeasuringTarget final : public RecordTarget {
+public:
+  explicit MeasuringTarget(OutputRunState &run) : RecordTarget(run) {}
+
+  int BuildSystemUse(OrvekISONodeObject *node, uint32_t recordOffset, int withName, _bufferPtr<char> &area,
+                     uint32_t &length) override {
+    const int built = ::BuildSystemUse(node, nullptr, recordOffset, area, length, withName, kSystemUseRecordLimit);
+    if (built != 0 || recordOffset + length <= kMaxRecordLength)
+      return built;
+    // The area opens with "RR"; the entries behind it are laid out again
+    // as the writer will lay them.
+    const auto *bytes = reinterpret_cast<const uint8_t *>(area.GetData());
+    SystemUseEntries entries;
+    entries.Flags() = bytes[4];
+    for (uint32_t at = kRockRidgeRRBytes; at + 3 <= length && bytes[at + 2] != 0; at += bytes[at + 2])
+      entries.Add(bytes + at, bytes[at + 2]);
+    std::vector<uint8_t> record;
+    const int split = SplitIntoContinuationAreas(entries, sink_, recordOffset, kSystemUseRecordLimit, record);
+    if (split != 0)
+      return split;
+    length = uint32_t(record.size());
+    return 0;
+  }
+  uint32_t ContinuationBlocks() const { return sink_.Blocks(); }
+
+  int WriteChild(OrvekISONodeObject *, uint8_t *, uint8_t *) override { return ISO_ERR_FAILED; }
+  int Allocate(uint32_t, PlacedSectors &) override { return ISO_ERR_FAILED; }
+  void Release(const PlacedSectors &) override {}
+  int StoreDirectory(const PlacedSectors &, const uint8_t *) override { return ISO_ERR_FAILED; }
+  _PARENT_LINK LinkInto(const PlacedSectors &, uint32_t) override { return {}; }
+  int PatchLink(const _PARENT_LINK &, const uint8_t *, uint32_t) override { return ISO_ERR_FAILED; }
+  int StoreProviderData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return ISO_ERR_FAILED; }
+  int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override {
+    return ISO_ERR_FAILED;
+  }
+  int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override {
+    return ISO_ERR_FAILED;
+  }
+  int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return ISO_ERR_FAILED; }
+  int JoinKeptData(OrvekISONodeFile *) override { return ISO_ERR_FAILED; }
+
+private:
+  CountingSink sink_;
+};
+
+struct SizedFolder {
+  OrvekISONodeTree *folder;
+  uint32_t isoSectors;
+  uint32_t jolietSectors;
+};
+
+// Record lengths of one node, from the first byte of each scratch record.
+struct RecordLengths {
+  uint8_t iso[2 * kMaxRecordLength] = {};
+  uint8_t joliet[2 * kMaxRecordLength] = {};
+};
+
+// Sizes folder's directories and those below it, building every record's
+// Rock Ridge area in the order the writer will: the folder's ".", its
+// children in order (a child folder with everything below it, ending with
+// that folder's own record), and last the folder's own record, whose
+// lengths are handed back. sized lists the folders in pre-order.
+int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t parentDotSystemUse,
+                std::vector<SizedFolder> &sized, RecordLengths &own) {
+  FolderPlan plan;
+  int result = PlanFolderDots(folder, measure, parentDotSystemUse, plan);
+  if (result != 0)
+    return result;
+  const size_t slot = sized.size();
+  sized.push_back(SizedFolder{folder, 0, 0});
+  SortChildren(folder);
+  DirectoryFill iso(plan.dotLength + plan.dotDotLength);
+  DirectoryFill joliet(2 * 34);
+  for (OrvekISONodeObject *child : folder->Children) {
+    RecordLengths lengths;
+    if (child->IsFolder())
+      result = SizeFolders(static_cast<OrvekISONodeTree *>(child), measure, plan.dotSystemUse, sized, lengths);
+    else
+      result = FillFileRecords(static_cast<OrvekISONodeFile *>(child), measure, 0, 0, 0, lengths.iso, lengths.joliet);
+    if (result != 0)
+      return result;
+    iso.Place(lengths.iso[0]);
+    if (plan.joliet)
+      joliet.Place(lengths.joliet[0]);
+  }
+  sized[slot].isoSectors = iso.Sectors();
+  sized[slot].jolietSectors = plan.joliet ? joliet.Sectors() : 0;
+  return FillFolderRecords(folder, measure, plan, _DIRECTORY_PLACES{}, own.iso, own.joliet);
+}
+
+} // namespace
+
+int PlaceDirectories(OrvekISONodeTree *root, RecordTarget &target) {
+  MeasuringTarget measure(target.Run);
+  std::vector<SizedFolder> sized;
+  RecordLengths rootRecords;
+  int result = SizeFolders(root, measure, 0, sized, rootRecords);
+  if (result != 0)
+    return result;
+  auto &places = target.Run.DirectoryPlaces;
+  places.clear();
+  for (const SizedFolder &entry : sized) {
+    target.ForgetOldDirectory(entry.folder);
+    if ((result = target.Allocate(entry.isoSectors, places[entry.folder].Iso)) != 0)
+      return result;
+  }
+  // The continuation blocks follow the directories: in front of all file
+  // data, behind every directory that leads to them.
+  target.Run.ContinuationReserve = PlacedSectors{};
+  target.Run.ContinuationReserveUsed = 0;
+  if (measure.ContinuationBlocks() > 0 &&
+      (result = target.Allocate(measure.ContinuationBlocks(), target.Run.ContinuationReserve)) != 0)
+    return result;
+  for (const SizedFolder &entry : sized)
+    if (entry.jolietSectors && (result = target.Allocate(entry.jolietSectors, places[entry.folder].Joliet)) != 0)
+      return result;
+  for (const SizedFolder &entry : sized) {
+    const _DIRECTORY_PLACES &placed = places[entry.folder];
+    target.AdoptDirectory(entry.folder, entry.jolietSectors ? placed.Joliet : placed.Iso);
+  }
+  return 0;
+}

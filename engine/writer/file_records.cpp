@@ -1,0 +1,195 @@
+// Writing one file: deciding where its data goes and getting it there (from
+// its provider, its disk file or the opened image; identical disk files and
+// shared image extents stored once), then filling its ISO 9660 and Joliet
+// records into the slots of its folder's directories.
+#include <string>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "directory_record.h"
+#include "raw_file.h"
+#include "record_fill.h"
+#include "record_fit.h"
+
+namespace {
+
+constexpr uint32_t kSectorBytes = 2048;
+
+uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSectorBytes - 1) / kSectorBytes); }
+
+// Where a file's data ended up.
+struct DataPlace {
+  uint32_t start = 0;
+  uint32_t size = 0;
+  uint8_t extendedAttributeLength = 0;
+  PlacedSectors placed; // taken in this call (released again on failure)
+};
+
+// A client that places files itself is asked first; otherwise the run's
+// allocator takes the sectors.
+int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, DataPlace &place) {
+  OutputRunState &run = target.Run;
+  if (run.ClientPlacesFiles) {
+    _FILE_PLACEMENT question{node, bytes, nullptr, 0};
+    if (run.Notify(SAVE_PLACE_FILE, uintptr_t(node), uintptr_t(&question)) == SAVE_HANDLED) {
+      place.placed = PlacedSectors{question.Extent, question.StartSector, SectorsFor(bytes)};
+      place.start = question.StartSector;
+      return 0;
+    }
+  }
+  const int taken = target.Allocate(SectorsFor(bytes), place.placed);
+  if (taken == 0)
+    place.start = place.placed.Start;
+  return taken;
+}
+
+int StoreFromProvider(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
+  if (!node->Provider)
+    return 0;
+  uint32_t size = 0;
+  if (node->Provider(node, PROVIDER_OPEN, nullptr, 0, &size) != 0)
+    return ISO_ERR_READ;
+  int result = 0;
+  if (size > 0 && (result = PlaceData(target, node, size, place)) == 0 &&
+      (result = target.StoreProviderData(node, place.placed, size)) == 0)
+    place.size = size;
+  uint32_t ignored = 0;
+  node->Provider(node, PROVIDER_CLOSE, nullptr, 0, &ignored);
+  return result;
+}
+
+// A disk file that cannot be read fails the save: writing it as an empty
+// file would lose its contents without a word.
+int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
+  const char *path = node->SourcePath.GetData();
+  OrvekRAWFile *file = path ? OpenRawFile(path, "rb") : nullptr;
+  if (!file)
+    return ISO_ERR_OPEN_FILE;
+  const int64_t length = SeekRawFile(file, 0, 2) == 0 ? GetRawFilePos(file) : -1;
+  SeekRawFile(file, 0, 0);
+  int result = 0;
+  if (length < 0)
+    result = ISO_ERR_READ;
+  else if (length > int64_t(UINT32_MAX))
+    result = ISO_ERR_FILE_TOO_LARGE;
+  const bool shareSame = node->Image->ShareSameFiles != 0;
+  if (result == 0 && shareSame) {
+    if (const _SYMBOL_BLOCK *same = target.Run.FindSameFile(path)) {
+      place.start = same->StartSector;
+      place.size = uint32_t(length);
+      CloseRawFile(file);
+      return 0;
+    }
+  }
+  if (result == 0 && length > 0 && (result = PlaceData(target, node, uint32_t(length), place)) == 0)
+    result = target.StoreDiskFile(node, file, place.placed, uint32_t(length));
+  CloseRawFile(file);
+  if (result == 0) {
+    place.size = uint32_t(length);
+    if (shareSame)
+      target.Run.AddWrittenFile(_SYMBOL_BLOCK{path, place.start, 0, nullptr});
+  }
+  return result;
+}
+
+int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
+  const uint32_t size = node->Size;
+  if (size == 0)
+    return 0;
+  int result = 0;
+  if (!node->UdfAllocation.Empty()) {
+    if ((result = PlaceData(target, node, size, place)) == 0 &&
+        (result = target.StoreNodeData(node, place.placed, size)) == 0)
+      place.size = size;
+    return result;
+  }
+  // Nodes that shared one extent in the opened image share one copy.
+  const bool shared = node->Extent && node->Extent->References >= 2;
+  if (shared && target.Run.FindSharedExtent(node, &place.start)) {
+    place.size = size;
+    return 0;
+  }
+  if ((result = PlaceData(target, node, size, place)) != 0)
+    return result;
+  if (shared)
+    target.Run.AddSharedExtent(node, place.start);
+  // The data follows its extended attribute record, which is not copied:
+  // the new record says so with an extended attribute length of 0.
+  const uint32_t first = node->StartSector + node->IsoRecord[1];
+  if ((result = target.StoreImageSectors(node, place.placed, first, size)) == 0)
+    place.size = size;
+  return result;
+}
+
+int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
+  if (!node->UdfAllocation.Empty() && node->UdfAllocation.Extents.GetCount() != 1) {
+    const int joined = target.JoinKeptData(node);
+    if (joined != 0)
+      return joined;
+  }
+  place.start = node->StartSector;
+  place.size = node->Size;
+  place.extendedAttributeLength = node->IsoRecord[1];
+  target.Run.ReportProgress(SectorsFor(node->Size));
+  return 0;
+}
+
+int PlaceFileData(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
+  if (node->VcdTrack == 1)
+    return 0; // the client places the track and patches the record itself
+  const bool writes = (node->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) != 0 || target.Run.WriteAll;
+  if (!writes)
+    return KeepInPlace(target, node, place);
+  target.Run.ReportStage(node);
+  if (node->State & NODE_STATE_PROVIDER)
+    return StoreFromProvider(target, node, place);
+  if (node->State & NODE_STATE_NEW)
+    return StoreFromDiskFile(target, node, place);
+  return StoreFromImage(target, node, place);
+}
+
+} // namespace
+
+int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start, uint32_t size,
+                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  const OrvekISOControl *image = node->Image;
+  const bool xa = node->XaForm != 0 || image->Psp != 0;
+  const bool rockRidge = image->RockRidge != 0;
+  const uint8_t flags = (node->Attributes & NODE_ATTR_HIDDEN) ? RECORD_FLAG_HIDDEN : 0;
+  const RecordFields fields{start, size, node->Date, flags, extendedAttributeLength};
+  if (isoSlot) {
+    // Only CD-XA names carry the version suffix.
+    FillDirectoryRecord(isoSlot, fields, MakeIsoIdentifier(node, node->XaForm != 0, IsoIdentifierRoom(xa, rockRidge)));
+    if (xa)
+      AppendXaField(isoSlot, XaAttributes(node->XaForm, false), node->ProviderTag);
+    if (rockRidge) {
+      const int built = AppendNamedSystemUse(target, node, isoSlot);
+      if (built != 0)
+        return built;
+    }
+  }
+  if (jolietSlot)
+    FillDirectoryRecord(jolietSlot, fields, MakeJolietIdentifier(node));
+  return 0;
+}
+
+int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  int result = ISO_ERR_EMPTY_NAME;
+  DataPlace place;
+  if (node->Name.GetData() && node->Name[0]) {
+    result = PlaceFileData(target, node, place);
+    if (result == 0) {
+      node->PlacedSector = place.start;
+      node->Size = place.size;
+      node->PlacedFor = target.PlacedFor;
+      result = FillFileRecords(node, target, place.start, place.size, place.extendedAttributeLength, isoSlot,
+                               jolietSlot);
+    }
+  }
+  if (result != 0) {
+    target.Run.ReportNodeError(node, result);
+    if (place.placed.Extent)
+      target.Release(place.placed);
+  }
+  return result;
+}

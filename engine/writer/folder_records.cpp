@@ -1,0 +1,280 @@
+// Writing one folder: its subtree first (depth first, children in sort
+// order), then its ISO 9660 directory and, with a Joliet tree, its Joliet
+// directory into the places decided for them beforehand; its path-table
+// records; the "." record of each directory into the ".." places of its
+// child folders; and last its own record into the slot its parent (or, for
+// the root, the caller) handed it.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
+#include "byte_order.h"
+#include "directory_buffer.h"
+#include "directory_record.h"
+#include "path_tables.h"
+#include "record_fill.h"
+#include "record_fit.h"
+#include "rock_ridge.h"
+
+namespace {
+
+// "." and ".." without system-use fields; a Joliet directory's two records.
+constexpr uint32_t kDotRecordBytes = 34;
+
+uint32_t RoundEven(uint32_t n) { return (n + 1) & ~1u; }
+
+void AppendFolderXaField(uint8_t *record, const OrvekISONodeObject *folder) {
+  AppendXaField(record, XaAttributes(folder->XaForm, true), 0);
+}
+
+// Appends a path-table record at depth level; returns its index there, or
+// -1 (the record deleted) when the level is full.
+int AppendPathRecord(PathLevels &levels, uint32_t level, const std::string &identifier, uint16_t parentIndex,
+                     _RAW_PATH_ISO **out) {
+  while (uint32_t(levels.GetCount()) <= level)
+    levels.Add(_Array<_RAW_PATH_ISO *>(512));
+  auto *record = new _RAW_PATH_ISO;
+  FillRawPathRecord(*record, 0, parentIndex, reinterpret_cast<const uint8_t *>(identifier.data()),
+                    uint8_t(identifier.size()));
+  const int index = levels[int(level)].Add(record);
+  if (index < 0)
+    delete record;
+  *out = index < 0 ? nullptr : record;
+  return index;
+}
+
+// The "." record of the ISO 9660 directory at the start of its buffer.
+void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const PlacedSectors &run, uint8_t *dot) {
+  const RecordFields fields{run.Start, run.Count * DirectoryBuffer::kSectorBytes, folder->Date,
+                            RECORD_FLAG_DIRECTORY, 0};
+  FillDirectoryRecord(dot, fields, &kDotIdentifier, 1);
+  if (plan.ownXa)
+    AppendFolderXaField(dot, folder);
+  if (plan.rockRidge) {
+    std::vector<uint8_t> area;
+    if (plan.root) {
+      area.resize(kSuspSPBytes);
+      FillSuspSP(area.data());
+    }
+    const auto *built = reinterpret_cast<const uint8_t *>(plan.dotArea.GetData());
+    area.insert(area.end(), built, built + plan.dotAreaLength);
+    AppendSystemUse(dot, area.data(), uint32_t(area.size()));
+  }
+}
+
+// Writes the children into the two directory buffers, noting the Video CD
+// tracks among them. Returns the first child's failure.
+int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan, DirectoryBuffer &iso,
+                  DirectoryBuffer &joliet, std::vector<_VIRTUAL_OBJECT_CONTROL> &tracks) {
+  SortChildren(folder);
+  for (OrvekISONodeObject *child : folder->Children) {
+    const int written = target.WriteChild(child, iso.Next(), plan.joliet ? joliet.Next() : nullptr);
+    if (written != 0)
+      return written;
+    const uint32_t isoAt = iso.Settle();
+    const uint32_t jolietAt = plan.joliet ? joliet.Settle() : 0;
+    if (child->VcdTrack == 1)
+      tracks.push_back(_VIRTUAL_OBJECT_CONTROL{child, isoAt, jolietAt});
+  }
+  return 0;
+}
+
+// Writes a directory's "." record (with ".." as its identifier) into the
+// ".." place of every child folder.
+int PatchChildLinks(RecordTarget &target, const _Array<_PARENT_LINK> &links, uint8_t *dot, uint32_t length) {
+  dot[33] = kDotDotIdentifier;
+  int result = 0;
+  for (const _PARENT_LINK &link : links)
+    if ((result = target.PatchLink(link, dot, length)) != 0)
+      break;
+  dot[33] = kDotIdentifier;
+  return result;
+}
+
+} // namespace
+
+int AppendNamedSystemUse(RecordTarget &target, OrvekISONodeObject *node, uint8_t *record) {
+  _bufferPtr<char> area(0);
+  uint32_t length = 0;
+  const int built = target.BuildSystemUse(node, record[0], 1, area, length);
+  if (built == 0)
+    AppendSystemUse(record, area.GetData(), length);
+  return built;
+}
+
+void SortChildren(OrvekISONodeTree *folder) {
+  // 8.3 names at the first ISO level, long names otherwise, both without
+  // regard to case; stable, so equal names keep their order.
+  const bool shortNames = folder->Image->IsoLevel <= 0;
+  std::stable_sort(folder->Children.begin(), folder->Children.end(),
+                   [shortNames](const OrvekISONodeObject *a, const OrvekISONodeObject *b) {
+                     return (shortNames ? OrvekISONodeTree::CompareShortNames(a, b)
+                                        : OrvekISONodeTree::CompareLongNames(a, b)) < 0;
+                   });
+}
+
+void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {
+  const OrvekISOControl *image = folder->Image;
+  plan.root = folder->Parent == nullptr;
+  plan.joliet = image->JolietPresent != 0;
+  plan.rockRidge = image->RockRidge != 0;
+  plan.ownXa = folder->XaForm != 0 || image->Psp != 0;
+  if (plan.root) {
+    plan.isoIdentifier.assign(1, char(kDotIdentifier));
+    plan.jolietIdentifier.assign(1, char(kDotIdentifier));
+  } else {
+    plan.isoIdentifier = MakeIsoIdentifier(folder, false, IsoIdentifierRoom(plan.ownXa, plan.rockRidge));
+    plan.jolietIdentifier = MakeJolietIdentifier(folder);
+  }
+}
+
+int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentDotSystemUse, FolderPlan &plan) {
+  PlanFolderNames(folder, plan);
+  const uint32_t dotFixed = kDotRecordBytes + (plan.ownXa ? kXaFieldBytes : 0);
+  plan.dotSystemUse = 0;
+  if (plan.rockRidge) {
+    // The root's "SP" entry lies in front of the area, so the area is built
+    // as starting behind it: a split into a continuation area then still
+    // keeps the record within its limit.
+    const uint32_t lead = plan.root ? kSuspSPBytes : 0;
+    const int built = target.BuildSystemUse(folder, dotFixed + lead, 0, plan.dotArea, plan.dotAreaLength);
+    if (built != 0)
+      return built;
+    plan.dotSystemUse = RoundEven(lead + plan.dotAreaLength);
+  }
+  plan.dotLength = dotFixed + plan.dotSystemUse;
+  if (plan.root) {
+    plan.dotDotLength = plan.dotLength;
+  } else {
+    const OrvekISONodeTree *above = folder->Parent;
+    const bool parentXa = above->XaForm != 0 || folder->Image->Psp != 0;
+    plan.dotDotLength = kDotRecordBytes + (parentXa ? kXaFieldBytes : 0) + parentDotSystemUse;
+  }
+  return 0;
+}
+
+int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
+                      const _DIRECTORY_PLACES &places, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  const uint8_t flags = RECORD_FLAG_DIRECTORY | ((folder->Attributes & NODE_ATTR_HIDDEN) ? RECORD_FLAG_HIDDEN : 0);
+  if (isoSlot) {
+    const RecordFields fields{places.Iso.Start, places.Iso.Count * DirectoryBuffer::kSectorBytes, folder->Date,
+                              flags, 0};
+    FillDirectoryRecord(isoSlot, fields, plan.isoIdentifier);
+    if (!plan.root && plan.ownXa)
+      AppendFolderXaField(isoSlot, folder);
+    if (!plan.root && plan.rockRidge) {
+      const int built = AppendNamedSystemUse(target, folder, isoSlot);
+      if (built != 0)
+        return built;
+    }
+  }
+  if (jolietSlot && plan.joliet) {
+    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes,
+                              folder->Date, flags, 0};
+    FillDirectoryRecord(jolietSlot, fields, plan.jolietIdentifier);
+  }
+  return 0;
+}
+
+int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  OutputRunState &run = target.Run;
+  _PARENT_DIR_CONTROL *parent = run.TopParentDir();
+  if (!parent && folder->Parent)
+    return ISO_ERR_NO_PARENT_CONTEXT;
+  // The root's name is the label, which may be empty; it is not written.
+  if (folder->Parent && (!folder->Name.GetData() || !folder->Name[0]))
+    return ISO_ERR_EMPTY_NAME;
+  int result = 0;
+  if (!parent && (result = PlaceDirectories(folder, target)) != 0)
+    return result;
+  const auto placed = run.DirectoryPlaces.find(folder);
+  if (placed == run.DirectoryPlaces.end())
+    return ISO_ERR_FAILED;
+  const _DIRECTORY_PLACES places = placed->second;
+
+  FolderPlan plan;
+  if ((result = PlanFolderDots(folder, target, parent ? parent->DotAreaLength : 0, plan)) != 0)
+    return result;
+  folder->IsoDirSize = std::max(folder->IsoDirSize, OrvekISONodeTree::kEmptyDirectoryBytes);
+  if (plan.joliet)
+    folder->JolietDirSize = std::max(folder->JolietDirSize, OrvekISONodeTree::kEmptyDirectoryBytes);
+
+  // Path-table records, parents before children, in the order written.
+  _PARENT_DIR_CONTROL self;
+  self.DotAreaLength = plan.dotSystemUse;
+  self.Level = parent ? parent->Level + 1 : 0;
+  _RAW_PATH_ISO *isoPath = nullptr, *jolietPath = nullptr;
+  const int isoIndex = AppendPathRecord(run.PrimaryPathLevels, self.Level, plan.isoIdentifier,
+                                        uint16_t(parent ? parent->PrimaryIndex : 1), &isoPath);
+  if (isoIndex < 0)
+    return ISO_ERR_NO_MEMORY;
+  self.PrimaryIndex = uint32_t(isoIndex);
+  if (plan.joliet) {
+    const int jolietIndex = AppendPathRecord(run.JolietPathLevels, self.Level, plan.jolietIdentifier,
+                                             uint16_t(parent ? parent->JolietIndex : 1), &jolietPath);
+    if (jolietIndex < 0)
+      return ISO_ERR_NO_MEMORY;
+    self.JolietIndex = uint32_t(jolietIndex);
+  }
+
+  DirectoryBuffer iso(plan.dotLength + plan.dotDotLength);
+  DirectoryBuffer joliet(2 * kDotRecordBytes);
+  std::vector<_VIRTUAL_OBJECT_CONTROL> tracks;
+  run.PushParentDir(&self);
+  result = WriteChildren(folder, target, plan, iso, joliet, tracks);
+  run.PopParentDir();
+  if (result != 0)
+    return result;
+  run.ReportStage(folder);
+  // The records must come out as long as they were sized.
+  if (iso.Sectors() != places.Iso.Count || (plan.joliet && joliet.Sectors() != places.Joliet.Count))
+    return ISO_ERR_FAILED;
+
+  uint8_t *dot = iso.Data();
+  FillDotRecord(folder, plan, places.Iso, dot);
+  if (plan.root) {
+    std::memcpy(dot + plan.dotLength, dot, plan.dotLength);
+    dot[plan.dotLength + 33] = kDotDotIdentifier;
+  } else {
+    parent->PrimaryLinks.Add(target.LinkInto(places.Iso, plan.dotLength));
+  }
+  put_le32(isoPath->Bytes + 2, places.Iso.Start);
+
+  uint8_t *jolietDot = joliet.Data();
+  if (plan.joliet) {
+    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes,
+                              folder->Date, RECORD_FLAG_DIRECTORY, 0};
+    FillDirectoryRecord(jolietDot, fields, &kDotIdentifier, 1);
+    if (plan.root) {
+      std::memcpy(jolietDot + kDotRecordBytes, jolietDot, kDotRecordBytes);
+      jolietDot[kDotRecordBytes + 33] = kDotDotIdentifier;
+    } else {
+      parent->JolietLinks.Add(target.LinkInto(places.Joliet, kDotRecordBytes));
+    }
+    put_le32(jolietPath->Bytes + 2, places.Joliet.Start);
+  }
+
+  if ((result = target.StoreDirectory(places.Iso, iso.Data())) != 0)
+    return result;
+  run.ReportProgress(places.Iso.Count);
+  if (plan.joliet) {
+    if ((result = target.StoreDirectory(places.Joliet, joliet.Data())) != 0)
+      return result;
+    run.ReportProgress(places.Joliet.Count);
+  }
+  for (_VIRTUAL_OBJECT_CONTROL &track : tracks) {
+    track.IsoPosition += uint64_t(places.Iso.Start) * DirectoryBuffer::kSectorBytes;
+    if (plan.joliet)
+      track.JolietPosition += uint64_t(places.Joliet.Start) * DirectoryBuffer::kSectorBytes;
+    run.VcdTracks.Add(track);
+  }
+
+  if ((result = PatchChildLinks(target, self.PrimaryLinks, dot, plan.dotLength)) != 0)
+    return result;
+  if (plan.joliet && (result = PatchChildLinks(target, self.JolietLinks, jolietDot, kDotRecordBytes)) != 0)
+    return result;
+  return FillFolderRecords(folder, target, plan, places, isoSlot, jolietSlot);
+}

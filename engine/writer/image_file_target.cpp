@@ -1,0 +1,171 @@
+#include "image_file_target.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Torvekisomemmgr.h"
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "raw_file.h"
+#include "record_fit.h"
+#include "rock_ridge.h"
+
+namespace {
+
+constexpr uint64_t kSectorBytes = 2048;
+
+_SECTOR_EXTENT *ExtentOf(const PlacedSectors &run) { return static_cast<_SECTOR_EXTENT *>(run.Extent); }
+
+} // namespace
+
+int OrvekISONodeTree::WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  ImageFileTarget target(control);
+  return WriteFolderRecords(this, target, isoSlot, jolietSlot);
+}
+
+int OrvekISONodeFile::WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  ImageFileTarget target(control);
+  return WriteFileRecords(this, target, isoSlot, jolietSlot);
+}
+
+ImageFileTarget::ImageFileTarget(OrvekOuputControl *control) : RecordTarget(*control), control_(control) {
+  PlacedFor = control;
+}
+
+int ImageFileTarget::WriteChild(OrvekISONodeObject *child, uint8_t *isoSlot, uint8_t *jolietSlot) {
+  return child->WriteIsoRecords(control_, isoSlot, jolietSlot);
+}
+
+int ImageFileTarget::BuildSystemUse(OrvekISONodeObject *node, uint32_t recordOffset, int withName,
+                                    _bufferPtr<char> &area, uint32_t &length) {
+  return ::BuildSystemUse(node, control_, recordOffset, area, length, withName, kSystemUseRecordLimit);
+}
+
+bool ImageFileTarget::InPlace() const {
+  return control_->Image && control_->RunAllocator() == &control_->Image->Allocator;
+}
+
+int ImageFileTarget::Allocate(uint32_t sectors, PlacedSectors &out) {
+  OrvekISOMemMgr *allocator = control_->RunAllocator();
+  _SECTOR_EXTENT *extent = nullptr;
+  uint32_t start = 0;
+  if (!allocator)
+    return ISO_ERR_NO_SPACE;
+  const int taken = allocator->Allocate(&extent, &start, sectors);
+  if (taken != 0)
+    return taken;
+  out = PlacedSectors{extent, start, sectors};
+  return 0;
+}
+
+void ImageFileTarget::Release(const PlacedSectors &run) {
+  if (OrvekISOMemMgr *allocator = control_->RunAllocator(); allocator && run.Extent)
+    allocator->Release(ExtentOf(run));
+}
+
+void ImageFileTarget::ForgetOldDirectory(OrvekISONodeTree *folder) {
+  if (!InPlace() || !folder->Extent)
+    return;
+  if (folder->Image->Allocator.Release(folder->Extent) == 0)
+    folder->Image->AddUsedSectors(-int64_t(folder->SectorCount));
+  folder->Extent = nullptr;
+  folder->StartSector = folder->SectorCount = folder->Size = 0;
+}
+
+void ImageFileTarget::AdoptDirectory(OrvekISONodeTree *folder, const PlacedSectors &run) {
+  if (!InPlace())
+    return;
+  folder->Extent = ExtentOf(run);
+  folder->StartSector = run.Start;
+  folder->SectorCount = run.Count;
+  folder->Size = uint32_t(run.Count * kSectorBytes);
+}
+
+int ImageFileTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) {
+  return control_->WriteAt(bytes, run.Start * kSectorBytes, run.Count * kSectorBytes);
+}
+
+_PARENT_LINK ImageFileTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
+  return _PARENT_LINK{run.Start * kSectorBytes + offset, nullptr};
+}
+
+int ImageFileTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
+  return control_->WriteAt(record, link.Position, length);
+}
+
+template <typename Read>
+int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet) {
+  uint8_t *buffer = control_->CopyBuffer();
+  const uint64_t base = run.Start * kSectorBytes;
+  for (uint64_t done = 0; done < size;) {
+    const uint32_t chunk = uint32_t(std::min<uint64_t>(size - done, OrvekOuputControl::kCopyBytes));
+    const int got = read(buffer, uint32_t(done), chunk);
+    if (got != 0)
+      return got;
+    // The sector's tail is zeroed so the image holds no stale bytes.
+    const uint32_t padded = uint32_t((chunk + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
+    std::memset(buffer + chunk, 0, padded - chunk);
+    if (control_->WriteAt(buffer, base + done, padded) != 0)
+      return ISO_ERR_FAILED;
+    done += chunk;
+    if (!quiet)
+      control_->ReportProgress(padded / uint32_t(kSectorBytes));
+  }
+  return 0;
+}
+
+int ImageFileTarget::StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) {
+  return CopyChunks(run, size, [node](uint8_t *buffer, uint32_t offset, uint32_t count) {
+    uint32_t delivered = 0;
+    const int read = node->Provider(node, offset, buffer, count, &delivered);
+    return read != 0 || delivered < count ? int(ISO_ERR_READ) : 0;
+  });
+}
+
+int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const PlacedSectors &run,
+                                   uint32_t size) {
+  return CopyChunks(run, size, [file](uint8_t *buffer, uint32_t, uint32_t count) {
+    return ReadRawFile(buffer, 1, count, file) == count ? 0 : int(ISO_ERR_READ);
+  });
+}
+
+int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
+                                       uint32_t size) {
+  OrvekISOControl *image = node->Image;
+  return CopyChunks(run, size, [image, first](uint8_t *buffer, uint32_t offset, uint32_t count) {
+    const uint32_t sectors = uint32_t((count + kSectorBytes - 1) / kSectorBytes);
+    return image->ReadSectors(first + uint32_t(offset / kSectorBytes), sectors, buffer);
+  });
+}
+
+int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) {
+  return CopyChunks(run, size, [node](uint8_t *buffer, uint32_t offset, uint32_t count) {
+    return node->ReadData(buffer, offset, count);
+  });
+}
+
+int ImageFileTarget::JoinKeptData(OrvekISONodeFile *node) {
+  OrvekISOControl *image = node->Image;
+  PlacedSectors joined;
+  int result = Allocate(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), joined);
+  if (result != 0)
+    return result;
+  // Progress is counted once by the caller for a file kept in place.
+  result = CopyChunks(
+      joined, node->Size,
+      [node](uint8_t *buffer, uint32_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); },
+      true);
+  if (result != 0) {
+    Release(joined);
+    return result;
+  }
+  if (node->Extent)
+    image->Allocator.Release(node->Extent);
+  for (_SECTOR_EXTENT *piece : node->UdfAllocation.Extents)
+    image->Allocator.Release(piece);
+  node->UdfAllocation.Clear();
+  node->Extent = ExtentOf(joined);
+  node->StartSector = joined.Start;
+  return 0;
+}

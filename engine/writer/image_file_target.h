@@ -1,0 +1,37 @@
+#pragma once
+// The record writers' target for an image file: sectors come from the run's
+// allocator, bytes go out through OrvekOuputControl::WriteAt, and when the
+// run's allocator is the image's own (a save in place) the folders and files
+// take over the places of their new directories and joined data.
+#include "record_target.h"
+
+class ImageFileTarget final : public RecordTarget {
+public:
+  explicit ImageFileTarget(OrvekOuputControl *control);
+
+  int WriteChild(OrvekISONodeObject *child, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  int BuildSystemUse(OrvekISONodeObject *node, uint32_t recordOffset, int withName, _bufferPtr<char> &area,
+                     uint32_t &length) override;
+  int Allocate(uint32_t sectors, PlacedSectors &out) override;
+  void Release(const PlacedSectors &run) override;
+  void ForgetOldDirectory(OrvekISONodeTree *folder) override;
+  void AdoptDirectory(OrvekISONodeTree *folder, const PlacedSectors &run) override;
+  int StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) override;
+  _PARENT_LINK LinkInto(const PlacedSectors &run, uint32_t offset) override;
+  int PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) override;
+  int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
+  int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
+  int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
+  int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
+  int JoinKeptData(OrvekISONodeFile *node) override;
+
+private:
+  // True while the run lays the tree out in the image's own allocator.
+  bool InPlace() const;
+  // Copies size bytes that read(buffer, offset, count) delivers to the run,
+  // chunk by chunk, with the last sector's tail zeroed. Progress is reported
+  // per chunk unless quiet.
+  template <typename Read> int CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet = false);
+
+  OrvekOuputControl *control_;
+};

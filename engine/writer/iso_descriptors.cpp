@@ -1,0 +1,69 @@
+// The ISO 9660 volume descriptor set of a saved image: the primary
+// descriptor at 16, then the El Torito boot record, the Joliet descriptor
+// and the set terminator in the sectors that follow, each filled with what
+// only the finished layout knows.
+#include <cstring>
+#include <vector>
+
+#include "byte_order.h"
+#include "psp_layout.h"
+#include "save_run.h"
+
+namespace {
+
+// Volume space size, sequence number, block size, path tables and root
+// record: the fields of a descriptor that the layout decides.
+void FillLayoutFields(uint8_t *descriptor, uint32_t volumeSize, const PathTablePlace &tables,
+                      const uint8_t *rootRecord) {
+  put_both32(descriptor + 80, volumeSize);
+  put_both16(descriptor + 124, 1);
+  put_both16(descriptor + 128, uint16_t(SaveRun::kSectorBytes));
+  put_le32(descriptor + 132, tables.Size);
+  put_be32(descriptor + 136, tables.Size);
+  put_le32(descriptor + 140, tables.LSector);
+  put_le32(descriptor + 144, 0);
+  put_be32(descriptor + 148, tables.MSector);
+  put_be32(descriptor + 152, 0);
+  std::memcpy(descriptor + 156, rootRecord, 34);
+}
+
+void FillTerminator(uint8_t *descriptor) {
+  std::memset(descriptor, 0, SaveRun::kSectorBytes);
+  descriptor[0] = 255;
+  std::memcpy(descriptor + 1, "CD001", 5);
+  descriptor[6] = 1;
+}
+
+} // namespace
+
+int WriteIsoDescriptors(SaveRun &run) {
+  OrvekISOControl &image = run.Image;
+  std::vector<uint8_t> set;
+  set.reserve(4 * SaveRun::kSectorBytes); // the descriptors filled below stay where they are
+  const auto append = [&set]() {
+    set.resize(set.size() + SaveRun::kSectorBytes, 0);
+    return set.data() + set.size() - SaveRun::kSectorBytes;
+  };
+
+  uint8_t *primary = append();
+  image.BuildPrimaryDescriptor(primary);
+  if (image.Psp) {
+    ApplyPspLayout(primary);
+    // Sectors 14 and 15: spaces, whatever the write's outcome.
+    std::vector<uint8_t> spaces(kPspSpaceBytes, ' ');
+    run.Control.WriteAt(spaces.data(), uint64_t(kPspSpaceSector) * SaveRun::kSectorBytes, spaces.size());
+  }
+  image.VolumeSpaceSize = run.VolumeSize;
+  image.WrittenSectors = run.VolumeSize;
+  FillLayoutFields(primary, run.VolumeSize, run.PrimaryTables, run.PrimaryRoot);
+  if (run.BootWritten)
+    std::memcpy(append(), run.BootRecord, SaveRun::kSectorBytes);
+  if (run.JolietWritten) {
+    uint8_t *joliet = append();
+    image.BuildJolietDescriptor(joliet);
+    FillLayoutFields(joliet, run.VolumeSize, run.JolietTables, run.JolietRoot);
+  }
+  FillTerminator(append());
+  run.IsoDescriptorCount = uint32_t(set.size() / SaveRun::kSectorBytes);
+  return run.WriteSectors(SaveRun::kDescriptorStart, set.data(), run.IsoDescriptorCount);
+}

@@ -1,0 +1,156 @@
+#include "Torvekoutputcontrol.h"
+
+#include <cstring>
+
+#include "container_base.h"
+#include "image_node.h"
+#include "path_tables.h"
+
+namespace {
+
+// Key of a shared image extent: its first sector and the file's size.
+uint64_t SharedKey(uint32_t startSector, uint32_t size) { return (uint64_t(startSector) << 32) | size; }
+
+void DeleteRecords(PathLevels &levels) {
+  for (int level = 0; level < levels.GetCount(); ++level)
+    for (int k = 0; k < levels[level].GetCount(); ++k)
+      delete levels[level][k];
+  levels.Clear();
+}
+
+} // namespace
+
+OutputRunState::OutputRunState(void *self, OrvekISOControl *image, SaveCallback callback, uintptr_t user)
+    : Image(image), Callback(callback), User(user), self_(self) {}
+
+OutputRunState::~OutputRunState() {
+  DeleteRecords(PrimaryPathLevels);
+  DeleteRecords(JolietPathLevels);
+}
+
+int OutputRunState::Notify(int code, uintptr_t a, uintptr_t b) {
+  return Callback ? Callback(self_, User, code, a, b) : 0;
+}
+
+void OutputRunState::ReportProgress(uint32_t sectors) {
+  const uint32_t used = Image ? Image->UsedSectors.load() : 0;
+  const uint64_t sum = uint64_t(Written) + sectors;
+  Written = sum > used ? used : uint32_t(sum);
+  Notify(SAVE_PROGRESS, Written, used);
+}
+
+void OutputRunState::ReportStage(OrvekISONodeObject *node) { Notify(SAVE_STAGE, uintptr_t(node), 0); }
+
+void OutputRunState::ReportNodeError(OrvekISONodeObject *node, int code) {
+  Notify(SAVE_ERROR, uintptr_t(code), uintptr_t(node));
+}
+
+void OutputRunState::ReportFinished() { Notify(SAVE_FINISHED, 0, 0); }
+
+void OutputRunState::PushParentDir(_PARENT_DIR_CONTROL *entry) { DirectoryStack.Add(entry); }
+
+_PARENT_DIR_CONTROL *OutputRunState::PopParentDir() {
+  const int count = DirectoryStack.GetCount();
+  if (count == 0)
+    return nullptr;
+  _PARENT_DIR_CONTROL *top = DirectoryStack[count - 1];
+  DirectoryStack.RemoveAt(count - 1);
+  return top;
+}
+
+_PARENT_DIR_CONTROL *OutputRunState::TopParentDir() {
+  const int count = DirectoryStack.GetCount();
+  return count == 0 ? nullptr : DirectoryStack[count - 1];
+}
+
+bool OutputRunState::FindSharedExtent(const OrvekISONodeObject *node, uint32_t *start) const {
+  const auto found = shared_index_.find(SharedKey(node->StartSector, node->Size));
+  if (found == shared_index_.end())
+    return false;
+  *start = SharedExtents[found->second].StartSector;
+  return true;
+}
+
+void OutputRunState::AddSharedExtent(OrvekISONodeObject *node, uint32_t start) {
+  const int index = SharedExtents.Add(_COVER_BLOCK{node, start});
+  if (index >= 0)
+    shared_index_.emplace(SharedKey(node->StartSector, node->Size), index);
+}
+
+uint32_t OutputRunState::TakeContinuationBlock() {
+  if (ContinuationReserveUsed >= ContinuationReserve.Count)
+    return 0;
+  return ContinuationReserve.Start + ContinuationReserveUsed++;
+}
+
+OrvekOuputControl::OrvekOuputControl(OrvekISOControl *image, SaveCallback callback, uintptr_t user)
+    : OutputRunState(this, image, callback, user) {}
+
+OrvekOuputControl::~OrvekOuputControl() { Flush(); }
+
+OrvekFile *OrvekOuputControl::Destination() const {
+  if (Target)
+    return Target;
+  return Image ? Image->Reader : nullptr;
+}
+
+OrvekISOMemMgr *OrvekOuputControl::RunAllocator() const {
+  if (Allocator)
+    return Allocator;
+  return Image ? &Image->Allocator : nullptr;
+}
+
+uint8_t *OrvekOuputControl::CopyBuffer() {
+  if (copy_.size() < kCopyBytes)
+    copy_.resize(kCopyBytes);
+  return copy_.data();
+}
+
+int OrvekOuputControl::WriteThrough(const void *buffer, uint64_t offset, uint64_t length) {
+  OrvekFile *file = Destination();
+  if (!file)
+    return 1;
+  file->Seek(int64_t(offset), 0);
+  return file->Write(buffer, size_t(length)) == length ? 0 : 1;
+}
+
+int OrvekOuputControl::Flush() {
+  if (!gather_.empty()) {
+    if (WriteThrough(gather_.data(), gather_offset_, gather_.size()) != 0)
+      failed_ = true;
+    gather_.clear();
+  }
+  return failed_ ? 1 : 0;
+}
+
+int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t length) {
+  if (!Destination() || failed_)
+    return 1;
+  if (length == 0)
+    return 0;
+  // The image's own container is also read during the run (a save in
+  // place), so what goes there is never held back.
+  if (!Target)
+    return WriteThrough(buffer, offset, length);
+  const auto *bytes = static_cast<const uint8_t *>(buffer);
+  if (!gather_.empty() && offset == gather_offset_ + gather_.size() && gather_.size() + length <= kGatherBytes) {
+    gather_.insert(gather_.end(), bytes, bytes + length);
+    return 0;
+  }
+  if (Flush() != 0)
+    return 1;
+  if (length >= kGatherBytes)
+    return WriteThrough(buffer, offset, length);
+  if (gather_.capacity() < kGatherBytes)
+    gather_.reserve(kGatherBytes);
+  gather_offset_ = offset;
+  gather_.assign(bytes, bytes + length);
+  return 0;
+}
+
+void OrvekOuputControl::ReportOutputDone() { Notify(SAVE_OUTPUT_DONE, uintptr_t(this), 0); }
+
+OrvekCDOuputControl::OrvekCDOuputControl(OrvekISOControl *image, SaveCallback callback, uintptr_t user)
+    : OutputRunState(this, image, callback, user) {}
+
+OrvekCDOuputControl::~OrvekCDOuputControl() = default;

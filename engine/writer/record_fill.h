@@ -1,0 +1,46 @@
+#pragma once
+// What the folder and file record writers share with the directory
+// planner, which must know every record's length before anything is placed.
+#include <cstdint>
+#include <string>
+
+#include "buffer_ptr.h"
+#include "record_target.h"
+
+// How one folder's records look; known before its children are written.
+struct FolderPlan {
+  bool root = false;
+  bool joliet = false;
+  bool rockRidge = false;
+  bool ownXa = false;            // its "." and its own record carry the CD-XA field
+  std::string isoIdentifier;     // one zero byte for the root
+  std::string jolietIdentifier;  // the same
+  _bufferPtr<char> dotArea{0};   // Rock Ridge area of "." (without "SP")
+  uint32_t dotAreaLength = 0;
+  uint32_t dotSystemUse = 0;     // bytes of "." behind its CD-XA field (root: with "SP"), even
+  uint32_t dotLength = 0;        // length of "." (and of the root's "..")
+  uint32_t dotDotLength = 0;     // the parent's "." length for any other folder
+};
+
+// Builds node's Rock Ridge area for its record in a parent directory (with
+// its name) and appends it to the record. 0 or the builder's error.
+int AppendNamedSystemUse(RecordTarget &target, OrvekISONodeObject *node, uint8_t *record);
+// Sorts a folder's children in the writers' order (stable).
+void SortChildren(OrvekISONodeTree *folder);
+// The names and flags of a folder's records.
+void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan);
+// The "." and ".." lengths, building the "." Rock Ridge area through the
+// target; parentDotSystemUse is the parent's dotSystemUse (unused for the
+// root). 0 or an error.
+int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentDotSystemUse, FolderPlan &plan);
+// A folder's own records in its parent's directories (or the root records).
+int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
+                      const _DIRECTORY_PLACES &places, uint8_t *isoSlot, uint8_t *jolietSlot);
+// A file's records for data at start of size bytes.
+int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start, uint32_t size,
+                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot);
+
+// Sizes every directory of the tree below root and places them, parents
+// first, ISO 9660 directories before Joliet ones, into run.DirectoryPlaces.
+// 0 or an error.
+int PlaceDirectories(OrvekISONodeTree *root, RecordTarget &target);

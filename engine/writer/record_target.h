@@ -1,0 +1,70 @@
+#pragma once
+// Where the ISO 9660 and Joliet record writers put what they lay out: an
+// image file (ImageFileTarget) or the virtual disc image that a burn reads.
+// The folder and file writers are one code path over this interface, so the
+// two kinds of output cannot drift apart; a target only says how sectors are
+// taken, how bytes get there and what a save in place changes in the tree.
+#include <cstdint>
+
+#include "Torvekoutputcontrol.h"
+#include "buffer_ptr.h"
+
+class OrvekISONodeObject;
+class OrvekISONodeTree;
+class OrvekISONodeFile;
+class OrvekRAWFile;
+
+class RecordTarget {
+public:
+  explicit RecordTarget(OutputRunState &run) : Run(run) {}
+  virtual ~RecordTarget() = default;
+  RecordTarget(const RecordTarget &) = delete;
+  RecordTarget &operator=(const RecordTarget &) = delete;
+
+  // The writer of this kind of output, on a child of the folder being written.
+  virtual int WriteChild(OrvekISONodeObject *child, uint8_t *isoSlot, uint8_t *jolietSlot) = 0;
+  // The Rock Ridge area of node's record, whose fixed part is recordOffset
+  // bytes long; with withName an "NM" entry. Continuation areas go to this
+  // target. 0 or an ISO_ERROR.
+  virtual int BuildSystemUse(OrvekISONodeObject *node, uint32_t recordOffset, int withName, _bufferPtr<char> &area,
+                             uint32_t &length) = 0;
+
+  // Takes sectors (best fit). 0 or ISO_ERR_NO_SPACE.
+  virtual int Allocate(uint32_t sectors, PlacedSectors &out) = 0;
+  // Gives back a run taken in a call that then failed.
+  virtual void Release(const PlacedSectors &run) = 0;
+
+  // Saving in place: gives a folder's old directory sectors back before its
+  // new directory is placed, and makes the node describe the new one.
+  virtual void ForgetOldDirectory(OrvekISONodeTree *) {}
+  virtual void AdoptDirectory(OrvekISONodeTree *, const PlacedSectors &) {}
+  // Puts a finished directory (run.Count whole sectors) in place. 0 or an error.
+  virtual int StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) = 0;
+  // Where a child's ".." record at byte offset of its directory lies.
+  virtual _PARENT_LINK LinkInto(const PlacedSectors &run, uint32_t offset) = 0;
+  // Writes record (length bytes) at a ".." place. 0 or an error.
+  virtual int PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) = 0;
+
+  // File data, after the file was placed at run; size bytes in each case.
+  // From the node's provider (already opened).
+  virtual int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) = 0;
+  // From the node's disk file, open in file.
+  virtual int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run,
+                            uint32_t size) = 0;
+  // From the opened image's sectors from first on.
+  virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
+                                uint32_t size) = 0;
+  // From the node's own reading of its UDF extents.
+  virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) = 0;
+  // A file kept where it is whose UDF data lies in several pieces: moved
+  // into one run so its ISO 9660 record can point at it. 0 or an error.
+  virtual int JoinKeptData(OrvekISONodeFile *node) = 0;
+
+  OutputRunState &Run;
+  // What a placed file node records as the run that placed it.
+  OrvekOuputControl *PlacedFor = nullptr;
+};
+
+// The writers over a target.
+int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot);
+int WriteFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot);

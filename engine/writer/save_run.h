@@ -1,0 +1,79 @@
+#pragma once
+// One run of OrvekISOControl::SaveAs: what its passes share. The passes run
+// in a fixed order (ISO 9660 with Joliet and Rock Ridge, El Torito, Xbox,
+// UDF, then the volume descriptors); each is a function over this record, so
+// a file system's pass plugs in without touching the others.
+#include <cstdint>
+#include <string>
+
+#include "Torvekisomemmgr.h"
+#include "Torvekisoobject.h"
+#include "Torvekoutputcontrol.h"
+
+class OrvekFile;
+
+// Where one path table went.
+struct PathTablePlace {
+  uint32_t Size = 0;   // bytes
+  uint32_t LSector = 0; // type L
+  uint32_t MSector = 0; // type M
+};
+
+struct SaveRun {
+  static constexpr uint32_t kDescriptorStart = 16;
+  static constexpr uint32_t kSectorBytes = 2048;
+
+  SaveRun(OrvekISOControl &image, SaveCallback callback, uintptr_t user);
+  ~SaveRun();
+  SaveRun(const SaveRun &) = delete;
+  SaveRun &operator=(const SaveRun &) = delete;
+
+  // Writes count sectors of bytes at sector. 0 or 1.
+  int WriteSectors(uint32_t sector, const void *bytes, uint32_t count);
+  // Places size bytes by best fit and writes them (whole sectors, the tail
+  // zeroed). 0, 16 or 1; *sector gets the place.
+  int PlaceAndWrite(const void *bytes, uint32_t size, uint32_t *sector);
+
+  OrvekISOControl &Image;
+  OrvekOuputControl Control;
+  OrvekISOMemMgr Allocator;     // private to the run: the image's own is not touched
+  OrvekFile *Output = nullptr;  // owned while open
+  bool Raw = false;             // the output is a raw Mode 2 BIN image (CD-XA)
+
+  uint8_t PrimaryRoot[34] = {}; // root records for the descriptors
+  uint8_t JolietRoot[34] = {};
+  uint8_t BootRecord[2048] = {}; // filled by the El Torito pass
+  bool JolietWritten = false;
+  bool BootWritten = false;      // the El Torito pass made a boot record
+  uint32_t IsoDescriptorCount = 0; // ISO 9660 descriptors written from sector 16 (n)
+  PathTablePlace PrimaryTables, JolietTables;
+
+  // Fixed places the UDF pass may use (0 when not reserved).
+  _SECTOR_EXTENT *Udf256 = nullptr;
+  _SECTOR_EXTENT *Udf512 = nullptr;
+  uint32_t XboxRootSector = 0, XboxRootSize = 0;
+
+  uint32_t VolumeSize = 0; // Z: sectors of the finished image
+};
+
+// The passes of a save, in the order SaveAs runs them. Each returns 0 or an
+// ISO_ERROR and stops at its first failure.
+// Sectors of the volume descriptor area from 16 on.
+uint32_t DescriptorAreaSectors(const OrvekISOControl &image, bool jolietWritten, bool boot);
+// Places the file systems' fixed areas (Xbox header area, UDF anchors).
+int ReserveFixedAreas(SaveRun &run);
+// The ISO 9660 tree (with Joliet and Rock Ridge): directories, file data,
+// path tables.
+int WriteIsoPass(SaveRun &run);
+// True when the image carries a boot image (read from it or set from a file).
+bool WantsBootRecord(const OrvekISOControl &image);
+// Boot catalog and boot images; fills run.BootRecord.
+int WriteBootPass(SaveRun &run);
+// The Xbox directories and header.
+int WriteXboxPass(SaveRun &run);
+// The UDF volume: recognition sequence, file entries, descriptors, anchors.
+int WriteUdfPass(SaveRun &run);
+// The ISO 9660 volume descriptors (primary, boot record, Joliet, terminator).
+int WriteIsoDescriptors(SaveRun &run);
+// The Xbox minimal descriptor set and the padding to 32 sectors.
+int WriteXboxDescriptors(SaveRun &run);

@@ -1,0 +1,186 @@
+// BuildSystemUse and BuildSystemUseForDisc: one way of making an area, two
+// places for its continuation blocks (sectors of an image file written
+// through the output control, or stored copies in the virtual disc).
+#include <algorithm>
+#include <vector>
+
+#include "Torvekcdmemmgr.h"
+#include "Torvekisomemmgr.h"
+#include "Torvekisoobject.h"
+#include "Torvekoutputcontrol.h"
+#include "continuation_areas.h"
+#include "image_node.h"
+#include "iso_error.h"
+#include "record_fit.h"
+#include "rock_ridge.h"
+#include "system_use_entries.h"
+
+namespace {
+
+constexpr uint32_t kBlockBytes = 2048;
+const uint8_t kZeroBlock[kBlockBytes] = {};
+
+// Blocks are sectors of the output file. The run's reserve (set aside
+// behind the directories) is used first, then the run's allocator.
+class ImageFileContinuations final : public ContinuationSink {
+public:
+  explicit ImageFileContinuations(OrvekOuputControl &control) : control_(control) {}
+
+  uint32_t &BlockSector() override { return control_.ContinuationSector; }
+  uint32_t &BlockFill() override { return control_.ContinuationFill; }
+
+  int NewBlock() override {
+    uint32_t sector = control_.TakeContinuationBlock();
+    if (sector == 0) {
+      OrvekISOMemMgr *allocator = control_.RunAllocator();
+      _SECTOR_EXTENT *extent = nullptr;
+      if (!allocator || allocator->Allocate(&extent, &sector, 1) != 0)
+        return ISO_ERR_NO_SPACE;
+    }
+    // The block starts zeroed: the areas packed into it need not fill it,
+    // and a save in place must not leave what the sector held before.
+    if (control_.WriteAt(kZeroBlock, uint64_t(sector) * kBlockBytes, kBlockBytes) != 0)
+      return ISO_ERR_FAILED;
+    control_.ContinuationSector = sector;
+    control_.ContinuationFill = 0;
+    return 0;
+  }
+
+  int WriteInBlock(uint32_t sector, uint32_t offset, const uint8_t *bytes, uint32_t length) override {
+    return control_.WriteAt(bytes, uint64_t(sector) * kBlockBytes + offset, length) != 0 ? ISO_ERR_FAILED : 0;
+  }
+
+private:
+  OrvekOuputControl &control_;
+};
+
+// Blocks are extents of the virtual disc holding a zeroed stored copy that
+// the entries are patched into.
+class DiscContinuations final : public ContinuationSink {
+public:
+  explicit DiscContinuations(OrvekCDOuputControl &control) : control_(control) {}
+
+  uint32_t &BlockSector() override { return control_.ContinuationSector; }
+  uint32_t &BlockFill() override { return control_.ContinuationFill; }
+
+  int NewBlock() override {
+    OrvekCDMemMgr *disc = control_.Disc;
+    if (!disc)
+      return ISO_ERR_FAILED;
+    _CD_SECTOR_EXTENT *extent = nullptr;
+    uint32_t sector = control_.TakeContinuationBlock();
+    if (sector != 0) {
+      extent = disc->FindExtent(sector);
+    } else if (disc->Allocate(&extent, &sector, 1) != 0) {
+      return ISO_ERR_NO_SPACE;
+    }
+    if (!extent)
+      return ISO_ERR_FAILED;
+    // A reserved run gets its stored copy at its first block; the later
+    // blocks of the run patch into the same copy.
+    if (!std::holds_alternative<TempBlockSource>(extent->Source)) {
+      const std::vector<uint8_t> zeros(size_t(extent->Length) * kBlockBytes);
+      if (disc->SetSource(extent, CopiedBlock{zeros.data(), uint32_t(zeros.size())}) != 0)
+        return ISO_ERR_FAILED;
+    }
+    control_.ContinuationExtent = extent;
+    control_.ContinuationSector = sector;
+    control_.ContinuationFill = 0;
+    return 0;
+  }
+
+  int WriteInBlock(uint32_t sector, uint32_t offset, const uint8_t *bytes, uint32_t length) override {
+    _CD_SECTOR_EXTENT *extent = control_.Disc ? control_.Disc->FindExtent(sector) : nullptr;
+    if (!extent)
+      return ISO_ERR_FAILED;
+    const uint32_t within = (sector - extent->Start) * kBlockBytes + offset;
+    return control_.Disc->PatchExtent(extent, within, bytes, length) != 0 ? ISO_ERR_FAILED : 0;
+  }
+
+private:
+  OrvekCDOuputControl &control_;
+};
+
+// A folder's area is built twice in a run ("." first, its record in its
+// parent last) and a file's once; the root has no record in a parent.
+bool LastBuildOfRun(const OrvekISONodeObject *node, int withName) {
+  return withName != 0 || node->GetParent() == nullptr;
+}
+
+void Deliver(const uint8_t *bytes, size_t length, _bufferPtr<char> &out, uint32_t &outLength) {
+  out = _bufferPtr<char>(int(std::max<size_t>(length, 1)));
+  std::copy(bytes, bytes + length, out.GetData());
+  outLength = uint32_t(length);
+}
+
+// The area of node; sink null: whole. releaseOld: saving in place.
+int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld, uint32_t recordOffset,
+              _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
+  outLength = 0;
+  if (!node)
+    return ISO_ERR_FAILED;
+  SystemUseEntries entries;
+  if (withName) {
+    uint8_t nm[kRockRidgeNMHeaderBytes + kRockRidgeNameBytes];
+    entries.Add(nm, FillRockRidgeNM(nm, node->Name.GetData()));
+    entries.Flags() |= RR_HAS_NM;
+  } else if (node->GetParent() == nullptr) {
+    uint8_t er[kSuspERBytes];
+    FillSuspER(er);
+    entries.Add(er, sizeof er);
+  }
+  const int readCode = GatherSourceEntries(node, entries);
+
+  // The new areas replace the old continuation sectors. They go back only
+  // at the node's last build, since an earlier one reads them again and the
+  // run may reuse a freed sector at once.
+  if (releaseOld && node->SystemUse.GetSize() > 0 && LastBuildOfRun(node, withName)) {
+    for (_SECTOR_EXTENT *extent : node->ExtraExtents)
+      node->Image->Allocator.Release(extent);
+    node->ExtraExtents.Clear();
+  }
+
+  if (!(entries.Flags() & RR_HAS_PX)) {
+    uint8_t px[kRockRidgePXBytes];
+    FillRockRidgePX(px, node->Kind == NODE_KIND_FOLDER);
+    entries.Add(px, sizeof px);
+    entries.Flags() |= RR_HAS_PX;
+  }
+  if (!(entries.Flags() & RR_HAS_TF)) {
+    uint8_t tf[kRockRidgeTFBytes];
+    FillRockRidgeTF(tf, node->Date);
+    entries.Add(tf, sizeof tf);
+    entries.Flags() |= RR_HAS_TF;
+  }
+
+  const std::vector<uint8_t> &area = entries.Bytes();
+  if (!sink || recordOffset + area.size() <= kMaxRecordLength) {
+    Deliver(area.data(), area.size(), out, outLength);
+    return readCode;
+  }
+  std::vector<uint8_t> record;
+  const int split = SplitIntoContinuationAreas(entries, *sink, recordOffset,
+                                               recordLimit ? recordLimit : kSystemUseRecordLimit, record);
+  if (split != 0)
+    return readCode ? readCode : split;
+  Deliver(record.data(), record.size(), out, outLength);
+  return readCode;
+}
+
+} // namespace
+
+int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset,
+                   _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
+  if (!control)
+    return BuildArea(node, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
+  ImageFileContinuations sink(*control);
+  return BuildArea(node, &sink, !control->WriteAll, recordOffset, out, outLength, withName, recordLimit);
+}
+
+int BuildSystemUseForDisc(OrvekISONodeObject *node, OrvekCDOuputControl *control, uint32_t recordOffset,
+                          _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
+  if (!control)
+    return BuildArea(node, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
+  DiscContinuations sink(*control);
+  return BuildArea(node, &sink, false, recordOffset, out, outLength, withName, recordLimit);
+}

@@ -1,0 +1,196 @@
+// Writing the UDF file entries and directory streams of the tree. A folder
+// is written after everything below it, so its unique id is the largest of
+// its subtree; its child folders' parent entries are written by the folder
+// once its own file entry has its place.
+#include "udf_entries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "byte_order.h"
+#include "iso_error.h"
+#include "iso_file_time.h"
+#include "udf_descriptors.h"
+#include "udf_tag.h"
+#include "udf_xbox_nodes.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2048;
+
+uint32_t LogicalBlock(uint32_t sector) { return sector - kUdfPartitionStart; }
+
+// Writes a file entry into the sector at entry. Fills facts' unique id and
+// takes it from the run when the write succeeded.
+int StoreFileEntry(RecordTarget &target, const PlacedSectors &entry, UdfEntryFacts &facts) {
+  uint8_t sector[kSector] = {};
+  facts.UniqueId = target.Run.UdfUniqueId;
+  FillUdfFileEntry(sector, facts, LogicalBlock(entry.Start));
+  const int stored = target.StoreDirectory(entry, sector);
+  if (stored == 0)
+    ++target.Run.UdfUniqueId;
+  return stored;
+}
+
+// Fills the caller's slot with the entry naming node in its parent's stream.
+void FillChildIdentifier(const OrvekISONodeObject *node, uint8_t characteristics, uint32_t entryBlock,
+                         uint8_t *slot) {
+  if (slot)
+    FillUdfFileIdentifier(slot, characteristics, entryBlock, UdfIdentifierName(node->Name.GetData()));
+}
+
+// The root ICB the caller puts into the file set descriptor: length, block
+// and partition of the root's file entry; the rest of its record untouched.
+void FillRootIcb(uint8_t *slot, uint32_t entryBlock) {
+  put_le32(slot, kSector);
+  put_le32(slot + 4, entryBlock);
+  put_le16(slot + 8, 0);
+}
+
+// Writes the parent entries of the child folders (into the first 40 bytes
+// their streams left free). Returns 0 or the first failure; linkCount grows
+// by one per entry written.
+int PatchChildParents(RecordTarget &target, const UdfFolderFrame &frame, uint32_t entryBlock, uint16_t &linkCount) {
+  for (int i = 0; i < frame.Dir.UdfLinks.GetCount(); ++i) {
+    uint8_t parent[kUdfParentEntryBytes];
+    FillUdfFileIdentifier(parent, UDF_FID_DIRECTORY | UDF_FID_PARENT, entryBlock, std::string());
+    TagUdfFileIdentifier(parent, frame.ChildStreamBlocks[size_t(i)]);
+    const int patched = target.PatchLink(frame.Dir.UdfLinks[i], parent, kUdfParentEntryBytes);
+    if (patched != 0)
+      return patched;
+    if (linkCount < UINT16_MAX)
+      ++linkCount;
+  }
+  return 0;
+}
+
+// The children's identifiers, packed back to back behind the parent entry;
+// offsets gets where each begins.
+int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, UdfFolderFrame &frame,
+                  std::vector<uint8_t> &stream, std::vector<uint32_t> &offsets) {
+  SortChildrenByLongName(folder);
+  for (OrvekISONodeObject *child : folder->Children) {
+    uint8_t slot[kUdfIdentifierSlotBytes] = {};
+    const int written = WriteUdfNode(child, target, slot, &frame);
+    if (written != 0)
+      return written;
+    offsets.push_back(uint32_t(stream.size()));
+    stream.insert(stream.end(), slot, slot + UdfFileIdentifierLength(slot));
+  }
+  return 0;
+}
+
+} // namespace
+
+void NodeUdfTimestamp(const OrvekISONodeObject *node, uint8_t *out) {
+  uint8_t date[7] = {};
+  std::memcpy(date, node->Date, sizeof node->Date);
+  platform::FileTime time;
+  ConvertIsoDateToFileTime(date, &time);
+  const std::time_t seconds = std::time_t(time.seconds);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  MakeUdfTimestamp(out, utc);
+}
+
+int WriteUdfNode(OrvekISONodeObject *node, RecordTarget &target, uint8_t *slot, UdfFolderFrame *parent) {
+  if (node->IsFolder())
+    return WriteUdfFolder(static_cast<OrvekISONodeTree *>(node), target, slot, parent);
+  return WriteUdfFile(static_cast<OrvekISONodeFile *>(node), target, slot);
+}
+
+int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot, UdfFolderFrame *parent) {
+  OutputRunState &run = target.Run;
+  PlacedSectors entry, streamRun;
+  int result = target.Allocate(1, entry);
+  if (result == 0) {
+    UdfFolderFrame frame;
+    const _PARENT_DIR_CONTROL *above = run.TopParentDir();
+    frame.Dir.Level = above ? above->Level + 1 : 0;
+    run.PushParentDir(&frame.Dir);
+    // The parent entry's 40 bytes stay zero until it is known (the root
+    // fills its own below; any other folder's parent patches it later).
+    std::vector<uint8_t> stream(kUdfParentEntryBytes, 0);
+    std::vector<uint32_t> offsets;
+    result = WriteChildren(folder, target, frame, stream, offsets);
+    run.PopParentDir();
+
+    const uint32_t length = uint32_t(stream.size());
+    if (result == 0)
+      result = target.Allocate((length + kSector - 1) / kSector, streamRun);
+    const uint32_t entryBlock = LogicalBlock(entry.Start);
+    uint16_t linkCount = 1;
+    if (result == 0) {
+      folder->Size = length;
+      const uint32_t streamBlock = LogicalBlock(streamRun.Start);
+      if (!parent) {
+        FillUdfFileIdentifier(stream.data(), UDF_FID_DIRECTORY | UDF_FID_PARENT, entryBlock, std::string());
+        TagUdfFileIdentifier(stream.data(), streamBlock);
+      }
+      // An identifier may run over a sector end; it is tagged with the
+      // block in which it begins.
+      for (const uint32_t offset : offsets)
+        TagUdfFileIdentifier(stream.data() + offset, streamBlock + offset / kSector);
+      stream.resize(size_t(streamRun.Count) * kSector, 0);
+      result = target.StoreDirectory(streamRun, stream.data());
+    }
+    if (result == 0)
+      result = PatchChildParents(target, frame, entryBlock, linkCount);
+    if (result == 0) {
+      UdfEntryFacts facts;
+      facts.FileType = UDF_FILE_TYPE_DIRECTORY;
+      facts.LinkCount = linkCount;
+      facts.Length = length;
+      facts.FirstBlock = LogicalBlock(streamRun.Start);
+      NodeUdfTimestamp(folder, facts.Timestamp);
+      result = StoreFileEntry(target, entry, facts);
+    }
+    if (result == 0) {
+      ++run.UdfDirectoryCount;
+      if (parent) {
+        parent->Dir.UdfLinks.Add(target.LinkInto(streamRun, 0));
+        parent->ChildStreamBlocks.push_back(LogicalBlock(streamRun.Start));
+        FillChildIdentifier(folder, UDF_FID_DIRECTORY, entryBlock, slot);
+      } else if (slot) {
+        FillRootIcb(slot, entryBlock);
+      }
+      return 0;
+    }
+  }
+  run.ReportNodeError(folder, result);
+  if (entry.Extent)
+    target.Release(entry);
+  if (streamRun.Extent)
+    target.Release(streamRun);
+  return result;
+}
+
+int WriteUdfFile(OrvekISONodeFile *file, RecordTarget &target, uint8_t *slot) {
+  OutputRunState &run = target.Run;
+  PlacedSectors entry, empty;
+  int result = file->Name.GetData() && file->Name[0] ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
+  if (result == 0 && file->Size > 0)
+    result = EnsureDataPlaced(file, target);
+  if (result == 0 && file->Size == 0)
+    result = PlaceEmptyFile(file, target, empty);
+  if (result == 0) {
+    UdfEntryFacts facts;
+    facts.FileType = UDF_FILE_TYPE_FILE;
+    facts.Length = file->Size;
+    facts.FirstBlock = LogicalBlock(file->PlacedSector);
+    NodeUdfTimestamp(file, facts.Timestamp);
+    result = StoreFileEntry(target, entry, facts);
+  }
+  if (result == 0) {
+    ++run.UdfFileCount;
+    FillChildIdentifier(file, 0, LogicalBlock(entry.Start), slot);
+    return 0;
+  }
+  run.ReportNodeError(file, result);
+  if (entry.Extent)
+    target.Release(entry);
+  return result;
+}

@@ -1,0 +1,45 @@
+#include "udf_xbox_nodes.h"
+
+#include <algorithm>
+
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "iso_error.h"
+
+namespace {
+
+// The file-data writer fills a record of this size; here it is thrown away.
+constexpr int kScratchRecordBytes = 288;
+// Sectors below this are the system area: no file's data lies there.
+constexpr uint32_t kFirstDataSector = 16;
+
+} // namespace
+
+void SortChildrenByLongName(OrvekISONodeTree *folder) {
+  std::stable_sort(folder->Children.begin(), folder->Children.end(),
+                   [](const OrvekISONodeObject *a, const OrvekISONodeObject *b) {
+                     return OrvekISONodeTree::CompareLongNames(a, b) < 0;
+                   });
+}
+
+bool PlacedByRun(const OrvekISONodeFile *file, const RecordTarget &target) {
+  return file->PlacedFor == target.PlacedFor && file->PlacedSector >= kFirstDataSector;
+}
+
+int EnsureDataPlaced(OrvekISONodeFile *file, RecordTarget &target) {
+  if (PlacedByRun(file, target))
+    return 0;
+  uint8_t scratch[kScratchRecordBytes] = {};
+  const int written = target.WriteChild(file, scratch, nullptr);
+  if (written != 0)
+    return written;
+  // A disk file that turned out empty needs no place of its data.
+  return file->Size == 0 || PlacedByRun(file, target) ? 0 : int(ISO_ERR_FAILED);
+}
+
+int PlaceEmptyFile(OrvekISONodeFile *file, RecordTarget &target, PlacedSectors &run) {
+  const int taken = target.Allocate(1, run);
+  if (taken == 0)
+    file->PlacedSector = run.Start;
+  return taken;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the command handlers of the emulated drive see: its configuration, the
+// medium (when one is in) and the drive's own run-time state.
+#include <cstdint>
+#include <string>
+
+#include "platform/emudrive/drive_config.h"
+#include "platform/emudrive/medium_state.h"
+#include "platform/emudrive/profiles.h"
+#include "platform/emudrive/sector_store.h"
+#include "platform/emudrive/sense.h"
+#include "platform/file.h"
+
+namespace platform::emu {
+
+struct LoadedMedium {
+  MediumState state;
+  const ProfileInfo *profile = nullptr;
+  SectorStore sectors;
+};
+
+// Identifies one version of a state file: a rewrite through rename changes
+// the inode, an edit in place the size or time.
+struct MediumStamp {
+  FileIdentity identity;
+  int64_t size = -1;
+  int64_t mtime_ns = 0;
+  bool operator==(const MediumStamp &o) const {
+    return identity.valid == o.identity.valid && identity.device == o.identity.device &&
+           identity.inode == o.identity.inode && size == o.size && mtime_ns == o.mtime_ns;
+  }
+};
+MediumStamp StampOf(const std::string &path);
+
+struct DriveRuntime {
+  bool tray_open = false;
+  bool locked = false;
+  bool unit_attention = false;     // pending, reported by the next command that honours it
+  Sense attention = kSensePowerOnReset;
+  uint32_t becoming_ready_left = 0;
+  uint16_t read_speed = 0;         // as last set by SET CD SPEED (0: maximum)
+  uint16_t write_speed = 0;
+};
+
+struct DriveContext {
+  const DriveConfig &config;
+  DriveRuntime &runtime;
+  LoadedMedium *medium; // null: no medium (or the tray is open)
+  bool IsWriter() const { return config.kind == DriveKind::Writer; }
+  bool IsCd() const { return medium && medium->profile->cd; }
+};
+
+} // namespace platform::emu

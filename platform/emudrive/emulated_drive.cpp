@@ -1,0 +1,83 @@
+#include "platform/emudrive/emulated_drive.h"
+
+#include <cstdio>
+
+#include "platform/directory.h"
+#include "platform/emudrive/commands.h"
+#include "platform/file_times.h"
+
+namespace platform::emu {
+namespace {
+
+constexpr uint8_t kGetPerformance = 0xAC;
+
+} // namespace
+
+MediumStamp StampOf(const std::string &path) {
+  MediumStamp stamp;
+  stamp.identity = IdentityOf(path);
+  stamp.size = FileSize(path);
+  FileTimes times;
+  if (GetFileTimes(path, times))
+    stamp.mtime_ns = times.modify.seconds * 1000000000 + times.modify.nanoseconds;
+  return stamp;
+}
+
+EmulatedDrive::EmulatedDrive(DriveConfig config) : config_(std::move(config)) {
+  runtime_.becoming_ready_left = config_.becoming_ready;
+  RefreshMedium();
+  // The first load is the medium found at power-on, not a change.
+  runtime_.unit_attention = config_.unit_attention;
+  runtime_.attention = kSensePowerOnReset;
+}
+
+void EmulatedDrive::RefreshMedium() {
+  if (config_.medium_folder.empty())
+    return;
+  MediumStamp stamp = StampOf(JoinPath(config_.medium_folder, kMediumStateFile));
+  if (stamp == stamp_)
+    return;
+  stamp_ = stamp;
+  bool had_medium = medium_ != nullptr;
+  medium_.reset();
+  if (stamp.size >= 0) {
+    auto loaded = std::make_unique<LoadedMedium>();
+    std::string error;
+    if (LoadMediumState(config_.medium_folder, loaded->state, &error)) {
+      loaded->profile = FindProfile(loaded->state.profile);
+      loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), false);
+      medium_ = std::move(loaded);
+    } else {
+      std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
+    }
+  }
+  if (had_medium || medium_) {
+    runtime_.unit_attention = true;
+    runtime_.attention = kSenseMediumChanged;
+  }
+}
+
+ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
+  Lock hold(lock_);
+  RefreshMedium();
+  CommandReply reply(request);
+  const CommandEntry *entry = request.cdb_length ? FindCommand(request.cdb[0]) : nullptr;
+  LoadedMedium *medium = runtime_.tray_open ? nullptr : medium_.get();
+  if (!entry || (entry->opcode == kGetPerformance && config_.no_get_performance)) {
+    reply.Fail(kSenseInvalidOpcode);
+  } else if (entry->unit_attention && runtime_.unit_attention) {
+    runtime_.unit_attention = false;
+    reply.Fail(runtime_.attention);
+  } else if (entry->needs_medium && !medium) {
+    reply.Fail(runtime_.tray_open ? kSenseNoMediumTrayOpen : kSenseNoMedium);
+  } else if (entry->needs_medium && runtime_.becoming_ready_left) {
+    --runtime_.becoming_ready_left;
+    reply.Fail(kSenseBecomingReady);
+  } else {
+    DriveContext context{config_, runtime_, medium};
+    entry->handler(context, request, reply);
+  }
+  return reply.Finish(config_.answer_limit);
+}
+
+} // namespace platform::emu

@@ -1,0 +1,33 @@
+#pragma once
+// The emulated recorder: a software MMC drive over a medium folder
+// (medium_state.h, sector_store.h), configured by one line of the drives file
+// (drive_config.h). It answers as a real drive does and refuses what it does
+// not know with ILLEGAL REQUEST, invalid command operation code.
+#include <memory>
+
+#include "platform/critical_section.h"
+#include "platform/emudrive/drive_config.h"
+#include "platform/emudrive/drive_context.h"
+#include "platform/scsi_backend.h"
+
+namespace platform::emu {
+
+class EmulatedDrive : public ScsiBackend {
+public:
+  explicit EmulatedDrive(DriveConfig config);
+  ScsiResult Execute(const ScsiRequest &request) override;
+  const DriveConfig &Config() const { return config_; }
+
+private:
+  // Loads the medium again when its state file changed (a medium pressed or
+  // written by another process); a change raises a unit attention.
+  void RefreshMedium();
+
+  CriticalSection lock_; // guards everything below; one command at a time
+  DriveConfig config_;
+  DriveRuntime runtime_;
+  std::unique_ptr<LoadedMedium> medium_;
+  MediumStamp stamp_;
+};
+
+} // namespace platform::emu

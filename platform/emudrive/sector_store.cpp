@@ -1,0 +1,36 @@
+#include "platform/emudrive/sector_store.h"
+
+#include <cstring>
+
+#include "platform/directory.h"
+
+namespace platform::emu {
+
+bool SectorStore::Open(const std::string &folder, uint32_t sector_size, bool writable) {
+  sector_size_ = sector_size;
+  file_.Close();
+  std::string path = JoinPath(folder, kSectorFile);
+  if (writable)
+    return file_.Open(path, FileExists(path) ? OpenMode::ReadWrite : OpenMode::CreateTruncate);
+  file_.Open(path, OpenMode::Read); // missing: every sector reads as zeros
+  return true;
+}
+
+bool SectorStore::Read(uint32_t lba, uint32_t count, uint8_t *out) const {
+  size_t bytes = size_t(count) * sector_size_;
+  if (!file_.IsOpen()) {
+    std::memset(out, 0, bytes);
+    return true;
+  }
+  size_t got = file_.ReadAt(int64_t(lba) * sector_size_, out, bytes);
+  // Past the end of the sparse file nothing was ever written.
+  std::memset(out + got, 0, bytes - got);
+  return true;
+}
+
+bool SectorStore::Write(uint32_t lba, uint32_t count, const uint8_t *data) {
+  size_t bytes = size_t(count) * sector_size_;
+  return file_.IsOpen() && file_.WriteAt(int64_t(lba) * sector_size_, data, bytes) == bytes;
+}
+
+} // namespace platform::emu

@@ -1,0 +1,31 @@
+#pragma once
+// The sector data of an emulated medium: "<folder>/sectors.bin", a sparse file
+// holding sector n at n × sector size (2352 raw bytes for CD media, 2048 for
+// DVD). Sectors never written read as zeros.
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+namespace platform::emu {
+
+constexpr const char *kSectorFile = "sectors.bin";
+
+class SectorStore {
+public:
+  // Opens the folder's sector file for reading (and writing when writable;
+  // then the file is created when missing). A missing file is fine for
+  // reading: every sector reads as zeros.
+  bool Open(const std::string &folder, uint32_t sector_size, bool writable);
+  uint32_t SectorSize() const { return sector_size_; }
+  // Reads count sectors from lba into out (count × sector size bytes).
+  bool Read(uint32_t lba, uint32_t count, uint8_t *out) const;
+  // Writes count sectors at lba. False when not opened for writing.
+  bool Write(uint32_t lba, uint32_t count, const uint8_t *data);
+
+private:
+  File file_;
+  uint32_t sector_size_ = 2048;
+};
+
+} // namespace platform::emu

@@ -1,0 +1,118 @@
+#include "dump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/image/byte_order.h"
+#include "platform/directory.h"
+#include "platform/emudrive/emulated_drive.h"
+#include "platform/emudrive/medium_state.h"
+#include "platform/emudrive/profiles.h"
+#include "platform/emudrive/sector_store.h"
+#include "platform/file.h"
+
+namespace emudisc {
+namespace {
+
+using namespace platform::emu;
+
+constexpr uint32_t kBatch = 32;
+constexpr uint32_t kLargestSector = 2352;
+
+bool Fail(std::string *error, const std::string &text) {
+  if (error)
+    *error = text;
+  return false;
+}
+
+// One READ CD (CD media) or READ(10) (DVD media) of count sectors into out;
+// returns the bytes read, or -1 when the drive refused.
+int64_t ReadSectors(platform::ScsiBackend &drive, bool cd, bool raw, uint32_t lba, uint32_t count,
+                    std::vector<uint8_t> &out) {
+  platform::ScsiRequest request;
+  if (cd) {
+    request.cdb[0] = 0xBE;
+    request.cdb[9] = raw ? 0xF8 : 0x10; // whole sector, or user data only
+    put_be24(request.cdb + 6, count);
+    request.cdb_length = 12;
+  } else {
+    request.cdb[0] = 0x28;
+    put_be16(request.cdb + 7, uint16_t(count));
+    request.cdb_length = 10;
+  }
+  put_be32(request.cdb + 2, lba);
+  out.resize(size_t(count) * kLargestSector);
+  uint8_t sense[18] = {};
+  request.direction = platform::ScsiDirection::In;
+  request.data = out.data();
+  request.data_length = uint32_t(out.size());
+  request.sense = sense;
+  request.sense_capacity = sizeof(sense);
+  platform::ScsiResult result = drive.Execute(request);
+  if (!result.carried || result.status != platform::kScsiStatusGood)
+    return -1;
+  return int64_t(request.data_length - result.residue);
+}
+
+} // namespace
+
+bool DescribeMedium(const std::string &folder, std::string &text, std::string *error) {
+  MediumState state;
+  if (!LoadMediumState(folder, state, error))
+    return false;
+  const ProfileInfo *profile = FindProfile(state.profile);
+  char line[160];
+  std::snprintf(line, sizeof(line), "profile %s (0x%02x), capacity %u blocks, disc %s%s\n", profile->name,
+                state.profile, state.capacity, DiscStatusName(state.disc), state.erasable ? ", erasable" : "");
+  text = line;
+  if (state.disc != DiscStatus::Complete) {
+    std::snprintf(line, sizeof(line), "next writable address %u\n", state.next_writable);
+    text += line;
+  }
+  for (const SessionState &s : state.sessions) {
+    std::snprintf(line, sizeof(line), "session %u: %s, lead-out at %u\n", s.number,
+                  s.status == SessionStatus::Complete ? "complete" : s.status == SessionStatus::Empty ? "empty" : "incomplete",
+                  s.leadout);
+    text += line;
+    for (const TrackState &t : state.tracks) {
+      if (t.session != s.number)
+        continue;
+      std::snprintf(line, sizeof(line), "  track %2u: %-5s control %u, start %u, length %u%s\n", t.number,
+                    TrackModeName(t.mode), t.control, t.start, t.length, t.closed ? "" : " (open)");
+      text += line;
+    }
+  }
+  int64_t stored = platform::FileSize(platform::JoinPath(folder, kSectorFile));
+  std::snprintf(line, sizeof(line), "sector file: %lld bytes\n", (long long)(stored < 0 ? 0 : stored));
+  text += line;
+  return true;
+}
+
+bool DumpMedium(const std::string &folder, const std::string &out, bool raw, std::string *error) {
+  MediumState state;
+  if (!LoadMediumState(folder, state, error))
+    return false;
+  bool cd = FindProfile(state.profile)->cd;
+  DriveConfig config;
+  config.medium_folder = folder;
+  EmulatedDrive drive(config);
+  platform::File file;
+  if (!file.Open(out, platform::OpenMode::CreateTruncate))
+    return Fail(error, "cannot create " + out);
+  std::vector<uint8_t> buffer;
+  for (const TrackState &t : state.tracks) {
+    uint32_t readable = t.closed ? t.length : t.recorded;
+    for (uint32_t done = 0; done < readable; done += kBatch) {
+      uint32_t n = std::min(kBatch, readable - done);
+      int64_t got = ReadSectors(drive, cd, raw, t.start + done, n, buffer);
+      if (got < 0)
+        return Fail(error, "the drive refused to read block " + std::to_string(t.start + done));
+      if (file.Write(buffer.data(), size_t(got)) != size_t(got))
+        return Fail(error, "cannot write " + out);
+    }
+  }
+  return true;
+}
+
+} // namespace emudisc

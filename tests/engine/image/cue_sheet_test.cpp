@@ -1,0 +1,116 @@
+// The CUE sheet grammar: what parses into which track rows, and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/image/cue_sheet.h"
+
+namespace {
+
+// "number/session/mode/start/pregap/postgap/flags" per row, ';'-joined.
+std::string Summary(const _Array<_CUE_TRACK_INFO> &tracks) {
+  std::string s;
+  for (const _CUE_TRACK_INFO &t : tracks) {
+    if (!s.empty())
+      s += ';';
+    s += std::to_string(t.TrackNumber) + "/" + std::to_string(t.Session) + "/" + std::to_string(t.Mode) + "/" +
+         std::to_string(t.StartSector) + "/" + std::to_string(t.Pregap) + "/" + std::to_string(t.Postgap) + "/" +
+         std::to_string(t.Flags);
+  }
+  return s;
+}
+
+struct SheetCase {
+  const char *what;
+  std::string sheet;
+  bool ok;
+  std::string tracks;        // Summary() when ok
+  std::string data_file;     // expected path when ok
+  std::string error_part;    // a piece of the error text when refused
+};
+
+const std::string kOne = "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n";
+
+TEST(ParseCueSheet, AcceptsTheGrammarAndRefusesWhatItCannotMap) {
+  const SheetCase cases[] = {
+      {"LF line ends", kOne, true, "1/1/2/0/0/0/0", "/discs/a.bin", ""},
+      {"CR LF line ends", "FILE \"a.bin\" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\n", true,
+       "1/1/2/0/0/0/0", "/discs/a.bin", ""},
+      {"CR line ends", "FILE \"a.bin\" BINARY\rTRACK 01 MODE1/2352\rINDEX 01 00:00:00\r", true, "1/1/2/0/0/0/0",
+       "/discs/a.bin", ""},
+      {"indented, lower case, tabs", "\tfile 'a.bin' binary\n  track 1 mode2 / 2352\n\tindex 1 0:2:0\n", true,
+       "1/1/3/150/0/0/0", "/discs/a.bin", ""},
+      {"REM hands on its word", kOne + "REM TRACK 02 AUDIO\nINDEX 01 00:04:00\n", true,
+       "1/1/2/0/0/0/0;2/1/0/300/0/0/0", "/discs/a.bin", ""},
+      {"REM SESSION opens session 2", kOne + "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 01:00:00\n", true,
+       "1/1/2/0/0/0/0;2/2/2/4500/0/0/0", "/discs/a.bin", ""},
+      {"unknown REM words and commands ignored", "REM GENRE Rock\nCATALOG 0000\nTITLE \"x\"\n" + kOne, true,
+       "1/1/2/0/0/0/0", "/discs/a.bin", ""},
+      {"INDEX 00 ignored, two INDEX 01 add up",
+       "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:01:00\nINDEX 01 00:00:05\n", true,
+       "1/1/0/80/0/0/0", "/discs/a.bin", ""},
+      {"gaps and flags",
+       "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nFLAGS DCP PRE 4CH SCMS\nPREGAP 00:02:00\nPOSTGAP 00:00:10\n", true,
+       "1/1/0/0/150/10/176", "/discs/a.bin", ""},
+      {"absolute data file", "FILE \"/elsewhere/x.bin\" BINARY\nTRACK 01 AUDIO\n", true, "1/1/0/0/0/0/0",
+       "/elsewhere/x.bin", ""},
+      {"backslash escapes the next character", "FILE \"sub\\x.bin\" BINARY\nTRACK 01 AUDIO\n", true,
+       "1/1/0/0/0/0/0", "/discs/subx.bin", ""},
+      {"a second FILE", kOne + "FILE \"b.bin\" BINARY\nTRACK 02 AUDIO\n", false, "", "", "more than one data file"},
+      {"MODE1/2048", "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\n", false, "", "", "2352"},
+      {"MODE2/2336", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2336\n", false, "", "", "2352"},
+      {"unknown type", "FILE \"a.bin\" BINARY\nTRACK 01 CDG\n", false, "", "", "CDG"},
+      {"first track 02", "FILE \"a.bin\" BINARY\nTRACK 02 AUDIO\n", false, "", "", "numbered"},
+      {"skipped track number", kOne + "TRACK 03 AUDIO\n", false, "", "", "numbered"},
+      {"SESSION 1 after a track", kOne + "SESSION 1\n", false, "", "", "sessions"},
+      {"INDEX before TRACK", "FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n", false, "", "", "before the first TRACK"},
+      {"seconds of 60", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", false, "", "", "below 60"},
+      {"frames of 75", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", false, "", "", "below 75"},
+      {"time too large", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 99999999:00:00\n", false, "", "",
+       "too large"},
+      {"number with letters", "FILE \"a.bin\" BINARY\nTRACK 1x AUDIO\n", false, "", "", "TRACK needs a number"},
+      {"unquoted file", "FILE a.bin BINARY\nTRACK 01 AUDIO\n", false, "", "", "quotes"},
+      {"unterminated quote", "FILE \"a.bin BINARY\nTRACK 01 AUDIO\n", false, "", "", "quotes"},
+      {"line too long", "REM " + std::string(5000, 'x') + "\n" + kOne, false, "", "", "too long"},
+      {"empty sheet", "", false, "", "", "empty"},
+  };
+  for (const SheetCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data_file, error;
+    _Array<_CUE_TRACK_INFO> tracks(28);
+    bool ok = ParseCueSheet(c.sheet.c_str(), c.sheet.size(), "/discs/disc.cue", data_file, tracks, error);
+    EXPECT_EQ(ok, c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(Summary(tracks), c.tracks);
+      EXPECT_EQ(data_file, c.data_file);
+      for (const _CUE_TRACK_INFO &t : tracks)
+        EXPECT_EQ(t.StoredSectorSize, 2352u);
+    } else {
+      EXPECT_EQ(tracks.GetCount(), 0);
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(ParseCueSheet, StartTimeBytesFollowTheStartSector) {
+  std::string sheet = "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 12:34:56\n";
+  std::string data_file, error;
+  _Array<_CUE_TRACK_INFO> tracks(28);
+  ASSERT_TRUE(ParseCueSheet(sheet.c_str(), sheet.size(), "disc.cue", data_file, tracks, error));
+  EXPECT_EQ(data_file, "a.bin"); // a sheet path without a folder
+  const _CUE_TRACK_INFO &t = tracks[0];
+  EXPECT_EQ(t.StartSector, 12u * 4500 + 34 * 75 + 56);
+  EXPECT_EQ(t.StartMinute, 12);
+  EXPECT_EQ(t.StartSecond, 34);
+  EXPECT_EQ(t.StartFrame, 56);
+}
+
+TEST(ParseCueSheet, ANulEndsTheText) {
+  std::string sheet = kOne + std::string(1, '\0') + "TRACK 02 AUDIO\n";
+  std::string data_file, error;
+  _Array<_CUE_TRACK_INFO> tracks(28);
+  ASSERT_TRUE(ParseCueSheet(sheet.data(), sheet.size(), "/d/x.cue", data_file, tracks, error));
+  EXPECT_EQ(tracks.GetCount(), 1);
+}
+
+} // namespace

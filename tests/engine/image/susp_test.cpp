@@ -1,0 +1,202 @@
+// Rock Ridge / SUSP entries over hand-made directory records, including the
+// hostile shapes: loops, areas that leave their block, bad lengths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/image/byte_order.h"
+#include "engine/image/susp.h"
+#include "support/memory_sectors.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Entry(const char *sig, const Bytes &body) {
+  Bytes e{uint8_t(sig[0]), uint8_t(sig[1]), uint8_t(4 + body.size()), 1};
+  e.insert(e.end(), body.begin(), body.end());
+  return e;
+}
+
+Bytes Nm(const std::string &text, uint8_t flags = 0) {
+  Bytes body{flags};
+  body.insert(body.end(), text.begin(), text.end());
+  return Entry("NM", body);
+}
+
+Bytes Ce(uint32_t block, uint32_t offset, uint32_t length) {
+  Bytes body(24, 0);
+  put_both32(body.data(), block);
+  put_both32(body.data() + 8, offset);
+  put_both32(body.data() + 16, length);
+  return Entry("CE", body);
+}
+
+Bytes Sp(bool good = true) { return Entry("SP", {uint8_t(good ? 0xBE : 0x00), 0xEF, 0}); }
+Bytes Rr(uint8_t flags) { return Entry("RR", {flags}); }
+
+Bytes Er(const std::string &id) {
+  Bytes body{uint8_t(id.size()), 0, 0, 1};
+  body.insert(body.end(), id.begin(), id.end());
+  return Entry("ER", body);
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes &p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// A directory record with identifier `id` and the given system use bytes.
+Bytes Record(const std::string &id, const Bytes &sua) {
+  size_t fixed = 33 + id.size();
+  fixed += fixed & 1;
+  Bytes r(fixed, 0);
+  r[32] = uint8_t(id.size());
+  std::copy(id.begin(), id.end(), r.begin() + 33);
+  r.insert(r.end(), sua.begin(), sua.end());
+  r[0] = uint8_t(r.size());
+  return r;
+}
+
+// An image of `sectors` zero sectors with areas placed in it.
+struct Image {
+  Bytes bytes;
+  explicit Image(size_t sectors) : bytes(sectors * 2048, 0) {}
+  void Put(uint32_t block, uint32_t offset, const Bytes &data) {
+    std::copy(data.begin(), data.end(), bytes.begin() + block * 2048 + offset);
+  }
+  SectorReader Reader() const { return testsupport::MemorySectors(bytes); }
+};
+
+struct NameCase {
+  const char *what;
+  Bytes sua;
+  Bytes area;   // placed at block 3, offset 100
+  int result;
+  std::string name;
+};
+
+TEST(SuspReadName, AssemblesNamesAndSurvivesHostileChains) {
+  // Records hold at most 255 bytes, so long names continue in CE areas.
+  const std::string long_piece(150, 'x');
+  const NameCase cases[] = {
+      {"one NM", Nm("hello.txt"), {}, 0, "hello.txt"},
+      {"pieces joined", Cat({Nm("abc", 1), Nm("def")}), {}, 0, "abcdef"},
+      {"CURRENT entry passed over", Cat({Nm("", 2), Nm("a")}), {}, 0, "a"},
+      {"RR with NM flag", Cat({Rr(0x08), Nm("n")}), {}, 0, "n"},
+      {"RR without NM flag", Cat({Rr(0x01), Nm("n")}), {}, 1, ""},
+      {"relocated directory", Cat({Nm("n"), Entry("RE", {})}), {}, 1, ""},
+      {"bad SP", Cat({Sp(false), Nm("n")}), {}, 1, ""},
+      {"no NM at all", Entry("PX", Bytes(32, 0)), {}, 1, ""},
+      {"continued in CE area", Cat({Nm("first-", 1), Ce(3, 100, 40)}), Nm("second"), 0, "first-second"},
+      {"CE area without NM keeps the name", Cat({Nm("kept"), Ce(3, 100, 40)}), Entry("PX", Bytes(8, 0)), 0, "kept"},
+      {"self-pointing CE ends", Cat({Nm("a", 1), Ce(3, 100, 40)}), Cat({Nm("b", 1), Ce(3, 100, 40)}), 0, "ab"},
+      {"CE past the image", Cat({Nm("a"), Ce(999999, 0, 40)}), {}, 0, "a"},
+      {"CE area leaving its block", Cat({Nm("a"), Ce(3, 2000, 100)}), {}, 0, "a"},
+      {"overlong piece dropped with the rest", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}),
+       Cat({Nm(std::string(104, 'y'), 1), Nm("z")}), 0, long_piece},
+      {"253 bytes still fit", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}), Nm(std::string(103, 'y')), 0,
+       long_piece + std::string(103, 'y')},
+      {"entry length past the area", Cat({Nm("a"), Bytes{'N', 'M', 200, 1, 0}}), {}, 0, "a"},
+      {"entry length below its header", Cat({Nm("a"), Bytes{'N', 'M', 2, 1}, Nm("b")}), {}, 0, "a"},
+      {"ST ends the area", Cat({Nm("a", 1), Entry("ST", {}), Nm("b")}), {}, 0, "a"},
+  };
+  for (const NameCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image(8);
+    if (!c.area.empty())
+      image.Put(3, 100, c.area);
+    std::string name = "stale";
+    EXPECT_EQ(SuspReadName(Record("NAME.TXT;1", c.sua).data(), image.Reader(), name), c.result);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(SuspReadName, ChainOfDistinctAreasIsBounded) {
+  // Every area points at the next block: far more than the bound allows.
+  Image image(200);
+  for (uint32_t b = 1; b < 199; ++b)
+    image.Put(b, 0, Cat({Nm("x", 1), Ce(b + 1, 0, 40)}));
+  std::string name;
+  EXPECT_EQ(SuspReadName(Record("A", Ce(1, 0, 40)).data(), image.Reader(), name), 0);
+  EXPECT_EQ(name.size(), size_t(kMaxContinuationAreas));
+}
+
+TEST(SystemUseBounds, RefusesRecordsTooShortForTheirIdentifier) {
+  Bytes r = Record("ABC", {});
+  size_t begin = 0, end = 0;
+  ASSERT_TRUE(SystemUseBounds(r.data(), begin, end));
+  EXPECT_EQ(begin, 36u); // 33 + 3, even
+  EXPECT_EQ(end, 36u);
+  r[32] = 10; // identifier now runs past the record
+  EXPECT_FALSE(SystemUseBounds(r.data(), begin, end));
+  r[0] = 33;
+  EXPECT_FALSE(SystemUseBounds(r.data(), begin, end));
+}
+
+struct DetectCase {
+  const char *what;
+  Bytes sua;
+  Bytes area; // at block 5, offset 0
+  bool rock_ridge;
+};
+
+TEST(SuspDetectRockRidge, FindsOldAndNewRockRidge) {
+  const DetectCase cases[] = {
+      {"SP then RR", Cat({Sp(), Rr(0x81)}), {}, true},
+      {"RR alone", Rr(0x81), {}, true},
+      {"SP without check bytes", Cat({Sp(false), Rr(0x81)}), {}, false},
+      {"ER in the continuation area", Cat({Sp(), Entry("PX", Bytes(32, 0)), Ce(5, 0, 64)}), Er("IEEE_P1282"), true},
+      {"ER RRIP_1991A", Cat({Sp(), Er("RRIP_1991A")}), {}, true},
+      {"ER of another extension", Cat({Sp(), Er("SOMETHING_ELSE")}), {}, false},
+      {"SP alone", Sp(), {}, false},
+      {"self-pointing CE", Cat({Sp(), Ce(5, 0, 28)}), Ce(5, 0, 28), false},
+  };
+  for (const DetectCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image(8);
+    if (!c.area.empty())
+      image.Put(5, 0, c.area);
+    EXPECT_EQ(SuspDetectRockRidge(Record(std::string(1, '\0'), c.sua).data(), image.Reader()), c.rock_ridge);
+  }
+}
+
+TEST(DetectRockRidgeAtRoot, ReadsTheRootsFirstRecord) {
+  Image image(8);
+  image.Put(6, 0, Record(std::string(1, '\0'), Cat({Sp(), Rr(0x81)})));
+  Bytes root = Record(std::string(1, '\0'), {});
+  put_both32(root.data() + 2, 6);
+  EXPECT_TRUE(DetectRockRidgeAtRoot(root.data(), image.Reader()));
+  put_both32(root.data() + 2, 7); // an empty sector: no record there
+  EXPECT_FALSE(DetectRockRidgeAtRoot(root.data(), image.Reader()));
+  put_both32(root.data() + 2, 4000); // past the image
+  EXPECT_FALSE(DetectRockRidgeAtRoot(root.data(), image.Reader()));
+}
+
+TEST(SuspContinuationBlocks, ListsEachAreaOnceAndReportsErrors) {
+  Image image(8);
+  image.Put(2, 0, Ce(4, 10, 28));
+  image.Put(4, 10, Ce(2, 0, 28)); // back to the first area: a loop
+  std::vector<uint32_t> blocks;
+  EXPECT_EQ(SuspContinuationBlocks(Record("F", Ce(2, 0, 28)).data(), image.Reader(), blocks), 0);
+  EXPECT_EQ(blocks, (std::vector<uint32_t>{2, 4}));
+
+  EXPECT_EQ(SuspContinuationBlocks(Record("F", Cat({Sp(false), Ce(2, 0, 28)})).data(), image.Reader(), blocks), 1);
+  EXPECT_EQ(SuspContinuationBlocks(Record("F", Ce(70000, 0, 28)).data(), image.Reader(), blocks), 5);
+  EXPECT_TRUE(blocks.empty());
+}
+
+TEST(SuspStripNames, CutsNameEntriesAndLowersTheLength) {
+  Bytes px = Entry("PX", Bytes(8, 7));
+  Bytes r = Record("F", Cat({Nm("abc"), px, Nm("de", 1), Nm("f")}));
+  SuspStripNames(r.data());
+  Bytes expected = Record("F", px);
+  EXPECT_EQ(Bytes(r.begin(), r.begin() + r[0]), expected);
+  // The bytes freed at the end are zero, so a copy of the record is clean.
+  EXPECT_TRUE(std::all_of(r.begin() + r[0], r.end(), [](uint8_t b) { return b == 0; }));
+}
+
+} // namespace

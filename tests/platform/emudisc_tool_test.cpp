@@ -1,0 +1,144 @@
+// orvek-emudisc: blank media, discs pressed from images, and dumps that give
+// the images back byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "platform/directory.h"
+#include "platform/emudrive/medium_state.h"
+#include "platform/emudrive/profiles.h"
+#include "support/emudisc_tool.h"
+#include "support/emulated_media.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using namespace platform::emu;
+using testsupport::ShellQuote;
+
+class EmudiscTool : public ::testing::Test {
+protected:
+  // Runs the tool; returns its exit status, standard output in *out.
+  int Run(const std::string &arguments, std::string *out = nullptr) {
+    std::string command = ShellQuote(testsupport::EmudiscToolPath()) + " " + arguments + " >" +
+                          ShellQuote(dir / "stdout") + " 2>" + ShellQuote(dir / "stderr");
+    int status = std::system(command.c_str());
+    if (out)
+      *out = testsupport::ReadWholeFile(dir / "stdout");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  MediumState State(const std::string &folder) {
+    MediumState state;
+    std::string error;
+    EXPECT_TRUE(LoadMediumState(folder, state, &error)) << error;
+    return state;
+  }
+  testsupport::ScratchDir dir;
+};
+
+TEST_F(EmudiscTool, PressedIsoDumpsBackByteForByte) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_TRUE(platform::MakeDirectory(dir / "tree"));
+  std::vector<uint8_t> content = testsupport::TestUserData(7, 300000);
+  testsupport::WriteWholeFile(dir / "tree/data.bin", std::string(content.begin(), content.end()));
+  testsupport::WriteWholeFile(dir / "tree/readme.txt", "pressed for a test\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(dir / "image.iso") + " " +
+                       ShellQuote(dir / "tree"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "image.iso");
+  ASSERT_FALSE(iso.empty());
+
+  struct Case {
+    const char *profile;
+    uint16_t code;
+  } cases[] = {{"", kProfileCdRom}, {"--profile dvd-rom", kProfileDvdRom}, {"--profile cd-r", kProfileCdR}};
+  for (const Case &c : cases) {
+    const std::string medium = dir / "medium";
+    ASSERT_EQ(Run("press " + ShellQuote(medium) + " --from " + ShellQuote(dir / "image.iso") + " " + c.profile), 0)
+        << testsupport::ReadWholeFile(dir / "stderr");
+    MediumState state = State(medium);
+    EXPECT_EQ(state.profile, c.code);
+    EXPECT_EQ(state.disc, DiscStatus::Complete);
+    ASSERT_EQ(state.tracks.size(), 1u);
+    EXPECT_EQ(state.tracks[0].length, iso.size() / 2048);
+    ASSERT_EQ(Run("dump " + ShellQuote(medium) + " --out " + ShellQuote(dir / "back.iso")), 0);
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "back.iso") == iso) << c.profile;
+  }
+  // The raw dump of the CD holds encoded Mode 1 sectors around the same data.
+  ASSERT_EQ(Run("press " + ShellQuote(dir / "cd") + " --from " + ShellQuote(dir / "image.iso")), 0);
+  ASSERT_EQ(Run("dump " + ShellQuote(dir / "cd") + " --out " + ShellQuote(dir / "raw.bin") + " --raw"), 0);
+  const std::string raw = testsupport::ReadWholeFile(dir / "raw.bin");
+  ASSERT_EQ(raw.size(), iso.size() / 2048 * 2352);
+  EXPECT_EQ(raw.substr(2352 * 16 + 16, 2048), iso.substr(2048 * 16, 2048));
+  EXPECT_EQ(raw.substr(2352 * 16 + 12, 4), std::string("\x00\x02\x16\x01", 4)); // 00:02:16, Mode 1
+}
+
+TEST_F(EmudiscTool, CueSheetWithTracksAndSessions) {
+  // Track 1 data and track 2 audio in session 1, track 3 data in session 2.
+  std::string bin;
+  for (uint32_t lba = 0; lba < 40; ++lba) {
+    std::vector<uint8_t> sector = testsupport::TestRawSector(lba, lba < 30 && lba >= 20 ? TrackMode::Audio
+                                                                                        : TrackMode::Mode1);
+    bin.append(sector.begin(), sector.end());
+  }
+  testsupport::WriteWholeFile(dir / "disc.bin", bin);
+  testsupport::WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\r\n"
+                                                "REM SESSION 01\r\n"
+                                                "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                                                "  TRACK 02 AUDIO\r\n    FLAGS DCP\r\n    INDEX 01 00:00:20\r\n"
+                                                "REM SESSION 02\r\n"
+                                                "  TRACK 03 MODE1/2352\r\n    INDEX 01 00:00:30\r\n");
+  ASSERT_EQ(Run("press " + ShellQuote(dir / "m") + " --from " + ShellQuote(dir / "disc.cue")), 0)
+      << testsupport::ReadWholeFile(dir / "stderr");
+  MediumState state = State(dir / "m");
+  ASSERT_EQ(state.tracks.size(), 3u);
+  ASSERT_EQ(state.sessions.size(), 2u);
+  EXPECT_EQ(state.sessions[0].leadout, 30u);
+  EXPECT_EQ(state.tracks[1].control, 2); // audio, copy permitted
+  EXPECT_EQ(state.tracks[1].start, 20u);
+  EXPECT_EQ(state.tracks[2].start, 30u + kFirstSessionGap);
+  EXPECT_EQ(state.tracks[2].session, 2u);
+  ASSERT_EQ(Run("dump " + ShellQuote(dir / "m") + " --out " + ShellQuote(dir / "back.bin") + " --raw"), 0);
+  EXPECT_TRUE(testsupport::ReadWholeFile(dir / "back.bin") == bin);
+
+  std::string info;
+  ASSERT_EQ(Run("info " + ShellQuote(dir / "m"), &info), 0);
+  EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+  EXPECT_NE(info.find("track  2: audio"), std::string::npos) << info;
+}
+
+TEST_F(EmudiscTool, BlankMediaOfEachRecordableProfile) {
+  size_t count = 0;
+  const ProfileInfo *profiles = AllProfiles(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const ProfileInfo &p = profiles[i];
+    int status = Run("new " + ShellQuote(dir / p.name) + " --profile " + p.name);
+    if (!p.recordable) {
+      EXPECT_EQ(status, 1) << p.name; // pressed media are never blank
+      continue;
+    }
+    ASSERT_EQ(status, 0) << p.name;
+    MediumState state = State(dir / p.name);
+    EXPECT_EQ(state.disc, DiscStatus::Blank);
+    EXPECT_EQ(state.capacity, p.default_capacity);
+    EXPECT_EQ(state.erasable, p.erasable);
+  }
+  ASSERT_EQ(Run("new " + ShellQuote(dir / "small") + " --profile cd-r --capacity 1000"), 0);
+  EXPECT_EQ(State(dir / "small").capacity, 1000u);
+}
+
+TEST_F(EmudiscTool, RefusesWhatItCannotMake) {
+  testsupport::WriteWholeFile(dir / "small.iso", std::string(2048 * 20, 'x'));
+  const std::string press = "press " + ShellQuote(dir / "m") + " --from ";
+  EXPECT_EQ(Run(press + ShellQuote(dir / "missing.iso")), 1);
+  EXPECT_EQ(Run(press + ShellQuote(dir / "small.iso") + " --profile cd-r --capacity 10"), 1); // does not fit
+  testsupport::WriteWholeFile(dir / "bad.cue", "FILE \"none.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+  EXPECT_EQ(Run(press + ShellQuote(dir / "bad.cue")), 1);
+  EXPECT_EQ(Run("new " + ShellQuote(dir / "m") + " --profile floppy"), 2);
+  EXPECT_EQ(Run("info " + ShellQuote(dir / "nothing")), 1);
+  EXPECT_EQ(Run("spin " + ShellQuote(dir / "m")), 2);
+}
+
+} // namespace

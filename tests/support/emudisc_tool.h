@@ -1,0 +1,11 @@
+#pragma once
+// Where the orvek-emudisc tool of this build lies.
+#include <string>
+
+namespace testsupport {
+
+// $ORVEK_BIN_DIR/platform/emudrive/tool/orvek-emudisc (set by ctest), else
+// found from the test executable's place in <build>/tests.
+std::string EmudiscToolPath();
+
+} // namespace testsupport

@@ -1,0 +1,118 @@
+#include "support/qemu_boot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+extern char **environ;
+
+namespace testsupport {
+
+namespace {
+
+// Sets up COM1 (115200 8N1), sends the message, then writes to the
+// debug-exit port so that qemu ends at once.
+const char kProgram[] = R"(bits 16
+org 0x7c00
+  cli
+  xor ax, ax
+  mov ds, ax
+  mov ss, ax
+  mov sp, 0x7c00
+  mov dx, 0x3f9
+  xor al, al
+  out dx, al
+  mov dx, 0x3fb
+  mov al, 0x80
+  out dx, al
+  mov dx, 0x3f8
+  mov al, 1
+  out dx, al
+  mov dx, 0x3f9
+  xor al, al
+  out dx, al
+  mov dx, 0x3fb
+  mov al, 0x03
+  out dx, al
+  mov si, message
+next:
+  lodsb
+  test al, al
+  jz done
+  mov ah, al
+ready:
+  mov dx, 0x3fd
+  in al, dx
+  test al, 0x20
+  jz ready
+  mov al, ah
+  mov dx, 0x3f8
+  out dx, al
+  jmp next
+done:
+  mov dx, 0xf4
+  mov al, 0x31
+  out dx, al
+halt:
+  hlt
+  jmp halt
+)";
+
+} // namespace
+
+std::string AssembleSerialBootProgram(const std::string &folder, const std::string &name, const std::string &message,
+                                      bool floppy) {
+  std::string source = kProgram;
+  source += "message: db \"" + message + "\", 13, 10, 0\n";
+  if (floppy)
+    source += "times 510-($-$$) db 0\ndw 0xaa55\ntimes 1474560-($-$$) db 0\n";
+  const std::string asmPath = folder + "/" + name + ".asm";
+  const std::string binPath = folder + "/" + name;
+  WriteWholeFile(asmPath, source);
+  RunPeer("nasm -f bin -o " + ShellQuote(binPath) + " " + ShellQuote(asmPath));
+  return binPath;
+}
+
+std::string BootCdUntil(const std::string &iso, const std::string &expected, int seconds) {
+  const std::string serial = iso + ".serial";
+  WriteWholeFile(serial, "");
+  std::vector<std::string> args = {"qemu-system-x86_64", "-nographic", "-monitor", "none", "-serial",
+                                   "file:" + serial, "-cdrom", iso, "-boot", "d", "-m", "64", "-no-reboot",
+                                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "qemu-system-x86_64 could not be started";
+    return "";
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    if (ReadWholeFile(serial).find(expected) != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return ReadWholeFile(serial);
+}
+
+} // namespace testsupport

@@ -1,0 +1,39 @@
+#pragma once
+// Running the built console program in a test: with its standard input fed
+// from a text and its output captured, or on a pseudo-terminal, as a person
+// at a terminal would run it.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct VeskRun {
+  int status = -1;      // exit status; -1 when it did not exit normally
+  std::string out;      // standard output, byte for byte
+  std::string err;      // standard error (sanitizer reports land here)
+};
+
+// $ORVEK_BIN_DIR/console/vesk (set by ctest), else found from the test
+// executable's place in <build>/tests.
+std::string VeskPath();
+
+// Runs vesk with args in folder cwd, input as its standard input (a pipe
+// that ends after it).
+VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, const std::string &input = "");
+
+// Runs vesk on a pseudo-terminal (standard input and output both the
+// terminal) in folder cwd. Each time the output so far ends with a text of
+// `prompts` (taken in order), the matching key of `keys` is typed. Returns
+// what the terminal showed.
+VeskRun RunVeskOnTerminal(const std::vector<std::string> &args, const std::string &cwd,
+                          const std::vector<std::string> &prompts = {}, const std::string &keys = "");
+
+// The output with every in-place progress step ("\b\b\b\b" and a
+// four-character percentage) taken out, so that texts compare whatever
+// steps a save reports.
+std::string WithoutProgressSteps(const std::string &out);
+
+// The banner every run prints first.
+extern const char *const kVeskBanner;
+
+} // namespace testsupport
