@@ -2,9 +2,10 @@
 JOBS      ?= $(shell nproc)
 RELEASE   := build/release
 CHECKED   := build/asan
+BENCH     := build/bench
 ARGS      ?=
 
-.PHONY: run vesk build test deps test-deps fuzz clean
+.PHONY: run vesk build test deps test-deps fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -30,6 +31,13 @@ test: test-deps
 	@cmake --build $(CHECKED) -j $(JOBS)
 	@cd $(CHECKED) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Peer comparisons of listing and building large images (bench/*.sh).
+bench: test-deps
+	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_TESTS=OFF -DORVEK_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS) --target orvek-list orvek-build
+	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
+	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
 
 clean:
 	rm -rf build

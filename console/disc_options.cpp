@@ -2,10 +2,10 @@
 // only record what is to be done after the save.
 #include <cstdio>
 
+#include "console_state.h"
 #include "disc_commands.h"
 #include "messages.h"
 #include "option_handlers.h"
-#include "console_state.h"
 #include "run_state.h"
 
 namespace {

@@ -26,9 +26,6 @@ constexpr uint8_t kSetTerminator = 0xFF;
 // Sectors a 32-bit block address can reach.
 constexpr uint64_t kAddressableSectors = uint64_t(1) << 32;
 
-// Text of a failed write (the disc is fine, the image file is not).
-constexpr const char *kMsgWriteFailed = "Failed to write file!";
-
 bool IsPrimaryDescriptor(const uint8_t *sector) { return sector[0] == 1 && std::memcmp(sector + 1, "CD001", 5) == 0; }
 
 void Report(const char *text) {

@@ -13,7 +13,7 @@ void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *
     const int code = entry->ExtractToDisk(target, 1, nullptr, 0);
     if (code != 0) {
       SetConsoleColour(kColourBrightRed);
-      std::printf(kMsgSaveError, GetEngineErrorText(uint32_t(code)).GetData());
+      std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
       SetConsoleColour(kColourNormal);
       ConsoleError = code;
       return;

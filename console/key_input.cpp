@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -22,20 +24,40 @@ int ReadByte() {
   }
 }
 
+// The terminal's settings while a key is awaited, so that a signal that
+// ends the program then leaves the terminal as it found it.
+termios g_saved{};
+volatile sig_atomic_t g_switched = 0;
+
+void RestoreAndDie(int signal) {
+  if (g_switched)
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // A key from a terminal: line buffering and the terminal's own echo are
 // switched off for the one read and restored after it. Signals stay on, so
-// Ctrl+C still ends the program.
+// Ctrl+C still ends the program. The question is shown only once the
+// terminal is switched, so a key typed at the sight of it is never echoed
+// twice.
 int ReadTerminalKey() {
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0)
+  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {
+    std::fflush(stdout);
     return ReadByte();
-  termios raw = saved;
+  }
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    std::signal(signal, RestoreAndDie);
+  termios raw = g_saved;
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_switched = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  std::fflush(stdout);
   const int key = ReadByte();
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  g_switched = 0;
   return key;
 }
 
@@ -52,8 +74,13 @@ int ReadScriptedKey() {
 } // namespace
 
 int ReadKey() {
-  std::fflush(stdout);
-  const int key = isatty(STDIN_FILENO) ? ReadTerminalKey() : ReadScriptedKey();
+  int key;
+  if (isatty(STDIN_FILENO)) {
+    key = ReadTerminalKey();
+  } else {
+    std::fflush(stdout);
+    key = ReadScriptedKey();
+  }
   if (key != kNoKey && std::isprint(key)) {
     std::putchar(key);
     std::fflush(stdout);

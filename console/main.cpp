@@ -41,7 +41,7 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   std::fputs(kMsgPercentErase, stdout);
   if (code != 0) {
     SetConsoleColour(kColourBrightRed);
-    std::printf(kMsgSaveError, GetEngineErrorText(uint32_t(code)).GetData());
+    std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
     SetConsoleColour(kColourNormal);
     std::fputs("\r\n", stdout);
     ConsoleError = 1;

@@ -13,7 +13,8 @@ inline constexpr const char *kMsgBurningNotAvailable = "Error: Erasing and burni
 // Saving at the end of the run.
 inline constexpr const char *kMsgCreating = "Creating '%s':   0%%";
 inline constexpr const char *kMsgSaving = "Saving '%s':   0%%";
-inline constexpr const char *kMsgSaveError = "error - '%s'";
+// An engine error in quotes, after a save or an extraction.
+inline constexpr const char *kMsgErrorQuoted = "error - '%s'";
 inline constexpr const char *kMsgSaveOk = "ok    ";
 
 // Progress in place: four characters, rewritten after four backspaces.
@@ -63,3 +64,5 @@ inline constexpr const char *kMsgNoDisc = "There is no disc in CD driver!";
 inline constexpr const char *kMsgNoTrackInfo = "Can not read CD track information!";
 inline constexpr const char *kMsgAudioCd = "It's Audio CD!";
 inline constexpr const char *kMsgCannotCreateFile = "Failed to create file!";
+// The image file could not take the copy (the disc itself read fine).
+inline constexpr const char *kMsgWriteFailed = "Failed to write file!";

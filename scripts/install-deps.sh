@@ -7,7 +7,7 @@ build_pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev
             qt6-base-dev libmpg123-dev libmp3lame-dev libasound2-dev)
 test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-utils
            mtools dosfstools clang libclang-rt-14-dev dumpet nasm qemu-system-x86
-           isolinux syslinux-common)
+           isolinux syslinux-common hyperfine time)
 
 pkgs=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -25,6 +25,8 @@ class OrvekISONodeTree;
 class OrvekFile;
 class OrvekCDMemMgr;
 class OrvekOuputControl;
+class OrvekCDOuputControl;
+class OrvekISONodeObject;
 struct _RAW_PATH_ISO;
 
 // The client of a save or disc layout: (run context, user value, code, a, b).
@@ -146,6 +148,15 @@ public:
                               uint32_t sectorCount, uint32_t systemType);
   // Copies count sectors of the opened image from source to target of the output.
   int CopyImageSectors(OrvekOuputControl *control, uint32_t target, uint32_t source, uint32_t count);
+
+  // Saving in place: moves the data of the files that lie in [first, first + count) of the image
+  // elsewhere in the image (through control's writes). Returns 0 or the first failed move's code.
+  int RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count);
+  // Appends to list every file below folder whose data (in the image) touches [first, first + count).
+  void CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list, uint32_t first,
+                           uint32_t count);
+  // The El Torito catalog and boot images of a disc layout; fills bootRecord (one sector). 0 or a code.
+  int WriteBootCatalogToDisc(OrvekCDOuputControl *control, uint8_t *bootRecord);
 
   // ISO_ERR_DISK_FULL when the file system holding path (a file that may not
   // exist yet, or a folder) has fewer than bytes free; 0 otherwise, also when

@@ -48,6 +48,12 @@ public:
   int Rename(const char *name) override;
   // Places and writes this file's data and its ISO 9660 / Joliet records.
   int WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  // Writes this node's UDF file entry (a folder: its directory stream and
+  // subtree) and fills its file identifier into slot when slot is not null.
+  int WriteUdfEntries(OrvekOuputControl *control, uint8_t *slot) override;
+  // Writes this node's Xbox directory entry into slot (a folder: its whole
+  // directory tree; a file: places its data).
+  int WriteXboxEntries(OrvekOuputControl *control, uint8_t *slot) override;
   // Writes the file into target under its name. 0 (also when an existing
   // file is kept), 1 (refused or failed), or a read error of the source.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;

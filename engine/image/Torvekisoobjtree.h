@@ -36,6 +36,12 @@ public:
   int Rename(const char *name) override;
   // Lays out and writes this folder's ISO 9660 / Joliet records and its subtree.
   int WriteIsoRecords(OrvekOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  // Writes this node's UDF file entry (a folder: its directory stream and
+  // subtree) and fills its file identifier into slot when slot is not null.
+  int WriteUdfEntries(OrvekOuputControl *control, uint8_t *slot) override;
+  // Writes this node's Xbox directory entry into slot (a folder: its whole
+  // directory tree; a file: places its data).
+  int WriteXboxEntries(OrvekOuputControl *control, uint8_t *slot) override;
   // Makes target/Name (or uses target itself for the root) and extracts the
   // children into it until one fails or the image's ExtractCancel is set.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;

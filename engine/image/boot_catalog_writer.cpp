@@ -37,7 +37,8 @@ int CopyBootFile(OrvekOuputControl *control, OrvekRAWFile *file, uint64_t length
     std::memset(buffer.data() + bytes, 0, size_t(chunk) * kSector - bytes);
     if (done == 0 && !IsFloppySize(length))
       PatchBootInfoTable(buffer.data(), first, sectors);
-    if (const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSector, uint64_t(chunk) * kSector))
+    const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSector, uint64_t(chunk) * kSector);
+    if (written != 0)
       return written;
     done += chunk;
   }

@@ -235,7 +235,7 @@ bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath
   tracks.Clear();
   error.clear();
   // A NUL ends the text early.
-  length = strnlen(text, length);
+  length = text ? strnlen(text, length) : 0;
   SheetParser parser(sheetPath, dataFile, tracks, error);
   if (length == 0) {
     parser.Fail("the sheet is empty");

@@ -20,16 +20,6 @@ OrvekISOControl::~OrvekISOControl() {
 
 void OrvekISOControl::Reserved() {}
 
-int OrvekISOControl::SaveInPlace(SaveCallback, uintptr_t) {
-  LastErrorText = "Saving in place is not built yet";
-  return ISO_ERR_FAILED;
-}
-
-int OrvekISOControl::WriteDiscLayout(OrvekCDMemMgr *, SaveCallback, uintptr_t) {
-  LastErrorText = "Laying an image out for burning is not built yet";
-  return ISO_ERR_FAILED;
-}
-
 void OrvekISOControl::Reset() {
   Modified = 0;
   UsedSectors = kSystemAreaSectors;

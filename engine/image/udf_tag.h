@@ -6,6 +6,27 @@
 #include <cstdint>
 #include <ctime>
 
+// Descriptor tag identifiers, for readers and writers alike.
+enum UdfTagId : uint16_t {
+  UDF_TAG_SPARING_TABLE = 0, // UDF's own descriptor, identifier 0
+  UDF_TAG_PRIMARY_VOLUME = 1,
+  UDF_TAG_ANCHOR = 2,
+  UDF_TAG_VOLUME_POINTER = 3,
+  UDF_TAG_IMPLEMENTATION_USE = 4,
+  UDF_TAG_PARTITION = 5,
+  UDF_TAG_LOGICAL_VOLUME = 6,
+  UDF_TAG_UNALLOCATED_SPACE = 7,
+  UDF_TAG_TERMINATING = 8,
+  UDF_TAG_INTEGRITY = 9,
+  UDF_TAG_FILE_SET = 256,
+  UDF_TAG_FILE_IDENTIFIER = 257,
+  UDF_TAG_ALLOCATION_EXTENT = 258,
+  UDF_TAG_INDIRECT_ENTRY = 259,
+  UDF_TAG_FILE_ENTRY = 261,
+  UDF_TAG_SPACE_BITMAP = 264,
+  UDF_TAG_EXTENDED_FILE_ENTRY = 266,
+};
+
 // Size of a descriptor tag; the CRC covers the bytes behind it.
 inline constexpr size_t kUdfTagBytes = 16;
 

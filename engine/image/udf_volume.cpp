@@ -19,7 +19,6 @@ constexpr uint32_t kRecorded = 0;
 constexpr uint32_t kNextExtent = 3;
 // A file's allocation may continue through this many extents of descriptors.
 constexpr int kMaxAllocationExtents = 4096;
-constexpr uint16_t kAllocationExtentTag = 258;
 // Largest run of blocks read at once while copying file data.
 constexpr uint32_t kChunkBlocks = 64;
 
@@ -186,7 +185,7 @@ int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t
         return ISO_ERR_UDF_BAD_ADDRESS;
       if (ReadUdfBlocks(read, extent_block.data(), block, part, 1) != 0)
         return ISO_ERR_READ;
-      int check = CheckUdfTag(extent_block.data(), extent_block.size(), block, kAllocationExtentTag, 8,
+      int check = CheckUdfTag(extent_block.data(), extent_block.size(), block, UDF_TAG_ALLOCATION_EXTENT, 8,
                               UdfBlockSize - 16);
       if (check >= 210)
         return check;

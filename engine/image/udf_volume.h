@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sector_reader.h"
+#include "udf_tag.h"
 
 // The first failed descriptor-tag check since it was last cleared.
 struct _UDF_DIAGNOSTIC {
@@ -73,8 +74,8 @@ struct _sPart_Info {
 };
 
 // Tag identifiers of the two kinds of file entry.
-inline constexpr uint16_t kTagFileEntry = 261;
-inline constexpr uint16_t kTagExtendedFileEntry = 266;
+inline constexpr uint16_t kTagFileEntry = UDF_TAG_FILE_ENTRY;
+inline constexpr uint16_t kTagExtendedFileEntry = UDF_TAG_EXTENDED_FILE_ENTRY;
 
 // Where a file entry's allocation descriptors lie.
 struct UdfEntryLayout {

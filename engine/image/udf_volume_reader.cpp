@@ -15,19 +15,6 @@ namespace {
 
 constexpr uint32_t kSector = kLogicalSectorBytes;
 
-enum : int {
-  kTagPrimary = 1,
-  kTagAnchor = 2,
-  kTagPointer = 3,
-  kTagImplementationUse = 4,
-  kTagPartition = 5,
-  kTagLogicalVolume = 6,
-  kTagTerminating = 8,
-  kTagSparingTable = 0,
-  kTagFileSet = 256,
-  kTagSpaceBitmap = 264,
-};
-
 // The anchor lies at 256, 512, or near the end; the end is searched this far.
 constexpr uint32_t kBackwardScan = 512;
 // A main sequence is followed through this many pointers and sectors at most,
@@ -98,7 +85,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
     ClearUdfDiagnostic();
     if (read(uint32_t(at), 1, sector.data()) != 0)
       return Probe::Unreadable;
-    return CheckUdfTag(sector.data(), kSector, uint32_t(at), kTagAnchor, 16, 496) < 210 ? Probe::Found
+    return CheckUdfTag(sector.data(), kSector, uint32_t(at), UDF_TAG_ANCHOR, 16, 496) < 210 ? Probe::Found
                                                                                          : Probe::Absent;
   };
   bool anchored = (last >= 257 && probe_anchor(256) == Probe::Found) ||
@@ -137,13 +124,13 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
         return int(250 + UdfDiagnostic.Kind);
     }
     uint16_t id = get_le16(d);
-    if (id == 0 || id == kTagTerminating)
+    if (id == 0 || id == UDF_TAG_TERMINATING)
       break;
     switch (id) {
-    case kTagPrimary:
+    case UDF_TAG_PRIMARY_VOLUME:
       primary.Offer(uint32_t(at), d, primary.Same(d, 24, 32) && primary.Same(d, 72, 128) && primary.Same(d, 200, 64));
       break;
-    case kTagPointer:
+    case UDF_TAG_VOLUME_POINTER:
       if (++pointers > kMaxSequencePointers)
         i = length; // ends the sequence
       else {
@@ -152,14 +139,14 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
         i = uint64_t(-1); // the loop step makes it 0
       }
       break;
-    case kTagImplementationUse:
+    case UDF_TAG_IMPLEMENTATION_USE:
       if (CheckUdfRegid(d + 20, "*UDF LV Info") == 0)
         implementation.Offer(uint32_t(at), d, true);
       break;
-    case kTagPartition:
+    case UDF_TAG_PARTITION:
       partition.Offer(uint32_t(at), d, get_le16(d + 22) == get_le16(partition.bytes.data() + 22));
       break;
-    case kTagLogicalVolume:
+    case UDF_TAG_LOGICAL_VOLUME:
       logical.Offer(uint32_t(at), d, logical.Same(d, 84, 128) && logical.Same(d, 20, 64));
       break;
     default:
@@ -171,7 +158,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
   if (!logical.used)
     return ISO_ERR_UDF_UNEXPECTED_TAG;
   const uint8_t *lvd = logical.bytes.data();
-  int check = CheckUdfTag(lvd, kSector, logical.sector, kTagLogicalVolume, 424, kSector);
+  int check = CheckUdfTag(lvd, kSector, logical.sector, UDF_TAG_LOGICAL_VOLUME, 424, kSector);
   if (check >= 210)
     return check;
   info.Label = UdfDStringToText(lvd + 84, 128);
@@ -229,7 +216,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
   if (!partition.used)
     return ISO_ERR_UDF_UNEXPECTED_TAG;
   const uint8_t *pd = partition.bytes.data();
-  check = CheckUdfTag(pd, kSector, partition.sector, kTagPartition, 496, 496);
+  check = CheckUdfTag(pd, kSector, partition.sector, UDF_TAG_PARTITION, 496, 496);
   if (check >= 210)
     return check;
   for (_sPart_Info &row : Partitions) {
@@ -329,7 +316,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
       note(UDF_CHECK_SPARING_TABLE);
       break;
     }
-    if (CheckUdfTag(table.data(), table.size(), sparing.TableLocations[0], kTagSparingTable, 0, 16384) != 0)
+    if (CheckUdfTag(table.data(), table.size(), sparing.TableLocations[0], UDF_TAG_SPARING_TABLE, 0, 16384) != 0)
       break;
     if (CheckUdfRegid(table.data() + 16, "*UDF Sparing Table") != 0) {
       note(UDF_CHECK_SPARING_TABLE);
@@ -358,7 +345,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
       return ISO_ERR_NO_MEMORY;
     if (ReadUdfBlocks(read, bitmap.data(), uint32_t(row.BitmapPosition), uint32_t(p), blocks) != 0)
       continue;
-    if (CheckUdfTag(bitmap.data(), bitmap.size(), uint32_t(row.BitmapPosition), kTagSpaceBitmap, 0,
+    if (CheckUdfTag(bitmap.data(), bitmap.size(), uint32_t(row.BitmapPosition), UDF_TAG_SPACE_BITMAP, 0,
                     row.BitmapBytes) >= 210)
       continue;
     uint32_t bytes = get_le32(bitmap.data() + 20);
@@ -370,7 +357,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
   std::vector<uint8_t> fileset(UdfBlockSize);
   if (ReadUdfBlocks(read, fileset.data(), fileset_block, fileset_partition, 1) != 0)
     return ISO_ERR_READ;
-  check = CheckUdfTag(fileset.data(), fileset.size(), fileset_block, kTagFileSet, 496, 496);
+  check = CheckUdfTag(fileset.data(), fileset.size(), fileset_block, UDF_TAG_FILE_SET, 496, 496);
   if (check >= 210)
     return check;
   std::memcpy(info.RootIcb, fileset.data() + 400, sizeof info.RootIcb);

@@ -25,8 +25,10 @@ enum : int {
   SAVE_PROGRESS = 1,       // a sectors written so far (never more than b), b used sectors
   SAVE_ERROR = 2,          // a engine error code, b the node that failed
   SAVE_STAGE = 3,          // a the node being written, or 0 while the path tables are made
-  SAVE_OUTPUT_DONE = 4,    // a the output control: every sector of the file is written
-  SAVE_FINISHED = 5,       // the run ended successfully
+  // a the output control: every sector is written and the output is still
+  // open; a client patches records through the control's WriteAt.
+  SAVE_OUTPUT_DONE = 4,
+  SAVE_FINISHED = 5,       // the run ended successfully (the file is complete and in place)
   SAVE_STATUS_TEXT = 6,    // a zero-terminated text (sent by the Video CD builder only)
   SAVE_RESERVE_FIXED = 10, // the client may reserve fixed places in the run's allocator now
   SAVE_PLACE_FILE = 11,    // a the file node, b a _FILE_PLACEMENT to fill

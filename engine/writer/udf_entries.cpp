@@ -67,6 +67,27 @@ int PatchChildParents(RecordTarget &target, const UdfFolderFrame &frame, uint32_
   return 0;
 }
 
+bool HasName(const OrvekISONodeObject *node) { return node->Name.GetData() && node->Name[0]; }
+
+// Places a folder's stream and stores it in whole sectors: every identifier
+// tagged with the block in which it begins (one may run over a sector end),
+// and, for the root (ownEntry set), its parent entry naming the root itself.
+int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::vector<uint32_t> &offsets,
+                const uint32_t *ownEntry, PlacedSectors &run) {
+  const int taken = target.Allocate(uint32_t((stream.size() + kSector - 1) / kSector), run);
+  if (taken != 0)
+    return taken;
+  const uint32_t streamBlock = LogicalBlock(run.Start);
+  if (ownEntry) {
+    FillUdfFileIdentifier(stream.data(), UDF_FID_DIRECTORY | UDF_FID_PARENT, *ownEntry, std::string());
+    TagUdfFileIdentifier(stream.data(), streamBlock);
+  }
+  for (const uint32_t offset : offsets)
+    TagUdfFileIdentifier(stream.data() + offset, streamBlock + offset / kSector);
+  stream.resize(size_t(run.Count) * kSector, 0);
+  return target.StoreDirectory(run, stream.data());
+}
+
 // The children's identifiers, packed back to back behind the parent entry;
 // offsets gets where each begins.
 int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, UdfFolderFrame &frame,
@@ -105,38 +126,24 @@ int WriteUdfNode(OrvekISONodeObject *node, RecordTarget &target, uint8_t *slot, 
 int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot, UdfFolderFrame *parent) {
   OutputRunState &run = target.Run;
   PlacedSectors entry, streamRun;
-  int result = target.Allocate(1, entry);
+  int result = !parent || HasName(folder) ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
   if (result == 0) {
+    const uint32_t entryBlock = LogicalBlock(entry.Start);
     UdfFolderFrame frame;
     const _PARENT_DIR_CONTROL *above = run.TopParentDir();
     frame.Dir.Level = above ? above->Level + 1 : 0;
     run.PushParentDir(&frame.Dir);
     // The parent entry's 40 bytes stay zero until it is known (the root
-    // fills its own below; any other folder's parent patches it later).
+    // fills its own; any other folder's parent patches it later).
     std::vector<uint8_t> stream(kUdfParentEntryBytes, 0);
     std::vector<uint32_t> offsets;
     result = WriteChildren(folder, target, frame, stream, offsets);
     run.PopParentDir();
 
     const uint32_t length = uint32_t(stream.size());
-    if (result == 0)
-      result = target.Allocate((length + kSector - 1) / kSector, streamRun);
-    const uint32_t entryBlock = LogicalBlock(entry.Start);
-    uint16_t linkCount = 1;
-    if (result == 0) {
+    if (result == 0 && (result = StoreStream(target, stream, offsets, parent ? 0 : &entryBlock, streamRun)) == 0)
       folder->Size = length;
-      const uint32_t streamBlock = LogicalBlock(streamRun.Start);
-      if (!parent) {
-        FillUdfFileIdentifier(stream.data(), UDF_FID_DIRECTORY | UDF_FID_PARENT, entryBlock, std::string());
-        TagUdfFileIdentifier(stream.data(), streamBlock);
-      }
-      // An identifier may run over a sector end; it is tagged with the
-      // block in which it begins.
-      for (const uint32_t offset : offsets)
-        TagUdfFileIdentifier(stream.data() + offset, streamBlock + offset / kSector);
-      stream.resize(size_t(streamRun.Count) * kSector, 0);
-      result = target.StoreDirectory(streamRun, stream.data());
-    }
+    uint16_t linkCount = 1;
     if (result == 0)
       result = PatchChildParents(target, frame, entryBlock, linkCount);
     if (result == 0) {
@@ -171,7 +178,7 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
 int WriteUdfFile(OrvekISONodeFile *file, RecordTarget &target, uint8_t *slot) {
   OutputRunState &run = target.Run;
   PlacedSectors entry, empty;
-  int result = file->Name.GetData() && file->Name[0] ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
+  int result = HasName(file) ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
   if (result == 0 && file->Size > 0)
     result = EnsureDataPlaced(file, target);
   if (result == 0 && file->Size == 0)

@@ -8,8 +8,6 @@
 
 namespace {
 
-// The file-data writer fills a record of this size; here it is thrown away.
-constexpr int kScratchRecordBytes = 288;
 // Sectors below this are the system area: no file's data lies there.
 constexpr uint32_t kFirstDataSector = 16;
 
@@ -29,8 +27,9 @@ bool PlacedByRun(const OrvekISONodeFile *file, const RecordTarget &target) {
 int EnsureDataPlaced(OrvekISONodeFile *file, RecordTarget &target) {
   if (PlacedByRun(file, target))
     return 0;
-  uint8_t scratch[kScratchRecordBytes] = {};
-  const int written = target.WriteChild(file, scratch, nullptr);
+  // Only the data is wanted: without record slots the file-data writer
+  // places and writes it and builds no ISO 9660 or Rock Ridge record.
+  const int written = target.WriteChild(file, nullptr, nullptr);
   if (written != 0)
     return written;
   // A disk file that turned out empty needs no place of its data.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "engine/image/Torvekisoobject.h"
@@ -110,7 +111,9 @@ TEST_F(VeskEndToEnd, ReopenedImageExtractsWithAndWithoutPattern) {
   const testsupport::VeskRun run =
       testsupport::RunVesk({"new.iso", "-f", "tools\\DIR", "-x", "all", "-x", "some", "s20*.bin"}, dir.path());
   EXPECT_EQ(run.status, 0);
+  // The entries come in the order of the image's directory.
   EXPECT_EQ(run.out, std::string(testsupport::kVeskBanner) +
+                         "extracting 'empty folder': ok\r\n"
                          "extracting 'empty.dat': ok\r\n"
                          "extracting 'large.bin': ok\r\n"
                          "extracting 'Mixed Case Name With Spaces.text': ok\r\n"
@@ -118,7 +121,6 @@ TEST_F(VeskEndToEnd, ReopenedImageExtractsWithAndWithoutPattern) {
                          "extracting 's2048.bin': ok\r\n"
                          "extracting 's2049.bin': ok\r\n"
                          "extracting 'sub': ok\r\n"
-                         "extracting 'empty folder': ok\r\n"
                          "extracting 's2048.bin': ok\r\n"
                          "extracting 's2049.bin': ok\r\n");
   std::map<std::string, std::string> all;
@@ -149,6 +151,49 @@ TEST_F(VeskEndToEnd, ReopenedImageTakesDeletingAndHidingInPlace) {
   for (const char *gone : {"/tools/DIR/large.bin", "/tools/DIR/s2048.bin", "/tools/DIR/s2049.bin"})
     kept.erase(gone);
   EXPECT_EQ(testsupport::ExtractWith("xorriso", Image(), dir / "after"), kept);
+}
+
+// True when the engine saves an image with a boot file; false while its
+// El Torito writer says it is not there yet.
+bool BootImagesWritten(const std::string &bootFile, const std::string &probe) {
+  OrvekISOControl image;
+  image.NewImage();
+  if (image.SetBootImage(bootFile.c_str(), 0, 0, 1) != 0)
+    return true; // let the test show what is wrong
+  return image.SaveAs(probe.c_str(), nullptr, 0) == 0 ||
+         image.LastErrorText.find("not available yet") == std::string::npos;
+}
+
+// -ab picks the El Torito emulation by the boot file's exact size and loads
+// a no-emulation image in 512-byte units; xorriso reads the entry back.
+TEST(VeskBootImage, EmulationAndLoadSizeFollowTheFileSize) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    size_t size;
+    const char *emulation;
+    int loadSize;
+  } cases[] = {{512, "none", 1}, {1000, "none", 2}, {1474560, "fd1.4", 1}};
+  for (const Case &c : cases) {
+    testsupport::ScratchDir dir;
+    const std::string boot = testsupport::PseudoRandomBytes(c.size, uint32_t(c.size));
+    testsupport::WriteWholeFile(dir / "boot.img", boot);
+    if (!BootImagesWritten(dir / "boot.img", dir / "probe.iso"))
+      GTEST_SKIP() << "the engine cannot write boot images yet";
+    const testsupport::VeskRun run = testsupport::RunVesk({"new.iso", "-ab", "boot.img"}, dir.path());
+    EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
+              std::string(testsupport::kVeskBanner) +
+                  "Set bootable file 'boot.img': ok\nCreating 'new.iso':   0%\b\b\b\bok    \r\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string report = RunPeer("xorriso -indev " + ShellQuote(dir / "new.iso") + " -report_el_torito plain");
+    const std::regex entry(R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x0000\s+0x00\s+(\d+)\s+(\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, entry)) << report;
+    EXPECT_EQ(m[1].str(), c.emulation) << c.size;
+    EXPECT_EQ(std::stoi(m[2].str()), c.loadSize) << c.size;
+    const std::string image = testsupport::ReadWholeFile(dir / "new.iso");
+    EXPECT_TRUE(image.compare(std::stoull(m[3].str()) * 2048, boot.size(), boot) == 0) << c.size;
+  }
 }
 
 } // namespace

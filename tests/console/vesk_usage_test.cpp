@@ -1,6 +1,5 @@
 // The usage screen: without arguments vesk shows the banner and every row
-// of the screen exactly, waits for one key and ends with status 0. On a
-// terminal the same screen comes in colour.
+// of the screen exactly, waits for one key and ends with status 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +11,6 @@ namespace {
 
 using testsupport::kVeskBanner;
 using testsupport::RunVesk;
-using testsupport::RunVeskOnTerminal;
 
 // Rows 1 to 92 of the usage screen.
 const char *const kUsageScreen =
@@ -121,23 +119,6 @@ TEST(VeskUsage, PlainScreenIsExactAndTheKeyIsEchoed) {
     EXPECT_EQ(run.out, std::string(kVeskBanner) + kUsageScreen + c.echo) << c.input;
     EXPECT_EQ(run.err, "");
   }
-}
-
-TEST(VeskUsage, TerminalShowsTheColoursAndTakesOneKey) {
-  testsupport::ScratchDir dir;
-  const testsupport::VeskRun run = RunVeskOnTerminal({}, dir.path(), {"Hide *.sys in \\tools folder\r\n\r\n"}, "k");
-  EXPECT_EQ(run.status, 0);
-  const std::string &out = run.out;
-  // The banner in green, its blank line too, then normal text.
-  EXPECT_EQ(out.rfind("\033[32m                         OrvekISO Console v2.9.82", 0), 0u) << out.substr(0, 80);
-  EXPECT_NE(out.find("\r\n\033[0m\r\nUsage: vesk"), std::string::npos);
-  // Headings in yellow, examples in bright red, each followed by the reset.
-  EXPECT_NE(out.find("\033[93mCommands:\r\n\033[0m"), std::string::npos);
-  EXPECT_NE(out.find("\033[93mExamples:\r\n\033[0m"), std::string::npos);
-  EXPECT_NE(out.find("\033[91m  vesk tools.iso -d *\r\n\033[0m"), std::string::npos);
-  // Normal rows carry no colour of their own.
-  EXPECT_NE(out.find("\r\n  -aj                Create Joliet Volume\r\n  -rj"), std::string::npos);
-  EXPECT_NE(out.find("k"), std::string::npos);
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/cue_file.h"
-#include "engine/image/open_image.h"
 #include "support/peer_tools.h"
 #include "support/raw_track.h"
 #include "support/source_tree.h"
@@ -32,6 +31,13 @@ std::string CdInfoTracks(const std::string &report) {
     if (std::regex_search(line, m, row))
       tracks += m[1].str() + ":" + std::to_string(std::stoul(m[2])) + ":" + m[3].str() + " ";
   return tracks;
+}
+
+// The session chooser's stand-in: records what it was asked and declines.
+int Decline(OrvekFile *container, int code, void *, int *session) {
+  auto *asked = static_cast<int *>(container->OpenCallbackData);
+  *asked = code * 100 + *session;
+  return 1;
 }
 
 TEST(OpenCueImage, MixedModeDiscMatchesCdInfoAndOpens) {
@@ -65,8 +71,7 @@ TEST(OpenCueImage, MixedModeDiscMatchesCdInfoAndOpens) {
     EXPECT_NE(report.find("ISO 9660"), std::string::npos) << report;
 
     OrvekISOControl image;
-    ASSERT_EQ(OpenImageFromReader(image, new OrvekCUEFile(), cue.c_str(), nullptr, nullptr), 0)
-        << image.LastErrorText;
+    ASSERT_EQ(image.OpenImage(cue.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
     auto *reader = dynamic_cast<OrvekCUEFile *>(image.Reader);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->ReadOnly, 1);
@@ -82,6 +87,13 @@ TEST(OpenCueImage, MixedModeDiscMatchesCdInfoAndOpens) {
     ASSERT_EQ(image.Root->ExtractToDisk(out.path().c_str(), 1, nullptr, 0), 0);
     for (const auto &[path, content] : src.Files())
       EXPECT_TRUE(testsupport::ReadWholeFile(out.path() + "/" + path) == content) << path;
+
+    // The open-time callback is asked once (code 1, session 1 proposed); declining fails the open.
+    int asked = 0;
+    OrvekISOControl declined;
+    EXPECT_EQ(declined.OpenImage(cue.c_str(), 0, Decline, &asked), ISO_ERR_NOT_IMAGE);
+    EXPECT_EQ(asked, 101);
+    EXPECT_FALSE(declined.IsOpen());
   }
 }
 
@@ -95,11 +107,17 @@ TEST(OpenCueImage, AudioOnlySheetFailsToOpenButKeepsItsTracks) {
                                    "TRACK 02 AUDIO\nPREGAP 00:02:00\nINDEX 01 00:04:00\n");
   EXPECT_EQ(CdInfoTracks(RunPeer("cd-info --no-header --no-device-info --cue-file " + ShellQuote(cue))),
             "1:0:audio 2:300:audio ");
-  auto *reader = new OrvekCUEFile();
   OrvekISOControl image;
-  EXPECT_EQ(OpenImageFromReader(image, reader, cue.c_str(), nullptr, nullptr), ISO_ERR_NOT_IMAGE);
+  EXPECT_EQ(image.OpenImage(cue.c_str(), 0, nullptr, nullptr), ISO_ERR_NOT_IMAGE);
   EXPECT_FALSE(image.IsOpen());
+  EXPECT_EQ(image.Reader, nullptr);
   EXPECT_NE(image.LastErrorText.find("data track"), std::string::npos) << image.LastErrorText;
+  // The audio CD model reads such a sheet's tracks from the container itself.
+  OrvekCUEFile container;
+  EXPECT_FALSE(container.Open(cue.c_str(), "rb"));
+  ASSERT_EQ(container.Tracks.GetCount(), 2);
+  EXPECT_EQ(container.Tracks[1].StartSector, 300u);
+  EXPECT_EQ(container.Tracks[1].Pregap, 150u);
 }
 
 } // namespace

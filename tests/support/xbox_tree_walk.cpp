@@ -4,14 +4,14 @@
 #include <functional>
 #include <set>
 
+#include "engine/image/byte_order.h"
+
 namespace testsupport {
 
 namespace {
 
 constexpr uint32_t kSector = 2048;
 
-uint32_t Le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 } // namespace
 
@@ -35,8 +35,8 @@ XboxWalk WalkXboxDirectory(const uint8_t *stream, uint32_t size) {
     XboxWalkEntry entry;
     entry.Offset = offset;
     entry.Length = (14 + e[13] + 3) & ~3u;
-    entry.Sector = Le32(e + 4);
-    entry.Size = Le32(e + 8);
+    entry.Sector = get_le32(e + 4);
+    entry.Size = get_le32(e + 8);
     entry.Attributes = e[12];
     if (offset + 14 + e[13] > size) {
       walk.Problems.push_back("entry past the stream at " + std::to_string(offset));
@@ -45,10 +45,10 @@ XboxWalk WalkXboxDirectory(const uint8_t *stream, uint32_t size) {
     entry.Name.assign(reinterpret_cast<const char *>(e + 14), e[13]);
     if (offset / kSector != (offset + entry.Length - 1) / kSector)
       walk.Problems.push_back("entry crosses a sector end: " + entry.Name);
-    if (const uint16_t left = Le16(e))
+    if (const uint16_t left = get_le16(e))
       visit(uint32_t(left) * 4, depth + 1);
     walk.InOrder.push_back(entry);
-    if (const uint16_t right = Le16(e + 2))
+    if (const uint16_t right = get_le16(e + 2))
       visit(uint32_t(right) * 4, depth + 1);
   };
   if (size > 0 && !(stream[0] == 0xFF && stream[1] == 0xFF))
@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, XboxImageEntry>> WalkXboxImage(const std::str
             directory(prefix + "/" + entry.Name, entry.Sector, entry.Size, depth + 1);
         }
       };
-  directory("", Le32(header.data() + 20), Le32(header.data() + 24), 0);
+  directory("", get_le32(header.data() + 20), get_le32(header.data() + 24), 0);
   return out;
 }
 

@@ -72,8 +72,9 @@ TEST_P(BootInfoTable, OnlyTheFileLocationChanges) {
   EXPECT_EQ(PatchBootInfoTable(first.data(), 77, c.imageSectors), c.patched);
   EXPECT_EQ(get_le32(first.data() + 12), c.patched ? 77u : 1234u);
   for (uint32_t i = 0; i < kSector; ++i) {
-    if (i < 12 || i >= 16)
+    if (i < 12 || i >= 16) {
       ASSERT_EQ(first[i], before[i]) << i;
+    }
   }
 }
 

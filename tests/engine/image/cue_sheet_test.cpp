@@ -111,6 +111,8 @@ TEST(ParseCueSheet, ANulEndsTheText) {
   _Array<_CUE_TRACK_INFO> tracks(28);
   ASSERT_TRUE(ParseCueSheet(sheet.data(), sheet.size(), "/d/x.cue", data_file, tracks, error));
   EXPECT_EQ(tracks.GetCount(), 1);
+  // An empty sheet file gives no text at all.
+  EXPECT_FALSE(ParseCueSheet(nullptr, 0, "/d/x.cue", data_file, tracks, error));
 }
 
 } // namespace

@@ -324,6 +324,44 @@ uint32_t Le32(const std::string &bytes, size_t at) {
   return get_le32(reinterpret_cast<const uint8_t *>(bytes.data()) + at);
 }
 
+// The Video CD builder's part: on SAVE_OUTPUT_DONE it reads the track list
+// and patches each listed record through the control.
+int PatchTracks(void *control, uintptr_t user, int code, uintptr_t, uintptr_t) {
+  if (code != SAVE_OUTPUT_DONE)
+    return 0;
+  auto *run = static_cast<OrvekOuputControl *>(control);
+  auto *rows = reinterpret_cast<std::vector<_VIRTUAL_OBJECT_CONTROL> *>(user);
+  for (const _VIRTUAL_OBJECT_CONTROL &row : run->VcdTracks) {
+    rows->push_back(row);
+    uint8_t size[8];
+    put_both32(size, 123456);
+    run->WriteAt(size, row.IsoPosition + 10, sizeof size);
+  }
+  return 0;
+}
+
+TEST_F(SaveAs, VideoCdTracksAreListedForTheClientToPatch) {
+  MakeFile("avseq01.dat", std::string(10000, 'v'));
+  MakeFile("other.txt", "o");
+  OrvekISOControl image;
+  Build(image);
+  OrvekISONodeObject *track = image.Root->FindChild("avseq01.dat");
+  track->VcdTrack = 1;
+  track->XaForm = 2;
+  std::vector<_VIRTUAL_OBJECT_CONTROL> rows;
+  const std::string out = dir / "vcd.iso";
+  ASSERT_EQ(image.SaveAs(out.c_str(), PatchTracks, uintptr_t(&rows)), 0);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Node, track);
+  EXPECT_EQ(track->Size, 0u);
+  const std::string bytes = ReadWholeFile(out);
+  const size_t iso = rows[0].IsoPosition, joliet = rows[0].JolietPosition;
+  EXPECT_EQ(bytes.substr(iso + 33, uint8_t(bytes[iso + 32])), "AVSEQ01.DAT;1");
+  EXPECT_EQ(Le32(bytes, iso + 2), 0u);
+  EXPECT_EQ(Le32(bytes, iso + 10), 123456u); // the client's patch reached the file
+  EXPECT_EQ(bytes.substr(joliet + 33, 4), std::string("\0a\0v", 4));
+}
+
 // Every directory record of images with the longest names, CD-XA fields and
 // Rock Ridge areas stays within 254 bytes, is even and ends in its sector.
 TEST_F(SaveAs, EveryRecordFitsItsSector) {

@@ -1,0 +1,66 @@
+#pragma once
+// Saving in place: what the steps of OrvekISOControl::SaveInPlace share.
+// The run keeps the image's own allocator, so file data already in the image
+// stays where it is; only the fixed places that the new layout needs are
+// freed, by moving the files that lie there.
+#include <cstdint>
+#include <vector>
+
+#include "Torvekisomemmgr.h"
+
+class OrvekISOControl;
+class OrvekOuputControl;
+
+// True when the closed ranges [first1, last1] and [first2, last2] share a sector.
+bool RangesOverlap(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
+
+// Sectors of the image that the old volume still refers to while the new
+// one is being written. They stay reserved until the new volume descriptors
+// are on disc, so a save that fails midway leaves the old volume whole.
+class HeldSectors {
+public:
+  explicit HeldSectors(OrvekISOControl &image) : image_(image) {}
+  // Sectors never held: the fixed places the new layout has to secure.
+  void Exclude(uint32_t start, uint32_t count);
+  // Holds [start, start + count) but for the excluded ranges: free sectors
+  // are reserved, used runs (which their owners may give up during the
+  // run) get a reference.
+  void Hold(uint32_t start, uint32_t count);
+  // Adds a reference to a used run; when releasing it later frees it,
+  // usedSectors are taken off the image's count (what its owner would have
+  // taken off had the run been freed at once).
+  void HoldUsed(_SECTOR_EXTENT *extent, uint32_t usedSectors);
+  // Holds the parts of the just freed [start, start + length) that lie
+  // outside [first, last], the range that had to come free.
+  void HoldOutside(uint32_t start, uint32_t length, uint32_t first, uint32_t last);
+  // Gives everything back. Called once the new descriptors are written.
+  void ReleaseAll();
+
+private:
+  struct Range {
+    uint64_t start, end;
+  };
+  void HoldPiece(const Range &piece);
+  // True when [start, end) meets an excluded range.
+  bool Touches(uint64_t start, uint64_t end) const;
+
+  struct Held {
+    _SECTOR_EXTENT *extent;
+    uint32_t usedSectors;
+  };
+  OrvekISOControl &image_;
+  std::vector<Held> held_;
+  std::vector<Range> excluded_;
+};
+
+// Holds what the image's current volume refers to on disc: the directories
+// and continuation areas of its ISO 9660 and Joliet trees, every file's
+// data, the path tables, the boot catalog and boot image. The tree's own
+// allocator no longer holds most of it (directories are given up when they
+// are read), and the new layout must not write there before it replaces it.
+void HoldOldVolume(OrvekISOControl &image, HeldSectors &held);
+
+// OrvekISOControl::RelocateFiles, with the old sectors of moved files that
+// lie outside the range kept in held (null: released at once).
+int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,
+                         HeldSectors *held);

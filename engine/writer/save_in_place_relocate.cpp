@@ -1,0 +1,203 @@
+// Freeing a fixed place of the image for a save in place: the files whose
+// data lies there are copied elsewhere in the same file and their nodes
+// pointed at the copy.
+#include <algorithm>
+#include <cstring>
+
+#include "Torvekisoobject.h"
+#include "Torvekisoobjfile.h"
+#include "Torvekisoobjtree.h"
+#include "Torvekoutputcontrol.h"
+#include "save_in_place.h"
+
+namespace {
+
+constexpr uint32_t kSectorBytes = 2048;
+constexpr uint32_t kChunkSectors = 64;
+constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
+
+uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSectorBytes - 1) / kSectorBytes); }
+
+// The last sector of [first, first + count), kept inside 32 bits.
+uint32_t LastOf(uint32_t first, uint32_t count) {
+  return uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, UINT32_MAX));
+}
+
+bool RunOverlaps(const _SECTOR_EXTENT *run, uint32_t first, uint32_t last) {
+  return run && RangesOverlap(run->Start, LastOf(run->Start, run->Length), first, last);
+}
+
+bool InImage(const OrvekISONodeObject *node) { return (node->State & NODE_STATE_NEW) == 0; }
+
+// Copies a UDF-read file's data through its own reader, then zeros to the
+// end of its last sector. Read failures come back as they are; a failed
+// write is ISO_ERR_FAILED.
+int CopyUdfData(OrvekISONodeFile *file, OrvekOuputControl *control, uint32_t start, bool &writeFailed) {
+  uint8_t *buffer = control->CopyBuffer();
+  const uint64_t base = uint64_t(start) * kSectorBytes;
+  for (uint64_t done = 0; done < file->Size;) {
+    const uint32_t piece = uint32_t(std::min<uint64_t>(file->Size - done, kChunkBytes));
+    const int read = file->ReadData(buffer, done, piece);
+    if (read != 0)
+      return read;
+    const uint32_t padded = SectorsFor(piece) * kSectorBytes;
+    std::memset(buffer + piece, 0, padded - piece);
+    if (control->WriteAt(buffer, base + done, padded) != 0) {
+      writeFailed = true;
+      return ISO_ERR_FAILED;
+    }
+    done += piece;
+  }
+  return 0;
+}
+
+// Copies an ISO-read file's data sectors (behind its extended attribute
+// record) 64 at a time; the last sector's tail past the size is zeroed.
+int CopyImageData(OrvekISOControl &image, OrvekISONodeFile *file, OrvekOuputControl *control, uint32_t start,
+                  uint32_t sectors, bool &writeFailed) {
+  uint8_t *buffer = control->CopyBuffer();
+  const uint32_t from = file->StartSector + file->IsoRecord[1];
+  for (uint32_t done = 0; done < sectors;) {
+    const uint32_t chunk = std::min(sectors - done, kChunkSectors);
+    const int read = image.ReadSectors(from + done, chunk, buffer);
+    if (read != 0)
+      return read;
+    const uint64_t end = uint64_t(done + chunk) * kSectorBytes;
+    if (end > file->Size) {
+      const uint64_t keep = file->Size > uint64_t(done) * kSectorBytes ? file->Size - uint64_t(done) * kSectorBytes : 0;
+      std::memset(buffer + keep, 0, size_t(uint64_t(chunk) * kSectorBytes - keep));
+    }
+    if (control->WriteAt(buffer, uint64_t(start + done) * kSectorBytes, uint64_t(chunk) * kSectorBytes) != 0) {
+      writeFailed = true;
+      return ISO_ERR_FAILED;
+    }
+    done += chunk;
+  }
+  return 0;
+}
+
+// A new run of count sectors outside [first, last]; runs that fall inside
+// are put into rejected (given back by the caller). Null when none is left.
+_SECTOR_EXTENT *AllocateOutside(OrvekISOMemMgr &allocator, uint32_t count, uint32_t first, uint32_t last,
+                                std::vector<_SECTOR_EXTENT *> &rejected) {
+  for (;;) {
+    _SECTOR_EXTENT *run = nullptr;
+    uint32_t start = 0;
+    if (allocator.Allocate(&run, &start, count) != 0)
+      return nullptr;
+    if (!RangesOverlap(start, LastOf(start, count), first, last))
+      return run;
+    rejected.push_back(run);
+  }
+}
+
+// What a moved node held before, with the sectors its owner counted as used.
+struct OldPlace {
+  _SECTOR_EXTENT *extent;
+  uint32_t usedSectors;
+};
+
+} // namespace
+
+bool RangesOverlap(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
+  return first1 <= last2 && last1 >= first2;
+}
+
+void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list,
+                                          uint32_t first, uint32_t count) {
+  if (!folder || count == 0)
+    return;
+  const uint32_t last = LastOf(first, count);
+  for (OrvekISONodeObject *child : folder->Children) {
+    if (child->IsFolder()) {
+      CollectFilesInRange(static_cast<OrvekISONodeTree *>(child), list, first, count);
+      continue;
+    }
+    if (!InImage(child))
+      continue;
+    bool inside = false;
+    if (!child->UdfAllocation.Empty()) {
+      inside = RunOverlaps(child->Extent, first, last) ||
+               std::any_of(child->UdfAllocation.Extents.begin(), child->UdfAllocation.Extents.end(),
+                           [&](const _SECTOR_EXTENT *piece) { return RunOverlaps(piece, first, last); });
+    } else if (child->Extent) {
+      // One sector more than the data: the sector behind a file is taken as
+      // part of it. The run itself counts too (extended attribute sectors
+      // make it longer than the data).
+      inside = RangesOverlap(child->StartSector, child->StartSector + SectorsFor(child->Size), first, last) ||
+               RunOverlaps(child->Extent, first, last);
+    }
+    if (inside)
+      list.Add(child);
+  }
+}
+
+int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count) {
+  return RelocateFilesHolding(*this, control, first, count, nullptr);
+}
+
+int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,
+                         HeldSectors *held) {
+  if (!control || count == 0)
+    return 0;
+  const uint32_t last = LastOf(first, count);
+  _Array<OrvekISONodeObject *> list(512);
+  image.CollectFilesInRange(image.Root, list, first, count);
+
+  std::vector<_SECTOR_EXTENT *> rejected;
+  std::vector<OldPlace> old;
+  int result = 0;
+  for (OrvekISONodeObject *node : list) {
+    if (node->IsFolder() || !InImage(node) || !node->Extent)
+      continue;
+    auto *file = static_cast<OrvekISONodeFile *>(node);
+    const bool udf = !file->UdfAllocation.Empty();
+    uint32_t sectors = SectorsFor(file->Size);
+    if (!udf && sectors == 0)
+      sectors = 1;
+    _SECTOR_EXTENT *moved = AllocateOutside(image.Allocator, sectors, first, last, rejected);
+    if (!moved)
+      break; // no room: the others stay, the caller's reservation tells
+    bool writeFailed = false;
+    const int copied = udf ? CopyUdfData(file, control, moved->Start, writeFailed)
+                           : CopyImageData(image, file, control, moved->Start, sectors, writeFailed);
+    if (copied != 0) {
+      // The node keeps its old place; the copy's sectors are given back.
+      rejected.push_back(moved);
+      // A write that failed leaves the file half-copied: the save must fail.
+      if (writeFailed) {
+        result = copied;
+        break;
+      }
+      if (udf)
+        continue; // this file cannot be read; the next one may move
+      break;
+    }
+    old.push_back(OldPlace{file->Extent, udf ? file->SectorCount : file->SectorCount + file->IsoRecord[1]});
+    if (udf) {
+      for (_SECTOR_EXTENT *piece : file->UdfAllocation.Extents)
+        old.push_back(OldPlace{piece, 0});
+      file->UdfAllocation.Clear();
+    }
+    file->Extent = moved;
+    file->StartSector = moved->Start;
+    file->SectorCount = sectors;
+    // The copy holds the data alone: its record must not skip an extended
+    // attribute record any more.
+    file->IsoRecord[1] = 0;
+    image.AddUsedSectors(sectors);
+  }
+
+  for (_SECTOR_EXTENT *run : rejected)
+    image.Allocator.Release(run);
+  for (const OldPlace &place : old) {
+    const uint32_t start = place.extent->Start;
+    const uint32_t length = place.extent->Length;
+    if (image.Allocator.Release(place.extent) != 0)
+      continue; // still held by another node
+    image.AddUsedSectors(-int64_t(place.usedSectors));
+    if (held)
+      held->HoldOutside(start, length, first, last);
+  }
+  return result;
+}

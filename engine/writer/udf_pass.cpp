@@ -1,0 +1,104 @@
+// The UDF pass of a save: the recognition sequence behind the ISO 9660
+// descriptors, the file entries and directories of the whole tree, the file
+// set, the two volume descriptor sequences with the closed integrity
+// descriptor, and the anchors at 256, 512 and at the end of the volume.
+#include <ctime>
+#include <vector>
+
+#include "Torvekisoobjtree.h"
+#include "platform/clock.h"
+#include "save_run.h"
+#include "udf_pass.h"
+
+namespace {
+
+constexpr uint32_t kSector = SaveRun::kSectorBytes;
+// Anchors at the end of the volume: readers look at the last sector and at
+// 256 before it, so the run covers both whatever the volume's size.
+constexpr uint32_t kEndAnchors = 300;
+
+// The ISO 9660 descriptors in front of the recognition sequence: primary,
+// boot record, Joliet, terminator.
+uint32_t IsoDescriptorSectors(const SaveRun &run) {
+  if (!run.Image.Iso9660)
+    return 0;
+  return 2 + (run.JolietWritten ? 1 : 0) + (run.BootWritten ? 1 : 0);
+}
+
+int WriteRecognitionSequence(SaveRun &run) {
+  std::vector<uint8_t> sequence(3 * kSector);
+  FillRecognitionDescriptor(sequence.data(), "BEA01");
+  FillRecognitionDescriptor(sequence.data() + kSector, "NSR02");
+  FillRecognitionDescriptor(sequence.data() + 2 * kSector, "TEA01");
+  return run.WriteSectors(SaveRun::kDescriptorStart + IsoDescriptorSectors(run), sequence.data(), 3);
+}
+
+int WriteAnchor(SaveRun &run, uint32_t sector, uint32_t descriptorSector) {
+  uint8_t anchor[kSector];
+  BuildAnchor(sector, descriptorSector, anchor);
+  return run.WriteSectors(sector, anchor, 1);
+}
+
+int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptorSector) {
+  uint32_t end = 0;
+  allocator.GetEndSector(&end);
+  if (const int reserved = allocator.AllocateAt(nullptr, end, kEndAnchors, true); reserved != 0)
+    return reserved;
+  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSector);
+  for (uint32_t i = 0; i < kEndAnchors; ++i)
+    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSector);
+  return run.WriteSectors(end, anchors.data(), kEndAnchors);
+}
+
+} // namespace
+
+void FillUdfRunFacts(UdfVolumeFacts &facts, const OrvekISOControl &image, const OutputRunState &run) {
+  facts.Label = image.Label;
+  facts.RecordingTime = platform::NowUtc();
+  // The volume set identifier starts with a number unique to this save.
+  facts.VolumeSetNumber = uint32_t(platform::NowSeconds());
+  facts.NextUniqueId = run.UdfUniqueId;
+  facts.Files = run.UdfFileCount;
+  facts.Directories = run.UdfDirectoryCount;
+}
+
+int WriteUdfPass(SaveRun &run) {
+  OrvekISOControl &image = run.Image;
+  OrvekOuputControl &control = run.Control;
+  // The control's allocator: the run's own in a save as a new file, the
+  // image's in a save in place.
+  OrvekISOMemMgr &allocator = *control.RunAllocator();
+  int result = WriteRecognitionSequence(run);
+  UdfVolumeFacts facts;
+  if (result == 0)
+    result = allocator.Allocate(nullptr, &facts.DescriptorSector, kUdfDescriptorBlockSectors);
+  if (result == 0)
+    result = allocator.Allocate(nullptr, &facts.FileSetSector, 1);
+  uint8_t rootIcb[16] = {};
+  if (result == 0)
+    result = image.Root->WriteUdfEntries(&control, rootIcb);
+  if (result != 0)
+    return result;
+
+  FillUdfRunFacts(facts, image, control);
+  uint8_t fileSet[kSector];
+  BuildFileSetDescriptor(facts, rootIcb, fileSet);
+  if ((result = run.WriteSectors(facts.FileSetSector, fileSet, 1)) != 0)
+    return result;
+
+  uint32_t end = 0;
+  allocator.GetEndSector(&end);
+  facts.PartitionLength = end - kUdfPartitionStart;
+  std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSector);
+  BuildUdfDescriptorBlock(facts, block.data());
+  if ((result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
+    return result;
+  if ((result = WriteEndAnchors(run, allocator, facts.DescriptorSector)) != 0)
+    return result;
+  // The fixed anchors exist only where the reservation got the sector.
+  if (run.Udf256)
+    WriteAnchor(run, run.Udf256->Start, facts.DescriptorSector);
+  if (run.Udf512)
+    WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector);
+  return 0;
+}

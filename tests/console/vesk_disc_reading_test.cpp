@@ -1,0 +1,206 @@
+// -i: a disc in an emulated drive is copied into the image file. A pressed
+// disc gives back its image byte for byte; a multi-session disc puts its
+// last session's descriptors at sector 16; audio sectors become zeros; the
+// drive prompt takes only recordable drives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/emudrive/medium_state.h"
+#include "platform/emudrive/profiles.h"
+#include "platform/emudrive/sector_store.h"
+#include "platform/file.h"
+#include "support/emudisc_tool.h"
+#include "support/emulated_media.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+#include "support/vesk_runner.h"
+
+namespace {
+
+using namespace platform::emu;
+using testsupport::ShellQuote;
+
+const std::string kWaiting = "Waiting for CD-R/RW,DVD-R/RW,DVD+R/RW disc ";
+const std::string kNonRecordable = "- Detected Non-recordable driver.\n";
+const std::string kCopied = "  0%" + std::string(15, '\b') + "OK               \n";
+
+class VeskDiscReading : public ::testing::Test {
+protected:
+  // A drives file naming one drive per line: "reader" or "writer" with the
+  // medium folder.
+  void Drives(const std::vector<std::pair<std::string, std::string>> &drives) {
+    std::string text;
+    for (const auto &[kind, medium] : drives)
+      text += "vendor=ORVEK product=\"EMU " + std::string(kind == "reader" ? "READER" : "WRITER") + "\" kind=" + kind +
+              " medium=\"" + medium + "\"\n";
+    testsupport::WriteWholeFile(dir / "drives.txt", text);
+  }
+
+  // Copies the medium in a drive that only reads, as -i 1.
+  testsupport::VeskRun CopyFromReader(const std::string &medium) {
+    Drives({{"reader", medium}});
+    return Vesk({"copy.iso", "-i", "1"});
+  }
+  // What a copy from such a drive prints, its progress steps taken out.
+  static std::string CopiedFromReader() { return testsupport::kVeskBanner + kWaiting + kNonRecordable + kCopied; }
+
+  testsupport::VeskRun Vesk(const std::vector<std::string> &args, const std::string &input = "") {
+    return testsupport::RunVesk(args, dir.path(), input);
+  }
+
+  testsupport::ScratchDir dir;
+  testsupport::EnvOverride drives{"ORVEK_DRIVES", (dir / "drives.txt").c_str()};
+  testsupport::EnvOverride sleep{"ORVEK_SLEEP_SCALE", "0"};
+};
+
+TEST_F(VeskDiscReading, PressedDiscCopiesToTheSameImage) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::WriteWholeFile(dir / "a.txt", "alpha");
+  testsupport::WriteWholeFile(dir / "data.bin", std::string(300000, 'd'));
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(dir / "pressed.iso") + " " +
+                       ShellQuote(dir / "a.txt") + " " + ShellQuote(dir / "data.bin"));
+  const std::string pressed = testsupport::ReadWholeFile(dir / "pressed.iso");
+  ASSERT_FALSE(pressed.empty());
+
+  struct Case {
+    const char *profile;
+    const char *kind;
+    std::string detected;
+  } cases[] = {
+      {"", "reader", kNonRecordable},
+      {"", "writer", "- Detected CD-R disc.\n"},
+      {"--profile dvd-rom", "reader", kNonRecordable},
+  };
+  for (const Case &c : cases) {
+    const std::string medium = dir / (std::string("medium-") + c.kind + (*c.profile ? "-dvd" : ""));
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(medium) + " --from " +
+                         ShellQuote(dir / "pressed.iso") + " " + c.profile);
+    Drives({{c.kind, medium}});
+    std::remove((dir / "copy.iso").c_str());
+    const testsupport::VeskRun run = Vesk({"copy.iso", "-i", "1"});
+    EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
+              testsupport::kVeskBanner + kWaiting + c.detected + kCopied)
+        << c.kind << c.profile;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "copy.iso") == pressed) << c.kind << c.profile;
+  }
+}
+
+// A 2048-byte volume descriptor of type with "CD001".
+std::vector<uint8_t> Descriptor(uint8_t type, uint32_t volumeSize) {
+  std::vector<uint8_t> bytes(2048, 0);
+  bytes[0] = type;
+  std::memcpy(&bytes[1], "CD001", 5);
+  bytes[6] = 1;
+  bytes[80] = uint8_t(volumeSize);
+  bytes[81] = uint8_t(volumeSize >> 8);
+  bytes[82] = uint8_t(volumeSize >> 16);
+  bytes[83] = uint8_t(volumeSize >> 24);
+  return bytes;
+}
+
+// Puts user data into the Mode 1 sector at lba of a CD medium.
+void PutUserData(const std::string &medium, uint32_t lba, const std::vector<uint8_t> &user) {
+  SectorStore store;
+  ASSERT_TRUE(store.Open(medium, 2352, true));
+  std::vector<uint8_t> raw(2352);
+  ASSERT_TRUE(store.Read(lba, 1, raw.data()));
+  std::memcpy(&raw[16], user.data(), 2048);
+  ASSERT_TRUE(store.Write(lba, 1, raw.data()));
+}
+
+std::string SectorOf(const std::string &image, uint32_t lba) {
+  return image.size() >= (size_t(lba) + 1) * 2048 ? image.substr(size_t(lba) * 2048, 2048) : std::string();
+}
+
+std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
+
+TEST_F(VeskDiscReading, LastSessionDescriptorsStandAtSector16) {
+  const std::string medium = dir / "multi";
+  const MediumState state = testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 64, 1},
+                                                                               {TrackMode::Mode1, 64, 2}});
+  ASSERT_EQ(state.tracks.size(), 2u);
+  const uint32_t second = state.tracks[1].start;
+  const uint32_t total = second + 64;
+  PutUserData(medium, second + 16, Descriptor(1, total));
+  PutUserData(medium, second + 17, Descriptor(0xFF, 0));
+
+  const testsupport::VeskRun run = CopyFromReader(medium);
+  EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), CopiedFromReader());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
+  ASSERT_EQ(image.size(), size_t(total) * 2048);
+  // The set up to its terminator, and nothing more, is copied to 16 on.
+  EXPECT_TRUE(SectorOf(image, 16) == Bytes(Descriptor(1, total)));
+  EXPECT_TRUE(SectorOf(image, 17) == Bytes(Descriptor(0xFF, 0)));
+  EXPECT_TRUE(SectorOf(image, 18) == Bytes(testsupport::TestUserData(18)));
+  for (uint32_t lba : {0u, 15u, 63u, second + 15, second + 18, total - 1})
+    EXPECT_TRUE(SectorOf(image, lba) == Bytes(testsupport::TestUserData(lba))) << lba;
+  EXPECT_TRUE(SectorOf(image, second + 16) == Bytes(Descriptor(1, total)));
+  for (uint32_t lba : {64u, second - 1})
+    EXPECT_TRUE(SectorOf(image, lba) == std::string(2048, '\0')) << lba;
+}
+
+TEST_F(VeskDiscReading, DiscWithoutVolumeDescriptorTakesTheCapacityAndZeroesAudio) {
+  const std::string medium = dir / "mixed";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 40, 1}, {TrackMode::Audio, 30, 1}});
+  const testsupport::VeskRun run = CopyFromReader(medium);
+  EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), CopiedFromReader());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
+  ASSERT_EQ(image.size(), 70u * 2048) << "every sector up to the last address, the last one included";
+  for (uint32_t lba : {0u, 39u})
+    EXPECT_TRUE(SectorOf(image, lba) == Bytes(testsupport::TestUserData(lba))) << lba;
+  for (uint32_t lba : {40u, 69u})
+    EXPECT_TRUE(SectorOf(image, lba) == std::string(2048, '\0')) << lba;
+}
+
+TEST_F(VeskDiscReading, AudioCdIsRefusedAndNothingIsWritten) {
+  const std::string medium = dir / "audio";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Audio, 30, 1}, {TrackMode::Mode1, 40, 1}});
+  const testsupport::VeskRun run = CopyFromReader(medium);
+  EXPECT_EQ(run.out, testsupport::kVeskBanner + kWaiting + kNonRecordable + "It's Audio CD!");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(platform::FileExists(dir / "copy.iso"));
+}
+
+TEST_F(VeskDiscReading, PromptTakesOnlyRecordableDrives) {
+  const std::string medium = dir / "pressed";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 40, 1}});
+  Drives({{"reader", medium}, {"writer", medium}});
+  const std::string list = "Please choose CD/DVD drivers.\n\n[1] ORVEK   EMU READER      \n"
+                           "[2] ORVEK   EMU WRITER      \n\n* Red is CD/DVD recordable driver.\n\n"
+                           "Press 1 - 2 to select. or press 'a' to abort\n";
+  // 3 names no drive and is ignored; 1 cannot write; a (or the end of input) aborts.
+  struct Case {
+    const char *input, *firstKeys, *abortKey;
+  } cases[] = {{"31a", "31", "a"}, {"1", "1", ""}};
+  for (const Case &c : cases) {
+    const testsupport::VeskRun run = Vesk({"copy.iso", "-i", "9"}, c.input);
+    EXPECT_EQ(run.out, testsupport::kVeskBanner + list + c.firstKeys +
+                           "\n\"ORVEK   EMU READER      \" is not recordable driver\n" + list + c.abortKey + "\n")
+        << c.input;
+    EXPECT_EQ(run.status, 1);
+  }
+  const testsupport::VeskRun chosen = Vesk({"copy.iso", "-i", "0"}, "2");
+  EXPECT_EQ(testsupport::WithoutProgressSteps(chosen.out),
+            testsupport::kVeskBanner + list + "2\n" + kWaiting + "- Detected CD-R disc.\n" + kCopied);
+  EXPECT_EQ(chosen.status, 0);
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "copy.iso").size(), 40u * 2048);
+}
+
+TEST_F(VeskDiscReading, DriveListShowsWritersInRedOnATerminal) {
+  Drives({{"reader", dir / "none"}, {"writer", dir / "none"}});
+  const testsupport::VeskRun run = testsupport::RunVeskOnTerminal({"x.iso", "-cd"}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("[1] ORVEK   EMU READER      \r\n\033[0m\033[91m[2] ORVEK   EMU WRITER      \r\n\033[0m"),
+            std::string::npos)
+      << run.out;
+}
+
+} // namespace
