@@ -39,5 +39,10 @@ bench: test-deps
 	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
 
+# Runs each libFuzzer target for FUZZ_SECONDS with ASan and UBSan (clang).
+FUZZ_SECONDS ?= 300
+fuzz: test-deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzzers.sh build/fuzz
+
 clean:
 	rm -rf build

@@ -24,10 +24,10 @@ listed=$("$programs/orvek-list" "$image" | grep -c ' /folder[0-9]*/file_[0-9]*\.
 [ "$listed" = "$files" ] || { echo "orvek-list found $listed of $files files" >&2; exit 1; }
 
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list.json" \
-  -n ours "$programs/orvek-list $image" \
-  -n isoinfo "isoinfo -R -l -i $image" \
-  -n bsdtar "bsdtar -tvf $image" \
-  -n 7z "7z l $image" >&2
+  -n ours "'$programs/orvek-list' '$image'" \
+  -n isoinfo "isoinfo -R -l -i '$image'" \
+  -n bsdtar "bsdtar -tvf '$image'" \
+  -n 7z "7z l '$image'" >&2
 
 python3 - "$data/list.json" <<'PY'
 import json, sys

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "image_node.h"
+#include "sibling_names.h"
 
 class OrvekISONodeFile;
 struct _FIND_DATA;
@@ -69,6 +70,7 @@ public:
   // or a folder copied into its own subtree.
   int CopyNode(OrvekISONodeObject *source, OrvekISONodeObject **out);
   // The first child named name, compared without regard to case.
+  // Found through the index of the children's names.
   bool ChildExists(const char *name) const { return FindChild(name) != nullptr; }
   OrvekISONodeObject *FindChild(const char *name) const;
   // Releases and deletes every child; the directory is empty again.
@@ -111,11 +113,24 @@ private:
   // is deleted; one that cannot be attached gives back what it took first.
   // Returns the first failure or 0.
   int AttachPrepared(OrvekISONodeObject *node, int prepared);
+  // AddPath once the path is known to be a folder or a file: makes the node
+  // named name, loads it from path and attaches it.
+  int AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out);
   // Refuses to load a directory too deep or one already loaded in this tree
   // (a cycle, or two records sharing one directory). key names its extent.
   int CheckLoadable(uint64_t key);
+  // The index of the children's names, made again from Children when the
+  // array was changed behind the folder's back.
+  SiblingNames &IndexedNames() const;
+  // MakeShortName against the index as it stands.
+  int MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out,
+                                 _bufferPtr<unsigned short> &digits) const;
   // Reading directories from an image.
   int ReadIsoDirectory(int flag);
   int ReadXboxDirectory();
   int ReadUdfDirectory();
+
+  // Names of the children, kept in step with Children by every operation
+  // that attaches, removes, renames or clears (lookups are const).
+  mutable SiblingNames childNames_;
 };

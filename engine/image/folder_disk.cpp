@@ -14,9 +14,16 @@ namespace {
 
 enum class DiskKind { Folder, File, Skipped, Missing };
 
-// What AddPath makes of a path. A symlink counts as the file it points to,
-// but never as a folder: following folder links could leave the tree the
-// user chose or loop. FIFOs, sockets and devices have no file data to add.
+// A symlink counts as the file it points to, but never as a folder:
+// following folder links could leave the tree the user chose or loop.
+DiskKind KindBehindLink(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::file_status target = std::filesystem::status(path, error);
+  return !error && target.type() == std::filesystem::file_type::regular ? DiskKind::File : DiskKind::Skipped;
+}
+
+// What AddPath makes of a path. FIFOs, sockets and devices have no file
+// data to add.
 DiskKind KindOnDisk(const std::string &path) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -27,12 +34,22 @@ DiskKind KindOnDisk(const std::string &path) {
     return DiskKind::Folder;
   if (own.type() == fs::file_type::regular)
     return DiskKind::File;
-  if (own.type() == fs::file_type::symlink) {
-    const fs::file_status target = fs::status(path, error);
-    if (!error && target.type() == fs::file_type::regular)
-      return DiskKind::File;
+  return own.type() == fs::file_type::symlink ? KindBehindLink(path) : DiskKind::Skipped;
+}
+
+// The same for an entry of a folder listing, which already looked at the
+// entry itself; only a symlink costs another look.
+DiskKind KindOfEntry(const platform::DirEntry &entry, const std::string &path) {
+  switch (entry.kind) {
+  case platform::EntryKind::Directory:
+    return DiskKind::Folder;
+  case platform::EntryKind::File:
+    return DiskKind::File;
+  case platform::EntryKind::Symlink:
+    return KindBehindLink(path);
+  default:
+    return DiskKind::Skipped;
   }
-  return DiskKind::Skipped;
 }
 
 // The last component of a path, separators at its end not counted.
@@ -54,12 +71,15 @@ int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
   const DiskKind kind = KindOnDisk(path);
   if (kind == DiskKind::Missing || kind == DiskKind::Skipped)
     return ISO_ERR_LOAD_FILE;
-  const std::string name = LastComponent(path);
+  return AddDiskNode(path, LastComponent(path).c_str(), kind == DiskKind::Folder, out);
+}
+
+int OrvekISONodeTree::AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out) {
   OrvekISONodeObject *node;
-  if (kind == DiskKind::Folder)
-    node = new OrvekISONodeTree(Image, this, name.c_str());
+  if (folder)
+    node = new OrvekISONodeTree(Image, this, name);
   else
-    node = new OrvekISONodeFile(Image, this, name.c_str());
+    node = new OrvekISONodeFile(Image, this, name);
   const int result = AttachPrepared(node, node->LoadFromDisk(path));
   if (result == 0 && out)
     *out = node;
@@ -79,10 +99,16 @@ int OrvekISONodeTree::LoadFromDisk(const char *path) {
     OrvekISONodeObject::ReleaseExtents();
     return refused;
   }
+  // Added as AddPath adds them, from what the listing saw; one unreadable
+  // entry does not stop the rest.
   std::vector<platform::DirEntry> entries;
   if (platform::ListDirectory(path, entries))
-    for (const platform::DirEntry &entry : entries)
-      AddPath(platform::JoinPath(path, entry.name).c_str(), nullptr); // one unreadable entry does not stop the rest
+    for (const platform::DirEntry &entry : entries) {
+      const std::string entryPath = platform::JoinPath(path, entry.name);
+      const DiskKind kind = KindOfEntry(entry, entryPath);
+      if (kind == DiskKind::Folder || kind == DiskKind::File)
+        AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr);
+    }
   if (Parent)
     Parent->SetModified(1);
   SetModified(1);

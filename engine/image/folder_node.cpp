@@ -1,4 +1,5 @@
 // The folder node: its children and the running sizes of its directories.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,19 @@ void SubtractRecordBytes(uint32_t &size, uint32_t length) {
 }
 
 uint32_t RoundUpToSector(uint32_t bytes) { return uint32_t((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes); }
+
+// Children grows by a fixed step, which in a folder of many thousands of
+// children copies the whole array every step; a full array is regrown to
+// twice its size instead, so attaching stays linear overall.
+void MakeRoomForOneMore(_Array<OrvekISONodeObject *> &children) {
+  const int count = children.GetCount();
+  if (count < children.GetCapacity() || count < children.GetGrowthStep() || count > INT_MAX / 2)
+    return;
+  _Array<OrvekISONodeObject *> larger(count * 2); // its first growth holds 2 * count
+  for (OrvekISONodeObject *child : children)
+    larger.Add(child);
+  children = std::move(larger); // keeps Children's own growth step
+}
 
 // Record lengths of a long name, as GetRecordLengths gives them.
 void NameRecordLengths(const char *name, uint32_t &iso, uint32_t &joliet) {
@@ -78,6 +92,7 @@ bool OrvekISONodeTree::Contains(const OrvekISONodeObject *node) const {
 
 void OrvekISONodeTree::ResetDirectory() {
   Children.Clear();
+  childNames_.Clear();
   IsoDirSize = kEmptyDirectoryBytes;
   JolietDirSize = kEmptyDirectoryBytes;
   ChildBytes = 0;
@@ -139,10 +154,13 @@ int OrvekISONodeTree::AttachChild(OrvekISONodeObject *node) {
     JolietDirSize = keptJoliet;
     return sized;
   }
-  _bufferPtr<char> shortName(1024);
-  MakeShortName(node->Name.GetData(), shortName, node->ShortNameDigits, node);
-  node->ShortName = MakeText(shortName.GetData());
+  SiblingNames &names = IndexedNames();
+  _bufferPtr<char> shortName(0);
+  MakeShortNameAmongChildren(node->Name.GetData(), shortName, node->ShortNameDigits);
+  node->ShortName = shortName;
+  MakeRoomForOneMore(Children);
   Children.Add(node);
+  names.Add(node, node->Name.GetData());
   ChildBytes += node->Size;
   return 0;
 }
@@ -157,6 +175,7 @@ int OrvekISONodeTree::RemoveChild(OrvekISONodeObject *node) {
   if (index < 0)
     return ISO_ERR_FAILED;
   ReleaseShortNameDigit(node->ShortName.GetData(), node->ShortNameDigits);
+  IndexedNames().Remove(node);
   uint32_t iso = 0, joliet = 0;
   node->GetRecordLengths(&iso, &joliet);
   SubtractRecordBytes(IsoDirSize, iso);
@@ -187,23 +206,35 @@ int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
   SubtractRecordBytes(IsoDirSize, oldIso);
   SubtractRecordBytes(JolietDirSize, oldJoliet);
 
-  _bufferPtr<char> shortName(1024);
-  MakeShortName(name, shortName, child->ShortNameDigits, child);
-  child->ShortName = MakeText(shortName.GetData());
+  // The child's names leave the index while its new 8.3 name is made, so
+  // it is not compared with itself; it comes back under the new name (which
+  // the node takes once this returns) or, when undone, under the old one.
+  SiblingNames &names = IndexedNames();
+  const bool indexed = names.Holds(child);
+  names.Remove(child);
+  _bufferPtr<char> shortName(0);
+  MakeShortNameAmongChildren(name, shortName, child->ShortNameDigits);
+  child->ShortName = shortName;
   AddRecordBytes(IsoDirSize, newIso);
   AddRecordBytes(JolietDirSize, newJoliet);
 
   const int sized = UpdateDirectorySize();
   if (sized != 0) {
     ReleaseShortNameDigit(child->ShortName.GetData(), child->ShortNameDigits);
+    names.MayHaveRoom(platform::AsciiUpper(child->ShortName.GetData()));
     child->ShortName = keptShortName;
     child->ShortNameDigits = keptDigits;
     IsoDirSize = keptIso;
     JolietDirSize = keptJoliet;
+    if (indexed)
+      names.Add(child, child->Name.GetData());
     return sized;
   }
+  if (indexed)
+    names.Add(child, name);
   _bufferPtr<unsigned short> oldGroup = keptDigits;
   ReleaseShortNameDigit(keptShortName.GetData(), oldGroup);
+  names.MayHaveRoom(platform::AsciiUpper(keptShortName.GetData()));
   SetModified(1);
   return 0;
 }
@@ -296,11 +327,35 @@ int OrvekISONodeTree::CopyFrom(OrvekISONodeObject *source) {
   return 0;
 }
 
+SiblingNames &OrvekISONodeTree::IndexedNames() const {
+  // Every change of Children in this class goes through the index; the
+  // array is public, though, so one changed directly is indexed anew.
+  if (childNames_.Count() != size_t(Children.GetCount())) {
+    childNames_.Clear();
+    for (const OrvekISONodeObject *child : Children)
+      childNames_.Add(child, child->Name.GetData());
+  }
+  return childNames_;
+}
+
 OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {
   if (!name)
     return nullptr;
+  SiblingNames &names = IndexedNames();
+  const std::string key = platform::AsciiUpper(name);
+  const OrvekISONodeObject *only = nullptr;
+  const uint32_t uses = names.LongNameUses(key, only);
+  if (uses == 0)
+    return nullptr;
+  if (only && platform::AsciiEqualNoCase(only->Name.GetData(), name))
+    return const_cast<OrvekISONodeObject *>(only);
+  // Several children of that name (the first counts), or the one left after
+  // a namesake went: look it up in attach order.
   for (OrvekISONodeObject *child : Children)
-    if (platform::AsciiEqualNoCase(child->Name.GetData(), name))
+    if (platform::AsciiEqualNoCase(child->Name.GetData(), name)) {
+      if (uses == 1)
+        names.NoteOnlyHolder(key, child);
       return child;
+    }
   return nullptr;
 }

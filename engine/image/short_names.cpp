@@ -8,8 +8,6 @@
 // shortened so that the name stays within eight characters.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Torvekisoobjtree.h"
 #include "platform/text.h"
@@ -19,23 +17,13 @@ namespace {
 constexpr size_t kMaxBaseLength = 8;
 constexpr size_t kMaxStemLength = 6;
 constexpr int kDigits = 10;
+constexpr uint16_t kAllDigits = (1u << kDigits) - 1;
 
 // The leading part of text of at most n bytes, cut on a character boundary.
 std::string Leading(const std::string &text, size_t n) { return text.substr(0, platform::Utf8PrefixLength(text, n)); }
 
 std::string WithExtension(const std::string &base, const std::string &extension) {
   return extension.empty() ? base : base + "." + extension;
-}
-
-// The group a made short name belongs to: its text with the digit in front
-// of the extension taken out, upper-cased. Empty when it has no such digit.
-std::string GroupKey(const std::string &shortName) {
-  const std::string::size_type dot = shortName.rfind('.');
-  const std::string base = dot == std::string::npos ? shortName : shortName.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? "" : shortName.substr(dot + 1);
-  if (base.empty() || base.back() < '0' || base.back() > '9')
-    return "";
-  return platform::AsciiUpper(base.substr(0, base.size() - 1)) + "|" + platform::AsciiUpper(extension);
 }
 
 // Whether the name fits 8.3 as it is: it ends within its first eight
@@ -53,33 +41,59 @@ bool FitsEightThree(const std::string &name, size_t &stemPosition) {
   return false;
 }
 
+// The lowest digit d for which prefix + d [+ "." + extension] is free: its
+// group has not handed d out and no sibling is called that. -1 when none is.
+int FreeDigit(const SiblingNames &names, const std::string &prefix, const std::string &extension,
+              const _bufferPtr<unsigned short> *&group) {
+  group = names.Group(SiblingNames::GroupKey(prefix, extension));
+  uint16_t inUse = group ? (*group)[0] : 0;
+  if ((inUse & kAllDigits) == kAllDigits)
+    return -1;
+  const std::string upperPrefix = platform::AsciiUpper(prefix);
+  std::string upperTail;
+  if (!extension.empty())
+    upperTail.append(".").append(platform::AsciiUpper(extension));
+  for (int d = 0; d < kDigits; ++d)
+    if (!(inUse & (1u << d)) && !names.Taken(upperPrefix + char('0' + d) + upperTail))
+      return d;
+  return -1;
+}
+
+// Counters of `width` digits: none for width 0, else 10^(width-1) up to
+// 10^width - 1.
+void CounterRange(size_t width, uint32_t &first, uint32_t &last) {
+  first = 0;
+  last = 0;
+  for (size_t i = 0; i < width; ++i) {
+    first = i == 0 ? 1 : first * 10;
+    last = last * 10 + 9;
+  }
+}
+
 } // namespace
 
 int OrvekISONodeTree::MakeShortName(const char *longName, _bufferPtr<char> &out,
                                     _bufferPtr<unsigned short> &digits, const OrvekISONodeObject *self) const {
-  const std::string name = longName ? longName : "";
+  SiblingNames &names = IndexedNames();
+  // A child being renamed is not compared with itself.
+  const bool lifted = self && names.Holds(self);
+  if (lifted)
+    names.Remove(self);
+  const int made = MakeShortNameAmongChildren(longName, out, digits);
+  if (lifted)
+    names.Add(self, self->Name.GetData());
+  return made;
+}
 
-  // What the siblings' names already take, and the groups they form (the
-  // first member in attach order speaks for its group).
-  std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, _bufferPtr<unsigned short>> groups;
-  for (const OrvekISONodeObject *child : Children) {
-    if (child == self)
-      continue;
-    const std::string shortName = child->ShortName.GetData();
-    taken.insert(platform::AsciiUpper(shortName));
-    taken.insert(platform::AsciiUpper(child->Name.GetData()));
-    if (!shortName.empty() && child->ShortNameDigits.GetSize() > 0) {
-      const std::string key = GroupKey(shortName);
-      if (!key.empty())
-        groups.emplace(key, child->ShortNameDigits);
-    }
-  }
+int OrvekISONodeTree::MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out,
+                                                 _bufferPtr<unsigned short> &digits) const {
+  SiblingNames &names = childNames_;
+  const std::string name = longName ? longName : "";
 
   size_t stemPosition = kMaxBaseLength;
   const bool fits = FitsEightThree(name, stemPosition);
   // A name that fits is kept, unless a sibling's short name already is it.
-  if (fits && !taken.count(platform::AsciiUpper(name))) {
+  if (fits && !names.Taken(platform::AsciiUpper(name))) {
     out.Assign(name.c_str());
     // It belongs to no group now; a group it left gets its digit back from
     // the caller, through the reference the caller kept.
@@ -97,40 +111,46 @@ int OrvekISONodeTree::MakeShortName(const char *longName, _bufferPtr<char> &out,
     extension = Leading(name.substr(lastDot + 1), 3);
   const std::string stem = Leading(name, std::min(stemPosition, kMaxStemLength));
 
-  for (unsigned counter = 0;; ++counter) {
-    const std::string counterDigits = counter == 0 ? "" : std::to_string(counter);
+  // Counters are tried from 0 up, lowest free digit first. Each counter
+  // width is a band shared by every stem with the same lead; the band
+  // remembers which counters are full, so no counter is tried twice while
+  // nothing of it was given up.
+  for (size_t width = 0; width <= kMaxStemLength; ++width) {
     // STEM + '~' + counter digits + one digit stay within eight characters.
-    if (counterDigits.size() > kMaxStemLength) {
-      out.Assign(name.c_str());
-      return 0;
-    }
-    const std::string prefix = Leading(stem, kMaxStemLength - counterDigits.size()) + "~" + counterDigits;
+    const std::string lead = Leading(stem, kMaxStemLength - width);
+    uint32_t first = 0, last = 0;
+    CounterRange(width, first, last);
+    SiblingNames::Band &band = names.BandAt(SiblingNames::BandKey(lead, width, extension), first);
 
-    unsigned short inUse = 0;
-    const auto group = groups.find(platform::AsciiUpper(prefix) + "|" + platform::AsciiUpper(extension));
-    if (group != groups.end())
-      inUse = group->second[0];
-    // Digits whose name a sibling already carries are passed over too.
-    for (int d = 0; d < kDigits; ++d)
-      if (taken.count(platform::AsciiUpper(WithExtension(prefix + char('0' + d), extension))))
-        inUse |= uint16_t(1u << d);
+    const _bufferPtr<unsigned short> *group = nullptr;
     int free = -1;
-    for (int d = 0; d < kDigits && free < 0; ++d)
-      if (!(inUse & (1u << d)))
-        free = d;
+    uint32_t counter = 0;
+    const auto tryCounter = [&](uint32_t at) {
+      counter = at;
+      free = FreeDigit(names, lead + "~" + (width == 0 ? "" : std::to_string(at)), extension, group);
+      return free >= 0;
+    };
+    for (auto at = band.Freed.begin(); free < 0 && at != band.Freed.end();)
+      at = tryCounter(*at) ? at : band.Freed.erase(at);
+    while (free < 0 && band.Frontier <= last && !tryCounter(band.Frontier))
+      ++band.Frontier;
     if (free < 0)
       continue;
 
-    if (group != groups.end()) {
-      digits = group->second;
+    if (group) {
+      digits = *group;
     } else {
       digits = _bufferPtr<unsigned short>(1);
       digits[0] = 0;
     }
     digits[0] = uint16_t(digits[0] | (1u << free));
-    out.Assign(WithExtension(prefix + char('0' + free), extension).c_str());
+    const std::string counterDigits = width == 0 ? "" : std::to_string(counter);
+    out.Assign(WithExtension(lead + "~" + counterDigits + char('0' + free), extension).c_str());
     return 1;
   }
+  // Past a million counters of one lead the name is kept as it is.
+  out.Assign(name.c_str());
+  return 0;
 }
 
 void OrvekISONodeTree::ReleaseShortNameDigit(const char *shortName, _bufferPtr<unsigned short> &mask) {

@@ -174,10 +174,12 @@ TEST_P(MkudffsImage, OpensWithItsPartitionKind) {
   ASSERT_FALSE(image.UdfState.Partitions.empty());
   const _sPart_Info &last = image.UdfState.Partitions.back();
   EXPECT_EQ(last.Kind, c.kind);
-  if (c.kind == UDF_PARTITION_VIRTUAL)
+  if (c.kind == UDF_PARTITION_VIRTUAL) {
     EXPECT_EQ(last.Length, last.VirtualTable.size());
-  if (c.kind == UDF_PARTITION_SPARABLE)
+  }
+  if (c.kind == UDF_PARTITION_SPARABLE) {
     EXPECT_FALSE(last.Sparing.Entries.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MkudffsImage,
