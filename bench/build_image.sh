@@ -24,8 +24,8 @@ mkdir -p "$out"
 measure() {
   name=$1 output=$2
   shift 2
-  best= peak=0
-  for run in $(seq "$runs"); do
+  best='' peak=0
+  for _ in $(seq "$runs"); do
     rm -f "$output"
     sync
     /usr/bin/time -f "%e %M" -o "$data/time.out" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }

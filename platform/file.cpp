@@ -23,6 +23,7 @@ int OpenFlags(OpenMode mode) {
   case OpenMode::Read: return O_RDONLY;
   case OpenMode::ReadWrite: return O_RDWR;
   case OpenMode::CreateTruncate: return O_RDWR | O_CREAT | O_TRUNC;
+  case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return -1;
 }

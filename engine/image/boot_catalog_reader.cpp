@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Torvekisoobject.h"
+#include "boot_records.h"
 #include "byte_order.h"
 #include "iso_error.h"
 #include "platform/text.h"
@@ -15,13 +16,6 @@ constexpr uint32_t kEntry = 32;
 constexpr uint32_t kLargestFloppy = 2949120;
 
 bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
-
-// Loaders that carry a boot information table start with these bytes; their
-// table's length field (byte 16) then gives the true image size.
-bool HasBootInfoTable(const uint8_t *first) {
-  static const uint8_t kMark[4] = {0xFA, 0xEA, 0x40, 0x7C};
-  return std::memcmp(first, kMark, sizeof kMark) == 0;
-}
 
 } // namespace
 

@@ -140,6 +140,8 @@ private:
       return Fail("TRACK needs a number");
     if (n != uint32_t(last_track_) + 1)
       return Fail("tracks must be numbered 1, 2, 3 ...");
+    if (n > kMaxCueTracks)
+      return Fail("a disc holds at most 99 tracks");
     std::string type = Word();
     uint32_t mode;
     if (Is(type, "AUDIO"))

@@ -35,6 +35,9 @@ struct _CUE_TRACK_INFO {
 
 // A sheet longer than this is not read (sheets are a few kilobytes).
 inline constexpr size_t kMaxCueSheetBytes = 1 << 20;
+// A disc holds tracks 1 to 99; a sheet listing more is refused, which also
+// keeps the per-sector track lookups short.
+inline constexpr uint32_t kMaxCueTracks = 99;
 // Lines and paths are bounded as the containers hold them.
 inline constexpr size_t kMaxCueLineBytes = 4095;
 inline constexpr size_t kMaxCuePathBytes = 1023;

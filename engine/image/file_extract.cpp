@@ -2,7 +2,10 @@
 // name checked to be one plain component; a symlink there is replaced, never
 // written through; the file the data is read from is never the one written.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Torvekisoobject.h"
@@ -13,26 +16,49 @@
 #include "iso_file_time.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
-#include "raw_file.h"
 
 namespace {
 
 constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kChunkSectors = 64;
+// Names tried for the working file before the extraction gives up.
+constexpr int kWorkingNameAttempts = 64;
 
-// The output file of one extraction, closed when it goes out of scope,
-// reporting the bytes written so far after each piece.
+// A new, empty file beside `destination` that nothing else had: each name
+// is created with O_EXCL|O_NOFOLLOW, so whatever appears in the folder
+// meanwhile (a symlink planted after the destination was checked, say) is
+// never followed or emptied. Empty when no name could be had.
+std::string CreateWorkingFile(const std::string &destination, platform::File &file) {
+  static std::atomic<uint64_t> counter{0};
+  const std::string::size_type slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < kWorkingNameAttempts; ++attempt) {
+    const uint64_t n = (seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull)) & 0xFFFFFFFFFFFFull;
+    const std::string name = folder + ".orvek-extract-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (file.Open(name, platform::OpenMode::CreateNew))
+      return name;
+  }
+  return {};
+}
+
+// The output file of one extraction, reporting the bytes written so far
+// after each piece. The bytes go to a working file that only Finish renames
+// over the destination: a rename replaces whatever stands there (a symlink
+// included) instead of writing through it. A partly written file still
+// reaches the destination, as an interrupted extraction always left it.
 class Output {
 public:
   Output(const std::string &path, ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
-      : file_(OpenRawFile(path.c_str(), "wb")), progress_(progress), user_(user), node_(node) {}
-  ~Output() { CloseRawFile(file_); }
+      : destination_(path), working_(CreateWorkingFile(path, file_)), progress_(progress), user_(user),
+        node_(node) {}
+  ~Output() { Finish(); }
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.IsOpen(); }
   // Appends a piece: 0, or ISO_ERR_FAILED for a short write.
   int Put(const void *bytes, size_t count) {
-    if (WriteRawFile(bytes, 1, count, file_) != count)
+    if (file_.Write(bytes, count) != count)
       return ISO_ERR_FAILED;
     done_ += count;
     if (progress_)
@@ -40,13 +66,30 @@ public:
     return 0;
   }
   uint64_t Done() const { return done_; }
-  void Close() {
-    CloseRawFile(file_);
-    file_ = nullptr;
-  }
+  // Closes the working file, which keeps its path until Finish.
+  void Close() { file_.Close(); }
+  const std::string &WorkingPath() const { return working_; }
+  // Finishes the extraction whose result so far is `result`: a failed
+  // rename fails an extraction that went well.
+  int Place(int result) { return Finish() || result != 0 ? result : ISO_ERR_FAILED; }
 
 private:
-  OrvekRAWFile *file_;
+  // Closes and renames the working file over the destination. False when
+  // the rename fails; the working file is then removed.
+  bool Finish() {
+    if (working_.empty())
+      return true;
+    file_.Close();
+    const bool moved = platform::RenameFile(working_, destination_);
+    if (!moved)
+      platform::RemoveFile(working_);
+    working_.clear();
+    return moved;
+  }
+
+  std::string destination_;
+  platform::File file_;
+  std::string working_;
   ExtractProgressCallback progress_;
   uintptr_t user_;
   OrvekISONodeObject *node_;
@@ -133,8 +176,8 @@ int OrvekISONodeFile::ExtractFromProvider(const std::string &path, ExtractProgre
   uint32_t scratch = 0;
   Provider(this, PROVIDER_CLOSE, nullptr, 0, &scratch);
   out.Close();
-  SetExtractedTimes(path);
-  return result;
+  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  return out.Place(result);
 }
 
 int OrvekISONodeFile::ExtractFromUdf(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
@@ -158,8 +201,8 @@ int OrvekISONodeFile::ExtractFromUdf(const std::string &path, ExtractProgressCal
       result = out.Put(chunk.data(), n);
   }
   out.Close();
-  SetExtractedTimes(path);
-  return result;
+  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  return out.Place(result);
 }
 
 int OrvekISONodeFile::ExtractFromImage(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
@@ -179,6 +222,6 @@ int OrvekISONodeFile::ExtractFromImage(const std::string &path, ExtractProgressC
     sector += sectors;
   }
   out.Close();
-  SetExtractedTimes(path);
-  return result;
+  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  return out.Place(result);
 }

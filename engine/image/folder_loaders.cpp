@@ -5,6 +5,7 @@
 // second time (a cycle, or two records sharing one directory) is refused.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Torvekisoobject.h"
@@ -39,6 +40,24 @@ constexpr uint8_t kFidParent = 0x08;
 constexpr uint64_t kIsoKey = uint64_t(1) << 60;
 constexpr uint64_t kXboxKey = uint64_t(2) << 60;
 constexpr uint64_t kUdfKey = uint64_t(3) << 60;
+// Keys of the sectors (UDF: partition and block) that directory data was
+// read from, one space per file system.
+constexpr uint64_t kIsoDataKey = uint64_t(4) << 60;
+constexpr uint64_t kXboxDataKey = uint64_t(5) << 60;
+constexpr uint64_t kUdfDataKey = uint64_t(6) << 60;
+
+// Claims `count` sectors from `first` as the data of the directory being
+// loaded; false when one was read for another directory before. Directories
+// never share sectors. Without this, a crafted tree of many directories
+// that all name the same large extent would cost the square of the image
+// size in time and nodes; with it, all directory data together is read at
+// most once.
+bool ClaimDirectorySectors(std::unordered_set<uint64_t> &claimed, uint64_t space, uint64_t first, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    if (!claimed.insert(space | (first + i)).second)
+      return false;
+  return true;
+}
 
 } // namespace
 
@@ -76,10 +95,17 @@ int OrvekISONodeTree::LoadIsoRecord(const uint8_t *record, int flag) {
 }
 
 int OrvekISONodeTree::ReadIsoDirectory(int flag) {
+  // The extended attribute record in front may not carry the data past the
+  // last sector number.
+  const uint64_t first = uint64_t(StartSector) + ExtendedAttributeSectors();
+  if (first + SectorCount > 0xFFFFFFFFu)
+    return ISO_ERR_BAD_DIRECTORY;
   _bufferPtr<char> buffer(0);
-  const int read = Image->ReadSectorsToBuffer(StartSector + ExtendedAttributeSectors(), SectorCount, buffer);
+  const int read = Image->ReadSectorsToBuffer(uint32_t(first), SectorCount, buffer);
   if (read != 0)
     return read;
+  if (!ClaimDirectorySectors(Image->LoadedDirectories, kIsoDataKey, first, SectorCount))
+    return ISO_ERR_BAD_DIRECTORY;
   const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
   const size_t size = size_t(buffer.GetSize());
   int records = 0;
@@ -126,6 +152,8 @@ int OrvekISONodeTree::ReadXboxDirectory() {
   const int read = Image->ReadSectorsToBuffer(StartSector, SectorCount, buffer);
   if (read != 0)
     return read;
+  if (!ClaimDirectorySectors(Image->LoadedDirectories, kXboxDataKey, StartSector, SectorCount))
+    return ISO_ERR_BAD_DIRECTORY;
   const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
   const size_t size = size_t(buffer.GetSize());
   // Entries are taken in the order they lie; the subtree offsets are not
@@ -190,6 +218,11 @@ int OrvekISONodeTree::ReadUdfDirectory() {
   const size_t entryBytes = size_t(entry.GetSize());
   const uint64_t length = get_le64(fileEntry + 56);
   const uint32_t blockSize = udf.UdfBlockSize;
+  // A directory cannot hold more than the image does; a larger length
+  // would have the same extents read over and over.
+  if (!Image->Reader || length > Image->Reader->Length)
+    return ISO_ERR_BAD_DIRECTORY;
+  const bool embedded = (get_le16(fileEntry + 34) & 7) == 3;
 
   // The stream is read a block at a time; a descriptor cut by a block
   // boundary waits in `pending` for the next piece.
@@ -197,10 +230,16 @@ int OrvekISONodeTree::ReadUdfDirectory() {
   std::vector<uint8_t> piece(size_t(blockSize) * 2);
   for (uint64_t offset = 0; offset < length; offset += blockSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(blockSize, length - offset));
+    uint32_t block = 0xFFFFFFFFu; // stays so for a block that is not recorded
     result = udf.ReadUdfFileData(read, piece.data(), piece.size(), fileEntry, entryBytes,
-                                 UdfAllocation.PartitionRef, offset, count, nullptr);
+                                 UdfAllocation.PartitionRef, offset, count, &block);
     if (result != 0)
       return result;
+    // Data embedded in the entry lies in the entry's block, claimed with it.
+    if (!embedded && block != 0xFFFFFFFFu &&
+        !ClaimDirectorySectors(Image->LoadedDirectories, kUdfDataKey,
+                               (uint64_t(UdfAllocation.PartitionRef) << 32) | block, 1))
+      return ISO_ERR_BAD_DIRECTORY;
     pending.insert(pending.end(), piece.begin(), piece.begin() + count);
     size_t at = 0;
     while (pending.size() - at >= size_t(kFidFixedBytes)) {

@@ -210,8 +210,7 @@ int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
   // it is not compared with itself; it comes back under the new name (which
   // the node takes once this returns) or, when undone, under the old one.
   SiblingNames &names = IndexedNames();
-  const bool indexed = names.Holds(child);
-  names.Remove(child);
+  const bool indexed = names.Remove(child);
   _bufferPtr<char> shortName(0);
   MakeShortNameAmongChildren(name, shortName, child->ShortNameDigits);
   child->ShortName = shortName;
@@ -341,21 +340,14 @@ SiblingNames &OrvekISONodeTree::IndexedNames() const {
 OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {
   if (!name)
     return nullptr;
-  SiblingNames &names = IndexedNames();
-  const std::string key = platform::AsciiUpper(name);
-  const OrvekISONodeObject *only = nullptr;
-  const uint32_t uses = names.LongNameUses(key, only);
-  if (uses == 0)
+  const SiblingNames::Holders holders = IndexedNames().Look(platform::AsciiUpper(name));
+  if (holders.LongUses == 1)
+    return const_cast<OrvekISONodeObject *>(holders.AnyLong);
+  if (holders.LongUses == 0)
     return nullptr;
-  if (only && platform::AsciiEqualNoCase(only->Name.GetData(), name))
-    return const_cast<OrvekISONodeObject *>(only);
-  // Several children of that name (the first counts), or the one left after
-  // a namesake went: look it up in attach order.
+  // Several children of that name: the first in attach order counts.
   for (OrvekISONodeObject *child : Children)
-    if (platform::AsciiEqualNoCase(child->Name.GetData(), name)) {
-      if (uses == 1)
-        names.NoteOnlyHolder(key, child);
+    if (platform::AsciiEqualNoCase(child->Name.GetData(), name))
       return child;
-    }
   return nullptr;
 }

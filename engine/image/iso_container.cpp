@@ -1,6 +1,7 @@
 #include "iso_container.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "raw_file.h"
@@ -126,9 +127,9 @@ int OrvekISOFile::Seek(int64_t offset, int whence) {
   default:
     return 1;
   }
-  const int64_t target = base + offset;
-  if (target < 0)
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return 1;
+  const int64_t target = base + offset;
   LogicalPosition = uint64_t(target);
   SyncPhysical();
   return 0;

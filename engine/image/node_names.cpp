@@ -32,15 +32,13 @@ _bufferPtr<char> GetIsoLevelName(const OrvekISONodeObject *node) {
 }
 
 _bufferPtr<char> ConvertNameCase(const OrvekISONodeObject *node, const char *text) {
-  const std::string source = text ? text : "";
-  switch (node->Image->NameCase) {
-  case 1:
-    return MakeText(source);
-  case 2:
-    return MakeText(platform::AsciiLower(source));
-  default:
-    return MakeText(platform::AsciiUpper(source));
-  }
+  // The writers ask once per name: one copy, converted in place.
+  _bufferPtr<char> out = MakeText(text);
+  const int nameCase = node->Image->NameCase;
+  if (nameCase != 1)
+    for (char *c = out.GetData(); *c; ++c)
+      *c = nameCase == 2 ? platform::AsciiLower(*c) : platform::AsciiUpper(*c);
+  return out;
 }
 
 _bufferPtr<char> FormatNodeDate(const OrvekISONodeObject *node) {

@@ -3,6 +3,7 @@
 // stay reserved in the image's allocator while the node holds them.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr uint32_t kMaxEntryBytes = 65536;
 // Indirect entries followed, and allocation extent descriptors chained, at most.
 constexpr int kMaxIndirections = 16;
 constexpr int kMaxAllocationExtents = 4096;
+// Key space of allocation extent descriptor blocks among the image's loaded
+// directory keys (the folder loaders use spaces 1 to 6).
+constexpr uint64_t kChainKey = uint64_t(7) << 60;
 // Allocation descriptor forms (ICB tag flags & 7) and extent types.
 constexpr uint32_t kShortForm = 0;
 constexpr uint32_t kLongForm = 1;
@@ -136,6 +140,13 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
                               entry.begin() + layout.AllocationOffset + layout.AllocationLength);
     std::vector<uint8_t> block(blockSize);
     int chained = 0;
+    // Blocks of allocation extent descriptors belong to one file entry each.
+    // Claimed for the whole tree being loaded, they are walked once per
+    // load: a chain that loops, or one that thousands of identifiers of one
+    // crafted entry would each walk again, is refused. The root, loaded
+    // before its tree's claims are reset, keeps its own.
+    std::unordered_set<uint64_t> rootChain;
+    std::unordered_set<uint64_t> &chainBlocks = rootFlag == 1 ? rootChain : Image->LoadedDirectories;
     size_t at = 0;
     while (at + adSize <= area.size()) {
       const uint8_t *ad = area.data() + at;
@@ -155,7 +166,8 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
       if (result != 0)
         return result;
       if (type == kNextExtentType) {
-        if (++chained > kMaxAllocationExtents)
+        const uint64_t key = kChainKey | (uint64_t(partition) << 32) | adBlock;
+        if (++chained > kMaxAllocationExtents || !chainBlocks.insert(key).second)
           return ISO_ERR_UDF_BAD_ADDRESS;
         result = udf.ReadUdfBlocks(read, block.data(), adBlock, partition, 1);
         if (result != 0)

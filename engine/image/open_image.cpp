@@ -1,5 +1,6 @@
 #include "open_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -93,9 +94,12 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   if (from_udf)
     result = ReadUdfInto(image);
   if (!from_udf || result != 0 || !image.Root) {
-    // A root record is the 34 bytes at 156 of its descriptor.
+    // A root record is the 34 bytes at 156 of its descriptor. Its length
+    // byte is not trusted: the loader reads as far as it says, and the
+    // descriptor's next field is no part of the record.
     uint8_t root[34];
     std::memcpy(root, rock_ridge ? primary_root : in_use + 156, sizeof root);
+    root[0] = std::min<uint8_t>(root[0], sizeof root);
     image.Root = new OrvekISONodeTree(&image, nullptr, image.Label);
     result = image.Root->LoadIsoRecord(root, 1);
   }

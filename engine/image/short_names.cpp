@@ -42,19 +42,40 @@ bool FitsEightThree(const std::string &name, size_t &stemPosition) {
 }
 
 // The lowest digit d for which prefix + d [+ "." + extension] is free: its
-// group has not handed d out and no sibling is called that. -1 when none is.
+// group has not handed d out and no sibling is called that; -1 when none
+// is. group gets the group's mask when the group has members: the children
+// whose 8.3 name is one of the ten names, who all share that mask.
 int FreeDigit(const SiblingNames &names, const std::string &prefix, const std::string &extension,
               const _bufferPtr<unsigned short> *&group) {
-  group = names.Group(SiblingNames::GroupKey(prefix, extension));
-  uint16_t inUse = group ? (*group)[0] : 0;
-  if ((inUse & kAllDigits) == kAllDigits)
-    return -1;
-  const std::string upperPrefix = platform::AsciiUpper(prefix);
-  std::string upperTail;
+  group = nullptr;
+  std::string candidate = platform::AsciiUpper(prefix);
+  const size_t digitAt = candidate.size();
+  candidate += '0';
   if (!extension.empty())
-    upperTail.append(".").append(platform::AsciiUpper(extension));
+    candidate.append(".").append(platform::AsciiUpper(extension));
+  uint16_t taken = 0;
+  for (int d = 0; d < kDigits; ++d) {
+    if (group && ((*group)[0] & (1u << d)))
+      continue; // handed out: in use whoever is called so
+    candidate[digitAt] = char('0' + d);
+    const SiblingNames::Holders holders = names.Look(candidate);
+    if (holders.Taken)
+      taken = uint16_t(taken | (1u << d));
+    if (!group)
+      group = holders.Mask;
+    // Once the mask is known, the digits looked at so far are decided; a
+    // full counter usually shows at its first name.
+    if (group) {
+      const uint16_t inUse = uint16_t(taken | (*group)[0]);
+      for (int e = 0; e <= d; ++e)
+        if (!(inUse & (1u << e)))
+          return e;
+      if ((inUse & kAllDigits) == kAllDigits)
+        return -1;
+    }
+  }
   for (int d = 0; d < kDigits; ++d)
-    if (!(inUse & (1u << d)) && !names.Taken(upperPrefix + char('0' + d) + upperTail))
+    if (!(taken & (1u << d)))
       return d;
   return -1;
 }
@@ -76,9 +97,7 @@ int OrvekISONodeTree::MakeShortName(const char *longName, _bufferPtr<char> &out,
                                     _bufferPtr<unsigned short> &digits, const OrvekISONodeObject *self) const {
   SiblingNames &names = IndexedNames();
   // A child being renamed is not compared with itself.
-  const bool lifted = self && names.Holds(self);
-  if (lifted)
-    names.Remove(self);
+  const bool lifted = self && names.Remove(self);
   const int made = MakeShortNameAmongChildren(longName, out, digits);
   if (lifted)
     names.Add(self, self->Name.GetData());
@@ -93,7 +112,7 @@ int OrvekISONodeTree::MakeShortNameAmongChildren(const char *longName, _bufferPt
   size_t stemPosition = kMaxBaseLength;
   const bool fits = FitsEightThree(name, stemPosition);
   // A name that fits is kept, unless a sibling's short name already is it.
-  if (fits && !names.Taken(platform::AsciiUpper(name))) {
+  if (fits && !names.Look(platform::AsciiUpper(name)).Taken) {
     out.Assign(name.c_str());
     // It belongs to no group now; a group it left gets its digit back from
     // the caller, through the reference the caller kept.
@@ -111,17 +130,13 @@ int OrvekISONodeTree::MakeShortNameAmongChildren(const char *longName, _bufferPt
     extension = Leading(name.substr(lastDot + 1), 3);
   const std::string stem = Leading(name, std::min(stemPosition, kMaxStemLength));
 
-  // Counters are tried from 0 up, lowest free digit first. Each counter
-  // width is a band shared by every stem with the same lead; the band
+  // Counters are tried from 0 up, lowest free digit first. The counters of
+  // one width form a band shared by every stem with the same lead; the band
   // remembers which counters are full, so no counter is tried twice while
   // nothing of it was given up.
   for (size_t width = 0; width <= kMaxStemLength; ++width) {
     // STEM + '~' + counter digits + one digit stay within eight characters.
     const std::string lead = Leading(stem, kMaxStemLength - width);
-    uint32_t first = 0, last = 0;
-    CounterRange(width, first, last);
-    SiblingNames::Band &band = names.BandAt(SiblingNames::BandKey(lead, width, extension), first);
-
     const _bufferPtr<unsigned short> *group = nullptr;
     int free = -1;
     uint32_t counter = 0;
@@ -130,12 +145,21 @@ int OrvekISONodeTree::MakeShortNameAmongChildren(const char *longName, _bufferPt
       free = FreeDigit(names, lead + "~" + (width == 0 ? "" : std::to_string(at)), extension, group);
       return free >= 0;
     };
-    for (auto at = band.Freed.begin(); free < 0 && at != band.Freed.end();)
-      at = tryCounter(*at) ? at : band.Freed.erase(at);
-    while (free < 0 && band.Frontier <= last && !tryCounter(band.Frontier))
-      ++band.Frontier;
-    if (free < 0)
-      continue;
+    if (width == 0) {
+      // A single counter: nothing to remember.
+      if (!tryCounter(0))
+        continue;
+    } else {
+      uint32_t first = 0, last = 0;
+      CounterRange(width, first, last);
+      SiblingNames::Band &band = names.BandAt(SiblingNames::BandKey(lead, width, extension), first);
+      for (auto at = band.Freed.begin(); free < 0 && at != band.Freed.end();)
+        at = tryCounter(*at) ? at : band.Freed.erase(at);
+      while (free < 0 && band.Frontier <= last && !tryCounter(band.Frontier))
+        ++band.Frontier;
+      if (free < 0)
+        continue;
+    }
 
     if (group) {
       digits = *group;

@@ -5,34 +5,35 @@
 
 namespace {
 
-// Counter widths run from none (STEM~d) to six digits (~dddddd + d).
+// Counters of one lead run from none (STEM~d) to six digits (~dddddd + d).
 constexpr size_t kMaxCounterWidth = 6;
+constexpr size_t kNoSlot = size_t(-1);
 
-// Splits name into prefix, digit and extension the way an 8.3 name is made
-// of them: the text behind its last '.' is the extension, the character
-// in front of that '.' (or the last one) the digit. False when that
-// character is not a digit.
-bool SplitAtDigit(const std::string &name, std::string &prefix, std::string &extension) {
-  const std::string::size_type dot = name.rfind('.');
-  const std::string::size_type baseEnd = dot == std::string::npos ? name.size() : dot;
-  if (baseEnd == 0 || name[baseEnd - 1] < '0' || name[baseEnd - 1] > '9')
-    return false;
-  prefix = name.substr(0, baseEnd - 1);
-  extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  return true;
+// FNV-1a of an upper-cased name, folded to 32 bits.
+uint32_t NameHash(const std::string &upperName) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : upperName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return uint32_t(hash ^ (hash >> 32));
+}
+
+// Whether text, upper-cased, is upperName. Runs for every name a lookup
+// finds, so the ASCII rule of platform::AsciiUpper is applied in line.
+bool EqualsUpper(const char *text, const std::string &upperName) {
+  for (const char wanted : upperName) {
+    const char c = *text++;
+    if (c == 0 || (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != wanted)
+      return false;
+  }
+  return *text == 0;
 }
 
 } // namespace
 
-std::string SiblingNames::GroupKey(const std::string &prefix, const std::string &extension) {
-  // NUL never occurs in a name, so no two prefix/extension pairs share a key.
-  std::string key = platform::AsciiUpper(prefix);
-  key += '\0';
-  key += platform::AsciiUpper(extension);
-  return key;
-}
-
 std::string SiblingNames::BandKey(const std::string &lead, size_t width, const std::string &extension) {
+  // NUL never occurs in a name, so no two leads and extensions share a key.
   std::string key = platform::AsciiUpper(lead);
   key += '\0';
   key += char('0' + width);
@@ -41,88 +42,131 @@ std::string SiblingNames::BandKey(const std::string &lead, size_t width, const s
   return key;
 }
 
-SiblingNames::NameEntry *SiblingNames::Use(const std::string &upperName) {
-  NameEntry &entry = *names_.try_emplace(upperName).first;
-  ++entry.second.uses;
-  return &entry;
+void SiblingNames::Insert(const Slot &slot) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<Slot> old(slots_.size() < 8 ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot &kept : old)
+      if (kept.child)
+        Insert(kept);
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = slot.hash & mask;
+  while (slots_[i].child)
+    i = (i + 1) & mask;
+  slots_[i] = slot;
+  ++used_;
 }
 
-void SiblingNames::Unuse(NameEntry *entry) {
-  if (--entry->second.uses != 0)
-    return;
-  const std::string name = entry->first;
-  names_.erase(name);
-  MayHaveRoom(name);
+void SiblingNames::EraseAt(size_t i) {
+  const size_t mask = slots_.size() - 1;
+  // A later slot of the run moves into the gap unless its home lies
+  // cyclically within (gap, its place], where the gap would hide it.
+  for (size_t j = (i + 1) & mask; slots_[j].child; j = (j + 1) & mask) {
+    const size_t home = slots_[j].hash & mask;
+    const bool staysReachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (!staysReachable) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = Slot();
+  --used_;
+}
+
+size_t SiblingNames::Find(const OrvekISONodeObject *child, uint32_t hash, uint32_t kinds) const {
+  if (slots_.empty())
+    return kNoSlot;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i].child; i = (i + 1) & mask)
+    if (slots_[i].child == child && slots_[i].hash == hash && slots_[i].kinds == kinds)
+      return i;
+  return kNoSlot;
 }
 
 void SiblingNames::Add(const OrvekISONodeObject *child, const char *longName) {
-  if (!child)
-    return;
-  Remove(child);
-  Registration registration;
-  registration.longName = Use(platform::AsciiUpper(longName ? longName : ""));
-  NameUse &longUse = registration.longName->second;
-  longUse.only = ++longUse.longUses == 1 ? child : nullptr;
-
-  const std::string shortName = child->ShortName.GetData();
-  registration.shortName = Use(platform::AsciiUpper(shortName));
-  std::string prefix, extension;
-  if (!shortName.empty() && child->ShortNameDigits.GetSize() > 0 && SplitAtDigit(shortName, prefix, extension)) {
-    GroupEntry &group = *groups_.try_emplace(GroupKey(prefix, extension)).first;
-    // The first member speaks for its group; members share one mask anyway.
-    if (group.second.members++ == 0)
-      group.second.mask = child->ShortNameDigits;
-    registration.group = &group;
+  const std::string upperLong = platform::AsciiUpper(longName ? longName : "");
+  const std::string upperShort = platform::AsciiUpper(child->ShortName.GetData());
+  if (upperLong == upperShort) {
+    Insert({child, NameHash(upperLong), kLongName | kShortName});
+  } else {
+    Insert({child, NameHash(upperLong), kLongName});
+    Insert({child, NameHash(upperShort), kShortName});
   }
-  children_.emplace(child, registration);
+  ++children_;
 }
 
-void SiblingNames::Remove(const OrvekISONodeObject *child) {
-  const auto found = children_.find(child);
-  if (found == children_.end())
-    return;
-  const Registration registration = found->second;
-  children_.erase(found);
-
-  NameUse &longUse = registration.longName->second;
-  --longUse.longUses;
-  longUse.only = nullptr; // which child is left is found again when asked
-  if (registration.group) {
-    const std::string shortName = registration.shortName->first;
-    if (--registration.group->second.members == 0)
-      groups_.erase(registration.group->first);
-    // Its digit goes back to the group now or when the caller releases it.
-    MayHaveRoom(shortName);
+bool SiblingNames::Remove(const OrvekISONodeObject *child) {
+  const std::string longName = platform::AsciiUpper(child->Name.GetData());
+  const std::string shortName = platform::AsciiUpper(child->ShortName.GetData());
+  bool held = false;
+  if (longName == shortName) {
+    const size_t both = Find(child, NameHash(longName), kLongName | kShortName);
+    if (both != kNoSlot) {
+      EraseAt(both);
+      held = true;
+    }
+  } else {
+    const size_t longSlot = Find(child, NameHash(longName), kLongName);
+    if (longSlot != kNoSlot) {
+      EraseAt(longSlot);
+      const size_t shortSlot = Find(child, NameHash(shortName), kShortName);
+      if (shortSlot != kNoSlot) {
+        EraseAt(shortSlot);
+        held = true;
+      }
+    }
   }
-  Unuse(registration.longName);
-  Unuse(registration.shortName);
+  if (!held) {
+    // Not where its names say: it was renamed behind the folder's back, or
+    // is no child. No slot may outlive it, so look at every slot.
+    for (size_t i = 0; i < slots_.size();)
+      if (slots_[i].child == child) {
+        EraseAt(i);
+        held = true;
+      } else {
+        ++i;
+      }
+  }
+  if (!held)
+    return false;
+  --children_;
+  MayHaveRoom(shortName);
+  if (longName != shortName)
+    MayHaveRoom(longName);
+  return true;
 }
 
 void SiblingNames::Clear() {
-  names_.clear();
-  groups_.clear();
-  children_.clear();
+  slots_ = std::vector<Slot>();
+  used_ = 0;
+  children_ = 0;
   bands_.clear();
 }
 
-uint32_t SiblingNames::LongNameUses(const std::string &upperName, const OrvekISONodeObject *&only) const {
-  only = nullptr;
-  const auto found = names_.find(upperName);
-  if (found == names_.end())
-    return 0;
-  only = found->second.longUses == 1 ? found->second.only : nullptr;
-  return found->second.longUses;
-}
-
-void SiblingNames::NoteOnlyHolder(const std::string &upperName, const OrvekISONodeObject *child) {
-  const auto found = names_.find(upperName);
-  if (found != names_.end() && found->second.longUses == 1)
-    found->second.only = child;
-}
-
-const _bufferPtr<unsigned short> *SiblingNames::Group(const std::string &key) const {
-  const auto found = groups_.find(key);
-  return found == groups_.end() ? nullptr : &found->second.mask;
+SiblingNames::Holders SiblingNames::Look(const std::string &upperName) const {
+  Holders holders;
+  if (slots_.empty())
+    return holders;
+  const uint32_t hash = NameHash(upperName);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i].child; i = (i + 1) & mask) {
+    const Slot &slot = slots_[i];
+    if (slot.hash != hash)
+      continue;
+    if ((slot.kinds & kLongName) && EqualsUpper(slot.child->Name.GetData(), upperName)) {
+      holders.Taken = true;
+      if (holders.LongUses++ == 0)
+        holders.AnyLong = slot.child;
+    }
+    if ((slot.kinds & kShortName) && EqualsUpper(slot.child->ShortName.GetData(), upperName)) {
+      holders.Taken = true;
+      if (!holders.Mask && slot.child->ShortNameDigits.GetSize() > 0)
+        holders.Mask = &slot.child->ShortNameDigits;
+    }
+  }
+  return holders;
 }
 
 SiblingNames::Band &SiblingNames::BandAt(const std::string &key, uint32_t first) {
@@ -135,24 +179,28 @@ SiblingNames::Band &SiblingNames::BandAt(const std::string &key, uint32_t first)
 void SiblingNames::MayHaveRoom(const std::string &upperName) {
   if (bands_.empty())
     return;
-  // A made name is lead + "~" + counter + digit [+ "." + extension], with
-  // the counter written without leading zeros.
-  std::string prefix, extension;
-  if (!SplitAtDigit(upperName, prefix, extension))
+  // A made name is lead + "~" + counter + digit [+ "." + extension], the
+  // counter written without leading zeros; the digit is in front of the
+  // last '.' or last.
+  const std::string::size_type dot = upperName.rfind('.');
+  if (dot != std::string::npos && dot + 1 == upperName.size())
     return;
-  if (upperName.find('.') != std::string::npos && extension.empty())
+  const std::string::size_type baseEnd = dot == std::string::npos ? upperName.size() : dot;
+  if (baseEnd < 2 || upperName[baseEnd - 1] < '0' || upperName[baseEnd - 1] > '9')
     return;
+  const std::string prefix = upperName.substr(0, baseEnd - 1);
   const std::string::size_type tilde = prefix.rfind('~');
   if (tilde == std::string::npos)
     return;
   const std::string counter = prefix.substr(tilde + 1);
-  if (counter.size() > kMaxCounterWidth || (!counter.empty() && counter[0] == '0') ||
+  if (counter.empty() || counter.size() > kMaxCounterWidth || counter[0] == '0' ||
       counter.find_first_not_of("0123456789") != std::string::npos)
     return;
+  const std::string extension = dot == std::string::npos ? std::string() : upperName.substr(dot + 1);
   const auto band = bands_.find(BandKey(prefix.substr(0, tilde), counter.size(), extension));
   if (band == bands_.end())
     return;
-  const uint32_t value = counter.empty() ? 0 : uint32_t(std::stoul(counter));
+  const uint32_t value = uint32_t(std::stoul(counter));
   if (value < band->second.Frontier)
     band->second.Freed.insert(value);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "byte_order.h"
 #include "iso_error.h"
@@ -90,6 +91,8 @@ int UdfVolume::MapUdfBlock(uint32_t &sector, uint32_t block, uint32_t partition)
     mapped = p.Start + uint64_t(p.VirtualTable[block]) * UdfSectorsPerBlock;
     break;
   case UDF_PARTITION_SPARABLE: {
+    if (block >= p.Length)
+      return ISO_ERR_UDF_BAD_ADDRESS;
     mapped = p.Start + uint64_t(block) * UdfSectorsPerBlock;
     for (const UdfSparingEntry &e : p.Sparing.Entries)
       if (e.SourceBlock <= block && block < uint64_t(e.SourceBlock) + p.Sparing.PacketLength) {
@@ -166,6 +169,7 @@ int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t
   size_t done = 0;
   bool first = true;
   int hops = 0;
+  std::unordered_set<uint64_t> chain; // partition and block of each extent of descriptors read
   size_t at = 0;
   while (done < wanted) {
     if (at + ad_size > descriptors.size())
@@ -181,7 +185,9 @@ int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t
       return 0;
     if (type == kNextExtent) {
       // The descriptors go on in an allocation extent descriptor.
-      if (++hops > kMaxAllocationExtents)
+      // A chain that comes back to a block it read would go round until
+      // the bound, and again for every piece of the file that is read.
+      if (++hops > kMaxAllocationExtents || !chain.insert((uint64_t(part) << 32) | block).second)
         return ISO_ERR_UDF_BAD_ADDRESS;
       if (ReadUdfBlocks(read, extent_block.data(), block, part, 1) != 0)
         return ISO_ERR_READ;

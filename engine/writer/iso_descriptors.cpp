@@ -36,7 +36,7 @@ void FillTerminator(uint8_t *descriptor) {
 
 } // namespace
 
-int WriteIsoDescriptors(SaveRun &run) {
+std::vector<uint8_t> BuildIsoDescriptorSet(SaveRun &run) {
   OrvekISOControl &image = run.Image;
   std::vector<uint8_t> set;
   set.reserve(4 * SaveRun::kSectorBytes); // the descriptors filled below stay where they are
@@ -47,14 +47,9 @@ int WriteIsoDescriptors(SaveRun &run) {
 
   uint8_t *primary = append();
   image.BuildPrimaryDescriptor(primary);
-  if (image.Psp) {
+  if (image.Psp)
     ApplyPspLayout(primary);
-    // Sectors 14 and 15: spaces, whatever the write's outcome.
-    std::vector<uint8_t> spaces(kPspSpaceBytes, ' ');
-    run.Control.WriteAt(spaces.data(), uint64_t(kPspSpaceSector) * SaveRun::kSectorBytes, spaces.size());
-  }
   image.VolumeSpaceSize = run.VolumeSize;
-  image.WrittenSectors = run.VolumeSize;
   FillLayoutFields(primary, run.VolumeSize, run.PrimaryTables, run.PrimaryRoot);
   if (run.BootWritten)
     std::memcpy(append(), run.BootRecord, SaveRun::kSectorBytes);
@@ -65,5 +60,16 @@ int WriteIsoDescriptors(SaveRun &run) {
   }
   FillTerminator(append());
   run.IsoDescriptorCount = uint32_t(set.size() / SaveRun::kSectorBytes);
+  return set;
+}
+
+int WriteIsoDescriptors(SaveRun &run) {
+  const std::vector<uint8_t> set = BuildIsoDescriptorSet(run);
+  if (run.Image.Psp) {
+    // Sectors 14 and 15: spaces, whatever the write's outcome.
+    std::vector<uint8_t> spaces(kPspSpaceBytes, ' ');
+    run.Control.WriteAt(spaces.data(), uint64_t(kPspSpaceSector) * SaveRun::kSectorBytes, spaces.size());
+  }
+  run.Image.WrittenSectors = run.VolumeSize;
   return run.WriteSectors(SaveRun::kDescriptorStart, set.data(), run.IsoDescriptorCount);
 }

@@ -1,8 +1,10 @@
 // What the image's current volume refers to on disc, held while a save in
-// place writes the new one. The directories are read from the image itself
-// (not from the tree, which may have been read through the other tree, or
-// edited), so every sector the old volume's readers would visit is found.
-#include <cstring>
+// place writes the new one. The structures are read from the image itself
+// (not from the tree, which was read through one file system only, gave its
+// directories up when it read them, and has been edited since), so every
+// sector that a reader of the old volume would visit is found: the ISO 9660
+// and Joliet trees, the Xbox tree and the UDF volume.
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -10,106 +12,252 @@
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
 #include "byte_order.h"
+#include "container_base.h"
 #include "save_in_place.h"
 #include "susp.h"
+#include "udf_volume.h"
+#include "volume_scan.h"
 
 namespace {
 
 constexpr uint32_t kSectorBytes = 2048;
-constexpr uint32_t kRootRecordOffset = 156;
-// Bounds for a hostile or broken volume: directories visited, and the
-// sectors one directory may have.
-constexpr size_t kMaxDirectories = size_t(1) << 20;
-constexpr uint32_t kMaxDirectorySectors = 1u << 15;
-constexpr uint8_t kRecordDirectory = 2;
+// Bounds for a hostile or broken volume: directories (or entries) visited,
+// and the sectors one directory may have.
+constexpr size_t kMaxVisits = size_t(1) << 20;
+constexpr uint32_t kMaxDirectorySectors = 1u << 13;
 
 uint64_t SectorsFor(uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
-class OldTreeWalk {
+// Holds an extent given by its first sector and byte length.
+void HoldBytes(HeldSectors &held, uint32_t sector, uint64_t bytes) {
+  const uint64_t sectors = SectorsFor(bytes);
+  if (sectors > 0 && uint64_t(sector) + sectors <= UINT32_MAX)
+    held.Hold(sector, uint32_t(sectors));
+}
+
+// Reads a directory of `bytes` bytes from sector; empty when it is larger
+// than any real one or unreadable.
+std::vector<uint8_t> ReadDirectory(OrvekISOControl &image, uint32_t sector, uint64_t bytes) {
+  const uint64_t sectors = SectorsFor(bytes);
+  std::vector<uint8_t> data;
+  if (sectors == 0 || sectors > kMaxDirectorySectors)
+    return data;
+  data.resize(size_t(sectors) * kSectorBytes);
+  if (image.ReadSectors(sector, uint32_t(sectors), data.data()) != 0)
+    data.clear();
+  return data;
+}
+
+// The ISO 9660 or Joliet tree of a descriptor, with its path tables and the
+// Rock Ridge continuation areas of its records.
+class IsoTreeWalk {
 public:
-  OldTreeWalk(OrvekISOControl &image, HeldSectors &held)
+  IsoTreeWalk(OrvekISOControl &image, HeldSectors &held)
       : image_(image), held_(held), read_(image.MakeSectorReader()) {}
 
-  // Holds the path tables and the whole directory tree of the descriptor.
-  void HoldDescriptor(uint32_t sector) {
+  void Walk(uint32_t descriptorSector) {
     uint8_t descriptor[kSectorBytes];
-    if (sector == 0 || image_.ReadSectors(sector, 1, descriptor) != 0)
+    if (descriptorSector == 0 || image_.ReadSectors(descriptorSector, 1, descriptor) != 0)
       return;
-    const uint64_t tableSectors = SectorsFor(get_le32(descriptor + 132));
-    if (tableSectors > 0 && tableSectors <= kMaxDirectorySectors) {
-      held_.Hold(get_le32(descriptor + 140), uint32_t(tableSectors));
-      held_.Hold(get_be32(descriptor + 148), uint32_t(tableSectors));
+    const uint32_t tableBytes = get_le32(descriptor + 132);
+    HoldBytes(held_, get_le32(descriptor + 140), tableBytes);
+    HoldBytes(held_, get_be32(descriptor + 148), tableBytes);
+    const uint8_t *root = descriptor + 156;
+    std::deque<std::pair<uint32_t, uint32_t>> queue{{get_le32(root + 2) + root[1], get_le32(root + 10)}};
+    std::unordered_set<uint32_t> seen;
+    while (!queue.empty() && seen.size() < kMaxVisits) {
+      const auto [sector, size] = queue.front();
+      queue.pop_front();
+      if (!seen.insert(sector).second)
+        continue;
+      HoldBytes(held_, sector, size);
+      const std::vector<uint8_t> data = ReadDirectory(image_, sector, size);
+      // Records never span sectors: a zero length byte or a record that
+      // does not fit means the rest of the sector is padding.
+      for (size_t first = 0; first < data.size(); first += kSectorBytes)
+        for (size_t at = first; at < first + kSectorBytes;) {
+          const uint8_t *record = data.data() + at;
+          const size_t length = record[0];
+          if (length < 34 || at + length > first + kSectorBytes || 33u + record[32] > length)
+            break;
+          HoldRecord(record, queue);
+          at += length;
+        }
     }
-    const uint8_t *root = descriptor + kRootRecordOffset;
-    queue_.push_back(Directory{get_le32(root + 2) + root[1], get_le32(root + 10)});
-    while (!queue_.empty() && visited_.size() < kMaxDirectories) {
-      const Directory next = queue_.front();
-      queue_.pop_front();
-      if (visited_.insert(next.sector).second)
-        HoldDirectory(next);
-    }
-    queue_.clear();
   }
 
 private:
-  struct Directory {
-    uint32_t sector;
-    uint32_t size;
-  };
-
-  void HoldDirectory(const Directory &directory) {
-    const uint64_t sectors = SectorsFor(directory.size);
-    if (sectors == 0 || sectors > kMaxDirectorySectors)
-      return;
-    held_.Hold(directory.sector, uint32_t(sectors));
-    std::vector<uint8_t> bytes(size_t(sectors) * kSectorBytes);
-    if (image_.ReadSectors(directory.sector, uint32_t(sectors), bytes.data()) != 0)
-      return;
-    // Records never span sectors: a zero length byte or a record that does
-    // not fit means the rest of the sector is padding.
-    for (size_t sector = 0; sector < sectors; ++sector) {
-      const size_t end = (sector + 1) * kSectorBytes;
-      for (size_t at = sector * kSectorBytes; at < end;) {
-        const uint8_t *record = bytes.data() + at;
-        const size_t length = record[0];
-        if (length < 34 || at + length > end || 33u + record[32] > length)
-          break;
-        HoldRecord(record);
-        at += length;
-      }
-    }
-  }
-
-  void HoldRecord(const uint8_t *record) {
+  void HoldRecord(const uint8_t *record, std::deque<std::pair<uint32_t, uint32_t>> &queue) {
     std::vector<uint32_t> blocks;
     SuspContinuationBlocks(record, read_, blocks);
     for (uint32_t block : blocks)
       held_.Hold(block, 1);
-    const uint32_t extent = get_le32(record + 2);
+    const uint32_t extent = get_le32(record + 2) + record[1];
     const uint32_t size = get_le32(record + 10);
-    const uint8_t attributeSectors = record[1];
-    if (record[25] & kRecordDirectory) {
+    if (record[25] & 2) {
       const bool dotOrParent = record[32] == 1 && record[33] <= 1;
       if (!dotOrParent)
-        queue_.push_back(Directory{extent + attributeSectors, size});
+        queue.emplace_back(extent, size);
       return;
     }
-    const uint64_t sectors = attributeSectors + SectorsFor(size);
-    if (size > 0 && sectors <= UINT32_MAX)
-      held_.Hold(extent, uint32_t(sectors));
+    HoldBytes(held_, get_le32(record + 2), uint64_t(record[1]) * kSectorBytes + size);
   }
 
   OrvekISOControl &image_;
   HeldSectors &held_;
   SectorReader read_;
-  std::deque<Directory> queue_;
-  std::unordered_set<uint32_t> visited_;
+};
+
+// The Xbox tree named by the header at sector 32.
+void HoldXboxTree(OrvekISOControl &image, HeldSectors &held) {
+  constexpr uint32_t kHeader = 32, kEntryFixed = 14;
+  uint8_t header[kSectorBytes];
+  if (image.ReadSectors(kHeader, 1, header) != 0 || !IsXboxHeader(header))
+    return;
+  std::deque<std::pair<uint32_t, uint32_t>> queue{{get_le32(header + 20), get_le32(header + 24)}};
+  std::unordered_set<uint32_t> seen;
+  while (!queue.empty() && seen.size() < kMaxVisits) {
+    const auto [sector, size] = queue.front();
+    queue.pop_front();
+    if (!seen.insert(sector).second)
+      continue;
+    HoldBytes(held, sector, size);
+    const std::vector<uint8_t> data = ReadDirectory(image, sector, size);
+    // Entries in the order they lie; 0xFF pads a sector behind its last one.
+    for (size_t at = 0; at + kEntryFixed <= data.size();) {
+      const uint8_t *entry = data.data() + at;
+      if (entry[0] == 0xFF && entry[1] == 0xFF) {
+        at = (at / kSectorBytes + 1) * kSectorBytes;
+        continue;
+      }
+      const size_t end = at + kEntryFixed + entry[13];
+      if (end > data.size() || (end - 1) / kSectorBytes != at / kSectorBytes)
+        break;
+      if (entry[12] & 0x10)
+        queue.emplace_back(get_le32(entry + 4), get_le32(entry + 8));
+      else
+        HoldBytes(held, get_le32(entry + 4), get_le32(entry + 8));
+      at = (end + 3) & ~size_t(3);
+    }
+  }
+}
+
+// The UDF volume: its descriptor sequences, integrity sequence, file set,
+// and every file entry, directory stream and file extent below the root.
+class UdfWalk {
+public:
+  UdfWalk(OrvekISOControl &image, HeldSectors &held) : image_(image), held_(held), read_(image.MakeSectorReader()) {}
+
+  void Walk() {
+    UdfVolumeInfo info;
+    const uint64_t sectors = image_.Reader ? image_.Reader->Length / kSectorBytes : 0;
+    if (udf_.ReadVolume(read_, sectors, info) != 0)
+      return;
+    HoldBytes(held_, udf_.MainVdsLocation, udf_.MainVdsLength);
+    HoldBytes(held_, udf_.ReserveVdsLocation, udf_.ReserveVdsLength);
+    HoldLogicalVolume();
+    Visit(Icb{get_le32(info.RootIcb + 4), get_le16(info.RootIcb + 8)});
+    while (!queue_.empty() && seen_.size() < kMaxVisits) {
+      const Icb icb = queue_.front();
+      queue_.pop_front();
+      Visit(icb);
+    }
+  }
+
+private:
+  struct Icb {
+    uint32_t block;
+    uint16_t partition;
+  };
+
+  // The integrity sequence and the file set that the logical volume
+  // descriptor of the main sequence names.
+  void HoldLogicalVolume() {
+    const uint64_t sectors = std::min<uint64_t>(SectorsFor(udf_.MainVdsLength), 64);
+    uint8_t d[kSectorBytes];
+    for (uint64_t i = 0; i < sectors; ++i) {
+      if (image_.ReadSectors(uint32_t(udf_.MainVdsLocation + i), 1, d) != 0)
+        return;
+      if (get_le16(d) != UDF_TAG_LOGICAL_VOLUME)
+        continue;
+      HoldBytes(held_, get_le32(d + 436), get_le32(d + 432));
+      uint32_t sector = 0;
+      if (udf_.MapUdfBlock(sector, get_le32(d + 252), get_le16(d + 256)) == 0)
+        held_.Hold(sector, 1);
+    }
+  }
+
+  void Visit(const Icb &icb) {
+    if (!seen_.insert((uint64_t(icb.partition) << 32) | icb.block).second)
+      return;
+    uint32_t sector = 0;
+    std::vector<uint8_t> entry(udf_.UdfBlockSize);
+    if (udf_.MapUdfBlock(sector, icb.block, icb.partition) != 0 ||
+        udf_.ReadUdfBlocks(read_, entry.data(), icb.block, icb.partition, 1) != 0)
+      return;
+    held_.Hold(sector, 1);
+    const uint16_t tag = get_le16(entry.data());
+    UdfEntryLayout layout;
+    if ((tag != UDF_TAG_FILE_ENTRY && tag != UDF_TAG_EXTENDED_FILE_ENTRY) ||
+        !UdfFileEntryLayout(entry.data(), entry.size(), layout))
+      return;
+    HoldAllocation(entry.data() + layout.AllocationOffset, layout.AllocationLength, get_le16(entry.data() + 34) & 7,
+                   icb.partition);
+    if (entry[27] == 4) // a directory: its children's entries are visited too
+      QueueChildren(entry, icb.partition);
+  }
+
+  // Short (0) and long (1) allocation descriptors; embedded data (3) lies
+  // in the entry itself.
+  void HoldAllocation(const uint8_t *ads, size_t length, uint32_t form, uint16_t partition) {
+    const size_t size = form == 0 ? 8 : form == 1 ? 16 : 0;
+    for (size_t at = 0; size && at + size <= length; at += size) {
+      const uint32_t extent = get_le32(ads + at);
+      const uint32_t bytes = extent & 0x3FFFFFFF;
+      if (bytes == 0)
+        break;
+      const uint32_t block = get_le32(ads + at + 4);
+      const uint16_t map = form == 1 ? get_le16(ads + at + 8) : partition;
+      uint32_t sector = 0;
+      // Extents that are not allocated take no sectors.
+      if ((extent >> 30) != 2 && udf_.MapUdfBlock(sector, block, map) == 0)
+        HoldBytes(held_, sector, (extent >> 30) == 3 ? kSectorBytes : bytes);
+    }
+  }
+
+  void QueueChildren(std::vector<uint8_t> &entry, uint16_t partition) {
+    const uint64_t length = get_le64(entry.data() + 56);
+    if (length == 0 || length > uint64_t(kMaxDirectorySectors) * kSectorBytes)
+      return;
+    std::vector<uint8_t> stream(static_cast<size_t>(length));
+    if (udf_.ReadUdfFileData(read_, stream.data(), stream.size(), entry.data(), entry.size(), partition, 0,
+                             uint32_t(length), nullptr) != 0)
+      return;
+    constexpr size_t kFixed = 38;
+    for (size_t at = 0; at + kFixed <= stream.size();) {
+      const uint8_t *fid = stream.data() + at;
+      if (get_le16(fid) != UDF_TAG_FILE_IDENTIFIER)
+        break;
+      const size_t size = (kFixed + get_le16(fid + 36) + fid[19] + 3) & ~size_t(3);
+      // Neither the parent entry nor a deleted one names a child.
+      if ((fid[18] & 0x0C) == 0)
+        queue_.push_back(Icb{get_le32(fid + 24), get_le16(fid + 28)});
+      at += size;
+    }
+  }
+
+  OrvekISOControl &image_;
+  HeldSectors &held_;
+  SectorReader read_;
+  UdfVolume udf_;
+  std::deque<Icb> queue_;
+  std::unordered_set<uint64_t> seen_;
 };
 
 // Directories the tree still holds (after an earlier save without a
 // reopen) are given up by the ISO 9660 pass before their new place is
 // taken; their owner's count of used sectors goes when they are freed.
-// Held after the walk, so that this is the last reference released.
+// Held after the walks, so that this is the last reference released.
 void HoldDirectoryNodes(OrvekISONodeTree *folder, HeldSectors &held, int depth) {
   if (depth > OrvekISONodeTree::kMaxDepth)
     return;
@@ -123,9 +271,11 @@ void HoldDirectoryNodes(OrvekISONodeTree *folder, HeldSectors &held, int depth) 
 } // namespace
 
 void HoldOldVolume(OrvekISOControl &image, HeldSectors &held) {
-  OldTreeWalk walk(image, held);
-  walk.HoldDescriptor(image.PrimarySector);
-  walk.HoldDescriptor(image.SupplementarySector);
+  IsoTreeWalk iso(image, held);
+  iso.Walk(image.PrimarySector);
+  iso.Walk(image.SupplementarySector);
+  HoldXboxTree(image, held);
+  UdfWalk(image, held).Walk();
   if (image.Root)
     HoldDirectoryNodes(image.Root, held, 0);
   // A boot file set since the open gives the old catalog and image up

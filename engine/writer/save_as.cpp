@@ -43,22 +43,6 @@ int CopyUnchangedImage(OrvekISOControl &image, const char *path, SaveCallback ca
   return 0;
 }
 
-// Xbox and PSP images exclude some file systems; the settled options stay
-// in the image object.
-void SettleOptions(OrvekISOControl &image) {
-  if (image.Xbox) {
-    image.Iso9660 = 0;
-    image.Udf = 0;
-    image.Psp = 0;
-  }
-  if (image.Psp) {
-    image.Iso9660 = 1;
-    image.Udf = 0;
-    image.Xbox = 0;
-    image.JolietPresent = 0;
-  }
-}
-
 int RunPasses(SaveRun &run) {
   OrvekISOControl &image = run.Image;
   OrvekOuputControl &control = run.Control;
@@ -109,6 +93,22 @@ int RunPasses(SaveRun &run) {
 
 } // namespace
 
+// Xbox and PSP images exclude some file systems; the settled options stay
+// in the image object.
+void SettleOptions(OrvekISOControl &image) {
+  if (image.Xbox) {
+    image.Iso9660 = 0;
+    image.Udf = 0;
+    image.Psp = 0;
+  }
+  if (image.Psp) {
+    image.Iso9660 = 1;
+    image.Udf = 0;
+    image.Xbox = 0;
+    image.JolietPresent = 0;
+  }
+}
+
 SaveRun::SaveRun(OrvekISOControl &image, SaveCallback callback, uintptr_t user)
     : Image(image), Control(&image, callback, user), Allocator(&image, OrvekISOControl::kCapacity) {}
 
@@ -120,7 +120,9 @@ int SaveRun::WriteSectors(uint32_t sector, const void *bytes, uint32_t count) {
 
 int SaveRun::PlaceAndWrite(const void *bytes, uint32_t size, uint32_t *sector) {
   const uint32_t sectors = (size + kSectorBytes - 1) / kSectorBytes;
-  const int placed = Allocator.AllocateBytes(nullptr, sector, size);
+  // The control's allocator: the run's own in a save as a new file, the
+  // image's in a save in place.
+  const int placed = Control.RunAllocator()->AllocateBytes(nullptr, sector, size);
   if (placed != 0)
     return placed;
   std::vector<uint8_t> whole(size_t(sectors) * kSectorBytes, 0);

@@ -1,6 +1,303 @@
-#include "Torvekisoobject.h"
+// OrvekISOControl::SaveInPlace: the edited image written back into the file
+// it was opened from. The image's own allocator is kept, so file data
+// already in the image stays where it is and only what changed is written;
+// the passes are those of SaveAs. The order protects the old volume: its
+// directories, path tables and the places of moved files stay reserved
+// until the new volume descriptors are on disc, so a save that fails before
+// then leaves an image that opens with its old tree.
+#include <cstring>
+#include <string>
+#include <vector>
 
-int OrvekISOControl::SaveInPlace(SaveCallback, uintptr_t) {
-  LastErrorText = "Saving in place is not built yet";
-  return ISO_ERR_FAILED;
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
+#include "byte_order.h"
+#include "container_base.h"
+#include "iso_container.h"
+#include "platform/file.h"
+#include "property_options.h"
+#include "save_in_place.h"
+#include "save_run.h"
+#include "volume_serial.h"
+
+namespace {
+
+constexpr uint32_t kSectorBytes = 2048;
+constexpr uint32_t kDescriptorStart = 16;
+constexpr uint32_t kXboxAreaStart = 32;
+constexpr uint32_t kXboxAreaSectors = 232; // 32 to 263
+constexpr uint32_t kUdfAnchor1 = 256;
+constexpr uint32_t kUdfAnchor2 = 512;
+// Slack the free-space check adds when the file has to grow.
+constexpr uint64_t kGrowthSlack = 32768;
+
+bool IsDrivePath(const std::string &path) { return path.compare(0, 3, "?*\\") == 0; }
+
+// The free space a growing file needs: the used sectors beyond its length,
+// and some slack. A disc in a drive is not checked.
+int CheckSpace(OrvekISOControl &image, const std::string &path) {
+  if (IsDrivePath(path))
+    return 0;
+  uint64_t needed = uint64_t(image.UsedSectors.load()) * kSectorBytes;
+  const int64_t length = platform::FileSize(path);
+  if (length >= 0)
+    needed = needed <= uint64_t(length) ? 0 : needed - uint64_t(length) + kGrowthSlack;
+  return needed == 0 ? 0 : image.CheckFreeDiskSpace(path.c_str(), needed);
+}
+
+// Volume descriptor sectors the new layout needs from sector 16 on.
+uint32_t NeededDescriptorSectors(const OrvekISOControl &image, bool joliet, bool boot) {
+  if (image.Xbox)
+    return 16;
+  const uint32_t iso = image.Iso9660 ? 2 + (joliet ? 1 : 0) + (boot ? 1 : 0) : 0;
+  return image.Udf ? iso + 4 : iso;
+}
+
+// The reservations that secure the fixed places of the new layout. Given
+// back when the run fails, so that a later attempt can secure them again.
+class FixedPlaces {
+public:
+  FixedPlaces(OrvekISOControl &image, OrvekOuputControl &control, HeldSectors &held)
+      : image_(image), control_(control), held_(held) {}
+  ~FixedPlaces() {
+    if (!kept_)
+      for (_SECTOR_EXTENT *extent : taken_)
+        image_.Allocator.Release(extent);
+  }
+  // Reserves [start, start + count) exactly, moving the files there when it
+  // is not free. 0 with *extent set, 16 when the place stays taken, or the
+  // failure of a move.
+  int Secure(uint32_t start, uint32_t count, _SECTOR_EXTENT **extent) {
+    *extent = nullptr;
+    if (image_.Allocator.AllocateAt(extent, start, count, true) != 0) {
+      const int moved = RelocateFilesHolding(image_, &control_, start, count, &held_);
+      if (moved != 0)
+        return moved;
+      if (image_.Allocator.AllocateAt(extent, start, count, true) != 0)
+        return ISO_ERR_NO_SPACE;
+    }
+    taken_.push_back(*extent);
+    return 0;
+  }
+  void Keep() { kept_ = true; }
+
+private:
+  OrvekISOControl &image_;
+  OrvekOuputControl &control_;
+  HeldSectors &held_;
+  std::vector<_SECTOR_EXTENT *> taken_;
+  bool kept_ = false;
+};
+
+// The fixed places of the new layout, in the order they are secured.
+struct FixedPlace {
+  uint32_t start, count;
+  _SECTOR_EXTENT **slot; // UDF anchors: where the pass finds it; null for the others
+};
+
+std::vector<FixedPlace> FixedPlacesNeeded(SaveRun &run, bool boot) {
+  OrvekISOControl &image = run.Image;
+  std::vector<FixedPlace> places;
+  const uint32_t have = image.PrimarySector != 0 && image.TerminatorSector >= 15 ? image.TerminatorSector - 15 : 0;
+  const uint32_t need = NeededDescriptorSectors(image, run.JolietWritten, boot);
+  if (need > have)
+    places.push_back(FixedPlace{kDescriptorStart + have, need - have, nullptr});
+  if (image.Xbox)
+    places.push_back(FixedPlace{kXboxAreaStart, kXboxAreaSectors, nullptr});
+  if (image.Udf) {
+    places.push_back(FixedPlace{kUdfAnchor1, 1, &run.Udf256});
+    places.push_back(FixedPlace{kUdfAnchor2, 1, &run.Udf512});
+  }
+  return places;
+}
+
+int SecureFixedPlaces(const std::vector<FixedPlace> &needed, FixedPlaces &places) {
+  for (const FixedPlace &place : needed) {
+    _SECTOR_EXTENT *extent = nullptr;
+    const int result = places.Secure(place.start, place.count, &extent);
+    if (place.slot)
+      *place.slot = extent;
+    // An anchor that cannot have its sector is left out; the ones behind
+    // the end of the volume are always written.
+    if (result != 0 && !(place.slot && result == ISO_ERR_NO_SPACE))
+      return result;
+  }
+  return 0;
+}
+
+// Sectors whose old contents must not stay in the new layout: zeros, in
+// one write. 0 or 1.
+int WriteZeroSectors(SaveRun &run, uint32_t first, uint32_t last) {
+  const std::vector<uint8_t> zeros(size_t(last - first + 1) * kSectorBytes, 0);
+  return run.WriteSectors(first, zeros.data(), last - first + 1);
+}
+
+// The serial-number options of the image properties for one descriptor.
+void ApplySerialOptions(const OrvekISOControl &image, uint8_t *descriptor, bool joliet) {
+  const _PROPERTY_OPTIONS &options = PropertyOptions;
+  if (!(joliet ? options.CorrectSecondarySerial : options.CorrectPrimarySerial))
+    return;
+  if (joliet ? options.KeepSecondaryAsOpened : options.KeepPrimaryAsOpened) {
+    const uint32_t opened = joliet ? image.JolietSerial : image.PrimarySerial;
+    if (opened != 0)
+      ForceVolumeSerial(descriptor, kSectorBytes, opened);
+  } else {
+    ForceVolumeSerial(descriptor, kSectorBytes, joliet ? options.SecondarySerial : options.PrimarySerial);
+  }
+}
+
+// The written primary and Joliet descriptors with the serial-number
+// options applied, written again. 0 or the failing read's or write's code.
+int RewriteSerials(SaveRun &run) {
+  const _PROPERTY_OPTIONS &options = PropertyOptions;
+  const uint32_t primary = kDescriptorStart;
+  const uint32_t joliet = kDescriptorStart + 1 + (run.BootWritten ? 1 : 0);
+  for (const auto &[sector, isJoliet] : {std::pair{primary, false}, std::pair{joliet, true}}) {
+    if (!(isJoliet ? options.CorrectSecondarySerial && run.JolietWritten : options.CorrectPrimarySerial))
+      continue;
+    uint8_t descriptor[kSectorBytes];
+    int result = run.Image.ReadSectors(sector, 1, descriptor);
+    if (result != 0)
+      return result;
+    ApplySerialOptions(run.Image, descriptor, isJoliet);
+    if ((result = run.WriteSectors(sector, descriptor, 1)) != 0)
+      return result;
+  }
+  return 0;
+}
+
+// The image object learns where the new descriptors are, so that a second
+// save without reopening counts the descriptor area right.
+void NoteNewDescriptors(SaveRun &run) {
+  OrvekISOControl &image = run.Image;
+  if (!image.Iso9660 || run.IsoDescriptorCount < 2)
+    return;
+  uint32_t sector = kDescriptorStart;
+  image.PrimarySector = sector++;
+  image.BootRecordSector = run.BootWritten ? sector++ : 0;
+  image.SupplementarySector = run.JolietWritten ? sector++ : 0;
+  image.TerminatorSector = sector;
+}
+
+int RunPasses(SaveRun &run, HeldSectors &held) {
+  OrvekISOControl &image = run.Image;
+  OrvekOuputControl &control = run.Control;
+  const bool boot = image.Iso9660 && WantsBootRecord(image);
+
+  // The old volume is held first, so that files moved out of the fixed
+  // places do not land on it; the fixed places themselves are left out.
+  const std::vector<FixedPlace> needed = FixedPlacesNeeded(run, boot);
+  for (const FixedPlace &place : needed)
+    held.Exclude(place.start, place.count);
+  HoldOldVolume(image, held);
+  FixedPlaces places(image, control, held);
+  int result = SecureFixedPlaces(needed, places);
+  if (result != 0)
+    return result;
+
+  if (image.Iso9660) {
+    control.ReportProgress(kDescriptorStart);
+    if ((result = WriteIsoPass(run)) != 0 || (boot && (result = WriteBootPass(run)) != 0))
+      return result;
+  }
+  if (image.Xbox) {
+    if ((result = WriteXboxPass(run)) != 0 || (result = WriteZeroSectors(run, 34, 231)) != 0)
+      return result;
+  }
+  if (image.Udf) {
+    while (control.PopParentDir()) {
+    }
+    if ((result = WriteUdfPass(run)) != 0)
+      return result;
+  }
+  image.Allocator.GetEndSector(&run.VolumeSize);
+  // A save in place leaves the size SaveAs last wrote alone.
+  const uint32_t written = image.WrittenSectors;
+  if (image.Iso9660) {
+    result = WriteIsoDescriptors(run);
+    image.WrittenSectors = written;
+    if (result != 0 || (result = RewriteSerials(run)) != 0)
+      return result;
+  }
+  if (image.Xbox) {
+    if ((result = WriteXboxDescriptors(run)) != 0 || (result = WriteZeroSectors(run, 18, 31)) != 0)
+      return result;
+  }
+  places.Keep();
+  // The new volume is complete on disc: the old one's sectors may go.
+  held.ReleaseAll();
+  NoteNewDescriptors(run);
+  return 0;
+}
+
+// File offset of logical byte 0 of the stream: an ISO file whose descriptor
+// set does not start 32768 bytes in has leading bytes of its own, or lacks
+// part of its system area.
+int64_t LeadingBytes(const OrvekFile *reader) {
+  const auto *iso = dynamic_cast<const OrvekISOFile *>(reader);
+  return iso ? iso->HeaderOffset - OrvekISOFile::kDescriptorStart : 0;
+}
+
+// Pads the file to whole sectors, closes it, cuts a plain ISO file to the
+// new layout's end and opens it for reading again.
+int FinishFile(SaveRun &run, const std::string &path) {
+  OrvekISOControl &image = run.Image;
+  OrvekFile *reader = image.Reader;
+  if (reader->Seek(0, 2) == 0) {
+    const uint64_t length = reader->Tell();
+    if (const uint64_t tail = length % kSectorBytes; tail != 0) {
+      static const uint8_t zeros[kSectorBytes] = {};
+      if (reader->Write(zeros, size_t(kSectorBytes - tail)) != kSectorBytes - tail)
+        return ISO_ERR_FAILED;
+    }
+  }
+  reader->Seek(0, 0);
+  run.Control.ReportOutputDone();
+  run.Control.ReportFinished();
+  const bool plainIso = dynamic_cast<OrvekISOFile *>(reader) != nullptr;
+  const int64_t leading = LeadingBytes(reader);
+  reader->Close();
+  if (plainIso) {
+    platform::File file;
+    const int64_t end = int64_t(run.VolumeSize) * kSectorBytes + leading;
+    if (end > 0 && file.Open(path, platform::OpenMode::ReadWrite))
+      file.Truncate(end);
+  }
+  if (!reader->Open(path.c_str(), "rb")) {
+    image.LastErrorText = "The image was saved but could not be opened again";
+    return ISO_ERR_OPEN_FILE;
+  }
+  return 0;
+}
+
+} // namespace
+
+int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
+  if (IsNewImage())
+    return ISO_ERR_FAILED;
+  if (!Modified)
+    return 0;
+  if (!IsOpen() || !ImagePath.GetData() || !ImagePath[0])
+    return ISO_ERR_NOT_OPENED;
+  const std::string path = ImagePath.GetData();
+  if (const int space = CheckSpace(*this, path); space != 0)
+    return space;
+  JolietPresent = Joliet;
+  // A container marked read-only (a disc, a track-table image) is never written.
+  if (Reader->ReadOnly || !Reader->Open(path.c_str(), "rb+")) {
+    Reader->Open(path.c_str(), "rb");
+    return ISO_ERR_WRITE_IMAGE;
+  }
+  SettleOptions(*this);
+
+  SaveRun run(*this, callback, user);
+  run.Control.Allocator = nullptr; // the image's own
+  run.Control.Target = nullptr;    // the opened file
+  run.Control.WriteAll = 0;
+  run.JolietWritten = Iso9660 && JolietPresent;
+  HeldSectors held(*this);
+  const int result = RunPasses(run, held);
+  if (result != 0)
+    return result; // the file stays open for update; the old volume's sectors stay held
+  return FinishFile(run, path);
 }

@@ -5,6 +5,7 @@
 // a file system's pass plugs in without touching the others.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Torvekisomemmgr.h"
 #include "Torvekisoobject.h"
@@ -75,5 +76,13 @@ int WriteXboxPass(SaveRun &run);
 int WriteUdfPass(SaveRun &run);
 // The ISO 9660 volume descriptors (primary, boot record, Joliet, terminator).
 int WriteIsoDescriptors(SaveRun &run);
+// The same set as bytes, from sector 16 on, for run.VolumeSize and the roots
+// and path tables in run (the PSP changes applied); sets the image's volume
+// size and run.IsoDescriptorCount. Writes nothing: the disc layout stores the
+// set in the virtual disc.
+std::vector<uint8_t> BuildIsoDescriptorSet(SaveRun &run);
+// Xbox and PSP images exclude some file systems; the settled options stay
+// in the image object.
+void SettleOptions(OrvekISOControl &image);
 // The Xbox minimal descriptor set and the padding to 32 sectors.
 int WriteXboxDescriptors(SaveRun &run);

@@ -96,9 +96,9 @@ int WriteUdfPass(SaveRun &run) {
   if ((result = WriteEndAnchors(run, allocator, facts.DescriptorSector)) != 0)
     return result;
   // The fixed anchors exist only where the reservation got the sector.
-  if (run.Udf256)
-    WriteAnchor(run, run.Udf256->Start, facts.DescriptorSector);
-  if (run.Udf512)
-    WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector);
+  if (run.Udf256 && (result = WriteAnchor(run, run.Udf256->Start, facts.DescriptorSector)) != 0)
+    return result;
+  if (run.Udf512 && (result = WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector)) != 0)
+    return result;
   return 0;
 }

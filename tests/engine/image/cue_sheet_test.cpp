@@ -31,6 +31,14 @@ struct SheetCase {
 
 const std::string kOne = "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n";
 
+// A sheet of `count` audio tracks numbered from 1.
+std::string AudioTracks(int count) {
+  std::string sheet = "FILE \"a.bin\" BINARY\n";
+  for (int n = 1; n <= count; ++n)
+    sheet += "TRACK " + std::to_string(n) + " AUDIO\n";
+  return sheet;
+}
+
 TEST(ParseCueSheet, AcceptsTheGrammarAndRefusesWhatItCannotMap) {
   const SheetCase cases[] = {
       {"LF line ends", kOne, true, "1/1/2/0/0/0/0", "/discs/a.bin", ""},
@@ -89,6 +97,20 @@ TEST(ParseCueSheet, AcceptsTheGrammarAndRefusesWhatItCannotMap) {
       EXPECT_EQ(tracks.GetCount(), 0);
       EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
     }
+  }
+}
+
+TEST(ParseCueSheet, NinetyNineTracksAndNoMore) {
+  for (int count : {99, 100}) {
+    SCOPED_TRACE(count);
+    const std::string sheet = AudioTracks(count);
+    std::string data_file, error;
+    _Array<_CUE_TRACK_INFO> tracks(28);
+    const bool ok = ParseCueSheet(sheet.c_str(), sheet.size(), "/discs/disc.cue", data_file, tracks, error);
+    EXPECT_EQ(ok, count == 99) << error;
+    EXPECT_EQ(tracks.GetCount(), ok ? 99 : 0);
+    if (!ok)
+      EXPECT_NE(error.find("at most 99 tracks"), std::string::npos) << error;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -186,6 +187,56 @@ TEST_F(Extraction, SymlinksAtTheDestinationAreReplacedNotFollowed) {
   EXPECT_EQ(ReadWholeFile(target + "/file.txt"), text);
   EXPECT_FALSE(fs::is_symlink(target + "/folder"));
   EXPECT_EQ(ReadWholeFile(target + "/folder/victim"), text);
+}
+
+// What a planting provider does when it is opened: puts a symlink at the
+// destination, as someone racing the extraction could between the check of
+// the destination and the writing of the file.
+struct Plant {
+  std::string text;
+  std::string destination;
+  std::string pointsTo;
+};
+
+int PlantThenServe(OrvekISONodeFile *node, uint32_t offset, void *buffer, uint32_t count, uint32_t *out) {
+  const Plant &plant = *reinterpret_cast<const Plant *>(node->ProviderData);
+  if (!buffer && offset == PROVIDER_OPEN) {
+    std::error_code ignored;
+    fs::remove(plant.destination, ignored);
+    fs::create_symlink(plant.pointsTo, plant.destination);
+    *out = uint32_t(plant.text.size());
+    return 0;
+  }
+  if (!buffer)
+    return 0;
+  const uint32_t n = std::min<uint32_t>(count, uint32_t(plant.text.size()) - offset);
+  std::memcpy(buffer, plant.text.data() + offset, n);
+  *out = n;
+  return 0;
+}
+
+TEST_F(Extraction, ASymlinkPlantedDuringTheExtractionIsReplacedNotFollowed) {
+  const std::string outside = dir / "outside";
+  fs::create_directories(outside);
+  WriteWholeFile(outside + "/victim", "keep me");
+  const Plant plants[] = {
+      {"to an existing file", target + "/existing.txt", outside + "/victim"},
+      {"dangling", target + "/dangling.txt", outside + "/made-through-link"},
+  };
+  for (const Plant &plant : plants) {
+    SCOPED_TRACE(plant.text);
+    const std::string name = fs::path(plant.destination).filename();
+    OrvekISONodeFile *file = AddProviderFile(image.Root, name, &plant.text, 1);
+    file->Provider = PlantThenServe;
+    file->ProviderData = reinterpret_cast<uintptr_t>(&plant);
+    ASSERT_EQ(file->ExtractToDisk(target.c_str(), 1, nullptr, 0), 0);
+    EXPECT_FALSE(fs::is_symlink(plant.destination));
+    EXPECT_EQ(ReadWholeFile(plant.destination), plant.text);
+  }
+  EXPECT_EQ(ReadWholeFile(outside + "/victim"), "keep me");
+  EXPECT_FALSE(fs::exists(outside + "/made-through-link"));
+  // No working file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 2);
 }
 
 TEST_F(Extraction, ExistingEntriesAndTheSourceFileItself) {

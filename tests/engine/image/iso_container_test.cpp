@@ -2,6 +2,7 @@
 // it maps it to logical byte 32768, and which container the factory picks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,11 @@ TEST(IsoContainer, MappedImageReadsZerosForTheMissingSystemAreaAndTheFileBehind)
   EXPECT_EQ(file.Read(buffer.data(), 100), 10u);
   EXPECT_EQ(buffer.substr(0, 10), data.substr(data.size() - 10));
   EXPECT_EQ(file.Seek(-1, 0), 1);
+  // A position past what 64 bits hold is refused, from any base.
+  const uint64_t at = file.Tell();
+  EXPECT_EQ(file.Seek(INT64_MAX, 1), 1);
+  EXPECT_EQ(file.Seek(INT64_MAX, 2), 1);
+  EXPECT_EQ(file.Tell(), at);
 }
 
 TEST(IsoContainer, MappedWritesDropTheSystemAreaAndLandBehindTheHeader) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
@@ -118,6 +119,29 @@ TEST_F(Loaders, DirectoriesThatLoopOrShareAreRefusedAndDepthIsBounded) {
        at = static_cast<OrvekISONodeTree *>(at->FindChild("NEXT")))
     ++depth;
   EXPECT_EQ(depth, OrvekISONodeTree::kMaxDepth);
+}
+
+// Directories never share sectors. Forty directories that each start one
+// sector further into the same 60-sector run of records would otherwise
+// read the run forty times over; only the first is loaded.
+TEST_F(Loaders, ADirectoryInsideAnotherOnesSectorsIsRefused) {
+  constexpr uint32_t kRun = 20, kRunSectors = 60, kDirectories = 40, kFilesPerSector = 40;
+  std::string root = DotRecords(18, 2048, 18);
+  for (uint32_t i = 0; i < kDirectories; ++i)
+    root += IsoRecord(kRun + i, (kRunSectors - i) * 2048, 2, "D" + std::to_string(i));
+  std::string bytes;
+  PutSector(bytes, 18, root);
+  for (uint32_t s = kRun; s < kRun + kRunSectors; ++s) {
+    std::string records = s == kRun ? DotRecords(kRun, kRunSectors * 2048, 18) : std::string();
+    for (uint32_t f = 0; f < kFilesPerSector; ++f)
+      records += IsoRecord(19, 5, 0, "F" + std::to_string(s) + "_" + std::to_string(f));
+    PutSector(bytes, s, records);
+  }
+  ASSERT_EQ(LoadRoot(bytes), 0);
+  ASSERT_EQ(image.Root->Children.GetCount(), 1);
+  auto *first = static_cast<OrvekISONodeTree *>(image.Root->FindChild("D0"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Children.GetCount(), int(kRunSectors * kFilesPerSector));
 }
 
 TEST_F(Loaders, BrokenDirectories) {
@@ -269,6 +293,78 @@ TEST_F(UdfLoaders, LoadsTheTreeSkipsDeletedEntriesAndRefusesLoops) {
   const uint32_t loaded = image.UsedSectors;
   ASSERT_EQ(image.Root->RemoveChild(file), 0);
   EXPECT_EQ(image.UsedSectors, loaded - 2);
+}
+
+// Two directory entries whose data is the same block: the second is refused
+// rather than read again (a crafted volume could otherwise make every
+// directory read one large stream).
+TEST_F(UdfLoaders, ADirectoryWhoseDataAnotherHoldsIsRefused) {
+  const std::string stream = Fid(0x0A, 30, "") + Fid(0, 32, "file.txt") + Fid(0x02, 36, "twin");
+  PutSector(bytes, 30, FileEntry(30, stream.size(), 31, uint32_t(stream.size())));
+  PutSector(bytes, 31, stream);
+  PutSector(bytes, 36, FileEntry(36, stream.size(), 31, uint32_t(stream.size())));
+  ASSERT_EQ(LoadUdfRoot(), 0);
+  EXPECT_NE(image.Root->FindChild("file.txt"), nullptr);
+  EXPECT_EQ(image.Root->FindChild("twin"), nullptr);
+}
+
+// A file entry whose allocation goes on at once in an allocation extent
+// descriptor block, and that block holding one descriptor.
+std::string ChainedFileEntry(uint32_t block, uint64_t length, uint32_t extentBlock) {
+  std::string fe(2048, '\0');
+  uint8_t *p = reinterpret_cast<uint8_t *>(fe.data());
+  put_le64(p + 56, length);
+  put_le32(p + 172, 8);
+  put_le32(p + 176, (3u << 30) | 2048);
+  put_le32(p + 180, extentBlock);
+  MakeUdfTag(p, block, 261, 0, 176 + 8);
+  return fe;
+}
+std::string AllocationExtent(uint32_t block, uint32_t rawLength, uint32_t target) {
+  std::string aed(2048, '\0');
+  uint8_t *p = reinterpret_cast<uint8_t *>(aed.data());
+  put_le32(p + 20, 8);
+  put_le32(p + 24, rawLength);
+  put_le32(p + 28, target);
+  MakeUdfTag(p, block, 258, 0, 24 + 8);
+  return aed;
+}
+
+// Chains of allocation extent descriptors are walked once: one that comes
+// back to itself ends at its first repeat, and a block of descriptors that a
+// second file entry names as well is not walked for it again.
+TEST_F(UdfLoaders, AllocationChainsAreWalkedOnce) {
+  const std::string stream = Fid(0x0A, 30, "") + Fid(0, 32, "file.txt") + Fid(0, 37, "loop.bin") +
+                             Fid(0, 44, "first.bin") + Fid(0, 46, "second.bin");
+  PutSector(bytes, 30, FileEntry(30, stream.size(), 31, uint32_t(stream.size())));
+  PutSector(bytes, 31, stream);
+  const std::string loop = ChainedFileEntry(37, 5000, 38);
+  PutSector(bytes, 37, loop);
+  PutSector(bytes, 38, AllocationExtent(38, (3u << 30) | 2048, 38));
+  PutSector(bytes, 44, ChainedFileEntry(44, 3000, 45));
+  PutSector(bytes, 45, AllocationExtent(45, 3000, 40));
+  PutSector(bytes, 46, ChainedFileEntry(46, 3000, 45));
+  ASSERT_EQ(LoadUdfRoot(), 0);
+  EXPECT_NE(image.Root->FindChild("file.txt"), nullptr);
+  EXPECT_EQ(image.Root->FindChild("loop.bin"), nullptr);
+  auto *first = static_cast<OrvekISONodeFile *>(image.Root->FindChild("first.bin"));
+  ASSERT_NE(first, nullptr);
+  std::string read(3000, '\0');
+  ASSERT_EQ(first->ReadData(read.data(), 0, 3000), 0);
+  EXPECT_EQ(read, content);
+  EXPECT_EQ(image.Root->FindChild("second.bin"), nullptr);
+
+  // Reading the looping file's data stops at the first repeat too.
+  int reads = 0;
+  const SectorReader counted = [&](uint32_t first, uint32_t count, uint8_t *out) {
+    ++reads;
+    return image.ReadSectors(first, count, out);
+  };
+  std::vector<uint8_t> data(5000);
+  EXPECT_EQ(image.UdfState.ReadUdfFileData(counted, data.data(), data.size(), U(loop), loop.size(), 0, 0, 5000,
+                                           nullptr),
+            ISO_ERR_UDF_BAD_ADDRESS);
+  EXPECT_LE(reads, 2);
 }
 
 TEST_F(UdfLoaders, AFileEntryWithABadTagIsRefused) {

@@ -231,6 +231,8 @@ TEST(OpenImage, MalformedImagesEndCleanly) {
       {"huge directory size",
        [](TinyIso &iso) { iso.Directory(18, 18, {TinyIso::Record("DIR", 20, 0xFFFFF800, true)}); }, true},
       {"record length below the fixed part", [](TinyIso &iso) { iso.Sector(18)[68] = 20; }, true},
+      // The root record is 34 bytes of its descriptor, whatever its length byte says.
+      {"root record length past its 34 bytes", [](TinyIso &iso) { iso.Sector(16)[156] = 255; }, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

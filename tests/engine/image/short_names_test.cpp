@@ -97,6 +97,49 @@ TEST_F(ShortNames, RenamingRenumbersAndFreesTheOldDigit) {
   EXPECT_STREQ(a->ShortName.GetData(), "Long f~0");
 }
 
+// The n-th name of one group, none given up: the stem shortened by one
+// character for every counter digit beyond the first.
+std::string NthOfGroup(const std::string &stem, int n, const std::string &extension) {
+  const std::string number = std::to_string(n);
+  return stem.substr(0, 7 - number.size()) + "~" + number + extension;
+}
+
+TEST_F(ShortNames, ThousandsOfOneStemTakeTheLowestFreeNumber) {
+  std::vector<OrvekISONodeObject *> nodes;
+  for (int i = 0; i < 2500; ++i) {
+    nodes.push_back(Add("Document number " + std::to_string(i) + ".txt"));
+    ASSERT_EQ(nodes.back()->ShortName.GetData(), NthOfGroup("Docume", i, ".txt")) << i;
+  }
+  // Numbers given up are taken again lowest first, before the next new one.
+  for (const int gone : {1234, 57, 7})
+    ASSERT_EQ(image.Root->RemoveChild(nodes[gone]), 0);
+  for (const int reused : {7, 57, 1234, 2500})
+    EXPECT_EQ(ShortOf("Document again " + std::to_string(reused) + ".txt"), NthOfGroup("Docume", reused, ".txt"));
+
+  // A member renamed within its group cannot take its own number back at
+  // once (the group still holds it), but the next name of the group does.
+  ASSERT_EQ(nodes[15]->Rename("Document renamed.txt"), 0);
+  EXPECT_STREQ(nodes[15]->ShortName.GetData(), "Doc~2501.txt");
+  EXPECT_EQ(ShortOf("Document later.txt"), "Docum~15.txt");
+}
+
+TEST_F(ShortNames, LargeGroupsPassOverSiblingsCarryingAMadeName) {
+  // Names that fit 8.3 as they are and equal numbers of the group to come.
+  Add("docum~42.TXT");
+  Add("Docu~150.txt");
+  Add("DOCUM~43"); // another extension: no clash
+  std::vector<int> expected;
+  for (int n = 0; expected.size() < 200; ++n)
+    if (n != 42 && n != 150)
+      expected.push_back(n);
+  for (const int n : expected)
+    ASSERT_EQ(ShortOf("Document number " + std::to_string(n) + ".txt"), NthOfGroup("Docume", n, ".txt")) << n;
+
+  std::set<std::string> seen;
+  for (const OrvekISONodeObject *child : image.Root->Children)
+    EXPECT_TRUE(seen.insert(platform::AsciiUpper(child->ShortName.GetData())).second) << child->ShortName.GetData();
+}
+
 TEST(ShortNameOrder, ComparesUpperCasedBytesWithPrefixesFirst) {
   OrvekISOControl image;
   ASSERT_EQ(image.NewImage(), 0);

@@ -161,6 +161,10 @@ TEST(MapUdfBlock, EveryPartitionKind) {
   EXPECT_EQ(sector, 7006u);
   EXPECT_EQ(volume.MapUdfBlock(sector, 96, 2), 0);
   EXPECT_EQ(sector, 1096u);
+  // A sparable partition ends where its descriptor says, as a physical one does.
+  EXPECT_EQ(volume.MapUdfBlock(sector, 4999, 2), 0);
+  EXPECT_EQ(volume.MapUdfBlock(sector, 5000, 2), ISO_ERR_UDF_BAD_ADDRESS);
+  EXPECT_EQ(volume.MapUdfBlock(sector, 0xFFFFFFF5u, 2), ISO_ERR_UDF_BAD_ADDRESS);
   EXPECT_EQ(volume.MapUdfBlock(sector, 0, 3), ISO_ERR_UDF_BAD_ADDRESS); // an unknown map
   EXPECT_EQ(volume.MapUdfBlock(sector, 0, 4), ISO_ERR_READ);
 }

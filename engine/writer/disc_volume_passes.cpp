@@ -1,0 +1,120 @@
+// The Xbox and UDF volumes of a disc layout: the node writers place their
+// entries on the disc; the volume structures (header, recognition sequence,
+// descriptors, file set, anchors) become blocks of the disc's temporary
+// file, taken in the order a saved file takes them.
+#include <cstring>
+#include <vector>
+
+#include "Torvekcdmemmgr.h"
+#include "Torvekisoobjtree.h"
+#include "byte_order.h"
+#include "disc_layout.h"
+#include "udf_descriptors.h"
+#include "udf_pass.h"
+#include "xbox_volume.h"
+
+namespace {
+
+constexpr uint32_t kSector = 2048;
+constexpr uint32_t kEndAnchors = 300;
+constexpr uint32_t kUdfAnchorSectors[2] = {256, 512};
+
+int AttachRecognitionSequence(DiscRun &run) {
+  std::vector<uint8_t> sequence(3 * kSector);
+  FillRecognitionDescriptor(sequence.data(), "BEA01");
+  FillRecognitionDescriptor(sequence.data() + kSector, "NSR02");
+  FillRecognitionDescriptor(sequence.data() + 2 * kSector, "TEA01");
+  return run.AttachBlock(run.Recognition, sequence.data(), uint32_t(sequence.size()));
+}
+
+int AttachEndAnchors(DiscRun &run, uint32_t descriptorSector) {
+  uint32_t end = 0;
+  run.Disc.GetEndSector(&end);
+  _CD_SECTOR_EXTENT *extent = nullptr;
+  if (const int reserved = run.Disc.AllocateAt(&extent, end, kEndAnchors, true); reserved != 0)
+    return reserved;
+  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSector);
+  for (uint32_t i = 0; i < kEndAnchors; ++i)
+    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSector);
+  return run.AttachBlock(extent, anchors.data(), uint32_t(anchors.size()));
+}
+
+// The anchors at 256 and 512 of the session, and of the volume a continued
+// disc rewrites in place.
+int AttachFixedAnchors(DiscRun &run, uint32_t descriptorSector) {
+  for (int k = 0; k < 2; ++k) {
+    uint8_t anchor[kSector];
+    if (run.UdfAnchors[k]) {
+      BuildAnchor(run.UdfAnchors[k]->Start, descriptorSector, anchor);
+      if (const int attached = run.AttachBlock(run.UdfAnchors[k], anchor, kSector))
+        return attached;
+    }
+    if (run.UdfAnchorRows[k])
+      BuildAnchor(kUdfAnchorSectors[k], descriptorSector, run.UdfAnchorRows[k]);
+  }
+  return 0;
+}
+
+} // namespace
+
+int WriteUdfPassToDisc(DiscRun &run) {
+  OrvekISOControl &image = run.Facts.Image;
+  OrvekCDOuputControl &control = run.Control;
+  int result = AttachRecognitionSequence(run);
+  UdfVolumeFacts facts;
+  _CD_SECTOR_EXTENT *descriptorBlock = nullptr, *fileSet = nullptr;
+  if (result == 0)
+    result = run.Disc.Allocate(&descriptorBlock, &facts.DescriptorSector, kUdfDescriptorBlockSectors);
+  if (result == 0)
+    result = run.Disc.Allocate(&fileSet, &facts.FileSetSector, 1);
+  uint8_t rootIcb[16] = {};
+  if (result == 0)
+    result = image.Root->WriteUdfToDisc(&control, rootIcb);
+  if (result != 0)
+    return result;
+
+  FillUdfRunFacts(facts, image, control);
+  uint8_t fileSetBytes[kSector];
+  BuildFileSetDescriptor(facts, rootIcb, fileSetBytes);
+  if ((result = run.AttachBlock(fileSet, fileSetBytes, kSector)) != 0)
+    return result;
+
+  // The partition starts at sector 16 of the disc whatever the session's
+  // first sector, so the addresses it gives are the disc's own.
+  uint32_t end = 0;
+  run.Disc.GetEndSector(&end);
+  facts.PartitionLength = end - kUdfPartitionStart;
+  std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSector);
+  BuildUdfDescriptorBlock(facts, block.data());
+  if ((result = run.AttachBlock(descriptorBlock, block.data(), uint32_t(block.size()))) != 0 ||
+      (result = AttachEndAnchors(run, facts.DescriptorSector)) != 0)
+    return result;
+  return AttachFixedAnchors(run, facts.DescriptorSector);
+}
+
+int WriteXboxPassToDisc(DiscRun &run) {
+  std::vector<uint8_t> rootEntry(kSector, 0xFF);
+  int result = run.Facts.Image.Root->WriteXboxToDisc(&run.Control, rootEntry.data());
+  if (result != 0)
+    return result;
+  run.Facts.XboxRootSector = get_le32(rootEntry.data() + 4);
+  run.Facts.XboxRootSize = get_le32(rootEntry.data() + 8);
+  uint8_t header[kXboxHeaderSectors * kSector];
+  BuildXboxHeader(run.Facts.XboxRootSector, run.Facts.XboxRootSize, header);
+  if (run.XboxHeaderRow)
+    std::memcpy(run.XboxHeaderRow, header, sizeof header);
+  return run.AttachBlock(run.XboxHeader, header, sizeof header);
+}
+
+int WriteXboxDescriptorsToDisc(DiscRun &run) {
+  uint32_t &size = run.Facts.VolumeSize;
+  if (const uint32_t over = size % kXboxVolumeGranule; over != 0) {
+    // Zero extents: they read as zeros without a source.
+    run.Disc.AllocateAt(nullptr, size, kXboxVolumeGranule - over, true);
+    run.Disc.GetEndSector(&size);
+  }
+  uint8_t descriptors[2 * kSector];
+  BuildXboxPrimaryDescriptor(size, descriptors);
+  BuildSetTerminator(descriptors + kSector);
+  return run.AttachBlock(run.Descriptors, descriptors, sizeof descriptors);
+}

@@ -1,0 +1,224 @@
+// Saving in place on images built byte by byte: which files block a fixed
+// place and how they move, what a failed move leaves, how the file is
+// finished (cut to the new end, counting a container's leading bytes), the
+// serial-number options, and the cases where nothing may be written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/byte_order.h"
+#include "engine/image/open_image.h"
+#include "engine/image/property_options.h"
+#include "engine/image/volume_serial.h"
+#include "engine/writer/save_in_place.h"
+#include "platform/file.h"
+#include "support/failing_writes.h"
+#include "support/scratch_dir.h"
+#include "support/source_tree.h"
+#include "support/tiny_iso.h"
+
+namespace {
+
+using testsupport::TinyIso;
+
+const std::string kBlocker = testsupport::PseudoRandomBytes(3000, 7);
+const std::string kOther = testsupport::PseudoRandomBytes(9000, 8);
+
+// Primary at 16, terminator at 17; BLOCKER.BIN's data at 18-19 (the sectors
+// a Joliet descriptor and its terminator would need), the root at 22, and
+// OTHER.BIN at 24-28.
+TinyIso PrimaryOnly() {
+  TinyIso iso(30);
+  iso.Primary(16, 22, "INPLACE");
+  iso.Terminator(17);
+  iso.Put(18, 0, testsupport::Bytes(kBlocker.begin(), kBlocker.end()));
+  iso.Put(24, 0, testsupport::Bytes(kOther.begin(), kOther.end()));
+  iso.Directory(22, 22,
+                {TinyIso::Record("BLOCKER.BIN;1", 18, uint32_t(kBlocker.size()), false),
+                 TinyIso::Record("OTHER.BIN;1", 24, uint32_t(kOther.size()), false)});
+  return iso;
+}
+
+class SaveInPlace : public ::testing::Test {
+protected:
+  void Write(const TinyIso &iso, const std::string &leading = "") {
+    testsupport::WriteWholeFile(path, leading + std::string(iso.bytes.begin(), iso.bytes.end()));
+  }
+  int Open(OrvekISOControl &image, OrvekFile *reader = nullptr) {
+    return reader ? OpenImageFromReader(image, reader, path.c_str(), nullptr, nullptr)
+                  : OpenImageInto(image, path.c_str(), 0, nullptr, nullptr);
+  }
+  OrvekISONodeFile *File(OrvekISOControl &image, const char *name) {
+    return static_cast<OrvekISONodeFile *>(image.Root->FindChild(name));
+  }
+  std::string Data(OrvekISOControl &image, const char *name) {
+    OrvekISONodeFile *file = File(image, name);
+    if (!file)
+      return "<missing>";
+    std::string bytes(file->Size, '\0');
+    return file->ReadData(bytes.data(), 0, file->Size) == 0 ? bytes : "<unreadable>";
+  }
+  std::string Sector(uint32_t s, const std::string &leading = "") {
+    return testsupport::ReadWholeFile(path).substr(leading.size() + size_t(s) * 2048, 2048);
+  }
+
+  testsupport::ScratchDir dir;
+  std::string path = dir / "image.iso";
+};
+
+TEST(RangesOverlap, ClosedRanges) {
+  struct Case {
+    uint32_t a, b, c, d;
+    bool overlap;
+  } cases[] = {{0, 0, 0, 0, true},   {5, 9, 9, 12, true},   {5, 9, 10, 12, false},
+               {10, 12, 5, 9, false}, {3, 20, 7, 8, true},  {0, UINT32_MAX, UINT32_MAX, UINT32_MAX, true}};
+  for (const Case &c : cases)
+    EXPECT_EQ(RangesOverlap(c.a, c.b, c.c, c.d), c.overlap) << c.a << "-" << c.b << " " << c.c << "-" << c.d;
+}
+
+TEST_F(SaveInPlace, FilesInARangeCountTheSectorBehindTheirData) {
+  Write(PrimaryOnly());
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+  struct Case {
+    uint32_t first, count;
+    const char *names;
+  } cases[] = {{18, 1, "BLOCKER.BIN "}, {20, 1, "BLOCKER.BIN "}, {21, 3, ""},
+               {23, 1, ""},   {29, 1, "OTHER.BIN "}, {30, 1, ""}, {16, 20, "BLOCKER.BIN OTHER.BIN "}, {18, 0, ""}};
+  for (const Case &c : cases) {
+    _Array<OrvekISONodeObject *> list(512);
+    image.CollectFilesInRange(image.Root, list, c.first, c.count);
+    std::string names;
+    for (OrvekISONodeObject *node : list)
+      names += std::string(node->Name.GetData()) + " ";
+    EXPECT_EQ(names, c.names) << c.first << "+" << c.count;
+  }
+}
+
+TEST_F(SaveInPlace, AddingJolietMovesTheFileBehindTheTerminator) {
+  Write(PrimaryOnly());
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+  image.Joliet = 1;
+  image.SetModified(1);
+  ASSERT_EQ(image.SaveInPlace(nullptr, 0), 0) << image.LastErrorText;
+  EXPECT_NE(File(image, "BLOCKER.BIN")->StartSector, 18u);
+  EXPECT_EQ(Sector(16)[0], 1);
+  EXPECT_EQ(Sector(17)[0], 2);
+  EXPECT_EQ(Sector(18)[0], char(255));
+
+  OrvekISOControl again;
+  ASSERT_EQ(Open(again), 0) << again.LastErrorText;
+  EXPECT_EQ(again.JolietPresent, 1);
+  EXPECT_TRUE(Data(again, "BLOCKER.BIN") == kBlocker);
+  EXPECT_TRUE(Data(again, "OTHER.BIN") == kOther);
+}
+
+TEST_F(SaveInPlace, FailedMoveFailsTheSaveAndLeavesTheFileWhereItWas) {
+  Write(PrimaryOnly());
+  const std::string before = testsupport::ReadWholeFile(path);
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image, new testsupport::FailingWrites(0)), 0) << image.LastErrorText;
+  image.Joliet = 1;
+  image.SetModified(1);
+  EXPECT_NE(image.SaveInPlace(nullptr, 0), 0);
+  EXPECT_EQ(File(image, "BLOCKER.BIN")->StartSector, 18u);
+  EXPECT_TRUE(testsupport::ReadWholeFile(path) == before);
+}
+
+TEST_F(SaveInPlace, ShorterLayoutCutsTheFileCountingLeadingBytes) {
+  for (const std::string &leading : {std::string(), testsupport::PseudoRandomBytes(307200 - 32768, 3)}) {
+    SCOPED_TRACE(leading.size());
+    Write(PrimaryOnly(), leading);
+    {
+      OrvekISOControl image;
+      ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+      ASSERT_EQ(image.Root->RemoveChild(File(image, "OTHER.BIN")), 0);
+      image.SetModified(1);
+      ASSERT_EQ(image.SaveInPlace(nullptr, 0), 0) << image.LastErrorText;
+      EXPECT_EQ(platform::FileSize(path), int64_t(leading.size()) + int64_t(image.VolumeSpaceSize) * 2048);
+      EXPECT_LT(image.VolumeSpaceSize, 30u);
+    }
+    EXPECT_EQ(testsupport::ReadWholeFile(path).substr(0, leading.size()), leading);
+    OrvekISOControl again;
+    ASSERT_EQ(Open(again), 0) << again.LastErrorText;
+    EXPECT_TRUE(Data(again, "BLOCKER.BIN") == kBlocker);
+    EXPECT_EQ(File(again, "OTHER.BIN"), nullptr);
+  }
+}
+
+TEST_F(SaveInPlace, SavingTwiceWithoutReopening) {
+  Write(PrimaryOnly());
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+  const std::string added = dir / "added.bin";
+  const std::string bytes = testsupport::PseudoRandomBytes(40000, 12);
+  testsupport::WriteWholeFile(added, bytes);
+  for (int round = 0; round < 2; ++round) {
+    image.Joliet = round;
+    if (round == 1) {
+      ASSERT_EQ(image.Root->AddPath(added.c_str(), nullptr), 0);
+    }
+    image.SetModified(1);
+    ASSERT_EQ(image.SaveInPlace(nullptr, 0), 0) << "round " << round << ": " << image.LastErrorText;
+  }
+  OrvekISOControl again;
+  ASSERT_EQ(Open(again), 0) << again.LastErrorText;
+  EXPECT_EQ(again.JolietPresent, 1);
+  EXPECT_TRUE(Data(again, "BLOCKER.BIN") == kBlocker);
+  EXPECT_TRUE(Data(again, "OTHER.BIN") == kOther);
+  EXPECT_TRUE(Data(again, "added.bin") == bytes);
+}
+
+TEST_F(SaveInPlace, SerialOptions) {
+  struct Case {
+    bool correct, keep;
+    uint32_t wanted, opened, expect; // expect 0: whatever the descriptor sums to
+  } cases[] = {{false, false, 0x11111111, 0, 0},
+               {true, false, 0x12345678, 0, 0x12345678},
+               {true, true, 0x12345678, 0xCAFEF00D, 0xCAFEF00D},
+               {true, true, 0x12345678, 0, 0}};
+  const _PROPERTY_OPTIONS saved = PropertyOptions;
+  for (const Case &c : cases) {
+    Write(PrimaryOnly());
+    OrvekISOControl image;
+    ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+    PropertyOptions.CorrectPrimarySerial = c.correct;
+    PropertyOptions.KeepPrimaryAsOpened = c.keep;
+    PropertyOptions.PrimarySerial = c.wanted;
+    image.PrimarySerial = c.opened;
+    image.Joliet = 0;
+    image.SetModified(1);
+    ASSERT_EQ(image.SaveInPlace(nullptr, 0), 0) << image.LastErrorText;
+    const std::string primary = Sector(16);
+    const uint32_t serial = ComputeVolumeSerial(reinterpret_cast<const uint8_t *>(primary.data()), 2048);
+    if (c.expect)
+      EXPECT_EQ(serial, c.expect);
+    else
+      EXPECT_EQ(get_le32(reinterpret_cast<const uint8_t *>(primary.data()) + 2044), 0u); // not forced
+  }
+  PropertyOptions = saved;
+}
+
+TEST_F(SaveInPlace, NothingIsWrittenWhenThereIsNothingToDoOrNoWayToDoIt) {
+  OrvekISOControl fresh;
+  ASSERT_EQ(fresh.NewImage(), 0);
+  fresh.SetModified(1);
+  EXPECT_EQ(fresh.SaveInPlace(nullptr, 0), ISO_ERR_FAILED);
+
+  Write(PrimaryOnly());
+  const std::string before = testsupport::ReadWholeFile(path);
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+  EXPECT_EQ(image.SaveInPlace(nullptr, 0), 0); // not modified
+  image.SetModified(1);
+  image.Reader->ReadOnly = 1;
+  EXPECT_EQ(image.SaveInPlace(nullptr, 0), ISO_ERR_WRITE_IMAGE);
+  EXPECT_TRUE(testsupport::ReadWholeFile(path) == before);
+  EXPECT_TRUE(Data(image, "OTHER.BIN") == kOther); // still readable
+}
+
+} // namespace
