@@ -30,13 +30,23 @@ bool ToTimespec(const FileTime *t, timespec &out) {
 
 } // namespace
 
-bool GetFileTimes(const std::string &path, FileTimes &out) {
+bool GetPathInfo(const std::string &path, PathInfo &out) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)
     return false;
-  out.access = FromTimespec(st.st_atim);
-  out.modify = FromTimespec(st.st_mtim);
-  out.change = FromTimespec(st.st_ctim);
+  out.folder = S_ISDIR(st.st_mode);
+  out.size = out.folder ? 0 : static_cast<int64_t>(st.st_size);
+  out.times.access = FromTimespec(st.st_atim);
+  out.times.modify = FromTimespec(st.st_mtim);
+  out.times.change = FromTimespec(st.st_ctim);
+  return true;
+}
+
+bool GetFileTimes(const std::string &path, FileTimes &out) {
+  PathInfo info;
+  if (!GetPathInfo(path, info))
+    return false;
+  out = info.times;
   return true;
 }
 

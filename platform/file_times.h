@@ -18,6 +18,16 @@ struct FileTimes {
   FileTime change; // status change, read only on POSIX; stands in for creation
 };
 
+// What one look at path finds (following symlinks): whether it is a
+// folder, a file's size (0 for a folder) and its times. False when path
+// cannot be read.
+struct PathInfo {
+  bool folder = false;
+  int64_t size = 0;
+  FileTimes times;
+};
+bool GetPathInfo(const std::string &path, PathInfo &out);
+
 // Reads the times of path (following symlinks). False when it cannot be read.
 bool GetFileTimes(const std::string &path, FileTimes &out);
 // Sets the access and modification times; null leaves that time unchanged.

@@ -147,9 +147,6 @@ size_t Utf8PrefixLength(const std::string &s, size_t max_bytes) {
   return max_bytes;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string AsciiUpper(const std::string &s) {
   std::string out = s;
   for (char &c : out)

@@ -22,8 +22,9 @@ std::u16string Ucs2FromBigEndian(const uint8_t *data, size_t bytes, bool stop_at
 size_t Utf8PrefixLength(const std::string &s, size_t max_bytes);
 
 // ASCII-only case rules (the names the engine compares are ASCII-cased).
-char AsciiUpper(char c);
-char AsciiLower(char c);
+// Inline: name comparisons call these once per character of every name.
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string AsciiUpper(const std::string &s);
 std::string AsciiLower(const std::string &s);
 // Compares ignoring ASCII case: <0, 0, >0 like strcmp.

@@ -54,6 +54,10 @@ public:
   // Writes this node's Xbox directory entry into slot (a folder: its whole
   // directory tree; a file: places its data).
   int WriteXboxEntries(OrvekOuputControl *control, uint8_t *slot) override;
+  // The same three writers into the virtual disc image of a burn (through a DiscTarget).
+  int WriteIsoRecordsToDisc(OrvekCDOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  int WriteUdfToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
+  int WriteXboxToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   // Writes the file into target under its name. 0 (also when an existing
   // file is kept), 1 (refused or failed), or a read error of the source.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;

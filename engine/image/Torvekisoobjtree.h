@@ -43,6 +43,10 @@ public:
   // Writes this node's Xbox directory entry into slot (a folder: its whole
   // directory tree; a file: places its data).
   int WriteXboxEntries(OrvekOuputControl *control, uint8_t *slot) override;
+  // The same three writers into the virtual disc image of a burn (through a DiscTarget).
+  int WriteIsoRecordsToDisc(OrvekCDOuputControl *control, uint8_t *isoSlot, uint8_t *jolietSlot) override;
+  int WriteUdfToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
+  int WriteXboxToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   // Makes target/Name (or uses target itself for the root) and extracts the
   // children into it until one fails or the image's ExtractCancel is set.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;

@@ -95,10 +95,11 @@ int OrvekISONodeTree::LoadIsoRecord(const uint8_t *record, int flag) {
 }
 
 int OrvekISONodeTree::ReadIsoDirectory(int flag) {
-  // The extended attribute record in front may not carry the data past the
-  // last sector number.
+  // A directory holds at least its "." and ".." records, so one of no
+  // sectors is refused before anything is read; and the extended attribute
+  // record in front may not carry the data past the last sector number.
   const uint64_t first = uint64_t(StartSector) + ExtendedAttributeSectors();
-  if (first + SectorCount > 0xFFFFFFFFu)
+  if (SectorCount == 0 || first + SectorCount > 0xFFFFFFFFu)
     return ISO_ERR_BAD_DIRECTORY;
   _bufferPtr<char> buffer(0);
   const int read = Image->ReadSectorsToBuffer(uint32_t(first), SectorCount, buffer);

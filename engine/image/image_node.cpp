@@ -126,12 +126,12 @@ void OrvekISONodeObject::ReleaseDataExtent(uint32_t sectors) {
 int OrvekISONodeObject::LoadFromDisk(const char *path) {
   if (!path)
     return ISO_ERR_FAILED;
-  if (!platform::FileExists(path))
+  // One look at the path gives kind, size and date together.
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(path, info))
     return ISO_ERR_LOAD_FILE;
-  const bool folder = platform::IsDirectory(path);
-  const int64_t bytes = folder ? 0 : platform::FileSize(path);
-  if (bytes < 0)
-    return ISO_ERR_LOAD_FILE;
+  const bool folder = info.folder;
+  const int64_t bytes = info.size;
   if (bytes >= kMaxFileBytes)
     return ISO_ERR_FILE_TOO_LARGE;
 
@@ -154,9 +154,7 @@ int OrvekISONodeObject::LoadFromDisk(const char *path) {
   if (counted != 0)
     return counted;
 
-  platform::FileTimes times;
-  if (platform::GetFileTimes(path, times))
-    ConvertFileTimeToIsoDate(times.modify, Date);
+  ConvertFileTimeToIsoDate(info.times.modify, Date);
   std::memset(IsoRecord, 0, sizeof IsoRecord);
   StartSector = 0;
   SectorCount = 0;

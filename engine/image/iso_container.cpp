@@ -140,7 +140,8 @@ uint64_t OrvekISOFile::Tell() { return Mapped() ? LogicalPosition : OrvekFile::T
 size_t OrvekISOFile::Read(void *buffer, size_t count) {
   if (!Mapped())
     return OrvekFile::Read(buffer, count);
-  if (!IsOpen())
+  // Nothing asked (an empty directory's zero sectors) needs no buffer at all.
+  if (!IsOpen() || !buffer || count == 0)
     return 0;
   uint8_t *out = static_cast<uint8_t *>(buffer);
   size_t done = 0;
@@ -162,7 +163,7 @@ size_t OrvekISOFile::Read(void *buffer, size_t count) {
 size_t OrvekISOFile::Write(const void *buffer, size_t count) {
   if (!Mapped())
     return OrvekFile::Write(buffer, count);
-  if (!IsOpen())
+  if (!IsOpen() || !buffer || count == 0)
     return 0;
   const uint8_t *in = static_cast<const uint8_t *>(buffer);
   size_t done = 0;

@@ -95,6 +95,8 @@ bool NamesRockRidge(const uint8_t *entry, size_t length) {
   return id == "RRIP_1991A" || id == "IEEE_P1282" || id == "IEEE_1282";
 }
 
+bool IsCapital(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
 } // namespace
 
 bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end) {
@@ -107,6 +109,19 @@ bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end) {
     return false;
   begin = start;
   end = length;
+  return true;
+}
+
+bool SuspEntryBounds(const uint8_t *record, size_t &begin, size_t &end) {
+  if (!SystemUseBounds(record, begin, end))
+    return false;
+  // Records are read one at a time, not with the skip count of the root's
+  // "SP" at hand, so the CD-XA field is recognised by itself. Images whose
+  // "SP" forgets the skip read the same way.
+  constexpr size_t kXaField = 14;
+  const uint8_t *area = record + begin;
+  if (end - begin >= kXaField && area[6] == 'X' && area[7] == 'A' && !(IsCapital(area[0]) && IsCapital(area[1])))
+    begin += kXaField;
   return true;
 }
 
@@ -123,7 +138,7 @@ bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationAre
 
 bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
   size_t begin, end;
-  if (!SystemUseBounds(dotRecord, begin, end))
+  if (!SuspEntryBounds(dotRecord, begin, end))
     return false;
   AreaChain chain(read);
   chain.Start(dotRecord + begin, end - begin);
@@ -165,7 +180,7 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) 
 int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &name) {
   name.clear();
   size_t begin, end;
-  if (!SystemUseBounds(record, begin, end))
+  if (!SuspEntryBounds(record, begin, end))
     return 1;
   AreaChain chain(read);
   chain.Start(record + begin, end - begin);
@@ -211,7 +226,7 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
 int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks) {
   blocks.clear();
   size_t begin, end;
-  if (!SystemUseBounds(record, begin, end))
+  if (!SuspEntryBounds(record, begin, end))
     return 0;
   AreaChain chain(read);
   chain.Start(record + begin, end - begin);
@@ -237,7 +252,7 @@ int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std:
 
 void SuspStripNames(uint8_t *record) {
   size_t begin, end;
-  if (!SystemUseBounds(record, begin, end))
+  if (!SuspEntryBounds(record, begin, end))
     return;
   size_t pos = begin;
   while (end - pos >= kEntryHeader) {

@@ -4,6 +4,8 @@
 // a record whose byte 0 is its length and never reads beyond that length;
 // continuation areas are read through a SectorReader, must lie inside their
 // one block, and a chain of them is bounded and may not revisit an area.
+// A CD-XA field at the start of a system use area is skipped (as the root's
+// "SP" entry tells readers to) before entries are looked for.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,12 @@ struct ContinuationArea {
 // (rounded up to an even offset) to the record length. False when the record
 // is shorter than 34 bytes or its identifier runs past its end.
 bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end);
+
+// Where the SUSP entries of a record lie: its system use area without a
+// CD-XA field that opens it (14 bytes, "XA" at its bytes 6 and 7; SUSP
+// signatures are two capitals, the field's group id is not). False as for
+// SystemUseBounds.
+bool SuspEntryBounds(const uint8_t *record, size_t &begin, size_t &end);
 
 // Reads a CE entry (at least 28 bytes). False when it is too short or its
 // area does not lie wholly inside its block.

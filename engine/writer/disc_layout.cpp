@@ -13,6 +13,7 @@
 #include "Torvekoutputcontrol.h"
 #include "disc_layout.h"
 #include "psp_layout.h"
+#include "run_placements.h"
 #include "save_run.h"
 
 namespace {
@@ -205,6 +206,7 @@ int OrvekISOControl::WriteDiscLayout(OrvekCDMemMgr *disc, SaveCallback callback,
     return ISO_ERR_NOT_OPENED;
   JolietPresent = Joliet;
   SettleOptions(*this);
+  ForgetPlacements(Root);
   DiscRun run(*this, *disc, callback, user);
   run.Facts.JolietWritten = Iso9660 && JolietPresent;
   const int result = RunLayout(run);

@@ -30,6 +30,16 @@ void AppendFolderXaField(uint8_t *record, const OrvekISONodeObject *folder) {
   AppendXaField(record, XaAttributes(folder->XaForm, true), 0);
 }
 
+bool CarriesXa(const OrvekISONodeObject *node) { return node->XaForm != 0 || node->Image->Psp != 0; }
+
+// Whether the "." record of folder (and so the ".." records copied from it)
+// carries the CD-XA field. Readers look for "SP" only at the very start of
+// the root's "." area, so with Rock Ridge that one record goes without the
+// field; its "SP" tells them to skip the field in every other record.
+bool DotCarriesXa(const OrvekISONodeTree *folder) {
+  return CarriesXa(folder) && !(folder->Parent == nullptr && folder->Image->RockRidge != 0);
+}
+
 // Appends a path-table record at depth level; returns its index there, or
 // -1 (the record deleted) when the level is full.
 int AppendPathRecord(PathLevels &levels, uint32_t level, const std::string &identifier, uint16_t parentIndex,
@@ -51,13 +61,13 @@ void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const Place
   const RecordFields fields{run.Start, run.Count * DirectoryBuffer::kSectorBytes, folder->Date,
                             RECORD_FLAG_DIRECTORY, 0};
   FillDirectoryRecord(dot, fields, &kDotIdentifier, 1);
-  if (plan.ownXa)
+  if (plan.dotXa)
     AppendFolderXaField(dot, folder);
   if (plan.rockRidge) {
     std::vector<uint8_t> area;
     if (plan.root) {
-      area.resize(kSuspSPBytes);
-      FillSuspSP(area.data());
+      area.resize(kRootLeadBytesXa);
+      area.resize(FillRootSuspLead(area.data(), plan.ownXa));
     }
     const auto *built = reinterpret_cast<const uint8_t *>(plan.dotArea.GetData());
     area.insert(area.end(), built, built + plan.dotAreaLength);
@@ -121,7 +131,8 @@ void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {
   plan.root = folder->Parent == nullptr;
   plan.joliet = image->JolietPresent != 0;
   plan.rockRidge = image->RockRidge != 0;
-  plan.ownXa = folder->XaForm != 0 || image->Psp != 0;
+  plan.ownXa = CarriesXa(folder);
+  plan.dotXa = DotCarriesXa(folder);
   if (plan.root) {
     plan.isoIdentifier.assign(1, char(kDotIdentifier));
     plan.jolietIdentifier.assign(1, char(kDotIdentifier));
@@ -133,13 +144,13 @@ void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {
 
 int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentDotSystemUse, FolderPlan &plan) {
   PlanFolderNames(folder, plan);
-  const uint32_t dotFixed = kDotRecordBytes + (plan.ownXa ? kXaFieldBytes : 0);
+  const uint32_t dotFixed = kDotRecordBytes + (plan.dotXa ? kXaFieldBytes : 0);
   plan.dotSystemUse = 0;
   if (plan.rockRidge) {
-    // The root's "SP" entry lies in front of the area, so the area is built
-    // as starting behind it: a split into a continuation area then still
-    // keeps the record within its limit.
-    const uint32_t lead = plan.root ? kSuspSPBytes : 0;
+    // The root's lead ("SP" and its padding) lies in front of the area, so
+    // the area is built as starting behind it: a split into a continuation
+    // area then still keeps the record within its limit.
+    const uint32_t lead = plan.root ? (plan.ownXa ? kRootLeadBytesXa : kRootLeadBytes) : 0;
     const int built = target.BuildSystemUse(folder, dotFixed + lead, 0, plan.dotArea, plan.dotAreaLength);
     if (built != 0)
       return built;
@@ -149,9 +160,7 @@ int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t pare
   if (plan.root) {
     plan.dotDotLength = plan.dotLength;
   } else {
-    const OrvekISONodeTree *above = folder->Parent;
-    const bool parentXa = above->XaForm != 0 || folder->Image->Psp != 0;
-    plan.dotDotLength = kDotRecordBytes + (parentXa ? kXaFieldBytes : 0) + parentDotSystemUse;
+    plan.dotDotLength = kDotRecordBytes + (DotCarriesXa(folder->Parent) ? kXaFieldBytes : 0) + parentDotSystemUse;
   }
   return 0;
 }

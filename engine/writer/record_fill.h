@@ -12,12 +12,13 @@ struct FolderPlan {
   bool root = false;
   bool joliet = false;
   bool rockRidge = false;
-  bool ownXa = false;            // its "." and its own record carry the CD-XA field
+  bool ownXa = false;            // its own record carries the CD-XA field
+  bool dotXa = false;            // its "." does (not the root's with Rock Ridge)
   std::string isoIdentifier;     // one zero byte for the root
   std::string jolietIdentifier;  // the same
-  _bufferPtr<char> dotArea{0};   // Rock Ridge area of "." (without "SP")
+  _bufferPtr<char> dotArea{0};   // Rock Ridge area of "." (without the root's lead)
   uint32_t dotAreaLength = 0;
-  uint32_t dotSystemUse = 0;     // bytes of "." behind its CD-XA field (root: with "SP"), even
+  uint32_t dotSystemUse = 0;     // bytes of "." behind its CD-XA field (root: with its lead), even
   uint32_t dotLength = 0;        // length of "." (and of the root's "..")
   uint32_t dotDotLength = 0;     // the parent's "." length for any other folder
 };

@@ -5,17 +5,16 @@
 // directories, path tables and the places of moved files stay reserved
 // until the new volume descriptors are on disc, so a save that fails before
 // then leaves an image that opens with its old tree.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
 #include "container_base.h"
 #include "iso_container.h"
 #include "platform/file.h"
 #include "property_options.h"
+#include "run_placements.h"
 #include "save_in_place.h"
 #include "save_run.h"
 #include "volume_serial.h"
@@ -284,12 +283,15 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
     return space;
   JolietPresent = Joliet;
   // A container marked read-only (a disc, a track-table image) is never written.
-  if (Reader->ReadOnly || !Reader->Open(path.c_str(), "rb+")) {
+  if (Reader->ReadOnly)
+    return ISO_ERR_WRITE_IMAGE;
+  if (!Reader->Open(path.c_str(), "rb+")) {
     Reader->Open(path.c_str(), "rb");
     return ISO_ERR_WRITE_IMAGE;
   }
   SettleOptions(*this);
 
+  ForgetPlacements(Root);
   SaveRun run(*this, callback, user);
   run.Control.Allocator = nullptr; // the image's own
   run.Control.Target = nullptr;    // the opened file

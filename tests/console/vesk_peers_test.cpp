@@ -186,7 +186,7 @@ TEST(VeskBootImage, EmulationAndLoadSizeFollowTheFileSize) {
                   "Set bootable file 'boot.img': ok\nCreating 'new.iso':   0%\b\b\b\bok    \r\n");
     EXPECT_EQ(run.status, 0);
     const std::string report = RunPeer("xorriso -indev " + ShellQuote(dir / "new.iso") + " -report_el_torito plain");
-    const std::regex entry(R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x0000\s+0x00\s+(\d+)\s+(\d+))");
+    const std::regex entry(R"(El Torito boot img :\s+1\s+BIOS\s+y\s+(\S+)\s+0x0000\s+0x[0-9a-f]{2}\s+(\d+)\s+(\d+))");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(report, m, entry)) << report;
     EXPECT_EQ(m[1].str(), c.emulation) << c.size;

@@ -2,7 +2,7 @@
 // Joliet, Rock Ridge and CD-XA, and the peers read the images back: isoinfo
 // shows the descriptors and lists names, sizes and dates; xorriso walks the
 // tree without a warning; xorriso, 7z and bsdtar extract files equal to the
-// sources byte for byte.
+// sources byte for byte; the image opens again with the names it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "support/saved_image.h"
 #include "support/scratch_dir.h"
 #include "support/source_tree.h"
+#include "support/tree_listing.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void FillTree(testsupport::SourceTree &tree) {
   tree.File("s2049.dat", testsupport::PseudoRandomBytes(2049, 3));
   tree.File("big/large.bin", testsupport::PseudoRandomBytes((1 << 20) + 1, 4));
   tree.File("ABCDEFGH.TXT", "eight dot three");
+  tree.File("MixedCase.Txt", "mixed case");
   tree.File(std::string(27, 'a') + ".txt", "thirty-one");
   tree.File(kName64, "sixty-four");
   tree.File(kName103, "one hundred three");
@@ -75,6 +77,7 @@ const SaveCase kCases[] = {
     {"Iso1999RockRidge", 2, false, true, false, false},
     {"Iso1999JolietRockRidge", 2, true, true, false, false},
     {"Level2Xa", 1, false, false, true, false},
+    {"Level2RockRidgeXa", 1, false, true, true, false},
     {"Iso1999JolietRockRidgeXa", 2, true, true, true, false},
     {"BinJolietRockRidgeXa", 1, true, true, true, true},
 };
@@ -170,18 +173,30 @@ TEST_P(SaveAsPeers, PeersReadWhatWasWritten) {
   std::map<std::string, std::string> jolietSource;
   for (const auto &[path, bytes] : tree.Files())
     jolietSource[JolietPath(path)] = bytes;
-  // xorriso and bsdtar prefer Rock Ridge names to Joliet names, but look
+  // xorriso and bsdtar prefer Rock Ridge names to Joliet names, and look
   // for the Rock Ridge signature only at the very start of the root's
-  // system-use field, where a CD-XA image has its CD-XA field; 7z reads
+  // system-use field, so a CD-XA image must open that one with it; 7z reads
   // Joliet names only (it follows no continuation area, so long Rock Ridge
   // names are not its to read). isoinfo above reads them in every case.
   for (const std::string tool : {"xorriso", "bsdtar", "7z"}) {
     const auto got = testsupport::ExtractWith(tool, iso, tree.Scratch("x-" + tool));
-    const bool rockRidgeNames = c.rockRidge && !c.xa && tool != "7z";
+    const bool rockRidgeNames = c.rockRidge && tool != "7z";
     if (rockRidgeNames || !c.joliet)
       testsupport::ExpectSameFiles(source, got, rockRidgeNames, tool);
     else
       testsupport::ExpectSameFiles(jolietSource, got, true, tool);
+  }
+
+  OrvekISOControl opened;
+  ASSERT_EQ(opened.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << opened.LastErrorText;
+  EXPECT_EQ(opened.RockRidgeRead, c.rockRidge ? 1 : 0);
+  if (c.rockRidge) {
+    const auto ours = testsupport::ListTree(opened);
+    for (const auto &[path, bytes] : tree.Files()) {
+      auto found = ours.find("/" + path);
+      ASSERT_NE(found, ours.end()) << "reopened image lacks " << path;
+      EXPECT_EQ(found->second.size, bytes.size()) << path;
+    }
   }
 }
 

@@ -3,17 +3,16 @@
 // tree and data, and the peers that read its file systems must agree.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
-#include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/open_image.h"
 #include "support/failing_writes.h"
+#include "support/image_files.h"
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/source_tree.h"
@@ -22,39 +21,25 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
+// ISO level 2 keeps the names as they are, also without Joliet.
 struct Mix {
-  const char *name;
-  int joliet, rockRidge, udf, iso9660, xbox, psp;
+  testsupport::FileSystemMix systems;
   bool boot;        // a boot file is set before the save in place
   const char *peer; // extracts the saved image ("" for none)
 };
 
 const Mix kMixes[] = {
-    {"Iso", 0, 0, 0, 1, 0, 0, false, "xorriso"},
-    {"IsoJolietRockRidge", 1, 1, 0, 1, 0, 0, false, "xorriso"},
-    {"IsoJolietRockRidgeBoot", 1, 1, 0, 1, 0, 0, true, "xorriso"},
-    {"IsoUdf", 0, 0, 1, 1, 0, 0, false, "xorriso"},
-    {"IsoJolietUdfBoot", 1, 0, 1, 1, 0, 0, true, "xorriso"},
-    {"UdfOnly", 0, 0, 1, 0, 0, 0, false, "7z"},
-    {"Xbox", 0, 0, 0, 0, 1, 0, false, ""},
-    {"Psp", 0, 0, 0, 1, 0, 1, false, "xorriso"},
+    {{"Iso", 0, 0, 0, 1, 0, 0, 2}, false, "xorriso"},
+    {{"IsoJolietRockRidge", 1, 1, 0, 1, 0, 0, 2}, false, "xorriso"},
+    {{"IsoJolietRockRidgeBoot", 1, 1, 0, 1, 0, 0, 2}, true, "xorriso"},
+    {{"IsoUdf", 0, 0, 1, 1, 0, 0, 2}, false, "xorriso"},
+    {{"IsoJolietUdfBoot", 1, 0, 1, 1, 0, 0, 2}, true, "xorriso"},
+    {{"UdfOnly", 0, 0, 1, 0, 0, 0, 2}, false, "7z"},
+    {{"Xbox", 0, 0, 0, 0, 1, 0, 2}, false, ""},
+    {{"Psp", 0, 0, 0, 1, 0, 1, 2}, false, "xorriso"},
 };
 
-void PrintTo(const Mix &mix, std::ostream *out) { *out << mix.name; }
-
-void ReadFiles(OrvekISONodeTree *folder, const std::string &prefix, Files &out) {
-  for (OrvekISONodeObject *child : folder->Children) {
-    const std::string path = prefix + "/" + child->Name.GetData();
-    if (child->IsFolder()) {
-      ReadFiles(static_cast<OrvekISONodeTree *>(child), path, out);
-      continue;
-    }
-    std::string bytes(child->Size, '\0');
-    if (static_cast<OrvekISONodeFile *>(child)->ReadData(bytes.data(), 0, child->Size) != 0)
-      bytes = "<unreadable>";
-    out[path] = bytes;
-  }
-}
+void PrintTo(const Mix &mix, std::ostream *out) { *out << mix.systems.name; }
 
 class InPlaceMixes : public ::testing::TestWithParam<Mix> {
 protected:
@@ -68,13 +53,7 @@ protected:
     const Mix &m = GetParam();
     OrvekISOControl made;
     ASSERT_EQ(testsupport::BuildImageOfTree(made, tree.Root()), 0);
-    made.Joliet = m.joliet;
-    made.RockRidge = m.rockRidge;
-    made.Udf = uint8_t(m.udf);
-    made.Iso9660 = uint8_t(m.iso9660);
-    made.Xbox = uint8_t(m.xbox);
-    made.Psp = uint8_t(m.psp);
-    made.IsoLevel = 2; // names as they are, also without Joliet
+    testsupport::ApplyMix(made, m.systems);
     ASSERT_EQ(made.SaveAs(iso.c_str(), nullptr, 0), 0) << made.LastErrorText;
   }
 
@@ -98,11 +77,8 @@ protected:
   }
 
   Files Opened(OrvekISOControl &image) {
-    Files files;
     EXPECT_EQ(OpenImageInto(image, iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
-    if (image.Root)
-      ReadFiles(image.Root, "", files);
-    return files;
+    return testsupport::ReadImageFiles(image);
   }
 
   testsupport::SourceTree tree;
@@ -176,6 +152,6 @@ TEST_P(InPlaceMixes, FailedWriteLeavesAnImageThatOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, InPlaceMixes, ::testing::ValuesIn(kMixes),
-                         [](const ::testing::TestParamInfo<Mix> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Mix> &info) { return std::string(info.param.systems.name); });
 
 } // namespace

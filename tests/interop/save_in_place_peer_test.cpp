@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_times.h"
 #include "support/failing_writes.h"
+#include "support/image_files.h"
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/source_tree.h"
@@ -80,21 +81,6 @@ protected:
     files["/new name.dat"] = files["/old name.dat"];
     files.erase("/old name.dat");
     in.SetModified(1);
-  }
-
-  // Every file of an opened image, read through its node.
-  static void ReadFiles(OrvekISONodeTree *folder, const std::string &prefix, Files &out) {
-    for (OrvekISONodeObject *child : folder->Children) {
-      const std::string path = prefix + "/" + child->Name.GetData();
-      if (child->IsFolder()) {
-        ReadFiles(static_cast<OrvekISONodeTree *>(child), path, out);
-        continue;
-      }
-      std::string bytes(child->Size, '\0');
-      if (static_cast<OrvekISONodeFile *>(child)->ReadData(bytes.data(), 0, child->Size) != 0)
-        bytes = "<unreadable>";
-      out[path] = bytes;
-    }
   }
 
   // Every reader sees every file as expected.
@@ -193,12 +179,11 @@ TEST_F(InPlace, FailedWriteAtAnyPointLeavesAnImageThatOpens) {
     }
     OrvekISOControl again;
     ASSERT_EQ(Open(again), 0) << again.LastErrorText;
-    Files got;
-    ReadFiles(again.Root, "", got);
+    const Files got = testsupport::ReadImageFiles(again);
     const Files &want = fail <= descriptors ? before : after;
     EXPECT_EQ(testsupport::XorrisoProblems(iso), "");
     for (const auto &[name, bytes] : want)
-      if (got.count(name) == 0 || got[name] != bytes)
+      if (got.count(name) == 0 || got.at(name) != bytes)
         ADD_FAILURE() << name << (got.count(name) ? " differs" : " is missing");
     for (const auto &[name, bytes] : got)
       if (want.count(name) == 0)

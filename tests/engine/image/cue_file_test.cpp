@@ -143,8 +143,9 @@ TEST(OrvekCUEFile, ProposesTheLastDataSessionAndAsksTheCallback) {
     EXPECT_EQ(log.calls, 1);
     EXPECT_EQ(log.proposed, 2);
     EXPECT_EQ(cue.Cancelled, c.opens ? 0 : 1);
-    if (c.opens)
+    if (c.opens) {
       EXPECT_EQ(Sector(cue, 16).substr(40, std::strlen(c.label)), c.label);
+    }
   }
   // Without a callback the proposal is mounted.
   OrvekCUEFile cue;

@@ -109,8 +109,9 @@ TEST(ParseCueSheet, NinetyNineTracksAndNoMore) {
     const bool ok = ParseCueSheet(sheet.c_str(), sheet.size(), "/discs/disc.cue", data_file, tracks, error);
     EXPECT_EQ(ok, count == 99) << error;
     EXPECT_EQ(tracks.GetCount(), ok ? 99 : 0);
-    if (!ok)
+    if (!ok) {
       EXPECT_NE(error.find("at most 99 tracks"), std::string::npos) << error;
+    }
   }
 }
 

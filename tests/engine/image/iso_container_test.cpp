@@ -100,6 +100,12 @@ TEST(IsoContainer, MappedImageReadsZerosForTheMissingSystemAreaAndTheFileBehind)
   EXPECT_EQ(file.Read(buffer.data(), 100), 10u);
   EXPECT_EQ(buffer.substr(0, 10), data.substr(data.size() - 10));
   EXPECT_EQ(file.Seek(-1, 0), 1);
+  // Zero bytes, in the system area or behind it, need no buffer.
+  for (int64_t at : {int64_t(0), int64_t(32768)}) {
+    ASSERT_EQ(file.Seek(at, 0), 0);
+    EXPECT_EQ(file.Read(nullptr, 0), 0u);
+    EXPECT_EQ(file.Tell(), uint64_t(at));
+  }
   // A position past what 64 bits hold is refused, from any base.
   const uint64_t at = file.Tell();
   EXPECT_EQ(file.Seek(INT64_MAX, 1), 1);

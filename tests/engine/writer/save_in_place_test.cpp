@@ -117,6 +117,24 @@ TEST_F(SaveInPlace, AddingJolietMovesTheFileBehindTheTerminator) {
   EXPECT_TRUE(Data(again, "OTHER.BIN") == kOther);
 }
 
+TEST_F(SaveInPlace, BootFileAndJolietTakeFourDescriptorSectors) {
+  Write(PrimaryOnly());
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+  const std::string boot = testsupport::PseudoRandomBytes(4096, 21);
+  testsupport::WriteWholeFile(dir / "boot.img", boot);
+  ASSERT_EQ(image.SetBootImage((dir / "boot.img").c_str(), 0, 0, 8), 0);
+  image.Joliet = 1;
+  ASSERT_EQ(image.SaveInPlace(nullptr, 0), 0) << image.LastErrorText;
+  const char types[] = {1, 0, 2, char(255)};
+  for (uint32_t k = 0; k < 4; ++k)
+    EXPECT_EQ(Sector(16 + k)[0], types[k]) << "sector " << 16 + k;
+  OrvekISOControl again;
+  ASSERT_EQ(Open(again), 0) << again.LastErrorText;
+  EXPECT_TRUE(again.HasBootImage());
+  EXPECT_TRUE(Data(again, "BLOCKER.BIN") == kBlocker);
+}
+
 TEST_F(SaveInPlace, FailedMoveFailsTheSaveAndLeavesTheFileWhereItWas) {
   Write(PrimaryOnly());
   const std::string before = testsupport::ReadWholeFile(path);
