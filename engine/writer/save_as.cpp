@@ -10,6 +10,8 @@
 #include "platform/file_copy.h"
 #include "platform/text.h"
 #include "replacing_output.h"
+#include "Torvekisoobjtree.h"
+#include "run_placements.h"
 #include "save_run.h"
 
 namespace {
@@ -46,6 +48,9 @@ int CopyUnchangedImage(OrvekISOControl &image, const char *path, SaveCallback ca
 int RunPasses(SaveRun &run) {
   OrvekISOControl &image = run.Image;
   OrvekOuputControl &control = run.Control;
+  // Places remembered from an earlier save of this image belong to that
+  // file; this run lays its own out.
+  ForgetPlacements(image.Root);
 
   run.Allocator.Reset();
   run.Allocator.AllocateAt(nullptr, 0, SaveRun::kDescriptorStart, false);
