@@ -1,5 +1,7 @@
 #include "support/raw_sector_check.h"
 
+#include "engine/image/byte_order.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,10 +11,6 @@ namespace testsupport {
 namespace {
 
 constexpr uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-
-uint32_t GetLe32(const uint8_t *p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Carry-less product of two polynomials over GF(2).
 uint64_t ClMul(uint64_t a, uint64_t b) {
@@ -97,13 +95,13 @@ bool RawParityHolds(const uint8_t *sector) {
 bool Mode1SectorVerifies(const uint8_t *sector) {
   static const uint8_t zeros[8] = {};
   return std::memcmp(sector, kSync, sizeof kSync) == 0 && sector[15] == 1 &&
-         GetLe32(sector + 2064) == BitSerialEdc(sector, 2064) && std::memcmp(sector + 2068, zeros, 8) == 0 &&
+         get_le32(sector + 2064) == BitSerialEdc(sector, 2064) && std::memcmp(sector + 2068, zeros, 8) == 0 &&
          RawParityHolds(sector);
 }
 
 bool Mode2Form1SectorVerifies(const uint8_t *sector) {
   if (std::memcmp(sector, kSync, sizeof kSync) != 0 || sector[15] != 2 || (sector[18] & 0x20) ||
-      std::memcmp(sector + 16, sector + 20, 4) != 0 || GetLe32(sector + 2072) != BitSerialEdc(sector + 16, 2056))
+      std::memcmp(sector + 16, sector + 20, 4) != 0 || get_le32(sector + 2072) != BitSerialEdc(sector + 16, 2056))
     return false;
   std::array<uint8_t, 2352> copy;
   std::memcpy(copy.data(), sector, copy.size());

@@ -1,9 +1,9 @@
-// The encoders are checked against a bit-serial model of the code equations,
-// never against their own tables: a CRC computed one bit at a time with the
-// polynomial multiplied out here, and GF(2^8) products by shift and xor.
+// The encoders are checked against a bit-serial model of the code equations
+// (support/raw_sector_check), never against their own tables.
 #include "engine/image/sector_encoding.h"
 
 #include "engine/image/byte_order.h"
+#include "support/raw_sector_check.h"
 
 #include <gtest/gtest.h>
 
@@ -16,96 +16,9 @@ namespace {
 
 using Sector = std::array<uint8_t, kRawSectorBytes>;
 
-// Carry-less product of two polynomials over GF(2).
-uint64_t ClMul(uint64_t a, uint64_t b) {
-  uint64_t r = 0;
-  for (int i = 0; i < 64; ++i)
-    if (b >> i & 1)
-      r ^= a << i;
-  return r;
-}
+using testsupport::BitSerialEdc;
 
-uint32_t Reflect32(uint32_t v) {
-  uint32_t r = 0;
-  for (int i = 0; i < 32; ++i)
-    r |= ((v >> i) & 1u) << (31 - i);
-  return r;
-}
-
-uint32_t BitSerialEdc(const uint8_t *data, size_t count) {
-  // (x^16 + x^15 + x^2 + 1)(x^16 + x^2 + x + 1), without its x^32 term.
-  const uint64_t product = ClMul((1u << 16) | (1u << 15) | (1u << 2) | 1u, (1u << 16) | (1u << 2) | (1u << 1) | 1u);
-  const uint32_t reflected = Reflect32(uint32_t(product));
-  uint32_t crc = 0;
-  for (size_t i = 0; i < count; ++i)
-    for (int bit = 0; bit < 8; ++bit) {
-      uint32_t in = (data[i] >> bit) & 1u;
-      bool feedback = ((crc ^ in) & 1u) != 0;
-      crc >>= 1;
-      if (feedback)
-        crc ^= reflected;
-    }
-  return crc;
-}
-
-uint8_t GfMul(uint8_t a, uint8_t b) {
-  uint8_t r = 0;
-  while (b) {
-    if (b & 1)
-      r ^= a;
-    a = uint8_t((a << 1) ^ ((a & 0x80) ? 0x1D : 0)); // x^8 = x^4 + x^3 + x^2 + 1
-    b >>= 1;
-  }
-  return r;
-}
-
-uint8_t GfPow(uint8_t a, int n) {
-  uint8_t r = 1;
-  while (n-- > 0)
-    r = GfMul(r, a);
-  return r;
-}
-
-// Both syndromes of a code word: sum v(i) and sum v(i) * alpha^(n-1-i).
-bool SyndromesZero(const std::vector<uint8_t> &v) {
-  uint8_t s0 = 0, s1 = 0;
-  const int n = int(v.size());
-  for (int i = 0; i < n; ++i) {
-    s0 ^= v[i];
-    s1 ^= GfMul(v[i], GfPow(2, n - 1 - i));
-  }
-  return s0 == 0 && s1 == 0;
-}
-
-// Every P column and Q diagonal of both planes, from sector byte 12 on.
-std::vector<std::vector<uint8_t>> CodeWords(const Sector &s) {
-  const uint8_t *w = s.data() + 12;
-  std::vector<std::vector<uint8_t>> words;
-  for (int plane = 0; plane < 2; ++plane) {
-    for (int c = 0; c < 43; ++c) {
-      std::vector<uint8_t> v;
-      for (int i = 0; i < 26; ++i)
-        v.push_back(w[2 * (c + 43 * i) + plane]);
-      words.push_back(v);
-    }
-    for (int k = 0; k < 26; ++k) {
-      std::vector<uint8_t> v;
-      for (int i = 0; i < 43; ++i)
-        v.push_back(w[2 * ((43 * k + 44 * i) % 1118) + plane]);
-      v.push_back(w[2 * (1118 + k) + plane]);
-      v.push_back(w[2 * (1144 + k) + plane]);
-      words.push_back(v);
-    }
-  }
-  return words;
-}
-
-bool ParityHolds(const Sector &s) {
-  for (const auto &v : CodeWords(s))
-    if (!SyndromesZero(v))
-      return false;
-  return true;
-}
+bool ParityHolds(const Sector &s) { return testsupport::RawParityHolds(s.data()); }
 
 Sector RandomSector(std::mt19937 &rng) {
   Sector s;
