@@ -13,25 +13,31 @@
 namespace {
 
 // Writes the lines of every node below root, each folder's children in
-// their attach order. An explicit stack keeps deep trees off the call stack.
+// their attach order. An explicit stack keeps deep trees off the call stack;
+// each line is written in pieces, so no path is built for a file.
 void ListTree(OrvekISONodeTree *root, std::FILE *out) {
   struct Pending {
     OrvekISONodeTree *folder;
     std::string prefix;
   };
   std::vector<Pending> stack{{root, "/"}};
+  char size[16];
   while (!stack.empty()) {
     Pending current = std::move(stack.back());
     stack.pop_back();
     const _Array<OrvekISONodeObject *> &children = current.folder->Children;
     for (int i = 0; i < children.GetCount(); ++i) {
       OrvekISONodeObject *child = children[i];
-      std::string path = current.prefix + child->Name.GetData();
-      if (child->IsFolder())
-        path += '/';
-      std::fprintf(out, "%u %s\n", unsigned(child->Size), path.c_str());
-      if (child->IsFolder())
-        stack.push_back({static_cast<OrvekISONodeTree *>(child), std::move(path)});
+      const int sizeLength = std::snprintf(size, sizeof size, "%u ", unsigned(child->Size));
+      fwrite_unlocked(size, 1, size_t(sizeLength), out);
+      fwrite_unlocked(current.prefix.data(), 1, current.prefix.size(), out);
+      fputs_unlocked(child->Name.GetData(), out);
+      if (child->IsFolder()) {
+        fputs_unlocked("/\n", out);
+        stack.push_back({static_cast<OrvekISONodeTree *>(child), current.prefix + child->Name.GetData() + "/"});
+      } else {
+        fputc_unlocked('\n', out);
+      }
     }
   }
 }

@@ -69,10 +69,10 @@ public:
   // other read errors as they come. The range is computed in 64 bits.
   int ReadData(void *buffer, uint64_t offset, uint32_t count);
 
+  uint8_t ProviderTag = 0; // first: it fits behind the base's last bytes
   OrvekISONodeTree *Parent;
   NodeDataCallback Provider = nullptr;
   uintptr_t ProviderData = 0;
-  uint8_t ProviderTag = 0;
 
 private:
   int ReadProviderData(void *buffer, uint64_t offset, uint32_t count);

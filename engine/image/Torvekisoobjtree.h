@@ -56,6 +56,10 @@ public:
   // Appends a constructed child, growing the directory sizes and giving it
   // its 8.3 name. 0 or 16 (the directory does not fit the image).
   int AttachChild(OrvekISONodeObject *node);
+  // Gives the children read from the image their 8.3 names, which they get
+  // on the first look at this folder's names rather than while loading.
+  // Readers of a child's ShortName call it first.
+  void NameChildren() const { IndexedNames(); }
   // Takes a child out; a folder is released and deleted on a background
   // thread of the image, a file at once. 0, or 1 when node is not a child.
   int RemoveChild(OrvekISONodeObject *node);
@@ -115,8 +119,11 @@ private:
   // Attaches a node that an adding operation or a loader has filled, with
   // `prepared` the result of filling it. A node that failed took nothing and
   // is deleted; one that cannot be attached gives back what it took first.
-  // Returns the first failure or 0.
-  int AttachPrepared(OrvekISONodeObject *node, int prepared);
+  // Returns the first failure or 0. With nameLater (the loaders) the 8.3
+  // name waits for NameChildren.
+  int AttachPrepared(OrvekISONodeObject *node, int prepared, bool nameLater = false);
+  // AttachChild, with the 8.3 name made now or left to NameChildren.
+  int AppendChild(OrvekISONodeObject *node, bool nameNow);
   // AddPath once the path is known to be a folder or a file: makes the node
   // named name, loads it from path and attaches it.
   int AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out);
@@ -137,4 +144,7 @@ private:
   // Names of the children, kept in step with Children by every operation
   // that attaches, removes, renames or clears (lookups are const).
   mutable SiblingNames childNames_;
+  // Children at the end of Children that a loader appended without an 8.3
+  // name; IndexedNames names them.
+  mutable size_t pendingNames_ = 0;
 };

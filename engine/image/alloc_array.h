@@ -1,5 +1,5 @@
 #pragma once
-// The one allocation pair behind every engine buffer and list. Memory from
+// The allocation pair behind every engine list (_Array). Memory from
 // AllocArray<T> goes back through FreeArray<T> of the same T, never plain
 // delete or free.
 #include <cstddef>

@@ -131,7 +131,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       child = new OrvekISONodeTree(Image, this, nullptr);
     else
       child = new OrvekISONodeFile(Image, this, nullptr);
-    AttachPrepared(child, child->LoadIsoRecord(at, flag)); // a child that fails is skipped
+    AttachPrepared(child, child->LoadIsoRecord(at, flag), true); // a child that fails is skipped
   }
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
 }
@@ -179,7 +179,7 @@ int OrvekISONodeTree::ReadXboxDirectory() {
       child = new OrvekISONodeTree(Image, this, nullptr);
     else
       child = new OrvekISONodeFile(Image, this, nullptr);
-    AttachPrepared(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped
+    AttachPrepared(child, child->LoadXboxEntry(at, 0), true); // a child that fails is skipped
     position = next;
   }
   return 0;
@@ -261,7 +261,7 @@ int OrvekISONodeTree::ReadUdfDirectory() {
         child = new OrvekISONodeTree(Image, this, nullptr);
       else
         child = new OrvekISONodeFile(Image, this, nullptr);
-      AttachPrepared(child, child->LoadUdfEntry(fid, 0)); // a child that fails is skipped
+      AttachPrepared(child, child->LoadUdfEntry(fid, 0), true); // a child that fails is skipped
     }
     pending.erase(pending.begin(), pending.begin() + at);
   }

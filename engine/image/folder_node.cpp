@@ -1,4 +1,5 @@
 // The folder node: its children and the running sizes of its directories.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,8 @@ void SubtractRecordBytes(uint32_t &size, uint32_t length) {
   size = size >= length + OrvekISONodeTree::kEmptyDirectoryBytes ? size - length
                                                                   : OrvekISONodeTree::kEmptyDirectoryBytes;
 }
+
+bool IsEmptyText(const _bufferPtr<char> &text) { return !text.GetData() || !text.GetData()[0]; }
 
 uint32_t RoundUpToSector(uint32_t bytes) { return uint32_t((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes); }
 
@@ -93,6 +96,7 @@ bool OrvekISONodeTree::Contains(const OrvekISONodeObject *node) const {
 void OrvekISONodeTree::ResetDirectory() {
   Children.Clear();
   childNames_.Clear();
+  pendingNames_ = 0;
   IsoDirSize = kEmptyDirectoryBytes;
   JolietDirSize = kEmptyDirectoryBytes;
   ChildBytes = 0;
@@ -129,12 +133,12 @@ int OrvekISONodeTree::InitNewFolder() {
   return 0;
 }
 
-int OrvekISONodeTree::AttachPrepared(OrvekISONodeObject *node, int prepared) {
+int OrvekISONodeTree::AttachPrepared(OrvekISONodeObject *node, int prepared, bool nameLater) {
   if (prepared != 0) {
     delete node; // filling it failed, so it took nothing
     return prepared;
   }
-  const int attached = AttachChild(node);
+  const int attached = AppendChild(node, !nameLater);
   if (attached != 0) {
     node->ReleaseExtents();
     delete node;
@@ -142,7 +146,9 @@ int OrvekISONodeTree::AttachPrepared(OrvekISONodeObject *node, int prepared) {
   return attached;
 }
 
-int OrvekISONodeTree::AttachChild(OrvekISONodeObject *node) {
+int OrvekISONodeTree::AttachChild(OrvekISONodeObject *node) { return AppendChild(node, true); }
+
+int OrvekISONodeTree::AppendChild(OrvekISONodeObject *node, bool nameNow) {
   uint32_t iso = 0, joliet = 0;
   node->GetRecordLengths(&iso, &joliet);
   const uint32_t keptIso = IsoDirSize, keptJoliet = JolietDirSize;
@@ -154,13 +160,19 @@ int OrvekISONodeTree::AttachChild(OrvekISONodeObject *node) {
     JolietDirSize = keptJoliet;
     return sized;
   }
-  SiblingNames &names = IndexedNames();
-  _bufferPtr<char> shortName(0);
-  MakeShortNameAmongChildren(node->Name.GetData(), shortName, node->ShortNameDigits);
-  node->ShortName = shortName;
-  MakeRoomForOneMore(Children);
-  Children.Add(node);
-  names.Add(node, node->Name.GetData());
+  if (nameNow) {
+    SiblingNames &names = IndexedNames();
+    _bufferPtr<char> shortName(0);
+    MakeShortNameAmongChildren(node->Name.GetData(), shortName, node->ShortNameDigits);
+    node->ShortName = shortName;
+    MakeRoomForOneMore(Children);
+    Children.Add(node);
+    names.Add(node, node->Name.GetData());
+  } else {
+    MakeRoomForOneMore(Children);
+    Children.Add(node);
+    ++pendingNames_;
+  }
   ChildBytes += node->Size;
   return 0;
 }
@@ -174,8 +186,9 @@ int OrvekISONodeTree::RemoveChild(OrvekISONodeObject *node) {
     }
   if (index < 0)
     return ISO_ERR_FAILED;
+  SiblingNames &names = IndexedNames(); // a child still waiting for its 8.3 name gets it first
   ReleaseShortNameDigit(node->ShortName.GetData(), node->ShortNameDigits);
-  IndexedNames().Remove(node);
+  names.Remove(node);
   uint32_t iso = 0, joliet = 0;
   node->GetRecordLengths(&iso, &joliet);
   SubtractRecordBytes(IsoDirSize, iso);
@@ -194,6 +207,7 @@ int OrvekISONodeTree::RemoveChild(OrvekISONodeObject *node) {
 }
 
 int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
+  SiblingNames &names = IndexedNames(); // a child still waiting for its 8.3 name gets it first
   const _bufferPtr<char> keptShortName = child->ShortName;
   const _bufferPtr<unsigned short> keptDigits = child->ShortNameDigits;
   const uint32_t keptIso = IsoDirSize, keptJoliet = JolietDirSize;
@@ -209,7 +223,6 @@ int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
   // The child's names leave the index while its new 8.3 name is made, so
   // it is not compared with itself; it comes back under the new name (which
   // the node takes once this returns) or, when undone, under the old one.
-  SiblingNames &names = IndexedNames();
   const bool indexed = names.Remove(child);
   _bufferPtr<char> shortName(0);
   MakeShortNameAmongChildren(name, shortName, child->ShortNameDigits);
@@ -327,12 +340,29 @@ int OrvekISONodeTree::CopyFrom(OrvekISONodeObject *source) {
 }
 
 SiblingNames &OrvekISONodeTree::IndexedNames() const {
-  // Every change of Children in this class goes through the index; the
-  // array is public, though, so one changed directly is indexed anew.
-  if (childNames_.Count() != size_t(Children.GetCount())) {
+  const size_t count = size_t(Children.GetCount());
+  const size_t pending = std::min(pendingNames_, count);
+  pendingNames_ = 0;
+  if (childNames_.Count() == count)
+    return childNames_;
+  // The children a loader appended get their 8.3 names here, in attach
+  // order against the children before them: the names they would have got
+  // when attached. Listing or extracting an opened image never pays for them.
+  size_t from = count - pending;
+  if (childNames_.Count() != from) {
+    // Children was changed behind the folder's back: indexed anew, and a
+    // child without an 8.3 name gets one.
     childNames_.Clear();
-    for (const OrvekISONodeObject *child : Children)
-      childNames_.Add(child, child->Name.GetData());
+    from = 0;
+  }
+  for (size_t i = from; i < count; ++i) {
+    OrvekISONodeObject *child = Children[int(i)];
+    if (i >= count - pending || (IsEmptyText(child->ShortName) && !IsEmptyText(child->Name))) {
+      _bufferPtr<char> shortName(0);
+      MakeShortNameAmongChildren(child->Name.GetData(), shortName, child->ShortNameDigits);
+      child->ShortName = shortName;
+    }
+    childNames_.Add(child, child->Name.GetData());
   }
   return childNames_;
 }

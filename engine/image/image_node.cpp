@@ -1,5 +1,6 @@
 #include "image_node.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Torvekisoobject.h"
@@ -18,8 +19,21 @@ constexpr int64_t kMaxFileBytes = int64_t(1) << 32;
 } // namespace
 
 _bufferPtr<char> MakeText(const char *text) {
-  _bufferPtr<char> out(0);
-  out.Assign(text ? text : "");
+  // Empty texts are the most common by far (every new node has several):
+  // they share one buffer. Assign on a share moves to a new buffer for any
+  // other text, and rewriting "" in place changes nothing.
+  if (!text || !*text) {
+    static const _bufferPtr<char> empty = [] {
+      _bufferPtr<char> text(1);
+      return text;
+    }();
+    return empty;
+  }
+  const size_t length = std::strlen(text);
+  if (length >= size_t(INT_MAX))
+    return MakeText("");
+  _bufferPtr<char> out(int(length) + 1);
+  std::memcpy(out.GetData(), text, length + 1);
   return out;
 }
 
@@ -32,9 +46,8 @@ void _UDF_ALLOCATION::Clear() {
 }
 
 OrvekISONodeObject::OrvekISONodeObject(OrvekISOControl *image)
-    : Image(image), Name(MakeText("")), ShortName(13), ShortNameDigits(0), SourcePath(MakeText("")),
-      TypeName(MakeText("")), SystemUse(0) {
-  ShortName[0] = 0;
+    : Image(image), Name(MakeText("")), ShortName(MakeText("")), ShortNameDigits(SharedEmptyBuffer<unsigned short>()),
+      SourcePath(MakeText("")), TypeName(MakeText("")), SystemUse(SharedEmptyBuffer<unsigned char>()) {
   XaForm = image ? image->CdXa : 0;
 }
 
@@ -63,8 +76,15 @@ void OrvekISONodeObject::UpdateTypeName() {
   if (IsFolder())
     return;
   const char *dot = std::strrchr(Name.GetData(), '.');
-  if (dot)
-    TypeName = MakeText(dot + 1);
+  if (!dot)
+    return;
+  // Files next to each other mostly share their type: the text made last
+  // on this thread is shared when it matches (type names are only ever
+  // replaced, never written through).
+  thread_local _bufferPtr<char> last = MakeText("");
+  if (std::strcmp(last.GetData(), dot + 1) != 0)
+    last = MakeText(dot + 1);
+  TypeName = last;
 }
 
 void OrvekISONodeObject::FinishRecordLoad() {

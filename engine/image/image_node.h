@@ -51,8 +51,11 @@ struct _UDF_ALLOCATION {
 
 class OrvekISONodeObject {
 public:
-  // Size of the IsoRecord copy.
-  static constexpr int kIsoRecordBytes = 288;
+  // Size of the IsoRecord copy: the fixed fields of a directory record. The
+  // identifier behind them lives on as Name and the system-use area as
+  // SystemUse; nothing reads more of the record, and a whole 288-byte copy
+  // in every node was the largest part of an opened tree's memory.
+  static constexpr int kIsoRecordBytes = 33;
   // Names are cut to this many bytes.
   static constexpr int kMaxNameBytes = 200;
 
@@ -101,29 +104,31 @@ public:
   // Sets Name, cut to 200 bytes (on a character boundary) and at the first ';'.
   void SetName(const char *name);
 
+  // Members are grouped by size, largest first, so that a node (of which an
+  // opened image holds one per file) carries no padding between them.
   OrvekISOControl *Image;
-  uint32_t Kind = 0;
   _SECTOR_EXTENT *Extent = nullptr; // data extent in the image's allocator
-  uint32_t StartSector = 0;         // first data sector in the opened image
-  uint32_t SectorCount = 0;
+  OrvekOuputControl *PlacedFor = nullptr;
   _bufferPtr<char> Name;
   _bufferPtr<char> ShortName;
   _bufferPtr<unsigned short> ShortNameDigits; // shared with the short-name group
-  uint32_t State = NODE_STATE_NEW;
-  uint32_t Size = 0;
-  uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
-  uint32_t Attributes = 0;
-  uint8_t IsoRecord[kIsoRecordBytes] = {};
-  uint8_t XaForm = 0;
   _bufferPtr<char> SourcePath;
-  uint32_t IconIndex = 0;
   _bufferPtr<char> TypeName;
-  uint8_t VcdTrack = 0;
   _bufferPtr<unsigned char> SystemUse;
   _Array<_SECTOR_EXTENT *> ExtraExtents{512};
   _UDF_ALLOCATION UdfAllocation;
+  uint32_t Kind = 0;
+  uint32_t StartSector = 0; // first data sector in the opened image
+  uint32_t SectorCount = 0;
+  uint32_t State = NODE_STATE_NEW;
+  uint32_t Size = 0;
+  uint32_t Attributes = 0;
+  uint32_t IconIndex = 0;
   uint32_t PlacedSector = 0;
-  OrvekOuputControl *PlacedFor = nullptr;
+  uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
+  uint8_t IsoRecord[kIsoRecordBytes] = {};
+  uint8_t XaForm = 0;
+  uint8_t VcdTrack = 0;
 
 protected:
   // The common ending of the record loaders: the type name from the name and

@@ -25,8 +25,11 @@ std::string GetNodePath(const OrvekISONodeObject *node, bool isoNames) {
 
 _bufferPtr<char> GetIsoLevelName(const OrvekISONodeObject *node) {
   const int level = node->Image->IsoLevel;
-  if (level <= 0)
+  if (level <= 0) {
+    if (const OrvekISONodeTree *parent = node->GetParent())
+      parent->NameChildren();
     return MakeText(node->ShortName.GetData());
+  }
   const std::string name = node->Name.GetData();
   return MakeText(name.substr(0, platform::Utf8PrefixLength(name, level == 1 ? 31 : 207)));
 }

@@ -123,8 +123,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
     return reserved;
   std::memcpy(Date, record + kDateOffset, sizeof Date);
   Attributes = record[kFlagsOffset];
-  std::memset(IsoRecord, 0, sizeof IsoRecord);
-  std::memcpy(IsoRecord, record, size_t(length));
+  std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
   FinishRecordLoad();
   return 0;
 }

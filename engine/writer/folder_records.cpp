@@ -18,6 +18,7 @@
 #include "record_fill.h"
 #include "record_fit.h"
 #include "rock_ridge.h"
+#include "udf_xbox_nodes.h"
 
 namespace {
 
@@ -116,14 +117,8 @@ int AppendNamedSystemUse(RecordTarget &target, OrvekISONodeObject *node, uint8_t
 }
 
 void SortChildren(OrvekISONodeTree *folder) {
-  // 8.3 names at the first ISO level, long names otherwise, both without
-  // regard to case; stable, so equal names keep their order.
-  const bool shortNames = folder->Image->IsoLevel <= 0;
-  std::stable_sort(folder->Children.begin(), folder->Children.end(),
-                   [shortNames](const OrvekISONodeObject *a, const OrvekISONodeObject *b) {
-                     return (shortNames ? OrvekISONodeTree::CompareShortNames(a, b)
-                                        : OrvekISONodeTree::CompareLongNames(a, b)) < 0;
-                   });
+  // 8.3 names at the first ISO level, long names otherwise.
+  SortChildrenByName(folder, folder->Image->IsoLevel <= 0);
 }
 
 void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {

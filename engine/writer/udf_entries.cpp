@@ -92,7 +92,7 @@ int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::v
 // offsets gets where each begins.
 int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, UdfFolderFrame &frame,
                   std::vector<uint8_t> &stream, std::vector<uint32_t> &offsets) {
-  SortChildrenByLongName(folder);
+  SortChildrenByName(folder, false);
   for (OrvekISONodeObject *child : folder->Children) {
     uint8_t slot[kUdfIdentifierSlotBytes] = {};
     const int written = WriteUdfNode(child, target, slot, &frame);

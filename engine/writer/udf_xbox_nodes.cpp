@@ -13,10 +13,15 @@ constexpr uint32_t kFirstDataSector = 16;
 
 } // namespace
 
-void SortChildrenByLongName(OrvekISONodeTree *folder) {
+void SortChildrenByName(OrvekISONodeTree *folder, bool shortNames) {
+  // Children waiting for their 8.3 names get them in attach order, which
+  // the sort is about to change.
+  folder->NameChildren();
+  // Without regard to case; stable, so equal names keep their order.
   std::stable_sort(folder->Children.begin(), folder->Children.end(),
-                   [](const OrvekISONodeObject *a, const OrvekISONodeObject *b) {
-                     return OrvekISONodeTree::CompareLongNames(a, b) < 0;
+                   [shortNames](const OrvekISONodeObject *a, const OrvekISONodeObject *b) {
+                     return (shortNames ? OrvekISONodeTree::CompareShortNames(a, b)
+                                        : OrvekISONodeTree::CompareLongNames(a, b)) < 0;
                    });
 }
 

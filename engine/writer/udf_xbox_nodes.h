@@ -11,10 +11,10 @@
 class OrvekISONodeTree;
 class OrvekISONodeFile;
 
-// Sorts the children by long name without regard to case (a prefix first).
-// Stable, so names equal but for case keep their order and a save is
-// reproducible.
-void SortChildrenByLongName(OrvekISONodeTree *folder);
+// Sorts the children by long name, or by 8.3 name, without regard to case
+// (a prefix first). Stable, so names equal but for case keep their order
+// and a save is reproducible.
+void SortChildrenByName(OrvekISONodeTree *folder, bool shortNames);
 
 // True when the file's data was placed by this run (PlacedSector is a
 // sector of the output, not of the system area).

@@ -29,7 +29,7 @@ int WriteXboxNode(OrvekISONodeObject *node, RecordTarget &target, uint8_t *slot)
 } // namespace
 
 int WriteXboxFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot) {
-  SortChildrenByLongName(folder);
+  SortChildrenByName(folder, false);
   std::vector<std::string> entries;
   int result = 0;
   for (OrvekISONodeObject *child : folder->Children) {

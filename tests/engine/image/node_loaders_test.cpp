@@ -97,6 +97,43 @@ TEST_F(Loaders, LongPrimaryNamesRaiseTheIsoLevelButJolietNamesDoNot) {
   EXPECT_EQ(image.IsoLevel, 0);
 }
 
+// Children read from an image get their 8.3 names on the first look at
+// their folder's names, not while loading; they must be the names attaching
+// them in the same order gives, and what is done to a child before that
+// look must count as done to a named child.
+TEST_F(Loaders, LoadedChildrenGetTheEightThreeNamesOfAttaching) {
+  std::string records = DotRecords(18, 2048, 18);
+  for (int i = 0; i < 4; ++i)
+    records += IsoRecord(0, 0, 0, "LONGNAME" + std::to_string(i) + ".TXT;1");
+  records += IsoRecord(0, 0, 0, "SHORT.TXT;1");
+  std::string bytes;
+  PutSector(bytes, 18, records);
+  ASSERT_EQ(LoadRoot(bytes), 0);
+  image.IsoLevel = 0;
+  ASSERT_EQ(image.Root->Children.GetCount(), 5);
+
+  // Removed before any name was made: its digit is free again afterwards.
+  ASSERT_EQ(image.Root->RemoveChild(image.Root->Children[1]), 0);
+  std::vector<std::string> names;
+  for (OrvekISONodeObject *child : image.Root->Children)
+    names.push_back(GetIsoLevelName(child).GetData());
+  EXPECT_EQ(names, (std::vector<std::string>{"LONGNA~0.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT", "SHORT.TXT"}));
+  _FIND_DATA record;
+  record.FileName = "LONGNAME9.TXT";
+  OrvekISONodeFile *added = nullptr;
+  ASSERT_EQ(image.Root->AddVirtualFile(&record, &added), 0);
+  EXPECT_STREQ(added->ShortName.GetData(), "LONGNA~1.TXT");
+
+  // A rename as the first look: the other children keep their order's names.
+  std::string again;
+  PutSector(again, 18, records);
+  ASSERT_EQ(LoadRoot(again), 0);
+  ASSERT_EQ(image.Root->Children[3]->Rename("RENAMED LONG NAME.TXT"), 0);
+  EXPECT_STREQ(image.Root->Children[3]->ShortName.GetData(), "RENAME~0.TXT");
+  EXPECT_STREQ(image.Root->Children[0]->ShortName.GetData(), "LONGNA~0.TXT");
+  EXPECT_STREQ(image.Root->Children[2]->ShortName.GetData(), "LONGNA~2.TXT");
+}
+
 TEST_F(Loaders, DirectoriesThatLoopOrShareAreRefusedAndDepthIsBounded) {
   std::string bytes;
   // 18: the root, holding "SELF" (18 again), "UP" (19, whose ".." is fine)
