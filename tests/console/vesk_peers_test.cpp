@@ -8,8 +8,6 @@
 #include <regex>
 #include <string>
 
-#include "engine/image/Torvekisoobject.h"
-#include "engine/image/open_image.h"
 #include "support/emulated_media.h"
 #include "support/image_outline.h"
 #include "support/peer_tools.h"
@@ -68,17 +66,6 @@ protected:
 
   std::string Image() const { return dir / "new.iso"; }
 
-  // True when the engine can write an opened image back into its file.
-  bool InPlaceSavingBuilt() {
-    const std::string copy = dir / "probe.iso";
-    std::filesystem::copy_file(Image(), copy);
-    OrvekISOControl image;
-    if (OpenImageInto(image, copy.c_str(), 0, nullptr, nullptr) != 0)
-      return true; // let the test show what is wrong
-    image.SetModified(1);
-    return image.SaveInPlace(nullptr, 0) == 0 || image.LastErrorText != "Saving in place is not built yet";
-  }
-
   testsupport::EnvOverride epoch{"SOURCE_DATE_EPOCH", "1600000000"};
   testsupport::ScratchDir dir;
   std::map<std::string, std::string> files; // by path below DIR
@@ -134,8 +121,6 @@ TEST_F(VeskEndToEnd, ReopenedImageExtractsWithAndWithoutPattern) {
 }
 
 TEST_F(VeskEndToEnd, ReopenedImageTakesDeletingAndHidingInPlace) {
-  if (!InPlaceSavingBuilt())
-    GTEST_SKIP() << "the engine cannot save an opened image in place yet";
   const testsupport::VeskRun run =
       testsupport::RunVesk({"new.iso", "-f", "tools/DIR", "-d", "*.bin", "-h+", "sub", "-c", "made"}, dir.path());
   EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
@@ -153,17 +138,6 @@ TEST_F(VeskEndToEnd, ReopenedImageTakesDeletingAndHidingInPlace) {
   EXPECT_EQ(testsupport::ExtractWith("xorriso", Image(), dir / "after"), kept);
 }
 
-// True when the engine saves an image with a boot file; false while its
-// El Torito writer says it is not there yet.
-bool BootImagesWritten(const std::string &bootFile, const std::string &probe) {
-  OrvekISOControl image;
-  image.NewImage();
-  if (image.SetBootImage(bootFile.c_str(), 0, 0, 1) != 0)
-    return true; // let the test show what is wrong
-  return image.SaveAs(probe.c_str(), nullptr, 0) == 0 ||
-         image.LastErrorText.find("not available yet") == std::string::npos;
-}
-
 // -ab picks the El Torito emulation by the boot file's exact size and loads
 // a no-emulation image in 512-byte units; xorriso reads the entry back.
 TEST(VeskBootImage, EmulationAndLoadSizeFollowTheFileSize) {
@@ -178,8 +152,6 @@ TEST(VeskBootImage, EmulationAndLoadSizeFollowTheFileSize) {
     testsupport::ScratchDir dir;
     const std::string boot = testsupport::PseudoRandomBytes(c.size, uint32_t(c.size));
     testsupport::WriteWholeFile(dir / "boot.img", boot);
-    if (!BootImagesWritten(dir / "boot.img", dir / "probe.iso"))
-      GTEST_SKIP() << "the engine cannot write boot images yet";
     const testsupport::VeskRun run = testsupport::RunVesk({"new.iso", "-ab", "boot.img"}, dir.path());
     EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
               std::string(testsupport::kVeskBanner) +

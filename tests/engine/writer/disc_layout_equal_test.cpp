@@ -9,6 +9,7 @@
 #include <ostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -103,10 +104,12 @@ TEST_P(DiscLayoutEqual, FromSectorZeroTheDiscIsTheSavedImage) {
 
 // A later session: its descriptors are copied to sector 16 of a disc image
 // whose earlier sectors are empty, as a reader of the last session finds it.
-TEST_P(DiscLayoutEqual, LaterSessionOpensWithTheSameTree) {
+// Only mixes with ISO 9660 descriptors: they are what says where a later
+// session's tree lies.
+using LaterSession = DiscLayoutEqual;
+
+TEST_P(LaterSession, OpensWithTheSameTree) {
   const Mix &m = GetParam();
-  if (m.systems.xbox || !m.systems.iso9660)
-    GTEST_SKIP() << "only the ISO 9660 descriptors say where a later session's tree lies";
   constexpr uint32_t kFirst = 5000;
   OrvekISOControl laid;
   Build(laid);
@@ -137,7 +140,17 @@ TEST_P(DiscLayoutEqual, LaterSessionOpensWithTheSameTree) {
     EXPECT_EQ(got.size(), want.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixes, DiscLayoutEqual, ::testing::ValuesIn(kMixes),
-                         [](const ::testing::TestParamInfo<Mix> &info) { return std::string(info.param.systems.name); });
+std::string MixName(const ::testing::TestParamInfo<Mix> &info) { return info.param.systems.name; }
+
+std::vector<Mix> MixesWithIso9660() {
+  std::vector<Mix> mixes;
+  for (const Mix &m : kMixes)
+    if (m.systems.iso9660 && !m.systems.xbox)
+      mixes.push_back(m);
+  return mixes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, DiscLayoutEqual, ::testing::ValuesIn(kMixes), MixName);
+INSTANTIATE_TEST_SUITE_P(Mixes, LaterSession, ::testing::ValuesIn(MixesWithIso9660()), MixName);
 
 } // namespace
