@@ -55,6 +55,20 @@ int AttachFixedAnchors(DiscRun &run, uint32_t descriptorSector) {
   return 0;
 }
 
+// The disc's free runs in front of the session's first anchor. The disc
+// answers sector by sector, which over 256 sectors is cheap.
+std::vector<FreeSectorRun> FreeRunsInFront(DiscRun &run, uint32_t anchor) {
+  std::vector<FreeSectorRun> runs;
+  for (uint32_t sector = run.F; sector < anchor; ++sector) {
+    if (run.Disc.FindExtent(sector))
+      continue;
+    if (runs.empty() || runs.back().Start + runs.back().Length != sector)
+      runs.push_back(FreeSectorRun{sector, 0});
+    ++runs.back().Length;
+  }
+  return runs;
+}
+
 } // namespace
 
 int WriteUdfPassToDisc(DiscRun &run) {
@@ -63,20 +77,23 @@ int WriteUdfPassToDisc(DiscRun &run) {
   int result = AttachRecognitionSequence(run);
   UdfVolumeFacts facts;
   _CD_SECTOR_EXTENT *descriptorBlock = nullptr, *fileSet = nullptr;
-  if (result == 0)
-    result = run.Disc.Allocate(&descriptorBlock, &facts.DescriptorSector, kUdfDescriptorBlockSectors);
-  if (result == 0)
-    result = run.Disc.Allocate(&fileSet, &facts.FileSetSector, 1);
+  if (result == 0) {
+    const uint32_t anchor = run.F + kUdfFirstAnchor;
+    result = PlaceUdfVolumeDescriptors(run.Disc, FreeRunsInFront(run, anchor), anchor, facts, &descriptorBlock, &fileSet);
+  }
   uint8_t rootIcb[16] = {};
   if (result == 0)
     result = image.Root->WriteUdfToDisc(&control, rootIcb);
   if (result != 0)
     return result;
 
-  FillUdfRunFacts(facts, image, control);
+  // Without an extent of its own the file set is the block's last sector.
+  const uint32_t blockSectors = kUdfDescriptorBlockSectors + (fileSet ? 0 : 1);
+  std::vector<uint8_t> block(size_t(blockSectors) * kSector);
   uint8_t fileSetBytes[kSector];
-  BuildFileSetDescriptor(facts, rootIcb, fileSetBytes);
-  if ((result = run.AttachBlock(fileSet, fileSetBytes, kSector)) != 0)
+  FillUdfRunFacts(facts, image, control);
+  BuildFileSetDescriptor(facts, rootIcb, fileSet ? fileSetBytes : block.data() + size_t(kUdfDescriptorBlockSectors) * kSector);
+  if (fileSet && (result = run.AttachBlock(fileSet, fileSetBytes, kSector)) != 0)
     return result;
 
   // The partition starts at sector 16 of the disc whatever the session's
@@ -84,7 +101,6 @@ int WriteUdfPassToDisc(DiscRun &run) {
   uint32_t end = 0;
   run.Disc.GetEndSector(&end);
   facts.PartitionLength = end - kUdfPartitionStart;
-  std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSector);
   BuildUdfDescriptorBlock(facts, block.data());
   if ((result = run.AttachBlock(descriptorBlock, block.data(), uint32_t(block.size()))) != 0 ||
       (result = AttachEndAnchors(run, facts.DescriptorSector)) != 0)

@@ -2,6 +2,7 @@
 // descriptors, the file entries and directories of the whole tree, the file
 // set, the two volume descriptor sequences with the closed integrity
 // descriptor, and the anchors at 256, 512 and at the end of the volume.
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -50,7 +51,39 @@ int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptor
   return run.WriteSectors(end, anchors.data(), kEndAnchors);
 }
 
+// The allocator's free runs that start in front of the first anchor. During
+// a save in place the old volume's sectors are reserved, so it stays whole.
+std::vector<FreeSectorRun> FreeRunsInFront(OrvekISOMemMgr &allocator) {
+  std::vector<FreeSectorRun> runs;
+  allocator.ForEachExtent([&runs](const _SECTOR_EXTENT &extent) {
+    if (!extent.InUse && extent.Start < kUdfFirstAnchor)
+      runs.push_back(FreeSectorRun{extent.Start, extent.Length});
+  });
+  return runs;
+}
+
 } // namespace
+
+bool DescriptorBlockInFront(const std::vector<FreeSectorRun> &runs, uint32_t anchor, uint32_t *start) {
+  // Best fit's choice: the first run of exactly the block's length, else the
+  // first of the shortest that hold it.
+  const FreeSectorRun *best = nullptr;
+  uint32_t bestLength = 0;
+  for (const FreeSectorRun &run : runs) {
+    if (run.Start >= anchor)
+      continue;
+    const uint32_t length = uint32_t(std::min<uint64_t>(uint64_t(run.Start) + run.Length, anchor) - run.Start);
+    if (length < kUdfDescriptorBlockSectors || (best && length >= bestLength))
+      continue;
+    best = &run;
+    bestLength = length;
+    if (length == kUdfDescriptorBlockSectors)
+      break;
+  }
+  if (best)
+    *start = best->Start;
+  return best != nullptr;
+}
 
 void FillUdfRunFacts(UdfVolumeFacts &facts, const OrvekISOControl &image, const OutputRunState &run) {
   facts.Label = image.Label;
@@ -70,10 +103,10 @@ int WriteUdfPass(SaveRun &run) {
   OrvekISOMemMgr &allocator = *control.RunAllocator();
   int result = WriteRecognitionSequence(run);
   UdfVolumeFacts facts;
+  _SECTOR_EXTENT *blockRun = nullptr, *fileSetRun = nullptr; // the runs stay with the allocator
   if (result == 0)
-    result = allocator.Allocate(nullptr, &facts.DescriptorSector, kUdfDescriptorBlockSectors);
-  if (result == 0)
-    result = allocator.Allocate(nullptr, &facts.FileSetSector, 1);
+    result = PlaceUdfVolumeDescriptors(allocator, FreeRunsInFront(allocator), kUdfFirstAnchor, facts, &blockRun,
+                                       &fileSetRun);
   uint8_t rootIcb[16] = {};
   if (result == 0)
     result = image.Root->WriteUdfEntries(&control, rootIcb);

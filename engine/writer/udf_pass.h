@@ -1,12 +1,55 @@
 #pragma once
 // What the UDF pass of a save shares with the disc layout, which writes the
 // same volume into the virtual disc.
+#include <cstdint>
+#include <vector>
+
 #include "udf_descriptors.h"
 
 class OrvekISOControl;
 class OutputRunState;
 
+// The first anchor of a volume, counted from the volume's first sector.
+inline constexpr uint32_t kUdfFirstAnchor = 256;
+
 // The facts of the volume a run has written: label, recording time (now),
 // volume set number, next unique id, file and directory counts. The sectors
 // (descriptor block, file set, partition length) are the caller's.
 void FillUdfRunFacts(UdfVolumeFacts &facts, const OrvekISOControl &image, const OutputRunState &run);
+
+// A run of free sectors.
+struct FreeSectorRun {
+  uint32_t Start = 0;
+  uint32_t Length = 0;
+};
+// Where the descriptor block goes in front of the first anchor (at
+// `anchor`): among the free runs (address order), the part of each in
+// front of the anchor counted, the one best fit would take. False when
+// none holds the block.
+bool DescriptorBlockInFront(const std::vector<FreeSectorRun> &runs, uint32_t anchor, uint32_t *start);
+
+// Places the descriptor block and the file set descriptor and sets their
+// sectors in facts. Some readers take a volume to end at the furthest
+// structure they visit (the anchor at 256 among them, the integrity
+// sequence not) and refuse one with data between that end and the next
+// anchor, as an integrity sequence behind everything else would be. So the
+// block takes a free run in front of the anchor when one of `runs` (the
+// free runs there) holds it, and the file set goes by best fit; otherwise
+// block and file set take one run by best fit, the file set behind the
+// integrity sequence, and *fileSet is null: the block's extent holds both.
+// 0 or the allocator's code. Allocator is an image's allocator or a
+// virtual disc; both take sectors by the same rules.
+template <typename Allocator, typename Extent>
+int PlaceUdfVolumeDescriptors(Allocator &allocator, const std::vector<FreeSectorRun> &runs, uint32_t anchor,
+                              UdfVolumeFacts &facts, Extent **block, Extent **fileSet) {
+  uint32_t front = 0;
+  if (DescriptorBlockInFront(runs, anchor, &front) &&
+      allocator.AllocateAt(block, front, kUdfDescriptorBlockSectors, true) == 0) {
+    facts.DescriptorSector = front;
+    return allocator.Allocate(fileSet, &facts.FileSetSector, 1);
+  }
+  *fileSet = nullptr;
+  const int placed = allocator.Allocate(block, &facts.DescriptorSector, kUdfDescriptorBlockSectors + 1);
+  facts.FileSetSector = facts.DescriptorSector + kUdfDescriptorBlockSectors;
+  return placed;
+}

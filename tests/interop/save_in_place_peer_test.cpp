@@ -14,8 +14,8 @@
 #include "engine/image/open_image.h"
 #include "platform/file.h"
 #include "platform/file_times.h"
-#include "support/failing_writes.h"
 #include "support/image_files.h"
+#include "support/in_place_failures.h"
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/source_tree.h"
@@ -150,45 +150,33 @@ TEST_F(InPlace, FailedWriteAtAnyPointLeavesAnImageThatOpens) {
   const std::string original = testsupport::ReadWholeFile(iso);
   const Files before = expected;
   Files after = expected;
-  std::vector<uint64_t> offsets;
-  {
-    OrvekISOControl probe;
-    auto *reader = new testsupport::FailingWrites();
-    ASSERT_EQ(OpenImageFromReader(probe, reader, iso.c_str(), nullptr, nullptr), 0);
-    Edit(probe, after);
-    ASSERT_EQ(probe.SaveInPlace(nullptr, 0), 0) << probe.LastErrorText;
-    offsets = reader->Offsets;
-  }
+  const std::vector<uint64_t> offsets =
+      testsupport::WritesOfInPlaceSave(iso, [&](OrvekISOControl &in) { Edit(in, after); });
   size_t descriptors = 0;
   while (descriptors < offsets.size() && offsets[descriptors] != 16 * 2048)
     ++descriptors;
   ASSERT_LT(descriptors, offsets.size()) << "no write of the descriptor set";
   ASSERT_GT(descriptors, 3u);
 
-  for (size_t fail = 0; fail < offsets.size(); ++fail) {
-    SCOPED_TRACE("write " + std::to_string(fail) + " of " + std::to_string(offsets.size()) + " fails");
-    testsupport::WriteWholeFile(iso, original);
-    {
-      OrvekISOControl failing;
-      ASSERT_EQ(OpenImageFromReader(failing, new testsupport::FailingWrites(int64_t(fail)), iso.c_str(), nullptr,
-                                    nullptr),
-                0);
-      Files ignored = before;
-      Edit(failing, ignored);
-      EXPECT_NE(failing.SaveInPlace(nullptr, 0), 0);
-    }
-    OrvekISOControl again;
-    ASSERT_EQ(Open(again), 0) << again.LastErrorText;
-    const Files got = testsupport::ReadImageFiles(again);
-    const Files &want = fail <= descriptors ? before : after;
-    EXPECT_EQ(testsupport::XorrisoProblems(iso), "");
-    for (const auto &[name, bytes] : want)
-      if (got.count(name) == 0 || got.at(name) != bytes)
-        ADD_FAILURE() << name << (got.count(name) ? " differs" : " is missing");
-    for (const auto &[name, bytes] : got)
-      if (want.count(name) == 0)
-        ADD_FAILURE() << name << " is extra";
-  }
+  testsupport::ForEachFailingWrite(
+      iso, original, offsets.size(),
+      [&](OrvekISOControl &in) {
+        Files ignored = before;
+        Edit(in, ignored);
+      },
+      [&](size_t fail) {
+        OrvekISOControl again;
+        ASSERT_EQ(Open(again), 0) << again.LastErrorText;
+        const Files got = testsupport::ReadImageFiles(again);
+        const Files &want = fail <= descriptors ? before : after;
+        EXPECT_EQ(testsupport::XorrisoProblems(iso), "");
+        for (const auto &[name, bytes] : want)
+          if (got.count(name) == 0 || got.at(name) != bytes)
+            ADD_FAILURE() << name << (got.count(name) ? " differs" : " is missing");
+        for (const auto &[name, bytes] : got)
+          if (want.count(name) == 0)
+            ADD_FAILURE() << name << " is extra";
+      });
 }
 
 } // namespace
