@@ -3,7 +3,10 @@
 // in turn (folders depth first). Directory contents are untrusted: records
 // must lie inside the bytes read, the depth is bounded, and a directory met a
 // second time (a cycle, or two records sharing one directory) is refused.
+// With Rock Ridge, directories that deep-directory relocation moved are shown
+// where they were.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -13,12 +16,16 @@
 #include "Torvekisoobjtree.h"
 #include "byte_order.h"
 #include "iso_error.h"
+#include "susp.h"
 
 namespace {
 
 constexpr uint32_t kSectorBytes = 2048;
 constexpr int kRecordMinimum = 34;
+constexpr int kExtentOffset = 2;
 constexpr int kFlagsOffset = 25;
+constexpr int kIdentifierLengthOffset = 32;
+constexpr int kIdentifierOffset = 33;
 constexpr uint8_t kIsoDirectoryFlag = 0x02;
 
 constexpr int kXboxEntryFixed = 14;
@@ -57,6 +64,28 @@ bool ClaimDirectorySectors(std::unordered_set<uint64_t> &claimed, uint64_t space
     if (!claimed.insert(space | (first + i)).second)
       return false;
   return true;
+}
+
+// The record that stands for the directory a "CL" entry of `record` links
+// to: the record itself (its name and system use entries) with the
+// extended attribute length, extent, data length and date of the "." record
+// that opens `block`, and the directory flag. Readers show the moved
+// directory with the size and date of its own "." record. A block that is
+// not read, or whose first record is not the "." record of a directory at
+// that block, is refused.
+int LinkedDirectoryRecord(const SectorReader &read, const uint8_t *record, uint32_t block,
+                          std::array<uint8_t, 256> &out) {
+  std::array<uint8_t, kSectorBytes> sector{};
+  if (const int code = read(block, 1, sector.data()))
+    return code;
+  const uint8_t *dot = sector.data();
+  if (dot[0] < kRecordMinimum || dot[kIdentifierLengthOffset] != 1 || dot[kIdentifierOffset] != 0 ||
+      !(dot[kFlagsOffset] & kIsoDirectoryFlag) || get_le32(dot + kExtentOffset) != block)
+    return ISO_ERR_BAD_DIRECTORY;
+  std::memcpy(out.data(), record, record[0]);
+  std::memcpy(out.data() + 1, dot + 1, kFlagsOffset - 1); // bytes 1 to 24
+  out[kFlagsOffset] |= kIsoDirectoryFlag;
+  return 0;
 }
 
 } // namespace
@@ -109,6 +138,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
     return ISO_ERR_BAD_DIRECTORY;
   const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
   const size_t size = size_t(buffer.GetSize());
+  const SectorReader reader = Image->MakeSectorReader();
   int records = 0;
   size_t position = 0;
   while (position < size) {
@@ -126,12 +156,26 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
     ++records;
     if (records <= 2 || length < kRecordMinimum)
       continue; // "." and "..", or too short to be a record
+    const uint8_t *source = at;
+    std::array<uint8_t, 256> linked; // filled up to its length byte when used
+    if (Image->RockRidgeRead) {
+      const RelocationLinks links = SuspRelocationLinks(at, reader);
+      if (links.Relocated)
+        continue; // shown where its "CL" record stands
+      // The directory is loaded from its linked block; a second link to it,
+      // or one to a folder above, is refused like any directory met twice.
+      if (links.ChildLink) {
+        if (LinkedDirectoryRecord(reader, at, links.ChildBlock, linked) != 0)
+          continue; // a link to no directory is skipped
+        source = linked.data();
+      }
+    }
     OrvekISONodeObject *child;
-    if (at[kFlagsOffset] & kIsoDirectoryFlag)
+    if (source[kFlagsOffset] & kIsoDirectoryFlag)
       child = new OrvekISONodeTree(Image, this, nullptr);
     else
       child = new OrvekISONodeFile(Image, this, nullptr);
-    AttachPrepared(child, child->LoadIsoRecord(at, flag), true); // a child that fails is skipped
+    AttachPrepared(child, child->LoadIsoRecord(source, flag), true); // a child that fails is skipped
   }
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
 }

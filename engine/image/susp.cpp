@@ -19,81 +19,68 @@ bool IsValidSp(const uint8_t *entry, size_t length) {
   return length >= 7 && entry[4] == 0xBE && entry[5] == 0xEF;
 }
 
-enum class Walk { Next, EndArea, Stop };
-
-// Calls visit(entry, length) for each entry of [data, data + size) until it
-// answers EndArea or Stop, an entry is shorter than its header or runs past
-// the area, or an "ST" entry ends the area. Returns true when visit stopped.
-template <typename Visit> bool WalkEntries(const uint8_t *data, size_t size, Visit &&visit) {
+// Calls visit(entry, length) for each entry of [data, data + size) while it
+// answers true; an entry shorter than its header or running past the area,
+// or an "ST" entry, ends the area. Returns false when visit stopped.
+template <typename Visit> bool WalkArea(const uint8_t *data, size_t size, Visit &&visit) {
   size_t pos = 0;
   while (size - pos >= kEntryHeader) {
     const uint8_t *entry = data + pos;
     size_t length = entry[2];
-    if (length < kEntryHeader || length > size - pos)
-      return false;
-    if (Is(entry, "ST"))
-      return false;
-    Walk step = visit(entry, length);
-    if (step == Walk::Stop)
+    if (length < kEntryHeader || length > size - pos || Is(entry, "ST"))
       return true;
-    if (step == Walk::EndArea)
+    if (!visit(entry, length))
       return false;
     pos += length;
   }
-  return false;
+  return true;
 }
 
-// The areas of one record: its own system use area, then each continuation
-// area in turn. A chain is cut at kMaxContinuationAreas and at an area seen
-// before, so a CE pointing at itself or back up the chain ends the walk.
-class AreaChain {
-public:
-  explicit AreaChain(const SectorReader &read) : read_(read) {}
-
-  // Loads the area `area` names into the chain's block. False when the
-  // bound is reached, the area was visited, or the block cannot be read
-  // (ReadError then holds the code).
-  bool Follow(const ContinuationArea &area) {
-    if (visited_.size() >= size_t(kMaxContinuationAreas))
-      return false;
-    for (const ContinuationArea &seen : visited_)
-      if (seen.Block == area.Block && seen.Offset == area.Offset)
-        return false;
-    visited_.push_back(area);
-    int code = read_(area.Block, 1, block_.data());
-    if (code != 0) {
-      read_error_ = code;
-      return false;
-    }
-    data_ = block_.data() + area.Offset;
-    size_ = area.Length;
-    return true;
-  }
-
-  void Start(const uint8_t *data, size_t size) { data_ = data, size_ = size; }
-  const uint8_t *Data() const { return data_; }
-  size_t Size() const { return size_; }
-  int ReadError() const { return read_error_; }
-
-private:
-  const SectorReader &read_;
-  std::array<uint8_t, kLogicalSectorBytes> block_{};
-  std::vector<ContinuationArea> visited_;
-  const uint8_t *data_ = nullptr;
-  size_t size_ = 0;
-  int read_error_ = 0;
+// How the walk of a record's areas ended.
+struct ChainEnd {
+  bool stopped = false; // the visitor stopped it
+  int readError = 0;    // a continuation area could not be read
 };
 
-// Rock Ridge extension identifiers an "ER" entry may carry (RRIP 1.10, 1.12).
-bool NamesRockRidge(const uint8_t *entry, size_t length) {
-  if (length < 8)
-    return false;
-  size_t id_length = entry[4];
-  if (8 + id_length > length)
-    return false;
-  std::string id(reinterpret_cast<const char *>(entry + 8), id_length);
-  return id == "RRIP_1991A" || id == "IEEE_P1282" || id == "IEEE_1282";
+// The areas of one record: its own system use area, then the continuation
+// area the last valid "CE" of each area names. A chain is cut at
+// kMaxContinuationAreas and at an area seen before, so a CE pointing at
+// itself or back up the chain ends the walk. followed(area) hears of each
+// continuation area once it is read.
+template <typename Visit, typename Followed>
+ChainEnd WalkChain(const uint8_t *record, const SectorReader &read, Visit &&visit, Followed &&followed) {
+  ChainEnd end;
+  size_t begin, stop;
+  if (!SuspEntryBounds(record, begin, stop))
+    return end;
+  std::array<uint8_t, kLogicalSectorBytes> block; // filled by each read before it is looked at
+  std::vector<ContinuationArea> visited;
+  const uint8_t *data = record + begin;
+  size_t size = stop - begin;
+  for (;;) {
+    bool have_next = false;
+    ContinuationArea next{};
+    end.stopped = !WalkArea(data, size, [&](const uint8_t *entry, size_t length) {
+      ContinuationArea area;
+      if (Is(entry, "CE") && ParseContinuationEntry(entry, length, area))
+        next = area, have_next = true;
+      return visit(entry, length);
+    });
+    if (end.stopped || !have_next || visited.size() >= size_t(kMaxContinuationAreas))
+      return end;
+    for (const ContinuationArea &seen : visited)
+      if (seen.Block == next.Block && seen.Offset == next.Offset)
+        return end;
+    visited.push_back(next);
+    if ((end.readError = read(next.Block, 1, block.data())) != 0)
+      return end;
+    followed(next);
+    data = block.data() + next.Offset;
+    size = next.Length;
+  }
 }
+
+void NoteNothing(const ContinuationArea &) {}
 
 bool IsCapital(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 
@@ -136,34 +123,34 @@ bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationAre
   return area.Offset < kLogicalSectorBytes && area.Length <= kLogicalSectorBytes - area.Offset;
 }
 
-bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
-  size_t begin, end;
-  if (!SuspEntryBounds(dotRecord, begin, end))
+int SuspForEachEntry(const uint8_t *record, const SectorReader &read, const SuspVisitor &visit) {
+  return WalkChain(record, read, visit, NoteNothing).readError;
+}
+
+bool SuspNamesRockRidge(const uint8_t *entry, size_t length) {
+  if (length < 8 || !Is(entry, "ER"))
     return false;
-  AreaChain chain(read);
-  chain.Start(dotRecord + begin, end - begin);
-  bool first = true, found = false, bad = false;
-  ContinuationArea next{};
-  for (;;) {
-    bool have_next = false;
-    WalkEntries(chain.Data(), chain.Size(), [&](const uint8_t *entry, size_t length) {
-      bool leading = first;
-      first = false;
-      if (leading && Is(entry, "SP")) {
-        bad = !IsValidSp(entry, length);
-        return bad ? Walk::Stop : Walk::Next;
-      }
-      if (Is(entry, "RR") || (Is(entry, "ER") && NamesRockRidge(entry, length))) {
-        found = true;
-        return Walk::Stop;
-      }
-      if (Is(entry, "CE"))
-        have_next = ParseContinuationEntry(entry, length, next);
-      return Walk::Next;
-    });
-    if (found || bad || !have_next || !chain.Follow(next))
-      return found;
-  }
+  size_t id_length = entry[4];
+  if (8 + id_length > length)
+    return false;
+  std::string id(reinterpret_cast<const char *>(entry + 8), id_length);
+  return id == "RRIP_1991A" || id == "IEEE_P1282" || id == "IEEE_1282";
+}
+
+bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
+  bool first = true, found = false;
+  WalkChain(
+      dotRecord, read,
+      [&](const uint8_t *entry, size_t length) {
+        bool leading = first;
+        first = false;
+        if (leading && Is(entry, "SP"))
+          return IsValidSp(entry, length);
+        found = Is(entry, "RR") || SuspNamesRockRidge(entry, length);
+        return !found;
+      },
+      NoteNothing);
+  return found;
 }
 
 bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) {
@@ -179,75 +166,58 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) 
 
 int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &name) {
   name.clear();
-  size_t begin, end;
-  if (!SuspEntryBounds(record, begin, end))
-    return 1;
-  AreaChain chain(read);
-  chain.Start(record + begin, end - begin);
   bool overflow = false;
-  for (;;) {
-    bool have_next = false;
-    ContinuationArea next{};
-    bool stopped = WalkEntries(chain.Data(), chain.Size(), [&](const uint8_t *entry, size_t length) {
-      if (Is(entry, "RR"))
-        return length >= 5 && (entry[4] & 0x08) ? Walk::Next : Walk::Stop;
-      if (Is(entry, "SP"))
-        return IsValidSp(entry, length) ? Walk::Next : Walk::Stop;
-      if (Is(entry, "RE"))
-        return Walk::Stop;
-      if (Is(entry, "NM") && length >= 5) {
+  const ChainEnd end = WalkChain(
+      record, read,
+      [&](const uint8_t *entry, size_t length) {
+        if (Is(entry, "RR"))
+          return length >= 5 && (entry[4] & 0x08);
+        if (Is(entry, "SP"))
+          return IsValidSp(entry, length);
+        if (Is(entry, "RE"))
+          return false;
         // Only plain pieces (CONTINUE at most) make up the name; "." and
         // ".." entries are the CURRENT and PARENT flags.
-        if ((entry[4] & ~0x01) == 0 && !overflow) {
+        if (Is(entry, "NM") && length >= 5 && (entry[4] & ~0x01) == 0 && !overflow) {
           size_t piece = length - 5;
           if (name.size() + piece < kRockRidgeNameLimit)
             name.append(reinterpret_cast<const char *>(entry + 5), piece);
           else
             overflow = true;
         }
-        return Walk::Next;
-      }
-      if (Is(entry, "CE"))
-        have_next = ParseContinuationEntry(entry, length, next);
-      return Walk::Next;
-    });
-    if (stopped) {
-      name.clear();
-      return 1;
-    }
-    if (!have_next || !chain.Follow(next))
-      break;
-  }
+        return true;
+      },
+      NoteNothing);
+  if (end.stopped)
+    name.clear();
   // A name is had when some NM content was assembled; a chain that ends in
-  // an area without NM entries keeps what the earlier areas gave.
+  // an area without NM entries, or at a read error, keeps what the earlier
+  // areas gave.
   return name.empty() ? 1 : 0;
 }
 
 int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks) {
   blocks.clear();
-  size_t begin, end;
-  if (!SuspEntryBounds(record, begin, end))
-    return 0;
-  AreaChain chain(read);
-  chain.Start(record + begin, end - begin);
-  for (;;) {
-    bool have_next = false;
-    ContinuationArea next{};
-    bool bad_sp = WalkEntries(chain.Data(), chain.Size(), [&](const uint8_t *entry, size_t length) {
-      if (Is(entry, "SP") && !IsValidSp(entry, length))
-        return Walk::Stop;
-      if (Is(entry, "CE"))
-        have_next = ParseContinuationEntry(entry, length, next);
-      return Walk::Next;
-    });
-    if (bad_sp)
-      return 1;
-    if (!have_next)
-      return 0;
-    if (!chain.Follow(next))
-      return chain.ReadError();
-    blocks.push_back(next.Block);
-  }
+  const ChainEnd end = WalkChain(
+      record, read, [](const uint8_t *entry, size_t length) { return !Is(entry, "SP") || IsValidSp(entry, length); },
+      [&](const ContinuationArea &area) { blocks.push_back(area.Block); });
+  return end.stopped ? 1 : end.readError;
+}
+
+RelocationLinks SuspRelocationLinks(const uint8_t *record, const SectorReader &read) {
+  RelocationLinks links;
+  WalkChain(
+      record, read,
+      [&](const uint8_t *entry, size_t length) {
+        if (Is(entry, "CL") && length >= 12 && !links.ChildLink) {
+          links.ChildLink = true;
+          links.ChildBlock = get_le32(entry + 4);
+        }
+        links.Relocated = links.Relocated || Is(entry, "RE");
+        return true;
+      },
+      NoteNothing);
+  return links;
 }
 
 void SuspStripNames(uint8_t *record) {

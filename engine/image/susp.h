@@ -8,6 +8,7 @@
 // "SP" entry tells readers to) before entries are looked for.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,19 @@ bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end);
 // SystemUseBounds.
 bool SuspEntryBounds(const uint8_t *record, size_t &begin, size_t &end);
 
+// Calls visit(entry, length) for every SUSP entry of the record ("CE"
+// included), then of each continuation area that the last valid "CE" of an
+// area names, until visit answers false. An area ends at "ST" or at an entry
+// shorter than its header or longer than the bytes left; the chain ends at
+// kMaxContinuationAreas or at an area met before. Returns 0 (also when visit
+// stopped), or the code of a continuation read that failed.
+using SuspVisitor = std::function<bool(const uint8_t *entry, size_t length)>;
+int SuspForEachEntry(const uint8_t *record, const SectorReader &read, const SuspVisitor &visit);
+
+// True for an "ER" entry whose extension identifier names Rock Ridge
+// (RRIP 1.09/1.10 "RRIP_1991A", RRIP 1.12 "IEEE_P1282" or "IEEE_1282").
+bool SuspNamesRockRidge(const uint8_t *entry, size_t length);
+
 // Reads a CE entry (at least 28 bytes). False when it is too short or its
 // area does not lie wholly inside its block.
 bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationArea &area);
@@ -62,6 +76,20 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
 // order, reading each. Returns 0, 1 for an "SP" entry without its check
 // bytes, or the read's code.
 int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks);
+
+// What deep-directory relocation left in a record. A directory too deep for
+// ISO 9660 is moved up (into a relocation folder); where it was, a file
+// record with "CL" names the block of its "." record, and its own record in
+// the new place carries "RE".
+struct RelocationLinks {
+  bool ChildLink = false; // "CL": the record stands for the directory at ChildBlock
+  uint32_t ChildBlock = 0;
+  bool Relocated = false; // "RE": the record is the moved directory itself
+};
+
+// The relocation entries of a record and its continuation areas; the first
+// "CL" of 12 bytes or more counts. Nothing is found where the walk fails.
+RelocationLinks SuspRelocationLinks(const uint8_t *record, const SectorReader &read);
 
 // Cuts every "NM" entry out of the record's system use area in place and
 // lowers the record length byte by their lengths.
