@@ -44,8 +44,9 @@ void OrvekISOControl::Reset() {
   BootImageExtent = nullptr;
   BootImageSector = 0;
   BootImageSize = 0;
-  if (BootFilePath.GetSize() > 0)
-    BootFilePath[0] = 0;
+  // Replaced, not cleared in place: after RemoveBootImage it is a share of
+  // the one empty text that every new node holds.
+  BootFilePath = MakeText("");
   BootFileSize = 0;
   BootMediaType = 2;
   BootLoadSegment = 0;

@@ -12,11 +12,13 @@
 
 namespace {
 
-// Reads the first bytes of every file of the tree, as extraction would.
+// Reads the first bytes of every file of the tree, as extraction would,
+// after giving each folder's children their 8.3 names.
 void ReadFiles(OrvekISONodeTree *folder, int depth) {
   if (depth > OrvekISONodeTree::kMaxDepth + 1)
     return;
   std::vector<uint8_t> buffer(4096);
+  folder->NameChildren(); // 8.3 names of hostile names, made as a save or a view would
   for (OrvekISONodeObject *child : folder->Children) {
     if (child->IsFolder())
       ReadFiles(static_cast<OrvekISONodeTree *>(child), depth + 1);
