@@ -133,6 +133,8 @@ private:
   // The index of the children's names, made again from Children when the
   // array was changed behind the folder's back.
   SiblingNames &IndexedNames() const;
+  // Makes child's 8.3 name from longName against the index as it stands.
+  void GiveShortName(OrvekISONodeObject *child, const char *longName) const;
   // MakeShortName against the index as it stands.
   int MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out,
                                  _bufferPtr<unsigned short> &digits) const;
@@ -144,7 +146,4 @@ private:
   // Names of the children, kept in step with Children by every operation
   // that attaches, removes, renames or clears (lookups are const).
   mutable SiblingNames childNames_;
-  // Children at the end of Children that a loader appended without an 8.3
-  // name; IndexedNames names them.
-  mutable size_t pendingNames_ = 0;
 };

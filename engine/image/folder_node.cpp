@@ -1,5 +1,4 @@
 // The folder node: its children and the running sizes of its directories.
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +95,6 @@ bool OrvekISONodeTree::Contains(const OrvekISONodeObject *node) const {
 void OrvekISONodeTree::ResetDirectory() {
   Children.Clear();
   childNames_.Clear();
-  pendingNames_ = 0;
   IsoDirSize = kEmptyDirectoryBytes;
   JolietDirSize = kEmptyDirectoryBytes;
   ChildBytes = 0;
@@ -160,19 +158,15 @@ int OrvekISONodeTree::AppendChild(OrvekISONodeObject *node, bool nameNow) {
     JolietDirSize = keptJoliet;
     return sized;
   }
-  if (nameNow) {
-    SiblingNames &names = IndexedNames();
-    _bufferPtr<char> shortName(0);
-    MakeShortNameAmongChildren(node->Name.GetData(), shortName, node->ShortNameDigits);
-    node->ShortName = shortName;
-    MakeRoomForOneMore(Children);
-    Children.Add(node);
-    names.Add(node, node->Name.GetData());
-  } else {
-    MakeRoomForOneMore(Children);
-    Children.Add(node);
-    ++pendingNames_;
-  }
+  // A child a loader appends stays out of the index, without an 8.3 name,
+  // until IndexedNames takes it in.
+  SiblingNames *names = nameNow ? &IndexedNames() : nullptr;
+  if (names)
+    GiveShortName(node, node->Name.GetData());
+  MakeRoomForOneMore(Children);
+  Children.Add(node);
+  if (names)
+    names->Add(node, node->Name.GetData());
   ChildBytes += node->Size;
   return 0;
 }
@@ -224,9 +218,7 @@ int OrvekISONodeTree::RenameChild(OrvekISONodeObject *child, const char *name) {
   // it is not compared with itself; it comes back under the new name (which
   // the node takes once this returns) or, when undone, under the old one.
   const bool indexed = names.Remove(child);
-  _bufferPtr<char> shortName(0);
-  MakeShortNameAmongChildren(name, shortName, child->ShortNameDigits);
-  child->ShortName = shortName;
+  GiveShortName(child, name);
   AddRecordBytes(IsoDirSize, newIso);
   AddRecordBytes(JolietDirSize, newJoliet);
 
@@ -340,31 +332,26 @@ int OrvekISONodeTree::CopyFrom(OrvekISONodeObject *source) {
 }
 
 SiblingNames &OrvekISONodeTree::IndexedNames() const {
-  const size_t count = size_t(Children.GetCount());
-  const size_t pending = std::min(pendingNames_, count);
-  pendingNames_ = 0;
-  if (childNames_.Count() == count)
-    return childNames_;
-  // The children a loader appended get their 8.3 names here, in attach
-  // order against the children before them: the names they would have got
-  // when attached. Listing or extracting an opened image never pays for them.
-  size_t from = count - pending;
-  if (childNames_.Count() != from) {
-    // Children was changed behind the folder's back: indexed anew, and a
-    // child without an 8.3 name gets one.
+  // Every change of Children in this class goes through the index, except
+  // the loaders' appends; the array is public, too. Either way the index is
+  // made anew, and a child without an 8.3 name gets one, in attach order
+  // against the children before it: the name attaching it would have given.
+  // Listing or extracting an opened image never pays for the names.
+  if (childNames_.Count() != size_t(Children.GetCount())) {
     childNames_.Clear();
-    from = 0;
-  }
-  for (size_t i = from; i < count; ++i) {
-    OrvekISONodeObject *child = Children[int(i)];
-    if (i >= count - pending || (IsEmptyText(child->ShortName) && !IsEmptyText(child->Name))) {
-      _bufferPtr<char> shortName(0);
-      MakeShortNameAmongChildren(child->Name.GetData(), shortName, child->ShortNameDigits);
-      child->ShortName = shortName;
+    for (OrvekISONodeObject *child : Children) {
+      if (IsEmptyText(child->ShortName) && !IsEmptyText(child->Name))
+        GiveShortName(child, child->Name.GetData());
+      childNames_.Add(child, child->Name.GetData());
     }
-    childNames_.Add(child, child->Name.GetData());
   }
   return childNames_;
+}
+
+void OrvekISONodeTree::GiveShortName(OrvekISONodeObject *child, const char *longName) const {
+  _bufferPtr<char> shortName(0);
+  MakeShortNameAmongChildren(longName, shortName, child->ShortNameDigits);
+  child->ShortName = shortName;
 }
 
 OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Every SUSP entry has a four-byte header: signature, length, version.
-constexpr size_t kEntryHeader = 4;
-
-bool Is(const uint8_t *entry, const char *signature) {
-  return entry[0] == uint8_t(signature[0]) && entry[1] == uint8_t(signature[1]);
-}
-
 // "SP" carries the check bytes BE EF; without them the area is not SUSP.
 bool IsValidSp(const uint8_t *entry, size_t length) {
   return length >= 7 && entry[4] == 0xBE && entry[5] == 0xEF;
@@ -24,10 +17,10 @@ bool IsValidSp(const uint8_t *entry, size_t length) {
 // or an "ST" entry, ends the area. Returns false when visit stopped.
 template <typename Visit> bool WalkArea(const uint8_t *data, size_t size, Visit &&visit) {
   size_t pos = 0;
-  while (size - pos >= kEntryHeader) {
+  while (size - pos >= kSuspEntryHeader) {
     const uint8_t *entry = data + pos;
     size_t length = entry[2];
-    if (length < kEntryHeader || length > size - pos || Is(entry, "ST"))
+    if (length < kSuspEntryHeader || length > size - pos || SuspEntryIs(entry, "ST"))
       return true;
     if (!visit(entry, length))
       return false;
@@ -62,7 +55,7 @@ ChainEnd WalkChain(const uint8_t *record, const SectorReader &read, Visit &&visi
     ContinuationArea next{};
     end.stopped = !WalkArea(data, size, [&](const uint8_t *entry, size_t length) {
       ContinuationArea area;
-      if (Is(entry, "CE") && ParseContinuationEntry(entry, length, area))
+      if (SuspEntryIs(entry, "CE") && ParseContinuationEntry(entry, length, area))
         next = area, have_next = true;
       return visit(entry, length);
     });
@@ -128,7 +121,7 @@ int SuspForEachEntry(const uint8_t *record, const SectorReader &read, const Susp
 }
 
 bool SuspNamesRockRidge(const uint8_t *entry, size_t length) {
-  if (length < 8 || !Is(entry, "ER"))
+  if (length < 8 || !SuspEntryIs(entry, "ER"))
     return false;
   size_t id_length = entry[4];
   if (8 + id_length > length)
@@ -144,9 +137,9 @@ bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
       [&](const uint8_t *entry, size_t length) {
         bool leading = first;
         first = false;
-        if (leading && Is(entry, "SP"))
+        if (leading && SuspEntryIs(entry, "SP"))
           return IsValidSp(entry, length);
-        found = Is(entry, "RR") || SuspNamesRockRidge(entry, length);
+        found = SuspEntryIs(entry, "RR") || SuspNamesRockRidge(entry, length);
         return !found;
       },
       NoteNothing);
@@ -170,15 +163,15 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
   const ChainEnd end = WalkChain(
       record, read,
       [&](const uint8_t *entry, size_t length) {
-        if (Is(entry, "RR"))
+        if (SuspEntryIs(entry, "RR"))
           return length >= 5 && (entry[4] & 0x08);
-        if (Is(entry, "SP"))
+        if (SuspEntryIs(entry, "SP"))
           return IsValidSp(entry, length);
-        if (Is(entry, "RE"))
+        if (SuspEntryIs(entry, "RE"))
           return false;
         // Only plain pieces (CONTINUE at most) make up the name; "." and
         // ".." entries are the CURRENT and PARENT flags.
-        if (Is(entry, "NM") && length >= 5 && (entry[4] & ~0x01) == 0 && !overflow) {
+        if (SuspEntryIs(entry, "NM") && length >= 5 && (entry[4] & ~0x01) == 0 && !overflow) {
           size_t piece = length - 5;
           if (name.size() + piece < kRockRidgeNameLimit)
             name.append(reinterpret_cast<const char *>(entry + 5), piece);
@@ -199,7 +192,7 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
 int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks) {
   blocks.clear();
   const ChainEnd end = WalkChain(
-      record, read, [](const uint8_t *entry, size_t length) { return !Is(entry, "SP") || IsValidSp(entry, length); },
+      record, read, [](const uint8_t *entry, size_t length) { return !SuspEntryIs(entry, "SP") || IsValidSp(entry, length); },
       [&](const ContinuationArea &area) { blocks.push_back(area.Block); });
   return end.stopped ? 1 : end.readError;
 }
@@ -209,11 +202,11 @@ RelocationLinks SuspRelocationLinks(const uint8_t *record, const SectorReader &r
   WalkChain(
       record, read,
       [&](const uint8_t *entry, size_t length) {
-        if (Is(entry, "CL") && length >= 12 && !links.ChildLink) {
+        if (SuspEntryIs(entry, "CL") && length >= 12 && !links.ChildLink) {
           links.ChildLink = true;
           links.ChildBlock = get_le32(entry + 4);
         }
-        links.Relocated = links.Relocated || Is(entry, "RE");
+        links.Relocated = links.Relocated || SuspEntryIs(entry, "RE");
         return true;
       },
       NoteNothing);
@@ -225,12 +218,12 @@ void SuspStripNames(uint8_t *record) {
   if (!SuspEntryBounds(record, begin, end))
     return;
   size_t pos = begin;
-  while (end - pos >= kEntryHeader) {
+  while (end - pos >= kSuspEntryHeader) {
     uint8_t *entry = record + pos;
     size_t length = entry[2];
     if (length == 0 || length > end - pos)
       return;
-    if (Is(entry, "NM")) {
+    if (SuspEntryIs(entry, "NM")) {
       std::memmove(entry, entry + length, end - pos - length);
       end -= length;
       std::memset(record + end, 0, length);

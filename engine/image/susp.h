@@ -18,6 +18,13 @@
 inline constexpr size_t kRockRidgeNameLimit = 254;
 // Continuation areas followed for one record at most.
 inline constexpr int kMaxContinuationAreas = 32;
+// Every SUSP entry has a four-byte header: signature, length, version.
+inline constexpr size_t kSuspEntryHeader = 4;
+
+// True when the entry carries the two-letter signature.
+inline bool SuspEntryIs(const uint8_t *entry, const char *signature) {
+  return entry[0] == uint8_t(signature[0]) && entry[1] == uint8_t(signature[1]);
+}
 
 // Where one continuation ("CE") entry points.
 struct ContinuationArea {

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr size_t kEntryHeader = 4;
-
-bool Is(const uint8_t *entry, const char *signature) {
-  return entry[0] == uint8_t(signature[0]) && entry[1] == uint8_t(signature[1]);
-}
-
 // Keeps one entry of a source area in entries, or drops it; "CE" entries
 // are followed by the walk itself.
 void KeepSourceEntry(SystemUseEntries &entries, const uint8_t *entry, size_t length) {
@@ -26,19 +20,19 @@ void KeepSourceEntry(SystemUseEntries &entries, const uint8_t *entry, size_t len
     entries.Add(entry, uint32_t(length));
     entries.Flags() |= flag; // after Add: the bytes may have moved
   };
-  if (Is(entry, "RR") || Is(entry, "NM") || Is(entry, "SP") || Is(entry, "CE") || Is(entry, "CL") || Is(entry, "PL") ||
-      Is(entry, "RE") || SuspNamesRockRidge(entry, length)) {
+  if (SuspEntryIs(entry, "RR") || SuspEntryIs(entry, "NM") || SuspEntryIs(entry, "SP") || SuspEntryIs(entry, "CE") || SuspEntryIs(entry, "CL") || SuspEntryIs(entry, "PL") ||
+      SuspEntryIs(entry, "RE") || SuspNamesRockRidge(entry, length)) {
     // Made anew, framing, or meaningless once the tree is laid out again.
-  } else if (Is(entry, "PX")) {
+  } else if (SuspEntryIs(entry, "PX")) {
     keep(kRockRidgePXBytes, RR_HAS_PX, true);
-  } else if (Is(entry, "PN")) {
+  } else if (SuspEntryIs(entry, "PN")) {
     keep(20, RR_HAS_PN, true);
-  } else if (Is(entry, "TF")) {
+  } else if (SuspEntryIs(entry, "TF")) {
     keep(5, RR_HAS_TF, false);
-  } else if (Is(entry, "SL")) {
+  } else if (SuspEntryIs(entry, "SL")) {
     keep(5, RR_HAS_SL, false);
   } else {
-    keep(kEntryHeader, 0, false);
+    keep(kSuspEntryHeader, 0, false);
   }
 }
 
