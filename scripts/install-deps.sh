@@ -7,7 +7,12 @@ build_pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev
             qt6-base-dev libmpg123-dev libmp3lame-dev libasound2-dev)
 test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-utils
            mtools dosfstools clang libclang-rt-14-dev dumpet nasm qemu-system-x86
-           isolinux syslinux-common hyperfine time)
+           isolinux syslinux-common hyperfine time
+           ccd2iso mdf2iso nrg2iso iat bchunk
+           cdrskin wodim growisofs cdrdao
+           python3-pycdlib seabios syslinux syslinux-utils
+           ffmpeg vcdimager dvdauthor lsdvd dvdbackup sox lame mpg123
+           xvfb xauth fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
 
 pkgs=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -1,7 +1,7 @@
 #include "driver_resource.h"
 
 #include "platform/file.h"
-#include "resource_lookup.h"
+#include "resources/resource_lookup.h"
 
 bool ExtractDriverResource(const std::string &path, const void *module, uint32_t id) {
   const ResourceBytes resource = LookupResource(module, "DRIVER_RES", id);

@@ -9,6 +9,6 @@ struct ResourceBytes {
 };
 
 // The resource of that type and numeric id in module (null: the program
-// itself); an empty result when there is none. No resources are embedded in
-// this build yet, so every lookup finds nothing.
+// itself); an empty result when there is none. Every program carries the same
+// payloads, so module only matters to callers that name another program.
 ResourceBytes LookupResource(const void *module, const char *type, uint32_t id);
