@@ -18,3 +18,8 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// A VIDEO_TS folder: the video manager's IFO (its length in the first two
+// bytes, little-endian) and one title set's IFO (the rest), imported as a
+// DVD-Video image and laid out for a burn.
+int FuzzDvdVideo(const uint8_t *data, size_t size);
