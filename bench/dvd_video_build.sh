@@ -32,6 +32,7 @@ def header(ident, sectors, last_set, last_ifo, menu, word196):
     struct.pack_into('>I', b, 196, word196)
     return b
 manager = header(b'DVDVIDEO-VMG', 2, 3, 1, 0, 1)
+struct.pack_into('>H', manager, 0x3e, 1)  # title sets (genisoimage walks them)
 table = 2048
 struct.pack_into('>HHI', manager, table, 1, 0, 8 + 12 - 1)
 manager[table + 8] = 0x3c

@@ -97,6 +97,7 @@ std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &s
   std::string manager = Header("DVDVIDEO-VMG", spec.IfoSectors, managerSectors - 1,
                                uint32_t(int32_t(spec.IfoSectors) - 1 + spec.LastIfoSectorDelta),
                                spec.VobSectors ? spec.IfoSectors : 0, 1);
+  put_be16(reinterpret_cast<uint8_t *>(manager.data()) + 0x3e, uint16_t(spec.Sets.size())); // title sets
   auto *table = reinterpret_cast<uint8_t *>(manager.data()) + kSector;
   put_be16(table, uint16_t(spec.Sets.size()));
   put_be32(table + 4, uint32_t(8 + 12 * spec.Sets.size() - 1));
