@@ -1,6 +1,8 @@
 #include "audio_sinks.h"
 
 #include <alsa/asoundlib.h>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +17,19 @@ void AudioSink::Drain() {}
 
 namespace {
 
+// Takes the sound as a device would, in real time, so a playback without a
+// sound card lasts as long as it would with one.
 class NullSink : public AudioSink {
 public:
-  bool Play(const void *, size_t) override { return true; }
+  explicit NullSink(const WaveFormat &format) : bytesPerSecond_(format.AvgBytesPerSec) {}
+  bool Play(const void *, size_t count) override {
+    if (bytesPerSecond_ > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(uint64_t(count) * 1000000 / bytesPerSecond_));
+    return true;
+  }
+
+private:
+  uint32_t bytesPerSecond_;
 };
 
 // A WAV file of everything played, its sizes brought up to date as it grows
@@ -124,7 +136,7 @@ std::unique_ptr<AudioSink> OpenAudioSink(const WaveFormat &format, std::string *
   const char *setting = std::getenv("ORVEK_WAVEOUT");
   const std::string choice = setting ? setting : "";
   if (choice == "null")
-    return std::make_unique<NullSink>();
+    return std::make_unique<NullSink>(format);
   if (choice.rfind("file:", 0) == 0) {
     auto sink = std::make_unique<FileSink>();
     if (sink->Open(choice.substr(5), format))
@@ -144,7 +156,7 @@ std::unique_ptr<AudioSink> OpenAudioSink(const WaveFormat &format, std::string *
   }
   if (auto sink = OpenAlsa("default", format, nullptr))
     return sink;
-  return std::make_unique<NullSink>();
+  return std::make_unique<NullSink>(format);
 }
 
 } // namespace platform

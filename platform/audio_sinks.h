@@ -1,6 +1,7 @@
 #pragma once
-// Where wave-out sound goes: the sound card through ALSA, nowhere (a null
-// sink, for machines without a sound device), or a WAV file (for tests).
+// Where wave-out sound goes: the sound card through ALSA, nowhere at the
+// pace of a device (a null sink, for machines without a sound device), or a
+// WAV file as fast as it can be written (for tests).
 // ORVEK_WAVEOUT chooses: unset or empty: ALSA's default device, or the null
 // sink when it cannot be opened; "alsa" or "alsa:DEVICE": that ALSA device
 // only; "null": the null sink; "file:PATH": a WAV file at PATH.

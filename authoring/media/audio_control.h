@@ -4,6 +4,7 @@
 // sector across track boundaries, written as a BIN/CUE image, and the source
 // of extraction and playback. It takes no lock: its users keep one reader
 // of a track at a time (see the owners).
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -65,7 +66,7 @@ public:
   int32_t CursorSector = -1;
   int32_t CursorTrackSector = -1;
   uint8_t Modified = 0;
-  volatile uint8_t CancelFlag = 0; // set by another thread to stop an extraction between tracks
+  std::atomic<uint8_t> CancelFlag{0}; // set by another thread to stop an extraction between tracks
   std::string LastError;           // why the last add or open was refused
 };
 

@@ -18,3 +18,7 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// A file given as an audio track: the WAV chunk walk and its data window,
+// the ID3v2 header and the MPEG audio decoder, and the sectors it serves.
+int FuzzAudioInput(const uint8_t *data, size_t size);
