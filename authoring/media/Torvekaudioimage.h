@@ -9,5 +9,6 @@
 #include "lame_stream.h"
 #include "m3u_list.h"
 #include "mp3_file.h"
+#include "pcm_convert.h"
 #include "wave_file.h"
 #include "wave_out_proc.h"

@@ -82,7 +82,7 @@ int TOrvekAudioTrack::OpenSource() {
   CloseSource();
   if (SourceKind == AUDIO_SOURCE_IMAGE)
     return Owner && Owner->ImageFile ? 0 : 1;
-  wavebinfile *window = nullptr;
+  binfile *window = nullptr;
   int64_t count = 0;
   if (ParseWaveFile(Path.GetData(), count, &window) == WAVE_ACCEPTED) {
     Stream = window;

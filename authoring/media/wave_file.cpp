@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/image/byte_order.h"
+#include "pcm_convert.h"
 
 namespace {
 
@@ -90,20 +91,33 @@ int WalkWaveChunks(binfile &file, WaveFileLayout &layout) {
   return layout.formatFound && layout.dataFound ? WAVE_ACCEPTED : WAVE_NOT_WAVE;
 }
 
-bool IsCdAudioFormat(const WaveFileLayout &layout, std::string *why) {
-  const bool pcm = layout.formatTag == 1 || (layout.formatTag == 0xFFFE && layout.pcmSubformat);
-  if (pcm && layout.sampleRate == 44100 && layout.channels == 2 && layout.bitsPerSample == 16 &&
-      layout.blockAlign == 4)
+namespace {
+
+bool IsIntegerPcm(const WaveFileLayout &layout) {
+  return layout.formatTag == 1 || (layout.formatTag == 0xFFFE && layout.pcmSubformat);
+}
+
+} // namespace
+
+bool IsCdAudioFormat(const WaveFileLayout &layout) {
+  return IsIntegerPcm(layout) && layout.sampleRate == 44100 && layout.channels == 2 && layout.bitsPerSample == 16 &&
+         layout.blockAlign == 4;
+}
+
+bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why) {
+  const bool pcm = IsIntegerPcm(layout);
+  if (pcm && layout.sampleRate == 44100 && CdPcmStream::Converts(layout.channels, layout.bitsPerSample) &&
+      layout.blockAlign == layout.channels * layout.bitsPerSample / 8)
     return true;
   if (why)
     *why = std::string(pcm ? "PCM" : "compressed or float sound") + ", " + std::to_string(layout.sampleRate) +
            " Hz, " + std::to_string(layout.channels) + (layout.channels == 1 ? " channel, " : " channels, ") +
            std::to_string(layout.bitsPerSample) +
-           "-bit: an audio CD track needs 44100 Hz 16-bit stereo PCM; convert the file first";
+           "-bit: an audio CD track needs 44100 Hz integer PCM of one or two channels; convert the file first";
   return false;
 }
 
-int ParseWaveFile(const std::string &path, int64_t &count, wavebinfile **window, std::string *why) {
+int ParseWaveFile(const std::string &path, int64_t &count, binfile **window, std::string *why) {
   sbinfile file;
   if (file.open(path, kStreamReadOnly) != 0) {
     if (why)
@@ -117,19 +131,26 @@ int ParseWaveFile(const std::string &path, int64_t &count, wavebinfile **window,
     return WAVE_NOT_WAVE;
   }
   file.close();
-  if (!IsCdAudioFormat(layout, why))
+  if (!ConvertsToCdAudio(layout, why))
     return WAVE_NOT_CD_AUDIO;
-  count = layout.dataCount;
+  const bool stored = IsCdAudioFormat(layout);
+  count = stored ? layout.dataCount : layout.dataCount / layout.blockAlign * 4;
   if (!window)
     return WAVE_ACCEPTED;
-  auto *stream = new wavebinfile();
-  if (stream->open(path, layout.dataStart, layout.dataCount, kStreamReadOnly) != 0) {
-    delete stream;
+  auto *data = new wavebinfile();
+  if (data->open(path, layout.dataStart, layout.dataCount, kStreamReadOnly) != 0) {
+    delete data;
     if (why)
       *why = "cannot be opened";
     return WAVE_CANNOT_OPEN;
   }
-  *window = stream;
+  if (stored) {
+    *window = data;
+    return WAVE_ACCEPTED;
+  }
+  auto *converter = new CdPcmStream();
+  converter->open(data, layout.channels, layout.bitsPerSample); // takes data
+  *window = converter;
   return WAVE_ACCEPTED;
 }
 

@@ -4,10 +4,11 @@
 //
 // The chunks are walked in the order they come, whatever it is, each
 // followed by its pad byte when its size is odd; a walk ends at the file's
-// end or after kMaxWaveChunks chunks. Only what an audio CD holds as it is
-// is accepted: PCM (plain or in an extensible format block), 44100 Hz, two
-// channels, 16 bits. Anything else is refused with a text that says what
-// the file holds, never taken at a wrong speed.
+// end or after kMaxWaveChunks chunks. Integer PCM (plain or in an
+// extensible format block) at 44100 Hz is accepted: 16-bit stereo is read
+// as it is stored, mono and 8-, 24- or 32-bit samples are converted to
+// 16-bit stereo (pcm_convert.h). Other sample rates and codings are refused
+// with a text that says what the file holds, never taken at a wrong speed.
 #include <cstdint>
 #include <string>
 
@@ -50,18 +51,23 @@ enum : int { WAVE_ACCEPTED = 0, WAVE_CANNOT_OPEN = 1, WAVE_NOT_WAVE = 2, WAVE_NO
 // here), else WAVE_NOT_WAVE.
 int WalkWaveChunks(binfile &file, WaveFileLayout &layout);
 
-// True when the layout's sound is what an audio CD plays: 44100 Hz 16-bit
-// stereo PCM. Otherwise why (when given) says what it is instead.
-bool IsCdAudioFormat(const WaveFileLayout &layout, std::string *why);
+// True when the layout's sound is stored as an audio CD plays it: 44100 Hz
+// 16-bit stereo PCM.
+bool IsCdAudioFormat(const WaveFileLayout &layout);
+// True when the layout's sound is CD audio or converts to it without a
+// change of rate. Otherwise why (when given) says what it is instead.
+bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why);
 
-// Checks the WAV file at path. count receives the data chunk's byte count.
-// With window given: on WAVE_ACCEPTED a new open wavebinfile over the data
-// (the caller owns it); a window that cannot be opened gives
-// WAVE_CANNOT_OPEN. Results: WAVE_ACCEPTED; WAVE_CANNOT_OPEN; WAVE_NOT_WAVE
-// (not RIFF WAVE, no format or no data chunk); WAVE_NOT_CD_AUDIO (another
-// sample rate, channel count, sample size or coding). why (when given)
-// receives a text for the user on failure.
-int ParseWaveFile(const std::string &path, int64_t &count, wavebinfile **window = nullptr, std::string *why = nullptr);
+// Checks the WAV file at path. count receives the byte count of the CD
+// audio the file gives (its data chunk's when stored as CD audio). With
+// window given: on WAVE_ACCEPTED a new open stream of that CD audio (a
+// wavebinfile over the data chunk, or a converter over one; the caller owns
+// it); a stream that cannot be opened gives WAVE_CANNOT_OPEN. Results:
+// WAVE_ACCEPTED; WAVE_CANNOT_OPEN; WAVE_NOT_WAVE (not RIFF WAVE, no format
+// or no data chunk); WAVE_NOT_CD_AUDIO (another sample rate, a float or
+// compressed coding, more than two channels, another sample size). why
+// (when given) receives a text for the user on failure.
+int ParseWaveFile(const std::string &path, int64_t &count, binfile **window = nullptr, std::string *why = nullptr);
 
 // True when the file at path begins with "RIFF": such a file is a WAV (or
 // another RIFF kind) and is never decoded as MPEG audio.

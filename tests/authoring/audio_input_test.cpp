@@ -23,9 +23,10 @@ std::string ReadAll(binfile &stream) {
   return out;
 }
 
-// The PCM sox reads from a sound file, as 16-bit signed raw bytes.
+// The PCM sox makes of a sound file as 16-bit stereo raw bytes, without
+// dither (a mono file played on both channels).
 std::string SoxPcm(const std::string &path) {
-  return RunPeer("sox " + ShellQuote(path) + " -t raw -e signed-integer -b 16 -L -");
+  return RunPeer("sox " + ShellQuote(path) + " -t raw -e signed-integer -b 16 -c 2 -L -D -");
 }
 
 // What mpg123 -w makes of an MP3.
@@ -49,7 +50,8 @@ struct PeerWavCase {
 };
 
 std::string Fill(std::string command, const std::string &in, const std::string &out) {
-  command.replace(command.find("%IN"), 3, ShellQuote(in));
+  if (const size_t at = command.find("%IN"); at != std::string::npos)
+    command.replace(at, 3, ShellQuote(in));
   command.replace(command.find("%OUT"), 4, ShellQuote(out));
   return command;
 }
@@ -64,7 +66,7 @@ TEST_P(PeerWav, GivesThePeersPcmOrSaysWhyNot) {
   const std::string out = dir / "in.wav";
   RunPeer(Fill(GetParam().command, BaseWav(dir), out));
   int64_t count = -1;
-  wavebinfile *window = nullptr;
+  binfile *window = nullptr;
   std::string why;
   ASSERT_EQ(ParseWaveFile(out, count, &window, &why), GetParam().result) << why;
   TOrvekAudioControl control;
@@ -75,7 +77,7 @@ TEST_P(PeerWav, GivesThePeersPcmOrSaysWhyNot) {
     EXPECT_NE(control.LastError.find(GetParam().why), std::string::npos) << control.LastError;
     return;
   }
-  std::unique_ptr<wavebinfile> stream(window);
+  std::unique_ptr<binfile> stream(window);
   const std::string pcm = SoxPcm(out);
   EXPECT_EQ(count, int64_t(pcm.size()));
   EXPECT_EQ(ReadAll(*stream), pcm);
@@ -91,8 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         PeerWavCase{"ffmpeg_bext", "ffmpeg -v error -i %IN -write_bext 1 -metadata description=x %OUT", WAVE_ACCEPTED,
                     ""},
         PeerWavCase{"sox_48k", "sox %IN -r 48000 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
-        PeerWavCase{"sox_mono", "sox %IN -c 1 %OUT", WAVE_NOT_CD_AUDIO, "1 channel"},
-        PeerWavCase{"sox_24bit", "sox %IN -b 24 %OUT", WAVE_NOT_CD_AUDIO, "24-bit"},
+        PeerWavCase{"sox_mono", "sox %IN -c 1 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_24bit", "sox %IN -b 24 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_32bit_mono", "sox %IN -b 32 -c 1 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_8bit", "sox %IN -b 8 %OUT", WAVE_ACCEPTED, ""},
+        // Samples with bits below the 16 kept, up to full scale: rounding and clipping.
+        PeerWavCase{"sox_24bit_noise", "sox -n -r 44100 -c 2 -b 24 %OUT synth 1.1 whitenoise gain -n 0", WAVE_ACCEPTED,
+                    ""},
+        PeerWavCase{"sox_32bit_square", "sox -n -r 44100 -c 1 -b 32 %OUT synth 0.5 square 441 gain -n 0",
+                    WAVE_ACCEPTED, ""},
+        PeerWavCase{"ffmpeg_24bit", "ffmpeg -v error -i %IN -c:a pcm_s24le %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_3_channels", "sox %IN -c 3 %OUT", WAVE_NOT_CD_AUDIO, "3 channels"},
         PeerWavCase{"ffmpeg_48k_mono", "ffmpeg -v error -i %IN -ar 48000 -ac 1 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
         PeerWavCase{"ffmpeg_float", "ffmpeg -v error -i %IN -c:a pcm_f32le %OUT", WAVE_NOT_CD_AUDIO, "float"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -142,9 +153,9 @@ TEST(WaveChunks, AreWalkedInAnyOrderWithTheirPadBytes) {
     const std::string path = dir / (std::string(c.name) + ".wav");
     WriteWholeFile(path, c.bytes);
     int64_t count = 0;
-    wavebinfile *window = nullptr;
+    binfile *window = nullptr;
     ASSERT_EQ(ParseWaveFile(path, count, &window), WAVE_ACCEPTED);
-    std::unique_ptr<wavebinfile> stream(window);
+    std::unique_ptr<binfile> stream(window);
     EXPECT_EQ(ReadAll(*stream), pcm);
   }
 }

@@ -10,7 +10,7 @@ int FuzzAudioInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> buffer(3 * 2352);
 
   int64_t count = 0;
-  wavebinfile *window = nullptr;
+  binfile *window = nullptr;
   if (ParseWaveFile(path, count, &window) == WAVE_ACCEPTED) {
     while (window->read(buffer.data(), int64_t(buffer.size())) > 0) {
     }
