@@ -1,5 +1,6 @@
 #include "mp3_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 int64_t FindMpegFramesStart(binfile &file) {
@@ -10,11 +11,17 @@ int64_t FindMpegFramesStart(binfile &file) {
     return 0;
   const int64_t size = (int64_t(head[6]) << 21) | (int64_t(head[7]) << 14) | (int64_t(head[8]) << 7) | head[9];
   const int64_t tagEnd = size + 10;
+  // The run of 0xFF bytes is counted a block at a time: a file of nothing
+  // else costs one pass, not a read per byte.
   int64_t ff = 0;
-  uint8_t byte = 0;
+  uint8_t block[4096];
   file.seek(tagEnd);
-  while (file.read(&byte, 1) == 1 && byte == 0xFF)
-    ++ff;
+  for (int64_t got; (got = file.read(block, sizeof block)) > 0;) {
+    const int64_t run = std::find_if(block, block + got, [](uint8_t b) { return b != 0xFF; }) - block;
+    ff += run;
+    if (run < got)
+      break;
+  }
   return tagEnd + ff - 1;
 }
 
