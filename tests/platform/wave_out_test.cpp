@@ -54,6 +54,7 @@ TEST(WaveOut, OutputsAreChosenByTheSetting) {
   } cases[] = {{"null", true},
                {"file:" + (dir / "x.wav"), true},
                {"file:" + (dir / "missing/x.wav"), false},
+               {"alsa:orvek-no-such-device", false},
                {"speaker", false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.setting);
