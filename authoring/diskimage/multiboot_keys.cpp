@@ -16,9 +16,11 @@ const BootKeyName BootKeyNames[56] = {
 };
 
 bool GetKeyName(uint32_t hotKey, _bufferPtr<char> &text) {
-  const uint32_t lowered = hotKey >= 'A' && hotKey <= 'Z' ? hotKey + ('a' - 'A') : hotKey;
-  if ((lowered >= 'a' && lowered <= 'z') || (lowered >= '0' && lowered <= '9')) {
-    const char name[2] = {char(lowered), '\0'};
+  // Hot keys are virtual-key codes: letters are 0x41-0x5A and digits
+  // 0x30-0x39. The codes 0x61-0x7A are not letters (they are the numeric pad
+  // and F1-F11, so 0x74 is F5, named "f5"), and go to the table.
+  if ((hotKey >= 'A' && hotKey <= 'Z') || (hotKey >= '0' && hotKey <= '9')) {
+    const char name[2] = {char(hotKey >= 'A' ? hotKey + ('a' - 'A') : hotKey), '\0'};
     text.Assign(name);
     return true;
   }

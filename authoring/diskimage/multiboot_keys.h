@@ -12,7 +12,7 @@ struct BootKeyName {
 // The 56 named keys, searched in order (the first row with a value wins).
 extern const BootKeyName BootKeyNames[56];
 
-// The script's name of a hot key: a letter or digit is its own (lower-case)
-// name, other keys are looked up in BootKeyNames. False (text unchanged)
+// The script's name of a hot key: a letter or digit key is its own
+// (lower-case) name, other keys are looked up in BootKeyNames. False (text unchanged)
 // when the key has no name.
 bool GetKeyName(uint32_t hotKey, _bufferPtr<char> &text);

@@ -18,3 +18,7 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// A multi-boot container: its menu loaded, its images read, and the script
+// and menu screen built from what was loaded.
+int FuzzMultiBootImage(const uint8_t *data, size_t size);
