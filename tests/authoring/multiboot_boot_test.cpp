@@ -13,6 +13,7 @@
 #include "authoring/diskimage/multiboot_apply.h"
 #include "authoring/diskimage/multiboot_image.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "support/peer_tools.h"
 #include "support/qemu_boot.h"
 #include "support/qemu_monitor.h"
@@ -96,7 +97,9 @@ struct Disc {
   std::vector<std::string> screen; // the menu screen's lines
 };
 
-void BuildDisc(Disc &disc, bool waitForKey, int timeout) {
+// dropDiskImage: the hard-disk item's image is taken out of the image
+// again before it is saved, so that starting that item fails.
+void BuildDisc(Disc &disc, bool waitForKey, int timeout, bool dropDiskImage = false) {
   RequirePeers();
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   disc.tree.File("readme.txt", "a multi-boot disc");
@@ -125,6 +128,11 @@ void BuildDisc(Disc &disc, bool waitForKey, int timeout) {
   const std::string temp = disc.tree.Scratch("temp");
   RunPeer("mkdir -p " + ShellQuote(temp));
   ASSERT_TRUE(ApplyMultiBootImage(loaded, image, temp.c_str(), view));
+  if (dropDiskImage) {
+    auto *folder = static_cast<OrvekISONodeTree *>(image.Root->FindChild("mboot"));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->RemoveChild(folder->FindChild("1.bin")), 0);
+  }
   disc.iso = disc.tree.Scratch("multiboot.iso");
   ASSERT_EQ(image.SaveAs(disc.iso.c_str(), nullptr, 0), 0) << image.LastErrorText;
 
@@ -196,6 +204,24 @@ TEST(MultiBootDisc, RebootRestartsTheMachine) {
   pc.SendKey("r");
   // qemu runs with -no-reboot: the restart ends it.
   EXPECT_TRUE(pc.WaitForExit(kSeconds));
+}
+
+TEST(MultiBootDisc, FailedItemSaysWhyAndReturnsToTheMenu) {
+  Disc disc;
+  BuildDisc(disc, false, 0, true);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::QemuMachine pc(disc.tree.Scratch(""), disc.iso);
+  ASSERT_TRUE(pc.WaitForScreen(disc.screen, kSeconds)) << testing::PrintToString(pc.Screen());
+  pc.SendKey("h");
+  std::vector<std::string> failed = disc.screen;
+  failed.push_back("Hard disk image with syslinux");
+  failed.push_back("Can't find boot image 1.BIN");
+  EXPECT_TRUE(pc.WaitForScreen(failed, kSeconds)) << testing::PrintToString(pc.Screen());
+  pc.SendKey("spc");
+  EXPECT_TRUE(pc.WaitForScreen(disc.screen, kSeconds)) << testing::PrintToString(pc.Screen());
+  // The menu still starts the other items.
+  pc.SendKey("n");
+  EXPECT_TRUE(pc.WaitForSerial(kNoEmulationSays, kSeconds)) << pc.Serial();
 }
 
 TEST(MultiBootDisc, PeersSeeTheLoaderAsElToritoEntry) {

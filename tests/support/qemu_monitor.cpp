@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/qemu_boot.h"
 #include "support/scratch_dir.h"
 
 extern char **environ;
@@ -126,7 +127,7 @@ std::string QemuMachine::Command(const std::string &line) {
   return answer;
 }
 
-std::string QemuMachine::Serial() const { return ReadWholeFile(serial_); }
+std::string QemuMachine::Serial() const { return WithoutEscapes(ReadWholeFile(serial_)); }
 
 std::vector<std::string> QemuMachine::Screen() {
   const std::string dump = folder_ + "/screen.bin";

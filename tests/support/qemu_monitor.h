@@ -18,7 +18,8 @@ public:
   QemuMachine(const QemuMachine &) = delete;
   QemuMachine &operator=(const QemuMachine &) = delete;
 
-  // Everything the serial port received so far.
+  // Everything the serial port received so far, without terminal control
+  // sequences.
   std::string Serial() const;
   // The 25 rows of the 80-column text screen, blanks at their ends cut.
   std::vector<std::string> Screen();
