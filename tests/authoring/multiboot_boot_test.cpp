@@ -117,6 +117,7 @@ void BuildDisc(Disc &disc, bool waitForKey, int timeout, bool dropDiskImage = fa
                              testsupport::AssembleSerialBootProgram(disc.tree.Scratch(""), "noemu.bin",
                                                                     kNoEmulationSays, false));
   AddItem(menu, BOOT_ITEM_REBOOT, "Reboot", 'R');
+  AddItem(menu, BOOT_ITEM_DRIVE, "First hard disk", 'B')->BiosDrive = 0x80;
   const std::string container = disc.tree.Scratch("menu.mbi");
   ASSERT_EQ(menu.Save(container.c_str()), 0);
 
@@ -194,6 +195,19 @@ INSTANTIATE_TEST_SUITE_P(Items, MultiBootKeys,
                          ::testing::Values(KeyCase{"FloppyEmulation", "f", kFloppySays},
                                            KeyCase{"HardDiskEmulation", "h", kDiskSays}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The "boot 80" item starts the machine's own first hard disk: here the
+// same syslinux disk, attached to qemu.
+TEST(MultiBootDisc, DriveItemBootsTheFirstHardDisk) {
+  Disc disc;
+  BuildDisc(disc, false, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::QemuMachine pc(disc.tree.Scratch(""), disc.iso,
+                              {"-drive", "file=" + disc.tree.Scratch("disk.img") + ",format=raw,if=ide,index=0,snapshot=on"});
+  ASSERT_TRUE(pc.WaitForScreen(disc.screen, kSeconds)) << testing::PrintToString(pc.Screen());
+  pc.SendKey("b");
+  EXPECT_TRUE(pc.WaitForSerial(kDiskSays, kSeconds)) << pc.Serial();
+}
 
 TEST(MultiBootDisc, RebootRestartsTheMachine) {
   Disc disc;

@@ -42,7 +42,7 @@ template <typename Done> bool PollFor(int seconds, Done done) {
 
 } // namespace
 
-QemuMachine::QemuMachine(const std::string &folder, const std::string &iso)
+QemuMachine::QemuMachine(const std::string &folder, const std::string &iso, const std::vector<std::string> &extra)
     : folder_(folder), serial_(folder + "/serial.log") {
   WriteWholeFile(serial_, "");
   const std::string socketPath = folder + "/monitor.sock";
@@ -50,6 +50,7 @@ QemuMachine::QemuMachine(const std::string &folder, const std::string &iso)
                                    "-no-reboot", "-serial", "file:" + serial_, "-cdrom", iso, "-boot", "d",
                                    "-monitor", "unix:" + socketPath + ",server=on,wait=off",
                                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char *> argv;
   for (std::string &arg : args)
     argv.push_back(arg.data());

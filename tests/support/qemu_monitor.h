@@ -13,7 +13,8 @@ public:
   // Starts qemu-system-i386 (SeaBIOS, 64 MB, no display) booting iso, with
   // its files (serial log, monitor socket, screen dumps) in folder. Adds a
   // test failure when qemu cannot be started or its monitor reached.
-  QemuMachine(const std::string &folder, const std::string &iso);
+  // extra: more qemu arguments (drives, say).
+  QemuMachine(const std::string &folder, const std::string &iso, const std::vector<std::string> &extra = {});
   ~QemuMachine();
   QemuMachine(const QemuMachine &) = delete;
   QemuMachine &operator=(const QemuMachine &) = delete;
