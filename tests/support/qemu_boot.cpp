@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -68,6 +69,11 @@ halt:
 
 } // namespace
 
+std::string WithoutEscapes(const std::string &text) {
+  static const std::regex escape("\x1b\\[[0-9;?]*[A-Za-z]");
+  return std::regex_replace(text, escape, "");
+}
+
 std::string AssembleSerialBootProgram(const std::string &folder, const std::string &name, const std::string &message,
                                       bool floppy) {
   std::string source = kProgram;
@@ -104,7 +110,7 @@ std::string BootCdUntil(const std::string &iso, const std::string &expected, int
       ended = true;
       break;
     }
-    if (ReadWholeFile(serial).find(expected) != std::string::npos)
+    if (WithoutEscapes(ReadWholeFile(serial)).find(expected) != std::string::npos)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -112,7 +118,7 @@ std::string BootCdUntil(const std::string &iso, const std::string &expected, int
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  return ReadWholeFile(serial);
+  return WithoutEscapes(ReadWholeFile(serial));
 }
 
 } // namespace testsupport

@@ -16,7 +16,13 @@ std::string AssembleSerialBootProgram(const std::string &folder, const std::stri
 
 // Boots the CD image iso in qemu (no graphics, serial port to a file) until
 // the serial output contains expected, the machine ends, or seconds pass;
-// then stops it. Returns everything the serial port received.
+// then stops it. Returns everything the serial port received, terminal
+// control sequences taken out (they are left out of the comparison too).
+// Serial text without terminal control sequences: syslinux mirrors its
+// screen to the serial port and, depending on timing, puts cursor moves into
+// the middle of a line it prints.
+std::string WithoutEscapes(const std::string &text);
+
 std::string BootCdUntil(const std::string &iso, const std::string &expected, int seconds);
 
 } // namespace testsupport

@@ -1,0 +1,407 @@
+#include "multiboot_image.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr int kNameBytes = 32;
+constexpr int kSectionOffsetsAt = 36;
+// Bytes of an item record behind its length field, before the title.
+constexpr uint32_t kItemFixedBytes = 16;
+
+// The fields of a container header.
+struct ContainerHeader {
+  uint32_t InfoOffset = 0;
+  uint32_t HelpOffset = 0;
+  uint32_t ItemOffset = 0;
+  uint32_t ImageOffset = 0;
+  uint32_t WaitFlag = 0;
+  int32_t Timeout = 0;
+};
+
+uint32_t GetLE32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void PutLE16(std::vector<uint8_t> &out, uint32_t value) {
+  out.push_back(uint8_t(value));
+  out.push_back(uint8_t(value >> 8));
+}
+
+void PutLE32(std::vector<uint8_t> &out, uint32_t value) {
+  PutLE16(out, value & 0xFFFF);
+  PutLE16(out, value >> 16);
+}
+
+void PutBytes(std::vector<uint8_t> &out, const char *text, size_t length) {
+  out.insert(out.end(), reinterpret_cast<const uint8_t *>(text), reinterpret_cast<const uint8_t *>(text) + length);
+}
+
+// Reads a container through its file, never past the file's end: every
+// length and offset taken from the file is checked against what is left, so
+// a hostile container cannot ask for more memory than it occupies.
+class ContainerReader {
+public:
+  explicit ContainerReader(OrvekRAWFile *file) : file_(file) {
+    if (SeekRawFile(file_, int64_t(0), 2) == 0)
+      size_ = GetRawFilePos(file_);
+    if (size_ < 0)
+      size_ = 0;
+    SeekRawFile(file_, int64_t(0), 0);
+  }
+
+  int64_t Remaining() const { return size_ - position_; }
+
+  bool Seek(uint64_t offset) {
+    if (offset > uint64_t(size_) || SeekRawFile(file_, int64_t(offset), 0) != 0)
+      return false;
+    position_ = int64_t(offset);
+    return true;
+  }
+
+  bool Skip(uint64_t count) { return Seek(uint64_t(position_) + count); }
+
+  bool Bytes(void *out, uint64_t count) {
+    if (count > uint64_t(Remaining()) || ReadRawFile(out, 1, size_t(count), file_) != count)
+      return false;
+    position_ += int64_t(count);
+    return true;
+  }
+
+  bool U8(uint8_t &value) { return Bytes(&value, 1); }
+  bool U16(uint16_t &value) {
+    uint8_t b[2];
+    if (!Bytes(b, 2))
+      return false;
+    value = uint16_t(b[0] | b[1] << 8);
+    return true;
+  }
+  bool U32(uint32_t &value) {
+    uint8_t b[4];
+    if (!Bytes(b, 4))
+      return false;
+    value = GetLE32(b);
+    return true;
+  }
+
+private:
+  OrvekRAWFile *file_;
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+};
+
+// Reads and checks the 60-byte header.
+bool ReadHeader(ContainerReader &reader, ContainerHeader &header) {
+  uint8_t bytes[OrvekMultiBootImage::kHeaderBytes];
+  if (!reader.Bytes(bytes, sizeof bytes))
+    return false;
+  if (strnlen(reinterpret_cast<const char *>(bytes), kNameBytes) != std::strlen(OrvekMultiBootImage::kFileName) ||
+      std::memcmp(bytes, OrvekMultiBootImage::kFileName, std::strlen(OrvekMultiBootImage::kFileName)) != 0)
+    return false;
+  if (GetLE32(bytes + kNameBytes) > OrvekMultiBootImage::kFormatValue)
+    return false;
+  header.InfoOffset = GetLE32(bytes + kSectionOffsetsAt);
+  header.HelpOffset = GetLE32(bytes + kSectionOffsetsAt + 4);
+  header.ItemOffset = GetLE32(bytes + kSectionOffsetsAt + 8);
+  header.ImageOffset = GetLE32(bytes + kSectionOffsetsAt + 12);
+  header.WaitFlag = GetLE32(bytes + 52);
+  header.Timeout = int32_t(GetLE32(bytes + 56));
+  return true;
+}
+
+std::vector<uint8_t> BuildHeader(const OrvekMultiBootImage &menu, const ContainerHeader &offsets) {
+  std::vector<uint8_t> out(kNameBytes, 0);
+  std::memcpy(out.data(), OrvekMultiBootImage::kFileName, std::strlen(OrvekMultiBootImage::kFileName));
+  PutLE32(out, OrvekMultiBootImage::kFormatValue);
+  PutLE32(out, offsets.InfoOffset);
+  PutLE32(out, offsets.HelpOffset);
+  PutLE32(out, offsets.ItemOffset);
+  PutLE32(out, offsets.ImageOffset);
+  PutLE32(out, menu.WaitForKey ? 1 : 0);
+  PutLE32(out, uint32_t(menu.Timeout));
+  return out;
+}
+
+// A line section at offset into lines. False on any short read.
+bool ReadLines(ContainerReader &reader, uint32_t offset, _Array<char *> &lines) {
+  uint32_t count = 0;
+  if (!reader.Seek(offset) || !reader.U32(count))
+    return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    if (!reader.U32(length) || length > reader.Remaining())
+      return false;
+    std::vector<char> text(length);
+    if (!reader.Bytes(text.data(), length))
+      return false;
+    lines.Add(CopyMenuLine(text.data(), length));
+  }
+  return true;
+}
+
+void AppendLines(std::vector<uint8_t> &out, const _Array<char *> &lines) {
+  PutLE32(out, uint32_t(lines.GetCount()));
+  for (const char *line : lines) {
+    const size_t length = std::strlen(line);
+    PutLE32(out, uint32_t(length));
+    PutBytes(out, line, length);
+  }
+}
+
+void DeleteLines(_Array<char *> &lines) {
+  for (char *line : lines)
+    delete[] line;
+  lines.Clear();
+}
+
+// Reads a whole disk file of at most the container's image limit.
+int ReadDiskImage(const char *path, _bufferPtr<char> &buffer, uint32_t &length) {
+  platform::File file;
+  if (!path || !file.Open(path, platform::OpenMode::Read))
+    return ISO_ERR_OPEN_FILE;
+  const int64_t size = file.Size();
+  if (size < 0)
+    return ISO_ERR_OPEN_FILE;
+  if (size > int64_t(OrvekMultiBootImage::kMaxImageBytes))
+    return ISO_ERR_FILE_TOO_LARGE;
+  buffer = _bufferPtr<char>(int(size));
+  length = uint32_t(size);
+  if (size > 0 && file.Read(buffer.GetData(), size_t(size)) != size_t(size))
+    return ISO_ERR_OPEN_FILE;
+  return 0;
+}
+
+int ReadNodeImage(OrvekISONodeFile *node, _bufferPtr<char> &buffer, uint32_t &length) {
+  if (!node)
+    return ISO_ERR_OPEN_FILE;
+  if (node->Size > OrvekMultiBootImage::kMaxImageBytes)
+    return ISO_ERR_FILE_TOO_LARGE;
+  buffer = _bufferPtr<char>(int(node->Size));
+  length = node->Size;
+  return length ? node->ReadData(buffer.GetData(), 0, length) : 0;
+}
+
+// Writes the whole container into file. 0 or the first failure.
+int WriteContainer(OrvekMultiBootImage &menu, OrvekRAWFile *file) {
+  ContainerHeader offsets;
+  std::vector<uint8_t> out = BuildHeader(menu, offsets);
+  offsets.InfoOffset = uint32_t(out.size());
+  AppendLines(out, menu.InfoLines);
+  offsets.HelpOffset = uint32_t(out.size());
+  AppendLines(out, menu.HelpLines);
+  offsets.ItemOffset = uint32_t(out.size());
+  PutLE32(out, uint32_t(menu.Items.GetCount()));
+  std::vector<_ORVEK_BOOT_ITEM *> images;
+  for (_ORVEK_BOOT_ITEM *item : menu.Items) {
+    const char *title = item->Title.GetData() ? item->Title.GetData() : "";
+    const size_t length = std::strlen(title);
+    const bool image = item->Kind == BOOT_ITEM_IMAGE;
+    PutLE32(out, uint32_t(length + kItemFixedBytes));
+    out.push_back(item == menu.DefaultItem ? 1 : 0);
+    out.push_back(uint8_t(item->BiosDrive));
+    PutLE32(out, image ? uint32_t(images.size()) : UINT32_MAX);
+    PutLE32(out, item->Kind);
+    PutLE16(out, item->HotKey & 0xFFFF);
+    PutLE32(out, uint32_t(length));
+    PutBytes(out, title, length);
+    if (image)
+      images.push_back(item);
+  }
+  offsets.ImageOffset = uint32_t(out.size());
+  PutLE32(out, uint32_t(images.size()));
+  out.resize(out.size() + 4 * images.size(), 0);
+  if (WriteRawFile(out.data(), 1, out.size(), file) != out.size())
+    return ISO_ERR_CREATE_FILE;
+
+  std::vector<uint8_t> table;
+  for (_ORVEK_BOOT_ITEM *item : images) {
+    _bufferPtr<char> bytes(0);
+    uint32_t length = 0;
+    int result;
+    if (item->ImageIndex != -1)
+      result = menu.ReadItemImage(item->ImageIndex, bytes, length);
+    else if (item->SourceKind == 1)
+      result = ReadDiskImage(item->SourcePath.GetData(), bytes, length);
+    else
+      result = ReadNodeImage(item->ImageNode, bytes, length);
+    if (result)
+      return result;
+    const int64_t at = GetRawFilePos(file);
+    if (at < 0 || at > int64_t(UINT32_MAX))
+      return ISO_ERR_CREATE_FILE;
+    PutLE32(table, uint32_t(at));
+    std::vector<uint8_t> prefix;
+    PutLE32(prefix, length);
+    if (WriteRawFile(prefix.data(), 1, 4, file) != 4 ||
+        (length && WriteRawFile(bytes.GetData(), 1, length, file) != length))
+      return ISO_ERR_CREATE_FILE;
+  }
+  const std::vector<uint8_t> header = BuildHeader(menu, offsets);
+  if ((!table.empty() && (SeekRawFile(file, int64_t(offsets.ImageOffset) + 4, 0) != 0 ||
+                          WriteRawFile(table.data(), 1, table.size(), file) != table.size())) ||
+      SeekRawFile(file, int64_t(0), 0) != 0 || WriteRawFile(header.data(), 1, header.size(), file) != header.size())
+    return ISO_ERR_CREATE_FILE;
+  return 0;
+}
+
+} // namespace
+
+char *CopyMenuLine(const char *text, uint32_t length) {
+  char *line = new char[size_t(length) + 1];
+  if (length)
+    std::memcpy(line, text, length);
+  line[length] = '\0';
+  return line;
+}
+
+_ORVEK_BOOT_ITEM::_ORVEK_BOOT_ITEM() : Title(1024), SourcePath(1024) {}
+
+void _ORVEK_BOOT_ITEM::CopyFrom(const _ORVEK_BOOT_ITEM &other) {
+  if (this == &other)
+    return;
+  Kind = other.Kind;
+  HotKey = other.HotKey;
+  Title = other.Title;
+  SourcePath = other.SourcePath;
+  SourceKind = other.SourceKind;
+  ImageIndex = other.ImageIndex;
+  BiosDrive = other.BiosDrive;
+  ImageNode = other.ImageNode;
+}
+
+OrvekMultiBootImage::OrvekMultiBootImage() : Path(1024) { Clear(); }
+
+OrvekMultiBootImage::~OrvekMultiBootImage() { Clear(); }
+
+void OrvekMultiBootImage::Clear() {
+  Path.Assign("");
+  HasHelp = 0;
+  DefaultItem = nullptr;
+  WaitForKey = 1;
+  Timeout = 20;
+  DeleteLines(InfoLines);
+  DeleteLines(HelpLines);
+  for (_ORVEK_BOOT_ITEM *item : Items)
+    delete item;
+  Items.Clear();
+}
+
+int OrvekMultiBootImage::NewImage() {
+  Clear();
+  const std::string rule(78, '-');
+  const char *title = " Multi-boot CD Main Menu";
+  InfoLines.Add(CopyMenuLine(rule.data(), uint32_t(rule.size())));
+  InfoLines.Add(CopyMenuLine(title, uint32_t(std::strlen(title))));
+  InfoLines.Add(CopyMenuLine(rule.data(), uint32_t(rule.size())));
+  return 0;
+}
+
+int OrvekMultiBootImage::Load(const char *path) {
+  // Path is only replaced on success, and Clear empties it: keep it.
+  const _bufferPtr<char> previous = Path;
+  Clear();
+  Path = previous;
+  OrvekRAWFile *file = path ? OpenRawFile(path, "rb") : nullptr;
+  if (!file)
+    return ISO_ERR_OPEN_FILE;
+  ContainerReader reader(file);
+  const int result = [&]() -> int {
+    ContainerHeader header;
+    if (!ReadHeader(reader, header))
+      return ISO_ERR_BAD_MBI;
+    WaitForKey = header.WaitFlag != 0;
+    Timeout = header.Timeout;
+    if (!ReadLines(reader, header.InfoOffset, InfoLines))
+      return ISO_ERR_BAD_MBI;
+    const bool helpRead = ReadLines(reader, header.HelpOffset, HelpLines);
+    HasHelp = HelpLines.GetCount() > 0;
+    if (!helpRead)
+      return ISO_ERR_BAD_MBI;
+    uint32_t count = 0;
+    if (!reader.Seek(header.ItemOffset) || !reader.U32(count))
+      return ISO_ERR_BAD_MBI;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t recordLength = 0, index = 0, kind = 0, titleLength = 0;
+      uint8_t isDefault = 0, drive = 0;
+      uint16_t hotKey = 0;
+      if (!reader.U32(recordLength) || !reader.U8(isDefault) || !reader.U8(drive) || !reader.U32(index) ||
+          !reader.U32(kind) || !reader.U16(hotKey) || !reader.U32(titleLength) || titleLength > reader.Remaining())
+        return ISO_ERR_BAD_MBI;
+      // A longer title is cut, and the rest of it is passed over so that it
+      // is not read as the next item.
+      const uint32_t kept = titleLength < kMaxTitleLength ? titleLength : kMaxTitleLength;
+      std::vector<char> title(size_t(kept) + 1, '\0');
+      if (!reader.Bytes(title.data(), kept) || !reader.Skip(titleLength - kept))
+        return ISO_ERR_BAD_MBI;
+      auto *item = new _ORVEK_BOOT_ITEM;
+      item->Kind = kind;
+      item->HotKey = hotKey;
+      item->BiosDrive = drive;
+      item->ImageIndex = int32_t(index);
+      item->Title.Assign(title.data());
+      item->SourcePath.Assign("");
+      item->SourceKind = 0;
+      Items.Add(item);
+      if (isDefault)
+        DefaultItem = item;
+    }
+    return 0;
+  }();
+  CloseRawFile(file);
+  if (result == 0)
+    Path.Assign(path);
+  return result;
+}
+
+int OrvekMultiBootImage::ReadItemImage(int n, _bufferPtr<char> &buffer, uint32_t &length) {
+  OrvekRAWFile *file = OpenRawFile(Path.GetData() ? Path.GetData() : "", "rb");
+  if (!file)
+    return ISO_ERR_OPEN_FILE;
+  ContainerReader reader(file);
+  const int result = [&]() -> int {
+    ContainerHeader header;
+    uint32_t count = 0, offset = 0, size = 0;
+    if (!ReadHeader(reader, header) || !reader.Seek(header.ImageOffset) || !reader.U32(count))
+      return ISO_ERR_BAD_MBI;
+    if (n < 0 || uint32_t(n) >= count)
+      return ISO_ERR_NO_MBI_ITEM;
+    if (!reader.Seek(uint64_t(header.ImageOffset) + 4 + 4 * uint64_t(n)) || !reader.U32(offset) ||
+        !reader.Seek(offset) || !reader.U32(size) || size > kMaxImageBytes || size > reader.Remaining())
+      return ISO_ERR_BAD_MBI;
+    _bufferPtr<char> bytes{int(size)};
+    if (size && !reader.Bytes(bytes.GetData(), size))
+      return ISO_ERR_BAD_MBI;
+    buffer = bytes;
+    length = size;
+    return 0;
+  }();
+  CloseRawFile(file);
+  return result;
+}
+
+int OrvekMultiBootImage::Save(const char *path) {
+  if (!path || !*path)
+    return ISO_ERR_CREATE_FILE;
+  // Images of the loaded container are read from Path while the new file is
+  // written: saving onto that same file would empty it first and lose them,
+  // so that case writes beside it and replaces it at the end.
+  const bool ontoSource = Path.GetData() && *Path.GetData() &&
+                          platform::IdentityOf(path) == platform::IdentityOf(Path.GetData());
+  const std::string target = ontoSource ? std::string(path) + ".saving-" + std::to_string(getpid()) : path;
+  OrvekRAWFile *file = OpenRawFile(target.c_str(), "wb");
+  if (!file)
+    return ISO_ERR_CREATE_FILE;
+  int result = WriteContainer(*this, file);
+  CloseRawFile(file);
+  if (result == 0 && ontoSource && !platform::RenameFile(target, path))
+    result = ISO_ERR_CREATE_FILE;
+  if (result)
+    platform::RemoveFile(target);
+  return result;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// A multi-boot menu (information text, help text, items, default item,
+// time-out) and its ".mbi" container file, which keeps the menu together
+// with the boot images of its items. The boot-menu script and the menu
+// screen built from it are in multiboot_script.cpp.
+#include <cstdint>
+
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/growable_array.h"
+
+class OrvekISONodeFile;
+
+// What a menu item does.
+enum : uint32_t {
+  BOOT_ITEM_IMAGE = 0,  // start the item's boot image
+  BOOT_ITEM_DRIVE = 1,  // boot a BIOS drive
+  BOOT_ITEM_REBOOT = 3, // restart the machine
+};
+
+// One menu item.
+struct _ORVEK_BOOT_ITEM {
+  _ORVEK_BOOT_ITEM();
+
+  // Copies every field; the two texts are shared, not duplicated.
+  void CopyFrom(const _ORVEK_BOOT_ITEM &other);
+
+  uint32_t Kind = BOOT_ITEM_IMAGE;
+  uint32_t HotKey = 0;          // virtual-key code, + 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt
+  _bufferPtr<char> Title;       // the menu text
+  _bufferPtr<char> SourcePath;  // the disk file of the image, or the node path shown
+  uint32_t SourceKind = 0;      // 1: the image is the disk file at SourcePath; 0: ImageNode
+  int32_t ImageIndex = -1;      // the image's number in the loaded container; -1 elsewhere
+  uint32_t BiosDrive = 0;       // BOOT_ITEM_DRIVE: 0 A:, 1 B:, 0x80 first hard disk, ...
+  OrvekISONodeFile *ImageNode = nullptr; // not owned
+};
+
+class OrvekMultiBootImage {
+public:
+  // The name at the head of every container, spelled as the format has it.
+  static constexpr const char *kFileName = "OrvekISO Mulit-Boot Image";
+  // The newest format value; containers with a larger one are refused.
+  static constexpr uint32_t kFormatValue = 262495;
+  static constexpr int kHeaderBytes = 60;
+  // Largest boot image a container stores.
+  static constexpr uint32_t kMaxImageBytes = 0x1400000;
+  // Longest title kept when a container is loaded.
+  static constexpr uint32_t kMaxTitleLength = 1023;
+
+  OrvekMultiBootImage();
+  ~OrvekMultiBootImage();
+  OrvekMultiBootImage(const OrvekMultiBootImage &) = delete;
+  OrvekMultiBootImage &operator=(const OrvekMultiBootImage &) = delete;
+
+  // Empties the menu: no path, lines or items, no help, WaitForKey 1, Timeout 20.
+  void Clear();
+  // Clear, then the default three-line information text. Returns 0.
+  int NewImage();
+  // Reads the menu of a container (not its images). 0, ISO_ERR_OPEN_FILE or
+  // ISO_ERR_BAD_MBI; after a failure the menu holds what was read before it
+  // and Path is unchanged.
+  int Load(const char *path);
+  // Writes the menu and every image item's boot image into a new container.
+  // 0 or ISO_ERR_OPEN_FILE, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI,
+  // _NO_MBI_ITEM or a node's read error; a failure leaves no file at path.
+  int Save(const char *path);
+  // The bytes of image n of the container at Path. 0, ISO_ERR_OPEN_FILE,
+  // ISO_ERR_BAD_MBI or ISO_ERR_NO_MBI_ITEM.
+  int ReadItemImage(int n, _bufferPtr<char> &buffer, uint32_t &length);
+  // The boot-menu script "mboot.mbt" when flag is 1, else an empty text;
+  // length counts the terminating zero. Returns 0.
+  int BuildBootScript(_bufferPtr<char> &text, int &length, int flag);
+  // The menu screen as the menu program shows it, lines ending in CR LF;
+  // length counts the terminating zero. Returns 0.
+  int BuildMenuScreen(_bufferPtr<char> &text, int &length);
+
+  _bufferPtr<char> Path;            // container last loaded through Load; "" when new
+  uint8_t HasHelp = 0;
+  _Array<char *> InfoLines{512};    // owned, zero-terminated
+  _Array<char *> HelpLines{512};    // owned, zero-terminated
+  _Array<_ORVEK_BOOT_ITEM *> Items{512}; // owned, in menu order
+  _ORVEK_BOOT_ITEM *DefaultItem = nullptr; // one of Items or null
+  uint8_t WaitForKey = 1;           // pick the default item after Timeout seconds
+  int32_t Timeout = 20;
+};
+
+// A new zero-terminated copy of text (length bytes) for the line lists,
+// freed with delete[].
+char *CopyMenuLine(const char *text, uint32_t length);

@@ -1,0 +1,285 @@
+// The ".mbi" container: round trips of menus whose images come from disk
+// files, image nodes and another container; the format's edge values; and
+// hostile containers, which are refused without reading past their end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "authoring/diskimage/multiboot_image.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
+#include "platform/file.h"
+#include "support/saved_image.h"
+#include "support/scratch_dir.h"
+#include "support/source_tree.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::ScratchDir;
+using testsupport::WriteWholeFile;
+
+_ORVEK_BOOT_ITEM *AddItem(OrvekMultiBootImage &menu, uint32_t kind, const char *title, uint32_t key) {
+  auto *item = new _ORVEK_BOOT_ITEM;
+  item->Kind = kind;
+  item->Title.Assign(title);
+  item->HotKey = key;
+  menu.Items.Add(item);
+  return item;
+}
+
+_ORVEK_BOOT_ITEM *AddFileItem(OrvekMultiBootImage &menu, const char *title, const std::string &path) {
+  _ORVEK_BOOT_ITEM *item = AddItem(menu, BOOT_ITEM_IMAGE, title, 'X');
+  item->SourceKind = 1;
+  item->SourcePath.Assign(path.c_str());
+  return item;
+}
+
+std::string ItemImage(OrvekMultiBootImage &menu, int n, int *result = nullptr) {
+  _bufferPtr<char> bytes(0);
+  uint32_t length = 0;
+  const int read = menu.ReadItemImage(n, bytes, length);
+  if (result)
+    *result = read;
+  return read ? "" : std::string(bytes.GetData() ? bytes.GetData() : "", length);
+}
+
+uint32_t LE32(const std::string &bytes, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+void PutLE32(std::string &bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+TEST(MultiBootImage, NewImageHasTheDefaultInformationText) {
+  OrvekMultiBootImage menu;
+  EXPECT_EQ(menu.NewImage(), 0);
+  ASSERT_EQ(menu.InfoLines.GetCount(), 3);
+  EXPECT_EQ(std::string(menu.InfoLines[0]), std::string(78, '-'));
+  EXPECT_STREQ(menu.InfoLines[1], " Multi-boot CD Main Menu");
+  EXPECT_EQ(std::string(menu.InfoLines[2]), std::string(78, '-'));
+  EXPECT_EQ(menu.WaitForKey, 1);
+  EXPECT_EQ(menu.Timeout, 20);
+  EXPECT_EQ(menu.HelpLines.GetCount(), 0);
+}
+
+TEST(MultiBootImage, EmptyContainerHoldsOnlyZeroCounts) {
+  ScratchDir dir;
+  OrvekMultiBootImage menu;
+  menu.Timeout = 7;
+  ASSERT_EQ(menu.Save((dir / "empty.mbi").c_str()), 0);
+  const std::string bytes = ReadWholeFile(dir / "empty.mbi");
+  ASSERT_EQ(bytes.size(), 60u + 16u);
+  EXPECT_EQ(std::string(bytes.c_str()), "OrvekISO Mulit-Boot Image");
+  EXPECT_EQ(LE32(bytes, 32), 262495u);
+  EXPECT_EQ(LE32(bytes, 36), 60u);
+  EXPECT_EQ(LE32(bytes, 40), 64u);
+  EXPECT_EQ(LE32(bytes, 44), 68u);
+  EXPECT_EQ(LE32(bytes, 48), 72u);
+  EXPECT_EQ(LE32(bytes, 52), 1u);
+  EXPECT_EQ(LE32(bytes, 56), 7u);
+  for (size_t at = 60; at < 76; at += 4)
+    EXPECT_EQ(LE32(bytes, at), 0u);
+}
+
+TEST(MultiBootImage, ItemsAndImagesFromFilesRoundTrip) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "a.img", std::string(1474560, 'a'));
+  WriteWholeFile(dir / "b.img", "bbb");
+  OrvekMultiBootImage menu;
+  menu.NewImage();
+  menu.HelpLines.Add(CopyMenuLine("help", 4));
+  menu.HasHelp = 1;
+  menu.WaitForKey = 0;
+  menu.Timeout = 33;
+  AddItem(menu, BOOT_ITEM_DRIVE, "Hard disk", '2')->BiosDrive = 0x80;
+  AddItem(menu, BOOT_ITEM_REBOOT, "Reboot", 0x74);
+  menu.DefaultItem = AddFileItem(menu, "Floppy", dir / "a.img");
+  AddFileItem(menu, "Small", dir / "b.img");
+  const std::string path = dir / "menu.mbi";
+  ASSERT_EQ(menu.Save(path.c_str()), 0);
+
+  OrvekMultiBootImage loaded;
+  ASSERT_EQ(loaded.Load(path.c_str()), 0);
+  EXPECT_STREQ(loaded.Path.GetData(), path.c_str());
+  ASSERT_EQ(loaded.InfoLines.GetCount(), 3);
+  ASSERT_EQ(loaded.HelpLines.GetCount(), 1);
+  EXPECT_STREQ(loaded.HelpLines[0], "help");
+  EXPECT_EQ(loaded.HasHelp, 1);
+  EXPECT_EQ(loaded.WaitForKey, 0);
+  EXPECT_EQ(loaded.Timeout, 33);
+  ASSERT_EQ(loaded.Items.GetCount(), 4);
+  const int32_t indexes[] = {-1, -1, 0, 1};
+  const char *titles[] = {"Hard disk", "Reboot", "Floppy", "Small"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(loaded.Items[i]->ImageIndex, indexes[i]) << i;
+    EXPECT_STREQ(loaded.Items[i]->Title.GetData(), titles[i]);
+    EXPECT_EQ(loaded.Items[i]->Kind, menu.Items[i]->Kind);
+    EXPECT_EQ(loaded.Items[i]->HotKey, menu.Items[i]->HotKey);
+    EXPECT_EQ(loaded.Items[i]->SourceKind, 0u);
+    EXPECT_STREQ(loaded.Items[i]->SourcePath.GetData(), "");
+  }
+  EXPECT_EQ(loaded.Items[0]->BiosDrive, 0x80u);
+  EXPECT_EQ(loaded.DefaultItem, loaded.Items[2]);
+  EXPECT_EQ(ItemImage(loaded, 0), ReadWholeFile(dir / "a.img"));
+  EXPECT_EQ(ItemImage(loaded, 1), "bbb");
+  int result = 0;
+  ItemImage(loaded, 2, &result);
+  EXPECT_EQ(result, ISO_ERR_NO_MBI_ITEM);
+  ItemImage(loaded, -1, &result);
+  EXPECT_EQ(result, ISO_ERR_NO_MBI_ITEM);
+
+  // Saved again from the container: the images come along, and saving onto
+  // the loaded file itself keeps them too.
+  ASSERT_EQ(loaded.Save((dir / "copy.mbi").c_str()), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "copy.mbi"), ReadWholeFile(path));
+  ASSERT_EQ(loaded.Save(path.c_str()), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "copy.mbi"), ReadWholeFile(path));
+}
+
+TEST(MultiBootImage, ImageFromAnImageNode) {
+  testsupport::SourceTree tree;
+  tree.File("boot/disk.img", "node image bytes");
+  tree.Stamp();
+  OrvekISOControl image;
+  ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
+  auto *folder = static_cast<OrvekISONodeTree *>(image.Root->FindChild("boot"));
+  ASSERT_NE(folder, nullptr);
+  auto *node = static_cast<OrvekISONodeFile *>(folder->FindChild("disk.img"));
+  ASSERT_NE(node, nullptr);
+
+  OrvekMultiBootImage menu;
+  AddItem(menu, BOOT_ITEM_IMAGE, "From the image", 'n')->ImageNode = node;
+  const std::string path = tree.Scratch("node.mbi");
+  ASSERT_EQ(menu.Save(path.c_str()), 0);
+  OrvekMultiBootImage loaded;
+  ASSERT_EQ(loaded.Load(path.c_str()), 0);
+  EXPECT_EQ(ItemImage(loaded, 0), "node image bytes");
+
+  // Without a node there is nothing to read.
+  menu.Items[0]->ImageNode = nullptr;
+  EXPECT_EQ(menu.Save(tree.Scratch("none.mbi").c_str()), ISO_ERR_OPEN_FILE);
+  EXPECT_FALSE(platform::FileExists(tree.Scratch("none.mbi")));
+}
+
+TEST(MultiBootImage, ImageSizeLimit) {
+  ScratchDir dir;
+  for (const int64_t size : {int64_t(0x1400000), int64_t(0x1400001)}) {
+    SCOPED_TRACE(size);
+    const std::string source = dir / "big.img";
+    platform::File file;
+    ASSERT_TRUE(file.Open(source, platform::OpenMode::CreateTruncate));
+    ASSERT_TRUE(file.Truncate(size));
+    file.Close();
+    OrvekMultiBootImage menu;
+    AddFileItem(menu, "Big", source);
+    const std::string path = dir / "big.mbi";
+    const bool fits = size <= 0x1400000;
+    EXPECT_EQ(menu.Save(path.c_str()), fits ? 0 : ISO_ERR_FILE_TOO_LARGE);
+    EXPECT_EQ(platform::FileExists(path), fits);
+    platform::RemoveFile(path);
+  }
+  OrvekMultiBootImage missing;
+  AddFileItem(missing, "Missing", dir / "no-such.img");
+  EXPECT_EQ(missing.Save((dir / "missing.mbi").c_str()), ISO_ERR_OPEN_FILE);
+  EXPECT_FALSE(platform::FileExists(dir / "missing.mbi"));
+  EXPECT_EQ(missing.Save((dir / "no-folder/x.mbi").c_str()), ISO_ERR_CREATE_FILE);
+}
+
+// A container with one image item and one more item behind it, as bytes.
+std::string TwoItemContainer(const ScratchDir &dir, const std::string &title) {
+  WriteWholeFile(dir / "img", "IMAGE");
+  OrvekMultiBootImage menu;
+  menu.InfoLines.Add(CopyMenuLine("info", 4));
+  AddFileItem(menu, title.c_str(), dir / "img");
+  AddItem(menu, BOOT_ITEM_REBOOT, "Second", 'r');
+  EXPECT_EQ(menu.Save((dir / "two.mbi").c_str()), 0);
+  return ReadWholeFile(dir / "two.mbi");
+}
+
+TEST(MultiBootImage, FormatValuesUpToTheCurrentOneAreRead) {
+  ScratchDir dir;
+  std::string bytes = TwoItemContainer(dir, "T");
+  for (const uint32_t format : {262496u, 0xFFFFFFFFu, 262495u, 1u}) {
+    PutLE32(bytes, 32, format);
+    WriteWholeFile(dir / "f.mbi", bytes);
+    OrvekMultiBootImage menu;
+    EXPECT_EQ(menu.Load((dir / "f.mbi").c_str()), format <= 262495 ? 0 : ISO_ERR_BAD_MBI) << format;
+  }
+}
+
+TEST(MultiBootImage, LongTitleIsCutAndTheNextItemStillRead) {
+  ScratchDir dir;
+  const std::string title(1500, 't');
+  WriteWholeFile(dir / "long.mbi", TwoItemContainer(dir, title));
+  OrvekMultiBootImage menu;
+  ASSERT_EQ(menu.Load((dir / "long.mbi").c_str()), 0);
+  ASSERT_EQ(menu.Items.GetCount(), 2);
+  EXPECT_EQ(std::string(menu.Items[0]->Title.GetData()), std::string(1023, 't'));
+  EXPECT_STREQ(menu.Items[1]->Title.GetData(), "Second");
+  EXPECT_EQ(menu.Items[1]->Kind, uint32_t(BOOT_ITEM_REBOOT));
+}
+
+TEST(MultiBootImage, HostileContainersAreRefused) {
+  ScratchDir dir;
+  const std::string good = TwoItemContainer(dir, "Title");
+  const uint32_t info = LE32(good, 36), items = LE32(good, 44), images = LE32(good, 48);
+  struct Case {
+    const char *name;
+    size_t at;
+    uint32_t value;
+    bool loads; // the menu itself still loads; only the image is refused
+  };
+  const Case cases[] = {
+      {"info offset past the end", 36, 0xFFFFFFF0u, false},
+      {"line count past the end", info, 0x40000000u, false},
+      {"line length past the end", info + 4, 0xFFFFFFFFu, false},
+      {"item offset past the end", 44, uint32_t(good.size() + 1), false},
+      {"item count past the end", items, 0xFFFFFFFFu, false},
+      {"title length past the end", items + 4 + 16, 0x7FFFFFFFu, false},
+      {"image offset past the end", images + 4, 0xFFFFFFFCu, true},
+      {"image length past the end", LE32(good, images + 4), 0xFFFFFFF0u, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    PutLE32(bytes, c.at, c.value);
+    WriteWholeFile(dir / "bad.mbi", bytes);
+    OrvekMultiBootImage menu;
+    ASSERT_EQ(menu.Load((dir / "bad.mbi").c_str()), c.loads ? 0 : ISO_ERR_BAD_MBI);
+    if (c.loads) {
+      int result = 0;
+      ItemImage(menu, 0, &result);
+      EXPECT_EQ(result, ISO_ERR_BAD_MBI);
+    }
+  }
+  // Cut short anywhere: refused or, behind the item section, the image is.
+  for (size_t size = 0; size < good.size(); size += 7) {
+    WriteWholeFile(dir / "short.mbi", good.substr(0, size));
+    OrvekMultiBootImage menu;
+    const int loaded = menu.Load((dir / "short.mbi").c_str());
+    if (size < images)
+      EXPECT_EQ(loaded, ISO_ERR_BAD_MBI) << size;
+    else
+      EXPECT_NE(ItemImage(menu, 0), "IMAGE") << size;
+  }
+}
+
+TEST(MultiBootImage, FailedLoadKeepsThePath) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "good.mbi", TwoItemContainer(dir, "T"));
+  WriteWholeFile(dir / "bad.mbi", "not a container");
+  OrvekMultiBootImage menu;
+  ASSERT_EQ(menu.Load((dir / "good.mbi").c_str()), 0);
+  EXPECT_EQ(menu.Load((dir / "bad.mbi").c_str()), ISO_ERR_BAD_MBI);
+  EXPECT_STREQ(menu.Path.GetData(), (dir / "good.mbi").c_str());
+  EXPECT_EQ(menu.Load((dir / "absent.mbi").c_str()), ISO_ERR_OPEN_FILE);
+  EXPECT_STREQ(menu.Path.GetData(), (dir / "good.mbi").c_str());
+}
+
+} // namespace
