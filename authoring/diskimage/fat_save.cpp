@@ -89,6 +89,14 @@ int OrvekFATControl::WriteLabelEntry(OrvekDIOuputControl *output) {
   }
   entry[11] = 0x08;
   output->WriteAt(entry, uint64_t(RootOffset) + uint64_t(slot) * 32, 32);
+  // The boot sector's copy of the label must say the same, or the checkers
+  // take one of the two for damage.
+  if (BootBytes[38] == 0x29) {
+    uint8_t field[11];
+    std::memcpy(field, label[0] ? entry : reinterpret_cast<const uint8_t *>("NO NAME    "), 11);
+    std::memcpy(BootBytes + 43, field, 11);
+    output->WriteAt(field, 43, 11);
+  }
   return 0;
 }
 

@@ -18,3 +18,7 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// A FAT12/FAT16 floppy image opened by the disk-image control, its tree
+// walked and its files read, and a folder added and renamed in every folder.
+int FuzzFatImage(const uint8_t *data, size_t size);
