@@ -3,6 +3,7 @@
 // with one prefix share a set of the tail digits they took, and every
 // candidate is checked against the short name of every sibling, those read
 // from the image included, so two entries never share a short name.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,11 +55,12 @@ void OrvekFATTreeObject::MakeShortName(const char *longName, _bufferPtr<char> &s
     return;
   }
 
-  // The extension follows the last dot (a leading dot starts no extension).
-  const size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-  const std::string extension = hasExtension ? LegalPart(name.substr(dot + 1), 3) : "";
-  std::string basis = LegalPart(hasExtension ? name.substr(0, dot) : name, 8);
+  // The extension follows the last dot; leading dots and blanks start none.
+  const std::string body = name.substr(std::min(name.find_first_not_of(". "), name.size()));
+  const size_t dot = body.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < body.size();
+  const std::string extension = hasExtension ? LegalPart(body.substr(dot + 1), 3) : "";
+  std::string basis = LegalPart(hasExtension ? body.substr(0, dot) : body, 8);
   if (basis.empty())
     basis = "_";
   const std::string suffix = extension.empty() ? "" : "." + extension;
