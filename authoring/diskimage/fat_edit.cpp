@@ -172,7 +172,8 @@ int OrvekFATTreeObject::NewFolder(OrvekDIObject **out, const char *name) {
     *out = nullptr;
   std::string chosen;
   if (name) {
-    if (HasChild(name))
+    // As for a rename: no empty name, no leading dot, no path separator.
+    if (HasChild(name) || !name[0] || name[0] == '.' || std::strpbrk(name, "/\\"))
       return 1;
     chosen = name;
   } else {

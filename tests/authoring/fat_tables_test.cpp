@@ -73,7 +73,7 @@ const NameCase kNames[] = {
     {"abcdefghijklm", "ABCDEF~0", 2, "ABCDEF~0   "},
     {"abcdefghijklmn", "ABCDEF~0", 3, "ABCDEF~0   "},
     {"a+b,c;d=e[f].txt", "A_B_C_~0.TXT", 3, "A_B_C_~0TXT"},
-    {"..trail", "TRAIL~0", 2, "TRAIL~0    "},
+    {" lead.txt", "LEAD~0.TXT", 2, "LEAD~0  TXT"},
 };
 
 TEST(FatNames, ShortNamesAndSlots) {
@@ -132,6 +132,8 @@ TEST_F(FreshFloppy, TailDigitsComeBackAfterARemoval) {
 
 TEST_F(FreshFloppy, NewFolderNamesCount) {
   OrvekDIObject *folder = nullptr;
+  for (const char *refused : {"", ".dot", "a/b", "a\\b"})
+    EXPECT_EQ(fat.Root->FolderOperation(1, refused, &folder), 1) << refused;
   for (const char *expected : {"New Folder", "New Folder 1", "New Folder 2"}) {
     ASSERT_EQ(fat.Root->FolderOperation(1, nullptr, &folder), 0);
     EXPECT_STREQ(folder->LongName.GetData(), expected);
