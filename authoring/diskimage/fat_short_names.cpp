@@ -62,13 +62,16 @@ void OrvekFATTreeObject::MakeShortName(const char *longName, _bufferPtr<char> &s
   const std::string extension = hasExtension ? LegalPart(body.substr(dot + 1), 3) : "";
   std::string basis = LegalPart(hasExtension ? body.substr(0, dot) : body, 8);
   if (basis.empty())
-    basis = "_";
-  const std::string suffix = extension.empty() ? "" : "." + extension;
+    basis.push_back('_');
+  std::string suffix;
+  if (!extension.empty())
+    suffix.append(".").append(extension);
 
   for (unsigned number = 0; number < 100000; ++number) {
     const std::string numberText = number ? std::to_string(number) : "";
     const size_t room = 8 - 2 - numberText.size(); // '~' and the digit
-    const std::string prefix = basis.substr(0, room) + "~" + numberText;
+    std::string prefix = basis.substr(0, room);
+    prefix.append("~").append(numberText);
 
     // A sibling generated with the same prefix and extension lends its set.
     _bufferPtr<unsigned short> set(0);
@@ -87,7 +90,9 @@ void OrvekFATTreeObject::MakeShortName(const char *longName, _bufferPtr<char> &s
     for (int digit = 0; digit < 10; ++digit) {
       if (HasDigit(set, digit))
         continue;
-      const std::string candidate = prefix + char('0' + digit) + suffix;
+      std::string candidate = prefix;
+      candidate.push_back(char('0' + digit));
+      candidate.append(suffix);
       set[0] = uint16_t(set[0] | (1u << digit));
       if (taken(candidate))
         continue; // an entry read from the image holds it: the digit counts as used

@@ -263,4 +263,35 @@ TEST_F(FatEdits, ExtractCopiesTreeAndKeepsExistingFilesUnlessAsked) {
   EXPECT_TRUE(std::filesystem::is_empty(second));
 }
 
+TEST_F(FatEdits, FoldersGrowOnFat12AndFat16) {
+  // A new folder on a floppy and an existing folder of a FAT16 volume made
+  // by mkfs.fat both outgrow their first cluster.
+  const std::string fat16 = scratch / "fat16.img";
+  testsupport::RunPeer("mkfs.fat -C -F 16 " + ShellQuote(fat16) + " 16384 >/dev/null");
+  fattest::Mtools("mmd", fat16, "::/Existing");
+  for (const bool floppy : {true, false}) {
+    OrvekFATControl fat;
+    ASSERT_EQ(floppy ? fat.NewImage(0) : fat.Open(fat16.c_str()), 0);
+    OrvekDIObject *folder = nullptr;
+    if (floppy)
+      ASSERT_EQ(fat.Root->FolderOperation(1, "Grown Folder", &folder), 0);
+    else
+      folder = fattest::Child(fat.Root, "EXISTING");
+    ASSERT_NE(folder, nullptr);
+    const int files = floppy ? 40 : 150; // past one cluster of 16 or 64 slots
+    for (int k = 0; k < files; ++k)
+      ASSERT_NE(AddNewFile(folder, "grown entry number " + std::to_string(k) + ".data", std::to_string(k)), nullptr);
+    const std::string saved = scratch / (floppy ? "grown12.img" : "grown16.img");
+    ASSERT_EQ(fat.SaveAs(saved.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(fattest::FsckComplaints(saved), "") << saved;
+    EXPECT_EQ(fattest::PeerPaths(saved), fattest::OurPaths(fat));
+    const std::string out = scratch / (floppy ? "out12" : "out16");
+    std::filesystem::create_directories(out);
+    fattest::Mtools("mcopy", saved, "-s -n ::/* " + ShellQuote(out));
+    const std::string name = std::string(folder->LongName.GetData()) + "/grown entry number ";
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + name + std::to_string(files - 1) + ".data"),
+              std::to_string(files - 1));
+  }
+}
+
 } // namespace

@@ -12,16 +12,16 @@ using testsupport::WriteWholeFile;
 
 struct PeerImage {
   const char *name;
-  const char *mkfs;     // mkfs.fat arguments before the image path, then the size in KiB
-  const char *kib;
+  const char *make; // shell command that makes an empty image at $IMG
   uint32_t fatBits;
 };
 
 const PeerImage kImages[] = {
-    {"floppy144", "-C", "1440", 12},
-    {"floppy720", "-C", "720", 12},
-    {"fat16_16mb", "-C -F 16", "16384", 16},
-    {"fat16_32mb", "-C -F 16", "32000", 16},
+    {"floppy144", "mkfs.fat -C \"$IMG\" 1440", 12},
+    {"floppy720", "mkfs.fat -C \"$IMG\" 720", 12},
+    {"mformat288", "MTOOLS_SKIP_CHECK=1 mformat -C -f 2880 -i \"$IMG\" ::", 12},
+    {"fat16_16mb", "mkfs.fat -C -F 16 \"$IMG\" 16384", 16},
+    {"fat16_32mb", "mkfs.fat -C -F 16 \"$IMG\" 32000", 16},
 };
 
 // A source tree with the names that stress long-name handling.
@@ -47,7 +47,7 @@ TEST_P(PeerMadeImage, OpensWithTheSameTreeAndExtractsTheSameBytes) {
   const std::string image = scratch / "peer.img";
   const std::string source = scratch / "source";
   MakeSourceTree(source);
-  testsupport::RunPeer(std::string("mkfs.fat ") + p.mkfs + " " + ShellQuote(image) + " " + p.kib + " >/dev/null");
+  testsupport::RunPeer("IMG=" + ShellQuote(image) + "; " + p.make + " >/dev/null");
   fattest::Mtools("mcopy", image, "-s -Q " + ShellQuote(source) + "/* ::/");
   // A deleted entry in the middle of the root.
   WriteWholeFile(scratch / "gone.txt", "deleted\n");

@@ -93,8 +93,9 @@ TEST(FatNames, ShortNamesAndSlots) {
     node->BuildDirEntries(list, 1);
     EXPECT_EQ(uint32_t(list.GetCount()), c.slots) << c.longName;
     EXPECT_EQ(std::string(reinterpret_cast<char *>(list[list.GetCount() - 1].Bytes), 11), c.packed);
-    if (c.slots > 1) // the long-name entry that ends the name has 0x40 and the checksum
+    if (c.slots > 1) { // the long-name entry that ends the name has 0x40 and the checksum
       EXPECT_EQ(list[0].Bytes[13], ShortNameChecksum(list[list.GetCount() - 1].Bytes));
+    }
   }
 }
 
