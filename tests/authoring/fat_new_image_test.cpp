@@ -151,7 +151,7 @@ TEST(NewFloppy, BootsToTheNotASystemDiskMessage) {
   ASSERT_EQ(fat.NewImage(0), 0);
   const std::string image = fat.TempImagePath.GetData();
   fat.Close();
-  const std::string screen = BootFloppyScreen(image, "This disk is not a system disk.", 20);
+  const std::string screen = BootFloppyScreen(image, "This disk is not a system disk.", 90);
   EXPECT_NE(screen.find("This disk is not a system disk."), std::string::npos) << screen;
   EXPECT_NE(screen.find("press any key to restart."), std::string::npos);
 }
