@@ -1,0 +1,114 @@
+// Copying files and folders of a FAT image to disk. Every name from the
+// image becomes exactly one new component under the target: names that are
+// empty, "." or "..", or hold a path separator are refused, and nothing
+// already at a destination is followed out of the target.
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "Torvekfatimage.h"
+#include "engine/image/extract_safety.h"
+#include "engine/image/raw_file.h"
+#include "platform/file_copy.h"
+#include "platform/file_times.h"
+
+namespace {
+
+// Clusters read per piece of a file.
+constexpr uint32_t kPieceClusters = 64;
+
+bool SafeName(const _bufferPtr<char> &name) {
+  return IsSafeExtractName(name.GetData(), size_t(name.GetSize())) && !std::strchr(name.GetData(), '\\');
+}
+
+void SetTimes(const std::string &path, const SYSTEMTIME &t) {
+  if (t.wYear == 0)
+    return;
+  std::tm tm = {};
+  tm.tm_year = t.wYear - 1900;
+  tm.tm_mon = t.wMonth > 0 ? t.wMonth - 1 : 0;
+  tm.tm_mday = t.wDay > 0 ? t.wDay : 1;
+  tm.tm_hour = t.wHour;
+  tm.tm_min = t.wMinute;
+  tm.tm_sec = t.wSecond;
+  platform::FileTime time;
+  time.seconds = int64_t(timegm(&tm));
+  time.nanoseconds = int32_t(t.wMilliseconds) * 1000000;
+  platform::SetFileTimes(path, &time, &time);
+}
+
+} // namespace
+
+int OrvekFATTreeObject::Extract(const char *target, uint8_t overwrite, DIExtractCallback callback, uintptr_t user) {
+  if (callback)
+    callback(user, this, 0);
+  std::string folder = target ? target : "";
+  if (Parent) {
+    if (!SafeName(LongName))
+      return 1;
+    folder = ExtractDestination(target, LongName.GetData());
+    if (!PrepareFolderDestination(folder))
+      return 1;
+  }
+  int result = 0;
+  for (int k = 0; k < Children.GetCount() && Control->Cancelled == 0; ++k) {
+    result = Children[k]->Extract(folder.c_str(), overwrite, callback, user);
+    if (result != 0)
+      break;
+  }
+  return result;
+}
+
+int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtractCallback callback, uintptr_t user) {
+  if (callback)
+    callback(user, this, 0);
+  if (!SafeName(LongName))
+    return 1;
+  const std::string path = ExtractDestination(target, LongName.GetData());
+  const DestinationKind existing = InspectDestination(path);
+  if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
+    return 1;
+  if (existing != DestinationKind::Missing && overwrite == 0)
+    return 0;
+  if (!PrepareFileDestination(path))
+    return 1;
+
+  if (Flags & DI_NEW) {
+    if (callback)
+      callback(user, this, Size);
+    if (path == SourcePath.GetData())
+      return 0;
+    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : 1;
+  }
+
+  // Cluster 0 with data would read the root area instead of the file.
+  if (Size != 0 && FirstCluster == 0)
+    return 1;
+  OrvekRAWFile *out = OpenRawFile(path.c_str(), "wb");
+  if (!out)
+    return 1;
+  OrvekFATControl *fat = Fat();
+  const uint32_t pieceBytes = kPieceClusters * uint32_t(fat->ClusterBytes);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[pieceBytes]);
+  uint32_t cluster = uint32_t(FirstCluster);
+  uint64_t done = 0;
+  int result = 0;
+  while (done < Size) {
+    const uint32_t want = uint32_t(Size - done < pieceBytes ? Size - done : pieceBytes);
+    uint32_t next = cluster;
+    const uint32_t got = fat->ReadChain(cluster, 0, buffer.get(), want, &next);
+    if (got != want || WriteRawFile(buffer.get(), 1, got, out) != got) {
+      result = 1;
+      break;
+    }
+    done += got;
+    cluster = next;
+    if (callback)
+      callback(user, this, done);
+  }
+  CloseRawFile(out);
+  if (result == 0)
+    SetTimes(path, Time);
+  return result;
+}

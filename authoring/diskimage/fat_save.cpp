@@ -1,0 +1,279 @@
+// Saving a FAT image: the new file starts as a byte copy of the open one
+// (or is the open file itself), and only the directories, the data of files
+// added from disk, the label entry and the FAT copies are written over it.
+// A write that falls short, or a source file that vanished, makes the save
+// report a failure.
+#include <cstring>
+#include <string>
+
+#include "Torvekfatimage.h"
+#include "engine/image/byte_order.h"
+#include "engine/image/raw_file.h"
+#include "platform/file_copy.h"
+
+namespace {
+
+const uint8_t kZeroEntry[32] = {};
+
+// A free slot as a new directory gets it: 0xE5, attribute 0x20, all else 0.
+const uint8_t *FreeSlotPattern() {
+  static uint8_t pattern[32] = {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
+  return pattern;
+}
+
+} // namespace
+
+int OrvekFATControl::WriteFatCopies(OrvekDIOuputControl &output) {
+  for (uint32_t i = 0; i < NumberOfFats; ++i) {
+    const uint64_t at = (uint64_t(ReservedSectors) + uint64_t(i) * SectorsPerFat) * BytesPerSector;
+    output.WriteAt(FatTable->Table.GetData(), at, uint32_t(FatTable->TableLength));
+  }
+  return 0;
+}
+
+int OrvekFATControl::SaveThrough(OrvekDIOuputControl &output) {
+  if (!Root || !FatTable)
+    return 1;
+  const int result = Root->WriteData(&output);
+  WriteLabelEntry(&output);
+  WriteFatCopies(output);
+  return result != 0 ? result : output.Failure;
+}
+
+int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
+  if (!path || !Root)
+    return 1;
+  if (std::string(path) == ImagePath.GetData())
+    return Save(callback, user);
+  OrvekDIOuputControl output(this, callback, user);
+  if (!platform::CopyFileKeepTimes(ImagePath.GetData(), path) || output.OpenTarget(path) != 0)
+    return 1;
+  return SaveThrough(output);
+}
+
+int OrvekFATControl::Save(SaveCallback callback, uintptr_t user) {
+  if (!Root || !ImageFile)
+    return 1;
+  int result = 0;
+  {
+    OrvekDIOuputControl output(this, callback, user);
+    result = SaveThrough(output);
+  }
+  // Closed and opened again, so that whatever the file system holds back
+  // is written before the save is reported.
+  const std::string path = ImagePath.GetData();
+  ImageFile->Close();
+  if (!ImageFile->Open(path.c_str(), "rb+") && result == 0)
+    result = DI_ERR_OPEN;
+  return result;
+}
+
+int OrvekFATControl::WriteLabelEntry(OrvekDIOuputControl *output) {
+  auto *root = static_cast<OrvekFATTreeObject *>(Root);
+  uint32_t slot = LabelSlot;
+  if (slot == uint32_t(-1)) {
+    const int32_t found = root->FindFreeSlots(1);
+    if (found < 0)
+      return VolumeLabel.GetData()[0] ? DI_ERR_NO_SPACE : 0;
+    slot = uint32_t(found);
+    LabelSlot = slot;
+  }
+  uint8_t entry[32] = {};
+  const char *label = VolumeLabel.GetData();
+  if (label[0]) {
+    std::memset(entry, ' ', 11);
+    for (int k = 0; k < 11 && label[k]; ++k)
+      entry[k] = uint8_t(label[k] >= 'a' && label[k] <= 'z' ? label[k] - 'a' + 'A' : label[k]);
+  } else {
+    entry[0] = 0xE5;
+  }
+  entry[11] = 0x08;
+  output->WriteAt(entry, uint64_t(RootOffset) + uint64_t(slot) * 32, 32);
+  // The boot sector's copy of the label must say the same, or the checkers
+  // take one of the two for damage.
+  if (BootBytes[38] == 0x29) {
+    uint8_t field[11];
+    std::memcpy(field, label[0] ? entry : reinterpret_cast<const uint8_t *>("NO NAME    "), 11);
+    std::memcpy(BootBytes + 43, field, 11);
+    output->WriteAt(field, 43, 11);
+  }
+  return 0;
+}
+
+std::vector<uint64_t> OrvekFATTreeObject::SlotOffsets() {
+  OrvekFATControl *fat = Fat();
+  std::vector<uint64_t> offsets;
+  if (FirstCluster == 0) {
+    for (uint32_t i = 0; i < SlotCount && i < fat->RootEntries; ++i)
+      offsets.push_back(uint64_t(fat->RootOffset) + uint64_t(i) * 32);
+    return offsets;
+  }
+  const uint32_t perCluster = SlotsPerCluster();
+  uint32_t cluster = uint32_t(FirstCluster);
+  for (uint32_t steps = 0; offsets.size() < SlotCount && steps <= fat->ClusterCount; ++steps) {
+    if (!fat->IsDataCluster(cluster))
+      break;
+    for (uint32_t k = 0; k < perCluster && offsets.size() < SlotCount; ++k)
+      offsets.push_back(fat->ClusterOffset(cluster) + uint64_t(k) * 32);
+    const uint32_t next = fat->GetEntry(nullptr, cluster);
+    if (next >= fat->EndMark)
+      break;
+    cluster = next;
+  }
+  return offsets;
+}
+
+int OrvekFATTreeObject::WriteDotEntries(OrvekDIOuputControl &output) {
+  _Array<_PACKED_DIRENT> list(4);
+  BuildDirEntries(list, 0);
+  _PACKED_DIRENT dot = list[list.GetCount() - 1];
+  std::memset(dot.Bytes, ' ', 11);
+  dot.Bytes[0] = '.';
+  const uint64_t at = Fat()->ClusterOffset(uint32_t(FirstCluster));
+  output.WriteAt(dot.Bytes, at, 32);
+
+  _PACKED_DIRENT dotdot = {};
+  auto *parent = static_cast<OrvekFATTreeObject *>(Parent);
+  if (parent->Parent) {
+    parent->BuildDirEntries(list, 0);
+    dotdot = list[list.GetCount() - 1];
+  } else {
+    dotdot = dot;
+    put_le16(dotdot.Bytes + 26, 0);
+    put_le32(dotdot.Bytes + 28, 0);
+  }
+  std::memset(dotdot.Bytes, ' ', 11);
+  dotdot.Bytes[0] = '.';
+  dotdot.Bytes[1] = '.';
+  output.WriteAt(dotdot.Bytes, at + 32, 32);
+  return 0;
+}
+
+int OrvekFATTreeObject::WriteData(OrvekDIOuputControl *output) {
+  output->ReportStage(this);
+  if (SlotMap.GetCount() == 0)
+    return 1;
+  OrvekFATControl *fat = Fat();
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < SlotCount; ++i)
+    if (SlotMap[int(i)])
+      last = i;
+  const std::vector<uint64_t> offsets = SlotOffsets();
+  const bool fresh = (Flags & DI_NEW) != 0;
+  const uint32_t perCluster = SlotsPerCluster();
+  for (uint32_t i = 0; i < offsets.size(); ++i) {
+    const uint64_t at = offsets[i];
+    if (i > last) {
+      output->WriteAt(kZeroEntry, at, 32);
+    } else if (!SlotMap[int(i)]) {
+      uint8_t entry[32];
+      if (!fresh && i < LoadedSlotCount && fat->ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) == 0 &&
+          fat->ImageFile->Read(entry, 32) == 32) {
+        entry[0] = 0xE5;
+        output->WriteAt(entry, at, 32);
+      } else {
+        output->WriteAt(FreeSlotPattern(), at, 32);
+      }
+    } else if (fresh) {
+      output->WriteAt(FreeSlotPattern(), at, 32);
+    }
+    if (FirstCluster != 0 && (i + 1) % perCluster == 0)
+      output->Advance(uint32_t(fat->ClusterBytes));
+  }
+  if (Parent)
+    WriteDotEntries(*output);
+
+  _Array<_PACKED_DIRENT> list(8);
+  for (int c = 0; c < Children.GetCount(); ++c) {
+    auto *child = static_cast<OrvekFATDIObject *>(Children[c]);
+    child->WriteData(output);
+    child->BuildDirEntries(list, 1);
+    if (child->LastSlot == uint32_t(-1))
+      continue;
+    const uint32_t first = child->FirstSlot >= 0 ? uint32_t(child->FirstSlot) : child->LastSlot;
+    const uint32_t slots = child->LastSlot - first + 1;
+    const uint32_t entries = uint32_t(list.GetCount());
+    for (uint32_t k = 0; k < slots && first + k < offsets.size(); ++k) {
+      const uint8_t *bytes = FreeSlotPattern();
+      if (slots < entries)
+        bytes = k == 0 ? list[int(entries - 1)].Bytes : FreeSlotPattern();
+      else if (k < entries)
+        bytes = list[int(k)].Bytes;
+      output->WriteAt(bytes, offsets[first + k], 32);
+    }
+  }
+  return 0;
+}
+
+int OrvekFATFileObject::WriteData(OrvekDIOuputControl *output) {
+  output->ReportStage(this);
+  if (!(Flags & DI_NEW))
+    return 0;
+  OrvekFATControl *fat = Fat();
+  OrvekFATMemMgr *table = fat->FatTable;
+  OrvekRAWFile *source = OpenRawFile(SourcePath.GetData(), "rb");
+  if (!source) {
+    // The file is gone: its entry becomes an empty file, so the image stays
+    // whole, and the save says that it failed.
+    if (FirstCluster != 0)
+      table->FreeChain(uint32_t(FirstCluster));
+    FirstCluster = 0;
+    Size = 0;
+    output->NoteFailure(DI_ERR_NOT_FOUND);
+    return DI_ERR_NOT_FOUND;
+  }
+  SeekRawFile(source, int64_t(0), 2);
+  const int64_t length = GetRawFilePos(source);
+  SeekRawFile(source, int64_t(0), 0);
+  const uint64_t size = length > 0 && length < (int64_t(1) << 32) ? uint64_t(length) : 0;
+  if (size != 0 && FirstCluster == 0) {
+    const int32_t first = table->AllocateBytes(size);
+    if (first >= 0)
+      FirstCluster = uint32_t(first);
+    else
+      output->NoteFailure(DI_ERR_NO_SPACE);
+  }
+  const uint32_t clusterBytes = uint32_t(fat->ClusterBytes);
+  std::vector<uint8_t> piece(clusterBytes);
+  uint64_t done = 0;
+  uint32_t cluster = uint32_t(FirstCluster);
+  uint32_t lastWritten = cluster;
+  while (cluster != 0 && done < size) {
+    const uint32_t want = uint32_t(size - done < clusterBytes ? size - done : clusterBytes);
+    if (ReadRawFile(piece.data(), 1, want, source) != want) {
+      output->NoteFailure(DI_ERR_NOT_FOUND);
+      break;
+    }
+    output->WriteAt(piece.data(), fat->ClusterOffset(cluster), want);
+    lastWritten = cluster;
+    done += want;
+    output->Advance(want);
+    if (done >= size)
+      break;
+    const uint32_t next = fat->GetEntry(nullptr, cluster);
+    if (next < fat->EndMark && fat->IsDataCluster(next)) {
+      cluster = next;
+      continue;
+    }
+    // The source grew since it was added: the chain grows with it.
+    const int32_t added = table->ExtendBytes(uint32_t(FirstCluster), size - done);
+    if (added < 0) {
+      output->NoteFailure(DI_ERR_NO_SPACE);
+      break;
+    }
+    cluster = uint32_t(added);
+  }
+  CloseRawFile(source);
+  // The chain ends at the last cluster written; what a source that shrank
+  // no longer needs goes back to the free space, and the entry tells the
+  // size written.
+  if (done == 0) {
+    if (FirstCluster != 0)
+      table->FreeChain(uint32_t(FirstCluster));
+    FirstCluster = 0;
+  } else {
+    table->TruncateAfter(lastWritten);
+  }
+  Size = done;
+  return 0;
+}
