@@ -34,7 +34,8 @@ TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"iso_image", FuzzIsoImage}, Target{"udf_volume", FuzzUdfVolume},
-                                           Target{"cue_sheet", FuzzCueSheet}),
+                                           Target{"cue_sheet", FuzzCueSheet}, Target{"ccd_image", FuzzCcdImage},
+                                           Target{"mds_image", FuzzMdsImage}, Target{"nrg_image", FuzzNrgImage}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

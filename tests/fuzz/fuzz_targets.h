@@ -18,3 +18,15 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// A CCD descriptor (the input up to its first NUL) and its .img data file
+// (the rest), opened by the CCD reader, read through and opened as an image.
+int FuzzCcdImage(const uint8_t *data, size_t size);
+
+// An MDS descriptor and its .mdf data file: the first four input bytes
+// (little-endian) give the descriptor's length, the rest behind it is the
+// data file.
+int FuzzMdsImage(const uint8_t *data, size_t size);
+
+// An NRG file, opened by the NRG reader, read through and opened as an image.
+int FuzzNrgImage(const uint8_t *data, size_t size);
