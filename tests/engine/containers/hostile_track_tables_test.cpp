@@ -60,6 +60,13 @@ size_t Chunk(const std::string &nrg, const char *id) {
   return nrg.find(id, get_be64(reinterpret_cast<const uint8_t *>(&nrg[nrg.size() - 8])));
 }
 
+// A variant of a descriptor and data file pair, and whether it opens.
+struct EditCase {
+  const char *name;
+  bool opens;
+  std::function<void(std::string &, std::string &)> edit;
+};
+
 class HostileTrackTables : public ::testing::Test {
 protected:
   // Writes the disc in the format, applies the edit to the descriptor file
@@ -84,11 +91,7 @@ protected:
 };
 
 TEST_F(HostileTrackTables, Ccd) {
-  struct Case {
-    const char *name;
-    bool opens;
-    std::function<void(std::string &, std::string &)> edit;
-  } cases[] = {
+  const EditCase cases[] = {
       {"as written", true, [](std::string &, std::string &) {}},
       {"hexadecimal numbers", true,
        [](std::string &c, std::string &) { Replace("TocEntries=5", "TocEntries=0x5")(c); }},
@@ -122,7 +125,7 @@ TEST_F(HostileTrackTables, Ccd) {
       {"no entries", false, [](std::string &c, std::string &) { c = "[CloneCD]\r\n[Disc]\r\nTocEntries=0\r\n"; }},
       {"NUL inside", false, [](std::string &c, std::string &) { c[20] = '\0'; }},
   };
-  for (const Case &c : cases)
+  for (const EditCase &c : cases)
     EXPECT_EQ(OpenEdited<OrvekCCDImageFile>(testsupport::WriteCcdImage, ".img", c.edit), c.opens) << c.name;
 }
 
@@ -130,11 +133,7 @@ TEST_F(HostileTrackTables, Mds) {
   // Layout written by the fixture: header, session blocks at 88, entries
   // behind them (80 bytes each), extra blocks, footer, the name.
   const size_t session = 88, entries = 88 + 24, track1 = entries + 3 * 80, track2 = track1 + 80;
-  struct Case {
-    const char *name;
-    bool opens;
-    std::function<void(std::string &, std::string &)> edit;
-  } cases[] = {
+  const EditCase cases[] = {
       {"as written", true, [](std::string &, std::string &) {}},
       {"signature in other case", false, [](std::string &m, std::string &) { m[0] = 'm'; }},
       {"sessions past the end", false, [](std::string &m, std::string &) { m[20] = char(200); }},
@@ -156,7 +155,7 @@ TEST_F(HostileTrackTables, Mds) {
       {"truncated", false, [](std::string &m, std::string &) { m.resize(100); }},
       {"no data file", false, [](std::string &, std::string &d) { d.clear(); }},
   };
-  for (const Case &c : cases)
+  for (const EditCase &c : cases)
     EXPECT_EQ(OpenEdited<OrvekMDSImageFile>(testsupport::WriteMdsImage, ".mdf", c.edit), c.opens) << c.name;
 }
 
