@@ -13,6 +13,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/containers/raw_image.h"
+#include "engine/containers/wrap_file.h"
 #include "engine/image/reader_factory.h"
 #include "support/image_outline.h"
 #include "support/peer_tools.h"
@@ -210,6 +211,30 @@ TEST_F(TrackTableReaders, CopyDescriptorNeedsRoomForTheWholeBlock) {
   EXPECT_EQ(track.Point, 1);
   EXPECT_EQ(track.StartAddress, 150);
   EXPECT_EQ(track.Length, disc.tracks[0].Length());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrackTableReaders, WrapFileReadsTheServerWithoutOwningIt) {
+  const DiscModel disc = DataAndAudio();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string path = testsupport::WriteNrgImage(disc, dir.path(), "wrapped");
+  OrvekNRGImageFile reader;
+  ASSERT_TRUE(reader.Open(path.c_str(), "rb"));
+  OrvekWrapFile wrap;
+  EXPECT_FALSE(wrap.Attach(nullptr));
+  EXPECT_FALSE(wrap.Open(path.c_str(), "rb"));
+  ASSERT_TRUE(wrap.Attach(reader.SectorServer()));
+  EXPECT_EQ(wrap.Length, uint64_t(disc.LeadOut(1)) * kRaw);
+  std::string raw(kRaw, '\0');
+  ASSERT_EQ(wrap.Seek(int64_t(disc.tracks[1].start) * kRaw, 0), 0);
+  ASSERT_EQ(wrap.Read(raw.data(), raw.size()), raw.size());
+  EXPECT_TRUE(raw == disc.tracks[1].raw.substr(0, kRaw));
+  wrap.Close();
+  EXPECT_EQ(wrap.Length, 0u);
+  EXPECT_TRUE(reader.SectorServer()->IsOpen()); // still the reader's
 }
 
 } // namespace
