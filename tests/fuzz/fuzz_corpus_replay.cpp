@@ -11,12 +11,7 @@
 
 namespace {
 
-struct Target {
-  const char *name; // folder under corpus/
-  int (*run)(const uint8_t *, size_t);
-};
-
-class FuzzCorpus : public ::testing::TestWithParam<Target> {};
+class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
   std::filesystem::path folder = std::filesystem::path(ORVEK_FUZZ_CORPUS) / GetParam().name;
@@ -32,10 +27,7 @@ TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
   EXPECT_GT(inputs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"iso_image", FuzzIsoImage}, Target{"udf_volume", FuzzUdfVolume},
-                                           Target{"cue_sheet", FuzzCueSheet}, Target{"ccd_image", FuzzCcdImage},
-                                           Target{"mds_image", FuzzMdsImage}, Target{"nrg_image", FuzzNrgImage}),
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::ValuesIn(FuzzTargetTable()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

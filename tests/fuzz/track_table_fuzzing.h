@@ -1,21 +1,23 @@
-// Fuzz targets of the track-table readers (CCD, MDS, NRG): each input
-// becomes the reader's files, which are opened, read through (flat and raw
-// sectors with several field sets) and opened as an image.
+#pragma once
+// What the track-table fuzz targets (CCD, MDS, NRG) share: reading an
+// opened reader through the way its users do (flat and raw sectors with
+// several field sets, the descriptor copy), and opening it as an image.
+// Header-only, so that each target stays one *_target.cpp file.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/containers/raw_image.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/open_image.h"
-#include "fuzz/fuzz_targets.h"
 #include "fuzz/memory_file.h"
 
-namespace {
+namespace tracktablefuzz {
 
 // Reads what an opened reader serves, the way its users do.
-void Exercise(OrvekImageFile &reader) {
+inline void Exercise(OrvekImageFile &reader) {
   std::vector<uint8_t> buffer(6000);
   for (int64_t at : {int64_t(0), int64_t(16 * 2048 - 100), int64_t(1) << 40})
     if (reader.Seek(at, 0) == 0)
@@ -45,7 +47,7 @@ template <typename Reader> void OpenAll(const std::string &path) {
 }
 
 // The input split at its first NUL: text before, data after.
-void SplitAtNul(const uint8_t *data, size_t size, const std::string &first, const std::string &second) {
+inline void SplitAtNul(const uint8_t *data, size_t size, const std::string &first, const std::string &second) {
   const uint8_t *nul = size ? static_cast<const uint8_t *>(std::memchr(data, 0, size)) : nullptr;
   const size_t head = nul ? size_t(nul - data) : size;
   WriteFuzzFile(first, data, head);
@@ -53,34 +55,4 @@ void SplitAtNul(const uint8_t *data, size_t size, const std::string &first, cons
   WriteFuzzFile(second, data + size - rest, rest);
 }
 
-} // namespace
-
-int FuzzCcdImage(const uint8_t *data, size_t size) {
-  const std::string &folder = FuzzScratchFolder();
-  SplitAtNul(data, size, folder + "/disc.ccd", folder + "/disc.img");
-  OpenAll<OrvekCCDImageFile>(folder + "/disc.ccd");
-  return 0;
-}
-
-int FuzzMdsImage(const uint8_t *data, size_t size) {
-  // The first four bytes (little-endian) give the descriptor's length; the
-  // rest of the input behind the descriptor is the data file.
-  const std::string &folder = FuzzScratchFolder();
-  uint32_t head = 0;
-  if (size >= 4)
-    std::memcpy(&head, data, 4);
-  data += std::min<size_t>(size, 4);
-  size -= std::min<size_t>(size, 4);
-  head = uint32_t(std::min<size_t>(head, size));
-  WriteFuzzFile(folder + "/disc.mds", data, head);
-  WriteFuzzFile(folder + "/disc.mdf", data + head, size - head);
-  OpenAll<OrvekMDSImageFile>(folder + "/disc.mds");
-  return 0;
-}
-
-int FuzzNrgImage(const uint8_t *data, size_t size) {
-  const std::string &folder = FuzzScratchFolder();
-  WriteFuzzFile(folder + "/disc.nrg", data, size);
-  OpenAll<OrvekNRGImageFile>(folder + "/disc.nrg");
-  return 0;
-}
+} // namespace tracktablefuzz
