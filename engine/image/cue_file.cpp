@@ -104,6 +104,14 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "Cannot open the data file " + DataFilePath;
     return false;
   }
+  if (!MountOpenDataFile()) {
+    DropDataFile();
+    return false;
+  }
+  return true;
+}
+
+bool OrvekCUEFile::MountOpenDataFile() {
   SectorCount = uint32_t(std::min<uint64_t>(StoredSectors(), 0xFFFFFFFFu));
 
   // Which data tracks carry an ISO 9660 volume, and the session of the last.
@@ -124,12 +132,10 @@ bool OrvekCUEFile::OpenDataAndMount() {
   if (OpenCallback && OpenCallback(this, 1, File, &proposal) != 0) {
     Cancelled = 1;
     ErrorText = "The session choice was cancelled";
-    DropDataFile();
     return false;
   }
   if (!LoadTrackVolumeDescriptors(proposal)) {
     ErrorText = "The chosen session does not start with a data track";
-    DropDataFile();
     return false;
   }
   // The stream's length is what the stored sectors give, so readers that

@@ -69,6 +69,11 @@ protected:
   // asks for a session, and mounts it. False on any failure; the data file
   // is then dropped.
   bool OpenDataAndMount();
+  // The part of OpenDataAndMount behind the opening, for readers that put
+  // their own data file in `File`: counts the stored sectors, flags the
+  // tracks with a file system, asks for the session and mounts it. False on
+  // any failure, with `File` left open.
+  bool MountOpenDataFile();
 
 private:
   // The 2048 user-data bytes of stored sector `stored` for a track of `mode`.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Torvekisocdfile.h"
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
 #include "boot_catalog_reader.h"
@@ -30,7 +31,17 @@ void SetLabel(OrvekISOControl &image, const std::string &text) {
   std::memcpy(image.Label, text.data(), n);
 }
 
-void SetImagePath(OrvekISOControl &image, const char *path) { image.ImagePath.Assign(path); }
+// A disc in a drive keeps its whole record: a save in place opens it again.
+void SetImagePath(OrvekISOControl &image, const char *path) {
+  if (IsDriveImagePath(path)) {
+    _bufferPtr<char> record(1024);
+    std::memset(record.GetData(), 0, 1024);
+    std::memcpy(record.GetData(), path, sizeof(_DRIVE_IMAGE_PATH));
+    image.ImagePath = record;
+    return;
+  }
+  image.ImagePath.Assign(path);
+}
 
 // An Xbox image: the root directory named by the header at sector 32.
 int LoadXboxRoot(OrvekISOControl &image, const uint8_t *header) {

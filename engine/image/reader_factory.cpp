@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Torvekisocdfile.h"
 #include "bin_container.h"
 #include "cif_container.h"
 #include "cue_file.h"
@@ -68,6 +69,14 @@ OrvekFile *CreateImageReader(const char *path, int generic, std::string *why) {
     return new OrvekCIFFile();
   if (kind == ImageReaderKind::Cue)
     return new OrvekCUEFile();
+  if (kind == ImageReaderKind::Ccd)
+    return new OrvekCCDImageFile();
+  if (kind == ImageReaderKind::Mds)
+    return new OrvekMDSImageFile();
+  if (kind == ImageReaderKind::Nrg)
+    return new OrvekNRGImageFile();
+  if (kind == ImageReaderKind::Drive)
+    return new OrvekRawCDImageFile();
   if (why)
     *why = std::string(KindName(kind)) + " cannot be opened by this version yet";
   return nullptr;

@@ -239,7 +239,7 @@ int64_t LeadingBytes(const OrvekFile *reader) {
 
 // Pads the file to whole sectors, closes it, cuts a plain ISO file to the
 // new layout's end and opens it for reading again.
-int FinishFile(SaveRun &run, const std::string &path) {
+int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
   OrvekISOControl &image = run.Image;
   OrvekFile *reader = image.Reader;
   if (reader->Seek(0, 2) == 0) {
@@ -262,7 +262,7 @@ int FinishFile(SaveRun &run, const std::string &path) {
     if (end > 0 && file.Open(path, platform::OpenMode::ReadWrite))
       file.Truncate(end);
   }
-  if (!reader->Open(path.c_str(), "rb")) {
+  if (!reader->Open(openPath, "rb")) {
     image.LastErrorText = "The image was saved but could not be opened again";
     return ISO_ERR_OPEN_FILE;
   }
@@ -285,8 +285,10 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   // A container marked read-only (a disc, a track-table image) is never written.
   if (Reader->ReadOnly)
     return ISO_ERR_WRITE_IMAGE;
-  if (!Reader->Open(path.c_str(), "rb+")) {
-    Reader->Open(path.c_str(), "rb");
+  // A disc in a drive is named by its whole record, not by the text it starts with.
+  const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : path.c_str();
+  if (!Reader->Open(openPath, "rb+")) {
+    Reader->Open(openPath, "rb");
     return ISO_ERR_WRITE_IMAGE;
   }
   SettleOptions(*this);
@@ -301,5 +303,5 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   const int result = RunPasses(run, held);
   if (result != 0)
     return result; // the file stays open for update; the old volume's sectors stay held
-  return FinishFile(run, path);
+  return FinishFile(run, path, openPath);
 }

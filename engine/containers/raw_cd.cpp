@@ -1,0 +1,121 @@
+#include "raw_cd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drive_list.h"
+#include "mmc_configuration.h"
+#include "mmc_performance.h"
+#include "mmc_read.h"
+#include "mmc_write.h"
+#include "flat_sectors.h"
+#include "sector_encoding.h"
+
+namespace {
+
+constexpr uint32_t kRaw = 2352;
+constexpr uint32_t kBlock = 2048;
+constexpr uint16_t kProfileDvdPlusRw = 0x001A;
+
+// A maximum transfer below one sector would move nothing per command; one
+// sector per command is the least that makes progress.
+uint32_t SectorsPerCommand(uint32_t maxTransfer, uint32_t unit) { return std::max<uint32_t>(1, maxTransfer / unit); }
+
+} // namespace
+
+OrvekRAWCD::~OrvekRAWCD() {
+  if (IsOpen())
+    Close();
+}
+
+bool OrvekRAWCD::Open(const char *, const char *) { return false; }
+
+void OrvekRAWCD::Close() {
+  if (!Drive)
+    return;
+  Drive = nullptr;
+  RandomWritable = 0;
+  ReleaseDrives();
+}
+
+bool OrvekRAWCD::IsOpen() const { return Drive != nullptr; }
+size_t OrvekRAWCD::Write(const void *, size_t, size_t) { return 0; }
+int64_t OrvekRAWCD::Tell() { return Position; }
+int OrvekRAWCD::Printf(const char *, ...) { return 0; }
+int OrvekRAWCD::VPrintf(const char *, va_list) { return 0; }
+
+bool OrvekRAWCD::Attach(_CDC_HANDLE1 *drive, uint32_t maxTransfer) {
+  if (!drive)
+    return false;
+  ScanDrives();
+  uint32_t last = 0, blockLength = 0;
+  // The view holds every block up to and including the last address.
+  Size = ReadCapacity(drive, last, blockLength) ? (int64_t(last) + 1) * kRaw : 0;
+  Position = 0;
+  ReadCdSupported = SupportsReadCd(drive) ? 1 : 0;
+  MaxTransfer = maxTransfer;
+  Drive = drive;
+  _Array<_CDC_DEVICE_PROFILE> profiles;
+  uint16_t current = 0;
+  RandomWritable = 0;
+  if (GetProfiles(drive, profiles, &current) && current == kProfileDvdPlusRw)
+    RandomWritable = HasFeature(drive, kFeatureRandomWritable) ? 1 : 0;
+  return true;
+}
+
+int OrvekRAWCD::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
+  Position = ClampedSeek(Position, Size, offsetLow, offsetHigh, whence);
+  return 0;
+}
+
+size_t OrvekRAWCD::Read(void *buffer, size_t size, size_t count) {
+  if (!Drive)
+    return 0;
+  const size_t done = ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRaw),
+                                      [this](uint64_t lba, uint32_t n, uint8_t *out) {
+                                        ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRaw, ReadCdSupported);
+                                      });
+  Position += int64_t(done);
+  return done;
+}
+
+bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd) {
+  count = std::min(count, length / kRaw);
+  if (readCd && ReadCDRaw(drive, lba, count, buffer, count * kRaw))
+    return true;
+  uint8_t *sectors = static_cast<uint8_t *>(buffer);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t *sector = sectors + size_t(i) * kRaw;
+    std::memset(sector, 0, kRaw);
+    if (!ReadBlocks(drive, lba + i, 1, sector + 16, kBlock))
+      std::memset(sector + 16, 0, kBlock);
+    WriteSyncAndHeader(sector, int64_t(lba) + i, 1);
+    EncodeMode1Sector(sector);
+  }
+  return true;
+}
+
+uint32_t WriteRandomSectors(OrvekRAWCD *disc, uint32_t lba, uint32_t count, const void *data, int streaming) {
+  if (!disc || !disc->RandomWritable || count == 0 || !disc->Drive)
+    return 0;
+  const uint32_t chunk = SectorsPerCommand(disc->MaxTransfer, kBlock);
+  _CDC_PERFORMANCE performance;
+  if (streaming == 1 && GetPerformance(disc->Drive, performance)) {
+    _CDC_STREAMING_DESC desc;
+    desc.end_lba = performance.end_lba;
+    desc.read_size = performance.read_speed;
+    desc.read_time = 1000;
+    desc.write_size = std::min<uint32_t>(performance.write_speed, 1500);
+    desc.write_time = 1000;
+    SetStreaming(disc->Drive, desc);
+  }
+  const uint8_t *bytes = static_cast<const uint8_t *>(data);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(chunk, count - done);
+    // A refused write ends the run: the caller learns how much went to the disc.
+    if (!WriteBlocks(disc->Drive, int32_t(lba + done), n, bytes + size_t(done) * kBlock, n * kBlock))
+      return done;
+    done += n;
+  }
+  return count;
+}

@@ -1,0 +1,358 @@
+#include "raw_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "flat_sectors.h"
+#include "sector_encoding.h"
+
+namespace {
+
+constexpr uint32_t kRaw = 2352;
+constexpr uint32_t kFlatBatch = 42; // sectors per ReadCD of the flat file
+constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr uint32_t kC2Bytes = 294;
+
+bool WantsC2(uint32_t flags) {
+  const uint32_t errors = flags & kFieldErrors;
+  return errors == 0x02 || errors == 0x04;
+}
+
+// Where each part lies in a stored sector: the parts a row keeps follow one
+// another in the fixed order, so offsets come from that order alone.
+struct StoredPlaces {
+  int64_t sync = -1, header = -1, subheader = -1, user = -1, edc = -1;
+};
+
+StoredPlaces PlacesOf(const _ORVEK_TRACK_STRUCTURE &row, uint32_t userBytes) {
+  StoredPlaces p;
+  int64_t at = 0;
+  if (row.SyncStored != -1)
+    p.sync = at, at += 12;
+  if (row.HeaderStored != -1)
+    p.header = at, at += 4;
+  if (row.SubheaderStored != -1)
+    p.subheader = at, at += 8;
+  if (row.UserDataStored != -1)
+    p.user = at, at += userBytes;
+  if (row.EdcEccStored != -1)
+    p.edc = at;
+  return p;
+}
+
+} // namespace
+
+struct OrvekRAWImage::Run {
+  const _ORVEK_TRACK_STRUCTURE *row = nullptr;
+  int64_t trackLba = 0; // LBA of the track's start
+  uint32_t count = 0;
+  bool pregap = false;
+};
+
+OrvekRAWImage::~OrvekRAWImage() {
+  if (IsOpen())
+    Close();
+}
+
+bool OrvekRAWImage::Open(const char *, const char *) { return false; }
+
+void OrvekRAWImage::Close() {
+  if (source_) {
+    source_->Close();
+    delete source_;
+    source_ = nullptr;
+  }
+  descriptor_.clear();
+  rows_.clear();
+  position_ = size_ = 0;
+  leadOut_ = trackOneStart_ = 0;
+  highestTrack_ = lastSession_ = 0;
+}
+
+bool OrvekRAWImage::IsOpen() const { return !descriptor_.empty(); }
+
+size_t OrvekRAWImage::Write(const void *, size_t, size_t) { return 0; }
+int64_t OrvekRAWImage::Tell() { return position_; }
+int OrvekRAWImage::Printf(const char *, ...) { return 0; }
+int OrvekRAWImage::VPrintf(const char *, va_list) { return 0; }
+
+int OrvekRAWImage::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
+  position_ = ClampedSeek(position_, size_, offsetLow, offsetHigh, whence);
+  return 0;
+}
+
+bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
+  if (!block)
+    return false;
+  if (IsOpen())
+    Close();
+  _DISC_DESCRIPTOR head;
+  std::memcpy(&head, block, sizeof head);
+  // The source of a drive becomes ours at once, so it is never lost.
+  OrvekRAWFile *given = head.DataPathOffset == 0 ? head.Source : nullptr;
+  auto fail = [&]() {
+    delete given;
+    Close();
+    return false;
+  };
+  if (head.TotalSize < kDescriptorHeadBytes || head.RowsOffset < kDescriptorHeadBytes ||
+      uint64_t(head.RowsOffset) + uint64_t(head.RowCount) * kTrackRowBytes > head.TotalSize)
+    return fail();
+  descriptor_.assign(block, block + head.TotalSize);
+  head_ = head;
+  head_.Source = nullptr;
+
+  std::string dataPath;
+  if (head.DataPathOffset != 0) {
+    if (head.DataPathOffset >= head.TotalSize)
+      return fail();
+    const char *text = reinterpret_cast<const char *>(descriptor_.data()) + head.DataPathOffset;
+    const void *nul = std::memchr(text, 0, head.TotalSize - head.DataPathOffset);
+    if (!nul)
+      return fail();
+    dataPath.assign(text, static_cast<const char *>(nul));
+  }
+
+  rows_.resize(head.RowCount);
+  uint32_t previousPoint = 0;
+  for (uint32_t i = 0; i < head.RowCount; ++i) {
+    _ORVEK_TRACK_STRUCTURE row = ReadTrackRow(descriptor_.data(), head_, i);
+    if (row.Session < lastSession_)
+      return fail();
+    lastSession_ = row.Session;
+    row.StartAddress = -1;
+    if (RowAdr(row) == 1) {
+      if (row.Point == 0xA2) {
+        row.StartAddress = int32_t(GetTrackRowAddress(row));
+        leadOut_ = row.StartAddress;
+      } else if (IsTrackPoint(row.Point)) {
+        if (row.Point < previousPoint)
+          return fail();
+        previousPoint = row.Point;
+        row.StartAddress = int32_t(GetTrackRowAddress(row));
+        highestTrack_ = row.Point;
+        if (row.Point == 1)
+          trackOneStart_ = row.StartAddress;
+      }
+    }
+    rows_[i] = row;
+    WriteTrackRow(descriptor_.data(), head_, i, row);
+  }
+  if (highestTrack_ == 0 || lastSession_ == 0)
+    return fail();
+
+  if (!dataPath.empty()) {
+    source_ = OpenRawFile(dataPath.c_str(), "rb");
+    if (!source_)
+      return fail();
+  } else {
+    if (!given)
+      return fail();
+    source_ = given;
+    given = nullptr;
+  }
+  size_ = std::max<int64_t>(0, leadOut_ - trackOneStart_) * kRaw;
+  position_ = 0;
+  return true;
+}
+
+bool OrvekRAWImage::FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const {
+  for (uint32_t i = searchFrom; i < rows_.size(); ++i) {
+    const _ORVEK_TRACK_STRUCTURE &row = rows_[i];
+    if (!IsTrackPoint(row.Point))
+      continue;
+    if (row.StartAddress == -1)
+      return false;
+    const int64_t s = int64_t(row.StartAddress) - trackOneStart_;
+    const int64_t end = s + row.Length, pregapStart = s - int64_t(row.Pregap);
+    searchFrom = i;
+    if (lba >= s && lba < end) {
+      run = {&row, s, uint32_t(std::min<int64_t>(end - lba, wanted)), false};
+      return true;
+    }
+    if (lba >= pregapStart && lba < s) {
+      run = {&row, s, uint32_t(std::min<int64_t>(s - lba, wanted)), true};
+      return true;
+    }
+    if (lba < s)
+      return false;
+  }
+  return false;
+}
+
+bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
+  if (!source_ || offset > uint64_t(INT64_MAX) || SeekRawFile(source_, int64_t(offset), 0) != 0)
+    return false;
+  return ReadRawFile(out, 1, bytes, source_) == bytes;
+}
+
+bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_t bufferSize, uint32_t *sectorsDone,
+                           uint32_t *bytesDone, uint32_t flags, uint32_t expectedType) {
+  if (sectorsDone)
+    *sectorsDone = 0;
+  if (bytesDone)
+    *bytesDone = 0;
+  if (flags == 0)
+    return false;
+  if (count == 0)
+    return true;
+  if (!IsOpen() || !buffer)
+    return false;
+
+  uint8_t *out = static_cast<uint8_t *>(buffer);
+  uint32_t used = 0, sectors = 0, left = count, searchFrom = 0;
+  bool full = false;
+  // Copies one field when it fits; a field that does not fit ends the request.
+  auto put = [&](const uint8_t *from, uint32_t bytes) {
+    if (full || uint64_t(used) + bytes > bufferSize) {
+      full = true;
+      return;
+    }
+    if (from)
+      std::memcpy(out + used, from, bytes);
+    else
+      std::memset(out + used, 0, bytes);
+    used += bytes;
+  };
+  const uint32_t c2 = WantsC2(flags) ? kC2Bytes : 0;
+  std::array<uint8_t, kRaw> sector{};
+  int64_t lba = int32_t(lba32);
+
+  while (left > 0 && !full) {
+    Run run;
+    if (!FindRun(lba, left, searchFrom, run))
+      return false;
+    const _ORVEK_TRACK_STRUCTURE &row = *run.row;
+    const bool data = IsDataRow(row);
+    if ((data && expectedType == kSectorCdda) || (!data && expectedType != kSectorAny && expectedType != kSectorCdda))
+      return false;
+    for (uint32_t k = 0; k < run.count && !full; ++k, ++lba) {
+      if (run.pregap) {
+        uint32_t bytes = kRaw;
+        if (data) {
+          if ((flags & (kFieldUserData | kFieldEdcEcc)) && row.Mode != 1 && row.Mode != 2)
+            return false;
+          bytes = ((flags & kFieldSync) ? 12 : 0) + ((flags & kFieldHeader) ? 4 : 0) +
+                  ((flags & kFieldSubheader) && row.Mode == 2 ? 8 : 0) +
+                  ((flags & kFieldUserData) ? (row.Mode == 1 ? 2048 : 2328) : 0) +
+                  ((flags & kFieldEdcEcc) && row.Mode == 1 ? 288 : 0);
+        }
+        put(nullptr, bytes + c2);
+        if (!full)
+          ++sectors;
+        continue;
+      }
+      const uint64_t stored = row.DataOffset + uint64_t(lba - run.trackLba) * row.StoredSectorSize;
+      if (!data) {
+        if (uint64_t(used) + kRaw + c2 > bufferSize) {
+          full = true;
+          break;
+        }
+        if (!ReadStored(stored, out + used, kRaw))
+          return false;
+        used += kRaw;
+        put(nullptr, c2);
+        ++sectors;
+        continue;
+      }
+
+      // Header first: its mode byte says how the rest of the sector is laid out.
+      sector.fill(0);
+      StoredPlaces places = PlacesOf(row, 0);
+      const bool headerBuilt = places.header < 0;
+      if (!headerBuilt) {
+        if (!ReadStored(stored + places.header, &sector[12], 4))
+          return false;
+      } else {
+        LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
+        sector[15] = row.HeaderTemplate[3];
+      }
+      const uint8_t mode = sector[15];
+      bool subheaderBuilt = false, form2 = false;
+      if (mode == 2) {
+        if (places.subheader >= 0) {
+          if (!ReadStored(stored + places.subheader, &sector[16], 8))
+            return false;
+        } else {
+          std::memcpy(&sector[16], row.SubheaderTemplate, 8);
+          subheaderBuilt = true;
+        }
+        form2 = (sector[18] & 0x20) != 0;
+        if (!(expectedType == kSectorAny || expectedType == kSectorMode2 ||
+              (expectedType == kSectorMode2Form1 && !form2) || (expectedType == kSectorMode2Form2 && form2)))
+          return false;
+      } else if (expectedType != kSectorAny && expectedType != kSectorMode1) {
+        return false;
+      }
+      const uint32_t userOffset = mode == 2 ? 24 : 16;
+      const uint32_t userBytes = mode == 2 ? (form2 ? 2324 : 2048) : 2048;
+      const uint32_t edcBytes = kRaw - userOffset - userBytes;
+      places = PlacesOf(row, userBytes);
+
+      if (places.sync >= 0) {
+        if (!ReadStored(stored + places.sync, &sector[0], 12))
+          return false;
+      } else {
+        std::memcpy(&sector[0], kSync, 12);
+      }
+      const bool wantEdc = (flags & kFieldEdcEcc) != 0;
+      const bool computeEdc = wantEdc && (headerBuilt || subheaderBuilt || places.edc < 0);
+      if (places.user >= 0) {
+        if (!ReadStored(stored + places.user, &sector[userOffset], userBytes))
+          return false;
+      } else if ((flags & kFieldUserData) || computeEdc) {
+        return false;
+      }
+      if (computeEdc) {
+        if (mode == 2 && form2)
+          std::memset(&sector[2348], 0, 4);
+        else if (mode == 2)
+          EncodeMode2Form1Sector(sector.data());
+        else
+          EncodeMode1Sector(sector.data());
+      } else if ((wantEdc || (form2 && (flags & kFieldUserData))) && places.edc >= 0) {
+        if (!ReadStored(stored + places.edc, &sector[userOffset + userBytes], edcBytes))
+          return false;
+      }
+
+      if (flags & kFieldSync)
+        put(&sector[0], 12);
+      if (flags & kFieldHeader)
+        put(&sector[12], 4);
+      if ((flags & kFieldSubheader) && mode == 2)
+        put(&sector[16], 8);
+      // Form 2 user data carries its 4-byte EDC area along.
+      const bool edcWithUser = form2 && (flags & kFieldUserData);
+      if (flags & kFieldUserData)
+        put(&sector[userOffset], userBytes + (edcWithUser ? edcBytes : 0));
+      if (wantEdc && !edcWithUser)
+        put(&sector[userOffset + userBytes], edcBytes);
+      put(nullptr, c2);
+      if (!full)
+        ++sectors;
+    }
+    left = count - sectors;
+  }
+  if (sectorsDone)
+    *sectorsDone = sectors;
+  if (bytesDone)
+    *bytesDone = used;
+  return true;
+}
+
+size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
+  if (!IsOpen())
+    return 0;
+  // A fetch that fails delivers zeros for its sector or batch.
+  const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
+                                      [this](uint64_t lba, uint32_t n, uint8_t *out) {
+                                        uint32_t got = 0;
+                                        if (!ReadCD(uint32_t(lba), n, out, n * kRaw, nullptr, &got,
+                                                    kFieldsWholeSector, kSectorAny) ||
+                                            got != n * kRaw)
+                                          std::memset(out, 0, size_t(n) * kRaw);
+                                      });
+  position_ += int64_t(done);
+  return done;
+}

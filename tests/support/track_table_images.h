@@ -1,0 +1,49 @@
+#pragma once
+// Discs described track by track, and the same disc written in the layout of
+// each track-table format (CUE + BIN, CCD + IMG + SUB, MDS + MDF, NRG), so
+// that tests read one disc through every container and compare.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct DiscTrack {
+  uint32_t session = 1;
+  bool audio = false;
+  uint32_t start = 0; // absolute LBA of INDEX 01
+  std::string raw;    // the track's sectors, 2352 bytes each
+  uint32_t Length() const { return uint32_t(raw.size() / 2352); }
+};
+
+// The tracks in order; track n is tracks[n - 1].
+struct DiscModel {
+  std::vector<DiscTrack> tracks;
+  uint32_t Sessions() const;
+  // End (exclusive LBA) of the session's last track.
+  uint32_t LeadOut(uint32_t session) const;
+  // The raw sector at lba; zeros where no track is.
+  std::string RawSector(uint32_t lba) const;
+};
+
+// Mode 1 raw sectors around an ISO image's 2048-byte sectors, from lba on.
+std::string EncodeDataTrack(const std::string &iso, uint32_t lba);
+// Audio samples of a pattern seeded by seed.
+std::string AudioTrack(uint32_t sectors, uint32_t seed);
+
+// A disc whose first session starts with a data track and whose later
+// sessions start 11400 sectors behind the lead-out of the one before, as
+// a recorder lays them out. Audio tracks follow the data track at once.
+DiscModel MakeDisc(const std::vector<DiscTrack> &tracks);
+// The LBA at which a session following one that ends at leadOut starts.
+inline uint32_t NextSessionStart(uint32_t leadOut) { return leadOut + 11400; }
+
+// Each writes the disc in the format's layout into folder under name (the
+// data files beside it) and returns the path to open.
+std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+// Data tracks stored as 2048-byte sectors (Mode 1), audio as 2352.
+std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+
+} // namespace testsupport
