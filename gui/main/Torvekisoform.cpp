@@ -101,6 +101,7 @@ void TISOMakerForm::BuildControls() {
   for (int i = 0; i < 3; ++i) {
     StatusPanels[i] = vcl::Named<QLabel>(QString("ISOStatusBarPanel%1").arg(i).toLatin1().constData());
     StatusPanels[i]->setMinimumWidth(widths[i]);
+    StatusPanels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ISOStatusBar->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
   }
   setStatusBar(ISOStatusBar);
