@@ -97,7 +97,10 @@ RegistryKeys ParseRegistry(const std::string &input) {
     } else {
       continue;
     }
-    (*current)[Unescape(line.substr(0, equals))] = value;
+    const std::string name = Unescape(line.substr(0, equals));
+    if (name.find('=') != std::string::npos)
+      continue; // the file form cannot hold such a name
+    (*current)[name] = value;
   }
   return keys;
 }
@@ -107,10 +110,7 @@ std::string FormatRegistry(const RegistryKeys &keys) {
   for (const auto &[key, values] : keys) {
     out += "[" + Escape(key) + "]\n";
     for (const auto &[name, value] : values) {
-      std::string escapedName;
-      for (char c : Escape(name))
-        escapedName += c == '=' ? '_' : c;
-      out += escapedName + (value.IsNumber ? "=d:" + std::to_string(value.Number) : "=s:" + Escape(value.Text));
+      out += Escape(name) + (value.IsNumber ? "=d:" + std::to_string(value.Number) : "=s:" + Escape(value.Text));
       out += "\n";
     }
   }

@@ -22,12 +22,14 @@ struct RegistryValue {
 using RegistryKeys = std::map<std::string, std::map<std::string, RegistryValue>>;
 
 // Parses the file form. Lines: "[key]", "name=d:<decimal>", "name=s:<text>"
-// (text with "\\" and "\n" escapes). Unknown or malformed lines are skipped,
+// (names and texts with "\\", "\n" and "\r" escapes; a name holding '='
+// cannot be stored). Unknown or malformed lines are skipped,
 // so a damaged file loses only what cannot be read. Bounded: at most
 // kMaxRegistryBytes are looked at.
 inline constexpr size_t kMaxRegistryBytes = 1 << 20;
 RegistryKeys ParseRegistry(const std::string &text);
-// The file form of keys; ParseRegistry(FormatRegistry(k)) == k.
+// The file form of keys; ParseRegistry(FormatRegistry(k)) == k for keys
+// whose value names hold no '='.
 std::string FormatRegistry(const RegistryKeys &keys);
 
 // The file the store lives in.

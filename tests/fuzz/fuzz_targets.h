@@ -18,3 +18,7 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// The settings file's text form: parsed, written back and parsed again,
+// which must give the same keys.
+int FuzzRegistry(const uint8_t *data, size_t size);
