@@ -42,6 +42,23 @@ QWidget *Panel(const char *name, QToolBar *bar, QWidget *view) {
   return panel;
 }
 
+// Two panels side by side in a splitter named splitterName, inside a page
+// named pageName (the form's page groups hold their splitter this way).
+QWidget *SplitPage(const char *pageName, const char *splitterName, QWidget *left, QWidget *right,
+                   QSplitter *&splitter) {
+  splitter = vcl::Named<QSplitter>(splitterName, Qt::Horizontal);
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({220, 680});
+  splitter->setChildrenCollapsible(false);
+  auto *page = vcl::Named<QWidget>(pageName);
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter);
+  return page;
+}
+
 QToolBar *SmallBar(const char *name) {
   auto *bar = vcl::Named<QToolBar>(name);
   bar->setIconSize(QSize(16, 16));
@@ -206,13 +223,7 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ToolBar2 = SmallBar("ToolBar2");
   PTGroup5 = Panel("PTGroup5", ToolBar3, ISOTreeView);
   PTGroup6 = Panel("PTGroup6", ToolBar2, ISOListView);
-  Splitter3 = vcl::Named<QSplitter>("Splitter3", Qt::Horizontal);
-  Splitter3->addWidget(PTGroup5);
-  Splitter3->addWidget(PTGroup6);
-  Splitter3->setStretchFactor(1, 1);
-  Splitter3->setSizes({220, 680});
-  ISOPageGroup = Splitter3;
-  ISOPageGroup->setObjectName("ISOPageGroup");
+  ISOPageGroup = SplitPage("ISOPageGroup", "Splitter3", PTGroup5, PTGroup6, Splitter3);
   // Hidden tool bars take no room until commands are put on them.
   ToolBar3->hide();
   ToolBar2->hide();
@@ -224,11 +235,7 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ToolBar5 = SmallBar("ToolBar5");
   PTGroup9 = Panel("PTGroup9", ToolBar4, DITreeView);
   PTGroup10 = Panel("PTGroup10", ToolBar5, DIListView);
-  Splitter4 = vcl::Named<QSplitter>("Splitter4", Qt::Horizontal);
-  Splitter4->addWidget(PTGroup9);
-  Splitter4->addWidget(PTGroup10);
-  DIPageGroup = Splitter4;
-  DIPageGroup->setObjectName("DIPageGroup");
+  DIPageGroup = SplitPage("DIPageGroup", "Splitter4", PTGroup9, PTGroup10, Splitter4);
   DIPageGroup->hide();
 
   layout->addWidget(ISOPageGroup);
@@ -275,15 +282,7 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
 
   PTGroup3 = Panel("PTGroup3", nullptr, ExploreShellTree);
   PTGroup4 = Panel("PTGroup4", ExploreToolBar, ExploreShellList);
-  Splitter2 = vcl::Named<QSplitter>("Splitter2", Qt::Horizontal);
-  Splitter2->addWidget(PTGroup3);
-  Splitter2->addWidget(PTGroup4);
-  Splitter2->setStretchFactor(1, 1);
-  Splitter2->setSizes({220, 680});
-  auto *pane = vcl::Named<QWidget>("WEViewerGroup");
-  auto *layout = new QVBoxLayout(pane);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Splitter2);
+  QWidget *pane = SplitPage("WEViewerGroup", "Splitter2", PTGroup3, PTGroup4, Splitter2);
 
   connect(ExploreShellTree, &QTreeView::clicked, this,
           [this](const QModelIndex &index) { ExploreFolderChosen(ExploreFolders->filePath(index)); });

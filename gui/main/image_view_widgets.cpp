@@ -1,23 +1,9 @@
 #include "gui/main/image_view_widgets.h"
 
-#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 
 #include "gui/main/Torvekisoform.h"
-
-namespace {
-
-template <class Event> void Answer(Event *event, bool accepted) {
-  if (accepted) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
-}
-
-} // namespace
 
 ImageTreeWidget::ImageTreeWidget(TISOMakerForm *form) : form_(form) {
   setAcceptDrops(true);
@@ -25,6 +11,10 @@ ImageTreeWidget::ImageTreeWidget(TISOMakerForm *form) : form_(form) {
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  OnEnter = [form](const QMimeData *data) { return form->TreeDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->TreeDragOver(point); };
+  OnLeave = [form] { form->TreeDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->TreeDrop(data, point); };
 }
 
 void ImageTreeWidget::keyPressEvent(QKeyEvent *event) {
@@ -40,18 +30,6 @@ void ImageTreeWidget::mousePressEvent(QMouseEvent *event) {
   QTreeWidget::mousePressEvent(event);
 }
 
-void ImageTreeWidget::dragEnterEvent(QDragEnterEvent *event) { Answer(event, form_->TreeDragEnter(event->mimeData())); }
-
-void ImageTreeWidget::dragMoveEvent(QDragMoveEvent *event) {
-  Answer(event, form_->TreeDragOver(event->position().toPoint()));
-}
-
-void ImageTreeWidget::dragLeaveEvent(QDragLeaveEvent *) { form_->TreeDragLeave(); }
-
-void ImageTreeWidget::dropEvent(QDropEvent *event) {
-  Answer(event, form_->TreeDrop(event->mimeData(), event->position().toPoint()));
-}
-
 ImageListView::ImageListView(TISOMakerForm *form) : form_(form) {
   setAcceptDrops(true);
   setDropIndicatorShown(false);
@@ -64,22 +42,14 @@ ImageListView::ImageListView(TISOMakerForm *form) : form_(form) {
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);
   header()->setStretchLastSection(false);
+  OnEnter = [form](const QMimeData *data) { return form->ListDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->ListDragOver(point); };
+  OnLeave = [form] { form->ListDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->ListDrop(data, point); };
 }
 
 void ImageListView::keyPressEvent(QKeyEvent *event) {
   if (state() != QAbstractItemView::EditingState && form_->ISOListViewKeyDown(event->key(), event->modifiers()))
     return;
   QTreeView::keyPressEvent(event);
-}
-
-void ImageListView::dragEnterEvent(QDragEnterEvent *event) { Answer(event, form_->ListDragEnter(event->mimeData())); }
-
-void ImageListView::dragMoveEvent(QDragMoveEvent *event) {
-  Answer(event, form_->ListDragOver(event->position().toPoint()));
-}
-
-void ImageListView::dragLeaveEvent(QDragLeaveEvent *) { form_->ListDragLeave(); }
-
-void ImageListView::dropEvent(QDropEvent *event) {
-  Answer(event, form_->ListDrop(event->mimeData(), event->position().toPoint()));
 }

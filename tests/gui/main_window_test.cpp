@@ -18,6 +18,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/format_thousands.h"
+#include "gui/vcl/property_by_name.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -44,6 +45,23 @@ TEST(MainWindow, StartsWithAnEmptyNewImage) {
   delete h.Form;
   h.Form = nullptr;
   EXPECT_NE(access(temp.c_str(), F_OK), 0);
+}
+
+TEST(MainWindow, EveryComponentIsFoundByItsOneName) {
+  MainWindowHarness h;
+  for (const char *name :
+       {"ISOToolBar", "ToolButton1", "CapabilityLabel", "CapabilityProgressBar", "fcLabel1", "ISOViewerGroup",
+        "ISOPageGroup", "PTGroup5", "ToolBar3", "ISOTreeView", "Splitter3", "PTGroup6", "ToolBar2", "ISOListView",
+        "DIPageGroup", "PTGroup9", "ToolBar4", "DITreeView", "Splitter4", "PTGroup10", "ToolBar5", "DIListView",
+        "ViewerSplitter", "WEViewerGroup", "PTGroup3", "ExploreShellTree", "Splitter2", "PTGroup4", "ExploreToolBar",
+        "ExploreShellCombo", "ExploreShellList", "ExploreToolButton", "ISOStatusBar", "RefreshTimer", "MainMenu1",
+        "Open1", "Explorer1", "Toolbar1"})
+    EXPECT_EQ(h.Form->findChildren<QObject *>(name).size(), 1) << name;
+  // A language file reaches the list's column captions and the form's caption.
+  EXPECT_TRUE(vcl::SetPropertyByName(vcl::FindComponent(h.Form, "ISOListView"), "Columns.2.Caption", "Typ"));
+  EXPECT_EQ(h.Form->ISOListView->model()->headerData(2, Qt::Horizontal).toString(), "Typ");
+  EXPECT_TRUE(vcl::SetPropertyByName(vcl::FindComponent(h.Form, "ISOMakerForm"), "Caption", "X"));
+  EXPECT_EQ(h.Form->windowTitle(), "X");
 }
 
 struct PeerCase {
