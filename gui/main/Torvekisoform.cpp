@@ -253,7 +253,6 @@ QWidget *TISOMakerForm::BuildImagePages() {
 QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreFolders = new QFileSystemModel(this);
   ExploreFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  ExploreFolders->setRootPath("/");
   ExploreFiles = new QFileSystemModel(this);
   ExploreFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
 

@@ -38,9 +38,14 @@ void TISOMakerForm::FormCreate() {
   RebuildImageTree();
   NodeRemovedCallbackHook = NodeRemovedCallback;
   UpdateCapacityDisplay();
-  ExploreFolderChosen(QDir::homePath());
-  ExploreShellTree->setCurrentIndex(ExploreFolders->index(QDir::homePath()));
-  ExploreShellTree->scrollTo(ExploreFolders->index(QDir::homePath()));
+  // The Explorer pane fills once the message loop runs, so its folder
+  // scanning does not hold up an image opened from the command line.
+  QTimer::singleShot(0, this, [this] {
+    ExploreFolders->setRootPath("/");
+    ExploreFolderChosen(QDir::homePath());
+    ExploreShellTree->setCurrentIndex(ExploreFolders->index(QDir::homePath()));
+    ExploreShellTree->scrollTo(ExploreFolders->index(QDir::homePath()));
+  });
   vcl::PostMessage(this, WM_RESTORE_LAYOUT);
   setWindowTitle(vcl::MessageText(1, "Orvek ISO Maker - New image file"));
   RefreshTimer->start();
