@@ -15,6 +15,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/format_thousands.h"
@@ -183,6 +184,49 @@ TEST(MainWindow, TwoSessionCueAsksThroughTheSessionChooser) {
   EXPECT_FALSE(h.Form->OpenImageByName(QString::fromStdString(cue)));
   EXPECT_EQ(h.Ui.Modals.size(), 1u);
   EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u);
+}
+
+// A factory whose save question is answered by the test and counted.
+struct CountingDialogs : DialogFactory {
+  CountingDialogs() : previous(SetDialogFactory(this)) {}
+  ~CountingDialogs() override { SetDialogFactory(previous); }
+  int RunSaveQuery(QWidget *) override {
+    ++saveQueries;
+    return saveAnswer;
+  }
+  DialogFactory *previous;
+  int saveQueries = 0;
+  int saveAnswer = vcl::mrNo;
+};
+
+TEST(MainWindow, OpenCommandAndExplorerDoubleClickTakeTheOpenRoad) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  const std::string image = testsupport::MakeEngineImage(dir);
+  const std::string upper = dir / "COPY.ISO";
+  testsupport::RunPeer("cp " + testsupport::ShellQuote(image) + " " + testsupport::ShellQuote(upper));
+  MainWindowHarness h;
+  CountingDialogs dialogs;
+  // Open: the file dialog, then the save question; Cancel there ends the command.
+  h.Ui.FileAnswers = {QString::fromStdString(image), QString::fromStdString(image)};
+  dialogs.saveAnswer = vcl::mrCancel;
+  h.Form->Open1Click();
+  EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - New image file");
+  dialogs.saveAnswer = vcl::mrNo;
+  h.Form->Open1Click();
+  EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
+  EXPECT_TRUE(h.Ui.FileDialogs[0].Filter.contains("VCD/SVCD image files(*.cue) (*.cue)"));
+  EXPECT_EQ(h.Ui.FileDialogs[0].DefaultExt, "iso");
+  EXPECT_EQ(dialogs.saveQueries, 2);
+  // The Explorer pane: "ISO" asks to save first, a CUE sheet does not, a text file is the desktop's.
+  EXPECT_TRUE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(upper)));
+  EXPECT_EQ(dialogs.saveQueries, 3);
+  EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + upper));
+  EXPECT_TRUE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(testsupport::MakeTwoSessionCue(dir))));
+  EXPECT_EQ(dialogs.saveQueries, 3);
+  EXPECT_FALSE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(dir / "notes.txt")));
 }
 
 TEST(MainWindow, CommandLineOpensItsImage) {
