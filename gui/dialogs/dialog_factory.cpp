@@ -1,0 +1,44 @@
+#include "gui/dialogs/dialog_factory.h"
+
+#include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/overwrite_query.h"
+
+std::unique_ptr<TISOMultiSelForm> DialogFactory::MakeSessionChooser(QWidget *owner, OrvekFile *reader) {
+  std::unique_ptr<TISOMultiSelForm> form(new TISOMultiSelForm(owner, reader));
+  form->FormCreate();
+  return form;
+}
+
+std::unique_ptr<TISOSelSessionForm> DialogFactory::MakeTrackChooser(QWidget *owner) {
+  std::unique_ptr<TISOSelSessionForm> form(new TISOSelSessionForm(owner));
+  form->FormCreate();
+  return form;
+}
+
+int DialogFactory::RunOverwriteQuery(QWidget *owner, const QString &text) {
+  std::unique_ptr<TISOOWQueryForm> form(new TISOOWQueryForm(owner, text));
+  form->FormCreate();
+  return form->ShowModal();
+}
+
+// The burn dialog comes with the burning forms; until then there is nothing
+// to burn with, and the command ends as if cancelled.
+int DialogFactory::RunBurnDialog(QWidget *) { return vcl::mrCancel; }
+
+// Saving comes with the save dialog; until then nothing can be saved, and
+// the caller goes on as after "No".
+int DialogFactory::RunSaveQuery(QWidget *) { return vcl::mrNo; }
+
+namespace {
+DialogFactory g_builtIn;
+DialogFactory *g_factory = nullptr;
+} // namespace
+
+DialogFactory &Dialogs() { return g_factory ? *g_factory : g_builtIn; }
+
+DialogFactory *SetDialogFactory(DialogFactory *factory) {
+  DialogFactory *old = g_factory;
+  g_factory = factory;
+  return old;
+}

@@ -1,0 +1,198 @@
+#pragma once
+// TISOMakerForm: the main window ("ISOMakerForm"), the only form made at
+// start. It owns the open image objects, shows the data image in its folder
+// tree and file list, keeps the program's temp folder, shows the image's
+// size against the disc capacity, and keeps its layout in the settings.
+// Dialogs, threads and commands reach it through ISOMakerForm.
+#include <QIcon>
+#include <QPoint>
+#include <QStringList>
+#include <vector>
+
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/growable_array.h"
+#include "gui/main/image_list.h"
+#include "gui/main/iso_list_model.h"
+#include "gui/vcl/form.h"
+
+class OrvekISOControl;
+class OrvekISONodeObject;
+class OrvekISONodeTree;
+class OrvekFile;
+class QAction;
+class QFileSystemModel;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TISOMakerForm;
+
+// The one main window; set before its constructor builds anything and
+// valid until the program ends.
+extern TISOMakerForm *ISOMakerForm;
+
+// The process-wide hook through which code that removes image nodes on its
+// own (the Video CD layout) tells the main window first; null when no
+// window listens.
+using NodeRemovedHook = void (*)(OrvekISONodeObject *node);
+extern NodeRemovedHook NodeRemovedCallbackHook;
+// What the main window sets as the hook: the views let go of the node.
+void NodeRemovedCallback(OrvekISONodeObject *node);
+
+// The session-choice callback of opening a track-table image: shows the
+// session chooser over the reader; 0 goes on with the chosen session, 1
+// gives up the open.
+int ChooseSessionCallback(OrvekFile *reader, int code, void *userData, int *session);
+
+// Private messages of the main window.
+inline constexpr int WM_RESTORE_LAYOUT = vcl::WM_USER + 101;
+inline constexpr int WM_PLAYBACK_ENDED = vcl::WM_USER + 102;
+
+// The custom drag format that carries items another instance extracted for
+// a drag: the folder they were extracted into, then their paths, one a line.
+inline const QString kOrvekIsoFormat = QStringLiteral("application/x-orvekiso-format");
+
+class TISOMakerForm : public vcl::TMainForm {
+public:
+  explicit TISOMakerForm(QWidget *owner = nullptr);
+  ~TISOMakerForm() override;
+
+  void FormCreate() override;
+  void FormDestroy();
+  void WndProc(const vcl::UserMessageEvent &message) override;
+
+  // Start-up and the image object.
+  // The command line (argv as the program got it); may ask the application to quit.
+  void RunCommandLine(const QStringList &arguments);
+  // True when the command line asked for the burn dialog alone (the window is not shown).
+  bool QuitRequested() const { return quitRequested_; }
+  void InstallImage(OrvekISOControl *image);
+  void UpdateCapacityDisplay();
+  int GetImageMode() const;
+  void SetImageMode(int mode);
+  void CloseSearchForms();
+  void NotifyNodeRemoved(OrvekISONodeObject *node);
+  void Explorer1Click();
+  void SaveWindowLayout();
+  void RestoreWindowLayout();
+  void DeleteDragFolders();
+
+  // Opening images.
+  void Open1Click();
+  // The open road for path: engine, generic reader, error box. True when installed.
+  bool OpenImageByName(const QString &path);
+  // A double click in the Explorer list; true when this window handled it.
+  bool ExploreShellList_oldDblClickOpen(const QString &path);
+  int QuerySaveImage();
+
+  // The data-image views.
+  void RebuildImageTree();
+  void AddTreeNodes(QTreeWidgetItem *item, OrvekISONodeTree *folder);
+  void ShowFolder(OrvekISONodeTree *folder);
+  void ISOTreeViewChange();
+  // Fills one row; false when the row is outside the listed folder.
+  bool ISOListViewData(int row, ListRow &out);
+  void ISOListViewColumnClick(int column);
+  void ISOListViewDblClick();
+  // True when the key was one of the list's own.
+  bool ISOListViewKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Whether a row may be renamed (system objects may not).
+  bool ISOListViewEditing(int row) const;
+  // Ends a rename; true when the node took the new name.
+  bool ISOListViewEdited(int row, const QString &text);
+  void DeleteSelectedItems();
+  // Takes a node out of the image and out of the views (tree item, list).
+  void RemoveNodeFromViews(OrvekISONodeObject *node);
+  void DeleteSelectedFolders();
+  void SelectAll1Click();
+  // The row whose folder is the drop target during a drag.
+  bool IsDropHighlighted(int row) const;
+  // The folder of the selected tree item, null when none.
+  OrvekISONodeTree *SelectedTreeFolder() const;
+  // Selects a folder's tree item (which shows the folder).
+  void SelectFolder(OrvekISONodeTree *folder);
+
+  // Drops from outside the program onto the list and the tree.
+  bool ListDragEnter(const QMimeData *data);
+  bool ListDragOver(const QPoint &viewportPoint);
+  void ListDragLeave();
+  bool ListDrop(const QMimeData *data, const QPoint &viewportPoint);
+  bool TreeDragEnter(const QMimeData *data) { return ListDragEnter(data); }
+  bool TreeDragOver(const QPoint &viewportPoint);
+  void TreeDragLeave();
+  bool TreeDrop(const QMimeData *data, const QPoint &viewportPoint);
+  // Adds the dropped local paths to target: the overwrite query on a name
+  // clash, system objects never replaced, the engine's error ends the run.
+  // With firstIsFolder the first path is a folder to delete at exit.
+  void AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder);
+
+  // Members other forms read.
+  OrvekISOControl *ImageControl = nullptr;
+  QIcon FolderIcon, OpenFolderIcon, DiscIcon, FloppyIcon;
+  OrvekISONodeTree *ListedFolder = nullptr;
+  _bufferPtr<char> TempFolder;
+  _Array<_bufferPtr<char>> DragFolders{512};
+  QPoint TreeMousePos;
+  bool ListUpdatesEnabled = true;
+  bool CaptionMarked = false;
+  bool DIListUpdatesEnabled = true;
+  ImageList ISOImageList;   // tree pictures
+  ImageList ISOLVImageList; // list pictures
+
+  // Components, by their names.
+  QMenu *FileMenu, *ToolsMenu, *ViewMenu, *AboutMenu;
+  QAction *Open1, *Exit1, *Explorer1, *Toolbar1;
+  QToolBar *ISOToolBar;
+  QToolButton *ToolButton1, *ExploreToolButton;
+  QLabel *CapabilityLabel, *fcLabel1;
+  QProgressBar *CapabilityProgressBar;
+  QSplitter *ViewerSplitter;
+  QWidget *ISOViewerGroup, *ISOPageGroup, *DIPageGroup, *WEViewerGroup;
+  QSplitter *Splitter3, *Splitter4, *Splitter2;
+  QWidget *PTGroup5, *PTGroup6, *PTGroup9, *PTGroup10, *PTGroup3, *PTGroup4;
+  QToolBar *ToolBar3, *ToolBar2, *ToolBar4, *ToolBar5, *ExploreToolBar;
+  QTreeWidget *ISOTreeView, *DITreeView;
+  QTreeView *ISOListView, *DIListView;
+  IsoListModel *ISOListModel;
+  QTreeView *ExploreShellTree, *ExploreShellList;
+  QComboBox *ExploreShellCombo;
+  QFileSystemModel *ExploreFolders, *ExploreFiles;
+  QStatusBar *ISOStatusBar;
+  QLabel *StatusPanels[3];
+  QTimer *RefreshTimer;
+
+  // Sort state of the list header: column 0-4 and direction.
+  int SortColumn = 0;
+  bool SortAscending = true;
+
+private:
+  void BuildControls();
+  void BuildMenus();
+  void BuildToolBar();
+  QWidget *BuildImagePages();
+  QWidget *BuildExplorerPane();
+  // The tree pictures (pair of image and selected image) of a folder node.
+  static std::pair<int, int> TreePictures(const OrvekISONodeObject *folder);
+  QTreeWidgetItem *MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder);
+  void SortListedFolder();
+  void RemoveCollected(const std::vector<OrvekISONodeObject *> &nodes);
+  // The local paths a drop carries and whether the first is a folder to keep.
+  static QStringList DroppedPaths(const QMimeData *data, bool &firstIsFolder);
+  // The folder row under a list point, null for a file row or none.
+  OrvekISONodeTree *FolderRowAt(const QPoint &viewportPoint) const;
+  void ExploreFolderChosen(const QString &path);
+
+  OrvekISONodeObject *highlightedNode_ = nullptr;
+  bool quitRequested_ = false;
+  bool destroyed_ = false;
+};

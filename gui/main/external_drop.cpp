@@ -1,0 +1,162 @@
+// Files and folders dropped onto the views from outside the program: added
+// to the folder under the pointer (or the listed folder), with the
+// overwrite query on a name clash.
+#include <QMimeData>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole;
+
+OrvekISONodeTree *TreeItemFolder(const QTreeWidgetItem *item) {
+  return item ? static_cast<OrvekISONodeTree *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
+}
+
+// A dropped path without trailing '/' (a folder's URL may end in one).
+QString CleanPath(QString path) {
+  while (path.size() > 1 && path.endsWith('/'))
+    path.chop(1);
+  return path;
+}
+
+} // namespace
+
+QStringList TISOMakerForm::DroppedPaths(const QMimeData *data, bool &firstIsFolder) {
+  QStringList paths;
+  firstIsFolder = false;
+  if (data == nullptr)
+    return paths;
+  if (data->hasFormat(kOrvekIsoFormat)) {
+    firstIsFolder = true;
+    for (const QByteArray &line : data->data(kOrvekIsoFormat).split('\n'))
+      if (!line.isEmpty())
+        paths << CleanPath(QString::fromUtf8(line));
+    return paths;
+  }
+  for (const QUrl &url : data->urls())
+    if (url.isLocalFile())
+      paths << CleanPath(url.toLocalFile());
+  return paths;
+}
+
+bool TISOMakerForm::ListDragEnter(const QMimeData *data) {
+  return data && (data->hasFormat(kOrvekIsoFormat) || data->hasUrls());
+}
+
+OrvekISONodeTree *TISOMakerForm::FolderRowAt(const QPoint &viewportPoint) const {
+  const QModelIndex index = ISOListView->indexAt(viewportPoint);
+  OrvekISONodeObject *node = index.isValid() ? ISOListModel->NodeAt(index.row()) : nullptr;
+  return node && node->IsFolder() ? static_cast<OrvekISONodeTree *>(node) : nullptr;
+}
+
+bool TISOMakerForm::ListDragOver(const QPoint &viewportPoint) {
+  OrvekISONodeTree *folder = FolderRowAt(viewportPoint);
+  if (folder != highlightedNode_) {
+    highlightedNode_ = folder;
+    ISOListModel->RedrawAll();
+  }
+  if (folder)
+    ISOListView->scrollTo(ISOListView->indexAt(viewportPoint));
+  // A file row or empty space takes the drop into the listed folder.
+  return folder != nullptr || ListedFolder != nullptr;
+}
+
+void TISOMakerForm::ListDragLeave() {
+  highlightedNode_ = nullptr;
+  ISOListModel->RedrawAll();
+}
+
+bool TISOMakerForm::ListDrop(const QMimeData *data, const QPoint &viewportPoint) {
+  ListDragLeave();
+  OrvekISONodeTree *target = FolderRowAt(viewportPoint);
+  if (target == nullptr)
+    target = ListedFolder;
+  if (target == nullptr)
+    return false;
+  bool firstIsFolder = false;
+  AddDroppedFiles(target, DroppedPaths(data, firstIsFolder), firstIsFolder);
+  return true;
+}
+
+bool TISOMakerForm::TreeDragOver(const QPoint &viewportPoint) {
+  QTreeWidgetItem *item = ISOTreeView->itemAt(viewportPoint);
+  if (item == nullptr || TreeItemFolder(item) == nullptr)
+    return false;
+  // Over the top visible item the one above comes into view, so a drag can scroll up.
+  QTreeWidgetItem *above = ISOTreeView->itemAbove(item);
+  ISOTreeView->scrollToItem(above && ISOTreeView->visualItemRect(item).top() <= 0 ? above : item);
+  return true;
+}
+
+void TISOMakerForm::TreeDragLeave() {}
+
+bool TISOMakerForm::TreeDrop(const QMimeData *data, const QPoint &viewportPoint) {
+  OrvekISONodeTree *target = TreeItemFolder(ISOTreeView->itemAt(viewportPoint));
+  if (target == nullptr)
+    return false;
+  bool firstIsFolder = false;
+  AddDroppedFiles(target, DroppedPaths(data, firstIsFolder), firstIsFolder);
+  return true;
+}
+
+void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder) {
+  if (target == nullptr || paths.isEmpty())
+    return;
+  vcl::WaitCursor wait;
+  if (firstIsFolder) {
+    DragFolders.Add(MakeText(paths.takeFirst().toUtf8().constData()));
+  }
+  int toAll = vcl::mrNone; // mrYesToAll or mrNoToAll once given
+  for (const QString &path : paths) {
+    const QString base = path.section('/', -1);
+    const QByteArray baseName = base.toUtf8();
+    if (target->ChildExists(baseName.constData())) {
+      int answer = toAll;
+      if (answer == vcl::mrNone) {
+        answer = Dialogs().RunOverwriteQuery(
+            this, vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?").replace("%s", base));
+        if (answer == vcl::mrCancel)
+          break;
+        if (answer == vcl::mrYesToAll || answer == vcl::mrNoToAll)
+          toAll = answer;
+      }
+      if (answer != vcl::mrYes && answer != vcl::mrYesToAll)
+        continue;
+      OrvekISONodeObject *existing = target->FindChild(baseName.constData());
+      if (existing && (existing->State & NODE_STATE_SYSTEM)) {
+        vcl::MessageBox(this, QString("'%1' is a system object so that it can't be replaced!").arg(
+                                  QString::fromUtf8(existing->Name.GetData())),
+                        "ERROR");
+        continue;
+      }
+      if (existing) {
+        RemoveNodeFromViews(existing);
+        if (target == ListedFolder)
+          ISOListModel->ResetRows();
+      }
+    }
+    OrvekISONodeObject *added = nullptr;
+    const int code = target->AddPath(path.toUtf8().constData(), &added);
+    if (code != 0) {
+      vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+      break;
+    }
+    if (added && added->IsFolder() && target->TreeItem) {
+      auto *folder = static_cast<OrvekISONodeTree *>(added);
+      AddTreeNodes(MakeTreeItem(static_cast<QTreeWidgetItem *>(target->TreeItem), folder), folder);
+    }
+  }
+  if (target == ListedFolder)
+    ISOListModel->ResetRows();
+  UpdateCapacityDisplay();
+}

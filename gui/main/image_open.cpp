@@ -1,0 +1,108 @@
+// Opening an image file: the engine with a session chooser for track-table
+// images, the generic reader as a second try, and the error box.
+#include <QFileInfo>
+#include <memory>
+
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/cue_file.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+// The filter of the Open dialog.
+constexpr const char kOpenFilter[] =
+    "All CD/DVD image files(*.iso;*.bin;*.cue;*.nrg;*.mds;*.mdf;*.ccd;*.img;*.cif)|"
+    "*.iso;*.bin;*.cue;*.nrg;*.mds;*.mdf;*.ccd;*.img;*.cif|"
+    "ISO image files(*.iso)|*.iso|BIN/CUE image files(*.bin;*.cue)|*.bin;*.cue|"
+    "NRG image files(*.nrg)|*.nrg|MDS/MDF image files(*.mds)|*.mds|CCD image files(*.ccd)|*.ccd|"
+    "VCD/SVCD image files(*.cue)|*.cue|Audio CD Image(*.cue)|*.cue|"
+    "Disk image files(*.img;*.ima;*.vfd)|*.img;*.ima;*.vfd|All Files(*.*)|*.*";
+
+// One engine open of path into a fresh image object; null with the code set
+// when it fails (the object is gone then).
+OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback callback, void *user, int &code) {
+  auto image = std::make_unique<OrvekISOControl>();
+  code = image->OpenImage(path.toUtf8().constData(), generic, callback, user);
+  return code == 0 ? image.release() : nullptr;
+}
+
+} // namespace
+
+int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
+  if (code != 1 || session == nullptr || dynamic_cast<OrvekCUEFile *>(reader) == nullptr)
+    return 0;
+  // The reader carries the user pointer the open was given: the main window.
+  auto *owner = static_cast<QWidget *>(reader->OpenCallbackData);
+  std::unique_ptr<TISOMultiSelForm> form = Dialogs().MakeSessionChooser(owner, reader);
+  form->SelectedSession = *session;
+  if (form->ShowModal() != vcl::mrOk)
+    return 1;
+  *session = form->SelectedSession;
+  return 0;
+}
+
+int TISOMakerForm::QuerySaveImage() { return Dialogs().RunSaveQuery(this); }
+
+void TISOMakerForm::Open1Click() {
+  vcl::TOpenDialog ISOOpenDialog;
+  ISOOpenDialog.Filter = kOpenFilter;
+  ISOOpenDialog.DefaultExt = "*.iso";
+  if (!ISOOpenDialog.Execute(this))
+    return;
+  if (QuerySaveImage() == vcl::mrCancel)
+    return;
+  OpenImageByName(ISOOpenDialog.FileName);
+  UpdateCapacityDisplay();
+}
+
+bool TISOMakerForm::OpenImageByName(const QString &path) {
+  // Audio CD images and FAT disk images open in their own modes, which come
+  // with those image kinds; every other file takes the engine's road.
+  int code = 0;
+  OrvekISOControl *image = nullptr;
+  {
+    vcl::WaitCursor wait;
+    image = TryOpen(path, 0, ChooseSessionCallback, static_cast<QWidget *>(this), code);
+    if (image == nullptr)
+      image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code);
+  }
+  if (image == nullptr) {
+    vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+    return false;
+  }
+  // The recent-file list comes with the File menu's Reopen entries.
+  InstallImage(image);
+  return true;
+}
+
+bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
+  const QString extension = QFileInfo(path).fileName().contains('.') ? path.section('.', -1).toLower() : QString();
+  if (extension == "iso") {
+    if (QuerySaveImage() == vcl::mrCancel)
+      return true;
+    int code = 0;
+    OrvekISOControl *image = TryOpen(path, 0, nullptr, nullptr, code);
+    if (image == nullptr)
+      image = TryOpen(path, 1, nullptr, nullptr, code);
+    if (image == nullptr)
+      vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+    else
+      InstallImage(image);
+    UpdateCapacityDisplay();
+    return true;
+  }
+  static const QStringList kImageExtensions = {"nrg", "cue", "bin", "mds", "mdf", "ccd", "img", "cif"};
+  if (kImageExtensions.contains(extension)) {
+    OpenImageByName(path);
+    UpdateCapacityDisplay();
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,55 @@
+#include "gui/main/image_view_widgets.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "gui/main/Torvekisoform.h"
+
+ImageTreeWidget::ImageTreeWidget(TISOMakerForm *form) : form_(form) {
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  OnEnter = [form](const QMimeData *data) { return form->TreeDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->TreeDragOver(point); };
+  OnLeave = [form] { form->TreeDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->TreeDrop(data, point); };
+}
+
+void ImageTreeWidget::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Delete) {
+    form_->DeleteSelectedFolders();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+void ImageTreeWidget::mousePressEvent(QMouseEvent *event) {
+  form_->TreeMousePos = event->position().toPoint();
+  QTreeWidget::mousePressEvent(event);
+}
+
+ImageListView::ImageListView(TISOMakerForm *form) : form_(form) {
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setRootIsDecorated(false);
+  setUniformRowHeights(true); // rows are laid out without asking each one
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  setAllColumnsShowFocus(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(true);
+  header()->setStretchLastSection(false);
+  OnEnter = [form](const QMimeData *data) { return form->ListDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->ListDragOver(point); };
+  OnLeave = [form] { form->ListDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->ListDrop(data, point); };
+}
+
+void ImageListView::keyPressEvent(QKeyEvent *event) {
+  if (state() != QAbstractItemView::EditingState && form_->ISOListViewKeyDown(event->key(), event->modifiers()))
+    return;
+  QTreeView::keyPressEvent(event);
+}

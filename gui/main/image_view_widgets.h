@@ -1,0 +1,66 @@
+#pragma once
+// The tree and list widgets of the data image: plain Qt views that hand
+// their keys, double clicks and drops from outside to the main window's
+// handlers, which hold the behaviour.
+#include <QDragEnterEvent>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <functional>
+
+class TISOMakerForm;
+
+// A view whose drags from outside are answered by four closures (enter,
+// over, leave, drop), as the main window's drop targets are.
+template <class Base> class DropView : public Base {
+public:
+  std::function<bool(const QMimeData *)> OnEnter;
+  std::function<bool(const QPoint &)> OnOver;
+  std::function<void()> OnLeave;
+  std::function<bool(const QMimeData *, const QPoint &)> OnDrop;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent *event) override { Answer(event, OnEnter && OnEnter(event->mimeData())); }
+  void dragMoveEvent(QDragMoveEvent *event) override {
+    Answer(event, OnOver && OnOver(event->position().toPoint()));
+  }
+  void dragLeaveEvent(QDragLeaveEvent *) override {
+    if (OnLeave)
+      OnLeave();
+  }
+  void dropEvent(QDropEvent *event) override {
+    Answer(event, OnDrop && OnDrop(event->mimeData(), event->position().toPoint()));
+  }
+
+private:
+  static void Answer(QDropEvent *event, bool accepted) {
+    if (accepted) {
+      event->setDropAction(Qt::CopyAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+};
+
+class ImageTreeWidget : public DropView<QTreeWidget> {
+public:
+  explicit ImageTreeWidget(TISOMakerForm *form);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+
+private:
+  TISOMakerForm *form_;
+};
+
+class ImageListView : public DropView<QTreeView> {
+public:
+  explicit ImageListView(TISOMakerForm *form);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  TISOMakerForm *form_;
+};

@@ -1,0 +1,169 @@
+// The main window's creation and destruction steps, the installation of an
+// image object, the capacity display and the private messages.
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTreeView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/background_delete.h"
+#include "engine/image/temp_folder.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/command_line.h"
+#include "gui/vcl/texts.h"
+
+namespace {
+
+// The drive-path prefix of a disc opened as an image; never shown.
+constexpr const char kDrivePrefix[] = "?*\\";
+
+// Sectors of a CD (700 MB) and of a dual-layer DVD, the gauge's two scales.
+constexpr uint32_t kCdSectors = 360000;
+constexpr uint32_t kDvdSectors = 5247000;
+
+} // namespace
+
+void TISOMakerForm::FormCreate() {
+  vcl::ApplyToForm(this);
+  // Drops are taken by the views themselves (their drop handlers below);
+  // the drag source and the clipboard formats come with dragging out.
+  TempFolder = MakeTempFolder();
+  SetImageMode(0);
+  RebuildImageTree();
+  NodeRemovedCallbackHook = NodeRemovedCallback;
+  UpdateCapacityDisplay();
+  // The Explorer pane fills once the message loop runs, so its folder
+  // scanning does not hold up an image opened from the command line.
+  QTimer::singleShot(0, this, [this] {
+    ExploreFolders->setRootPath("/");
+    ExploreFolderChosen(QDir::homePath());
+    ExploreShellTree->setCurrentIndex(ExploreFolders->index(QDir::homePath()));
+    ExploreShellTree->scrollTo(ExploreFolders->index(QDir::homePath()));
+  });
+  vcl::PostMessage(this, WM_RESTORE_LAYOUT);
+  setWindowTitle(vcl::MessageText(1, "Orvek ISO Maker - New image file"));
+  RefreshTimer->start();
+}
+
+void TISOMakerForm::RunCommandLine(const QStringList &arguments) {
+  const CommandLineRequest request = ParseCommandLine(arguments);
+  if (request.CdBurner) {
+    Dialogs().RunBurnDialog(this);
+    quitRequested_ = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return;
+  }
+  if (!request.ImagePath.isEmpty())
+    OpenImageByName(request.ImagePath);
+}
+
+void TISOMakerForm::FormDestroy() {
+  if (destroyed_)
+    return;
+  destroyed_ = true;
+  RefreshTimer->stop();
+  SetImageMode(0);
+  NodeRemovedCallbackHook = nullptr;
+  SaveWindowLayout();
+  // Only the folder MakeTempFolder made for this window is ever deleted;
+  // when none could be made the path is empty and nothing goes.
+  if (TempFolder.GetData() && TempFolder.GetData()[0]) {
+    DeleteFolderTree(TempFolder.GetData());
+    TempFolder = MakeText("");
+  }
+  DeleteDragFolders();
+}
+
+void TISOMakerForm::DeleteDragFolders() {
+  for (int i = 0; i < DragFolders.GetCount(); ++i)
+    DeleteFolderTree(DragFolders[i].GetData());
+  DragFolders.Clear();
+}
+
+void TISOMakerForm::WndProc(const vcl::UserMessageEvent &message) {
+  if (message.Message == WM_RESTORE_LAYOUT)
+    RestoreWindowLayout();
+  // WM_PLAYBACK_ENDED belongs to the audio mode, which handles it when it exists.
+}
+
+int TISOMakerForm::GetImageMode() const { return ISOPageGroup->isHidden() && !DIPageGroup->isHidden() ? 1 : 0; }
+
+void TISOMakerForm::SetImageMode(int mode) {
+  // Only the data-image views exist so far; every mode shows them.
+  (void)mode;
+  DIPageGroup->hide();
+  ISOPageGroup->show();
+}
+
+void TISOMakerForm::CloseSearchForms() {
+  // No search window exists yet; the search form registers here when it comes.
+}
+
+void TISOMakerForm::NotifyNodeRemoved(OrvekISONodeObject *node) {
+  if (node == highlightedNode_)
+    highlightedNode_ = nullptr;
+}
+
+void NodeRemovedCallback(OrvekISONodeObject *node) {
+  TISOMakerForm *form = ISOMakerForm;
+  if (form == nullptr || node == nullptr)
+    return;
+  form->NotifyNodeRemoved(node);
+  if (node->IsFolder()) {
+    auto *folder = static_cast<OrvekISONodeTree *>(node);
+    delete static_cast<QTreeWidgetItem *>(folder->TreeItem);
+    folder->TreeItem = nullptr;
+  }
+}
+
+void TISOMakerForm::InstallImage(OrvekISOControl *image) {
+  if (image == nullptr)
+    return;
+  SetImageMode(0);
+  CloseSearchForms();
+  // The views let go of the old image before it is handed away.
+  ListedFolder = nullptr;
+  ISOListModel->SetFolder(nullptr);
+  ISOTreeView->clear();
+  OrvekISOControl *previous = ImageControl;
+  ImageControl = image;
+  QString caption;
+  const char *path = image->ImagePath.GetData();
+  if (path && path[0]) {
+    QString shown = QString::fromUtf8(path);
+    if (shown.startsWith(kDrivePrefix))
+      shown = shown.mid(3);
+    caption = QString("Orvek ISO Maker - %1").arg(shown);
+    // The Video CD and DVD-Video reopen offers come with those image kinds.
+  } else {
+    caption = vcl::MessageText(1, "Orvek ISO Maker - New image file");
+  }
+  setWindowTitle(caption);
+  CaptionMarked = false;
+  RebuildImageTree();
+  if (previous)
+    DeleteObjectInBackground(previous);
+}
+
+void TISOMakerForm::UpdateCapacityDisplay() {
+  if (GetImageMode() != 0 || ImageControl == nullptr)
+    return;
+  const uint32_t used = ImageControl->UsedSectors;
+  const uint64_t megabytes = uint64_t(used) * ImageControl->SectorSize / 1048576;
+  CapabilityLabel->setText(vcl::MessageText(3, "Total Size: %dM").replace("%d", QString::number(megabytes)));
+  const bool cd = used < kCdSectors;
+  fcLabel1->setText(cd ? "Max. 700M (10G for DVD)" : "Max. 10G (DVD image)");
+  CapabilityProgressBar->setMinimum(0);
+  CapabilityProgressBar->setMaximum(int(cd ? kCdSectors : kDvdSectors));
+  CapabilityProgressBar->setValue(int(std::min<uint32_t>(used, cd ? kCdSectors : kDvdSectors)));
+  if (!CaptionMarked && ImageControl->Modified) {
+    setWindowTitle(windowTitle() + "*");
+    CaptionMarked = true;
+  }
+}

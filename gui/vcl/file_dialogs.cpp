@@ -1,0 +1,75 @@
+#include "gui/vcl/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "gui/vcl/ui_script.h"
+
+namespace vcl {
+
+namespace {
+
+QString BareExtension(const QString &ext) {
+  QString bare = ext;
+  while (bare.startsWith('*') || bare.startsWith('.'))
+    bare.remove(0, 1);
+  return bare;
+}
+
+QString RunFileDialog(QWidget *owner, FileDialogCall call) {
+  if (UiScript *script = CurrentScript())
+    return script->AnswerFileDialog(call);
+  switch (call.Mode) {
+  case FileDialogCall::Open:
+    return QFileDialog::getOpenFileName(owner, call.Title, call.InitialName, call.Filter);
+  case FileDialogCall::Save: {
+    QString chosen = QFileDialog::getSaveFileName(owner, call.Title, call.InitialName, call.Filter);
+    if (!chosen.isEmpty() && !call.DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+      chosen += "." + call.DefaultExt;
+    return chosen;
+  }
+  case FileDialogCall::Folder:
+    return QFileDialog::getExistingDirectory(owner, call.Title, call.InitialName);
+  }
+  return {};
+}
+
+bool Execute(QWidget *owner, TOpenDialog &dialog, FileDialogCall::Kind mode) {
+  FileDialogCall call{mode, dialog.Title, ConvertFilter(dialog.Filter), BareExtension(dialog.DefaultExt),
+                      dialog.FileName};
+  QString chosen = RunFileDialog(owner, call);
+  if (chosen.isEmpty())
+    return false;
+  dialog.FileName = chosen;
+  return true;
+}
+
+} // namespace
+
+QString ConvertFilter(const QString &vclFilter) {
+  const QStringList parts = vclFilter.split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString &pattern : patterns)
+      if (pattern.trimmed() == "*.*")
+        pattern = "*";
+    out << parts[i] + " (" + patterns.join(' ') + ")";
+  }
+  return out.join(";;");
+}
+
+bool TOpenDialog::Execute(QWidget *owner) { return vcl::Execute(owner, *this, FileDialogCall::Open); }
+
+bool TSaveDialog::Execute(QWidget *owner) { return vcl::Execute(owner, *this, FileDialogCall::Save); }
+
+bool SelectDirectory(QWidget *owner, const QString &caption, QString &folder) {
+  QString chosen = RunFileDialog(owner, {FileDialogCall::Folder, caption, {}, {}, folder});
+  if (chosen.isEmpty())
+    return false;
+  folder = chosen;
+  return true;
+}
+
+} // namespace vcl

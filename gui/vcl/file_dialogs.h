@@ -1,0 +1,31 @@
+#pragma once
+// Open, save and folder dialogs. Filters are written as the forms list them,
+// "Description|*.a;*.b|All Files(*.*)|*.*", and turned into Qt's form here.
+#include <QString>
+
+class QWidget;
+
+namespace vcl {
+
+// "Desc|*.a;*.b|..." -> "Desc (*.a *.b);;..." ("*.*" becomes "*").
+QString ConvertFilter(const QString &vclFilter);
+
+class TOpenDialog {
+public:
+  QString Title;
+  QString Filter;     // class-library form
+  QString DefaultExt; // "iso" or "*.iso"; added to a saved name without one
+  QString FileName;   // in: proposed name; out: the chosen path
+  // True when the user chose a file (FileName then holds it).
+  bool Execute(QWidget *owner);
+};
+
+class TSaveDialog : public TOpenDialog {
+public:
+  bool Execute(QWidget *owner);
+};
+
+// Asks for a folder; true with the chosen folder in folder.
+bool SelectDirectory(QWidget *owner, const QString &caption, QString &folder);
+
+} // namespace vcl

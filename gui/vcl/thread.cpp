@@ -1,0 +1,47 @@
+#include "gui/vcl/thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace vcl {
+
+TThread::TThread() {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    gate_.moveToThread(app->thread());
+}
+
+TThread::~TThread() { WaitFor(); }
+
+void TThread::Start() {
+  WaitFor();
+  terminated_ = false;
+  running_ = true;
+  thread_ = std::thread([this] {
+    Execute();
+    running_ = false;
+    QMetaObject::invokeMethod(
+        &gate_,
+        [this] {
+          if (OnTerminate)
+            OnTerminate();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TThread::WaitFor() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    thread_.join();
+}
+
+void TThread::Synchronize(const std::function<void()> &call) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+}
+
+} // namespace vcl

@@ -1,0 +1,55 @@
+#pragma once
+// The seam through which tests answer what would otherwise wait for a
+// person: modal forms, message boxes, file and folder dialogs, and the shell
+// opening a document. Without a script everything is shown for real; with
+// one installed, each call is recorded and answered by the script.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "gui/vcl/modal_result.h"
+
+class QDialog;
+
+namespace vcl {
+
+// A message box as it was asked for.
+struct MessageBoxCall {
+  QString Text;
+  QString Caption;
+  Buttons Kind = Buttons::Ok;
+};
+
+// A file or folder dialog as it was asked for.
+struct FileDialogCall {
+  enum Kind { Open, Save, Folder } Mode = Open;
+  QString Title;
+  QString Filter;     // Qt form ("Desc (*.a *.b);;All (*)")
+  QString DefaultExt; // without the dot
+  QString InitialName;
+};
+
+class UiScript {
+public:
+  virtual ~UiScript() = default;
+  // The answer to a message box (an IDOK / IDCANCEL / IDYES / IDNO value).
+  virtual int AnswerMessageBox(const MessageBoxCall &call) = 0;
+  // Runs in place of a modal form's event loop: may act on the form (click
+  // its buttons, read its controls) and returns the modal result.
+  virtual int AnswerModal(QDialog *form) = 0;
+  // The chosen path, or an empty text for Cancel.
+  virtual QString AnswerFileDialog(const FileDialogCall &call) = 0;
+  // A document the shell would open.
+  virtual void OpenDocument(const QString &path) = 0;
+};
+
+// The script in force, or null when a person answers.
+UiScript *CurrentScript();
+// Installs a script (null removes it); returns the one it replaces.
+UiScript *SetScript(UiScript *script);
+
+// Opens a local file with the desktop's default program (the shell's
+// default verb).
+void OpenDocument(const QString &path);
+
+} // namespace vcl

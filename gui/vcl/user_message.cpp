@@ -1,0 +1,16 @@
+#include "gui/vcl/user_message.h"
+
+#include <QCoreApplication>
+
+namespace vcl {
+
+QEvent::Type UserMessageType() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+void PostMessage(QObject *target, int message, uintptr_t wParam, intptr_t lParam) {
+  QCoreApplication::postEvent(target, new UserMessageEvent(message, wParam, lParam));
+}
+
+} // namespace vcl

@@ -1,0 +1,38 @@
+// The main window as a person sees it, with an image open: saved as a
+// picture under the build folder for looking at (run under Xvfb with
+// QT_QPA_PLATFORM=xcb for a real window system; offscreen otherwise).
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QEventLoop>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/peer_tools.h"
+
+namespace {
+
+TEST(Screenshot, MainWindowWithAnImageOpen) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string image = testsupport::MakeXorrisoTwoSessionImage(dir);
+  testsupport::MainWindowHarness h;
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
+  h.Form->resize(1000, 680);
+  h.Form->show();
+  QApplication::processEvents();
+  h.Form->RestoreWindowLayout();
+  // Let the window system map and paint the window before it is grabbed.
+  for (int i = 0; i < 20; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  const char *bin = std::getenv("ORVEK_BIN_DIR");
+  const QString out = QString::fromUtf8(bin && *bin ? bin : ".") + "/gui-main-window.png";
+  QPixmap shot = h.Form->grab();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(out));
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "gui/support/gui_fixtures.h"
+
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "gui/main/Torvekisoform.h"
+#include "support/peer_tools.h"
+#include "support/raw_track.h"
+#include "support/source_tree.h"
+#include "support/tiny_iso.h"
+
+namespace testsupport {
+
+MainWindowHarness::MainWindowHarness() { Form = vcl::CreateForm<TISOMakerForm>(); }
+
+MainWindowHarness::~MainWindowHarness() { delete Form; }
+
+std::vector<ShownRow> ShownRows(TISOMakerForm &form) {
+  std::vector<ShownRow> rows;
+  QAbstractItemModel *model = form.ISOListView->model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    auto cell = [&](int column) { return model->index(row, column).data().toString(); };
+    rows.push_back({cell(0), cell(1), cell(2), cell(3), cell(4)});
+  }
+  return rows;
+}
+
+QStringList ShownNames(TISOMakerForm &form) {
+  QStringList names;
+  for (const ShownRow &row : ShownRows(form))
+    names << row.Name;
+  return names;
+}
+
+bool ShowPath(TISOMakerForm &form, const QString &path) {
+  QTreeWidgetItem *item = form.ISOTreeView->topLevelItem(0);
+  for (const QString &part : path.split('/', Qt::SkipEmptyParts)) {
+    QTreeWidgetItem *next = nullptr;
+    for (int i = 0; item && i < item->childCount(); ++i)
+      if (item->child(i)->text(0) == part)
+        next = item->child(i);
+    item = next;
+  }
+  if (item == nullptr)
+    return false;
+  form.ISOTreeView->setCurrentItem(item);
+  return true;
+}
+
+void FillSampleTree(const std::string &root) {
+  RunPeer("mkdir -p " + ShellQuote(root + "/docs/deep") + " && printf abc > " + ShellQuote(root + "/top.bin") +
+          " && head -c 5000 /dev/zero > " + ShellQuote(root + "/docs/readme.txt") + " && printf x > " +
+          ShellQuote(root + "/docs/deep/leaf.dat") + " && touch -d '2021-03-04 05:06:07' " +
+          ShellQuote(root + "/top.bin") + " " + ShellQuote(root + "/docs/readme.txt"));
+}
+
+std::string MakeXorrisoTwoSessionImage(const ScratchDir &dir) {
+  const std::string src = dir / "src", image = dir / "two.iso";
+  FillSampleTree(src);
+  RunPeer("xorriso -outdev " + ShellQuote(image) + " -rockridge on -joliet on -map " + ShellQuote(src) +
+          " / -commit 2>&1");
+  RunPeer("printf second > " + ShellQuote(dir / "second.txt") + " && xorriso -dev " + ShellQuote(image) +
+          " -joliet on -map " + ShellQuote(dir / "second.txt") + " /second.txt -commit 2>&1");
+  return image;
+}
+
+std::string MakeUdfImage(const ScratchDir &dir) {
+  const std::string src = dir / "src", image = dir / "udf.iso";
+  FillSampleTree(src);
+  RunPeer("genisoimage -quiet -udf -o " + ShellQuote(image) + " " + ShellQuote(src));
+  return image;
+}
+
+std::string MakeEngineImage(const ScratchDir &dir) {
+  const std::string src = dir / "src", image = dir / "engine.iso";
+  FillSampleTree(src);
+  OrvekISOControl control;
+  control.NewImage();
+  for (const char *name : {"top.bin", "docs"})
+    EXPECT_EQ(control.Root->AddPath((src + "/" + name).c_str(), nullptr), 0);
+  EXPECT_EQ(control.SaveAs(image.c_str(), nullptr, 0), 0);
+  return image;
+}
+
+std::string MakeTwoSessionCue(const ScratchDir &dir) {
+  // Each session's volume: descriptors at 16-17, the root at 18, one file at
+  // 19; the second's addresses count from where it starts on the disc (24).
+  auto volume = [](const std::string &label, uint32_t base) {
+    TinyIso iso(24 + base);
+    iso.Primary(16, 18 + base, label);
+    iso.Terminator(17);
+    uint32_t at = 0;
+    for (const Bytes &record :
+         {TinyIso::Record(std::string(1, '\0'), 18 + base, 2048, true),
+          TinyIso::Record(std::string(1, '\1'), 18 + base, 2048, true),
+          TinyIso::Record(label + ".TXT;1", 19 + base, uint32_t(label.size()), false)}) {
+      iso.Put(18, at, record);
+      at += uint32_t(record.size());
+    }
+    iso.Put(19, 0, Bytes(label.begin(), label.end()));
+    return iso;
+  };
+  TinyIso first = volume("FIRST", 0), second = volume("SECOND", 24);
+  WriteWholeFile(dir / "disc.bin", RawDataSectors(first.bytes, 0, 1) + RawDataSectors(second.bytes, 24, 1));
+  WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                                   "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:00:24\n");
+  return dir / "disc.cue";
+}
+
+std::map<std::string, uint32_t> PeerRootLbas(const std::string &image) {
+  std::map<std::string, uint32_t> lbas;
+  std::istringstream listing(RunPeer("isoinfo -R -l -i " + ShellQuote(image)));
+  bool inRoot = false;
+  // Rows end "[ extent flags]  name".
+  for (std::string line; std::getline(listing, line);) {
+    if (line.rfind("Directory listing of ", 0) == 0) {
+      inRoot = line == "Directory listing of /";
+      continue;
+    }
+    const size_t open = line.find('['), close = line.find(']');
+    if (!inRoot || open == std::string::npos || close == std::string::npos || close < open)
+      continue;
+    std::string name = line.substr(close + 1);
+    name.erase(0, name.find_first_not_of(' '));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r'))
+      name.pop_back();
+    if (name.empty() || name == "." || name == "..")
+      continue;
+    lbas[name] = uint32_t(std::strtoul(line.c_str() + open + 1, nullptr, 10));
+  }
+  return lbas;
+}
+
+} // namespace testsupport

@@ -1,0 +1,60 @@
+#pragma once
+// What the windowed program's tests open and look at: images made by peers
+// and by the engine, a main window made the way the program makes it, and
+// the rows its file list shows.
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "gui/support/scripted_ui.h"
+#include "support/scratch_dir.h"
+
+class TISOMakerForm;
+
+// Texts in test failures as text.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *out) {
+  *out << '{' << list.join(", ").toStdString() << '}';
+}
+
+namespace testsupport {
+
+// A main window with scripted answers and in-memory settings.
+struct MainWindowHarness {
+  MainWindowHarness();
+  ~MainWindowHarness();
+  ScriptedUi Ui;
+  MemorySettings Store;
+  TISOMakerForm *Form = nullptr;
+};
+
+// One row of the file list as shown: name, size, type, time, LBA.
+struct ShownRow {
+  QString Name, Size, Type, Time, Lba;
+};
+// Every row of the listed folder, in the order shown.
+std::vector<ShownRow> ShownRows(TISOMakerForm &form);
+// The names of the rows in order.
+QStringList ShownNames(TISOMakerForm &form);
+// Selects the tree item of the folder at a path ("/" the root, "/a/b").
+bool ShowPath(TISOMakerForm &form, const QString &path);
+
+// Folders of files from which the fixtures are made.
+void FillSampleTree(const std::string &root);
+// An image of FillSampleTree made by xorriso with Rock Ridge and Joliet in
+// two sessions (the second adds "second.txt").
+std::string MakeXorrisoTwoSessionImage(const ScratchDir &dir);
+// The same tree made by genisoimage with UDF.
+std::string MakeUdfImage(const ScratchDir &dir);
+// The same tree added and saved by the engine.
+std::string MakeEngineImage(const ScratchDir &dir);
+// A CUE image whose two sessions each hold a data track labelled FIRST and SECOND.
+std::string MakeTwoSessionCue(const ScratchDir &dir);
+// Extent (LBA) of every entry of the image's root directory by name, as
+// isoinfo lists it (Rock Ridge names).
+std::map<std::string, uint32_t> PeerRootLbas(const std::string &image);
+
+} // namespace testsupport
