@@ -2,7 +2,7 @@
 // marked current when the medium in the drive makes use of it.
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 
 namespace platform::emu {

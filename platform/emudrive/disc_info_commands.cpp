@@ -1,7 +1,7 @@
 // What the drive reports about the disc as a whole and its tracks.
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
 

@@ -2,7 +2,7 @@
 // and, on CDs, the full TOC with the lead-in points of every session (format 2).
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
 

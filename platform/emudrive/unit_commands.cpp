@@ -1,5 +1,5 @@
 // Commands about the unit itself rather than the medium's content.
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 
 namespace platform::emu {

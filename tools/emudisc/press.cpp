@@ -11,7 +11,7 @@
 #include "platform/emudrive/sector_store.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 namespace emudisc {
 namespace {

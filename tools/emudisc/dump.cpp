@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/emudrive/emulated_drive.h"
 #include "platform/emudrive/medium_state.h"
