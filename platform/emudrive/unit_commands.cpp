@@ -48,6 +48,4 @@ void SetCdSpeed(DriveContext &drive, const ScsiRequest &request, CommandReply &)
   drive.runtime.write_speed = write == 0xFFFF ? 0 : write;
 }
 
-void NoOperation(DriveContext &, const ScsiRequest &, CommandReply &) {}
-
 } // namespace platform::emu
