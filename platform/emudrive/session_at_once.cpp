@@ -44,7 +44,7 @@ bool ParseCueSheetPlan(const uint8_t *sheet, size_t length, CuePlan &plan, std::
   size_t count = length / kEntryBytes;
   if (count < 3)
     return Fail(why, "the cue sheet needs a lead-in, a track and a lead-out");
-  int64_t previous_time = -1;
+  int64_t previous_time = -150;
   uint8_t previous_track = 0;
   bool previous_had_index1 = true;
   for (size_t i = 0; i < count; ++i) {
@@ -57,7 +57,7 @@ bool ParseCueSheetPlan(const uint8_t *sheet, size_t length, CuePlan &plan, std::
     if (first) {
       if (track != 0 || BlockBytesOfForm(form) != 0)
         return Fail(why, "the first entry is not the lead-in");
-      continue;
+      continue; // the lead-in's own time is not a place on the disc
     }
     if (BlockBytesOfForm(form) < 0)
       return Fail(why, "unknown data form");

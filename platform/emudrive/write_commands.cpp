@@ -110,6 +110,9 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
   MarkChanged(medium, drive.runtime.write);
   if (cue.next == cue.leadout) {
     cue.active = false;
+    for (TrackState &t : medium.state.tracks)
+      t.closed = true; // the cue sheet set their lengths: no run-out is added
+
     CloseSession(medium, drive.runtime.write.multisession == kMultisessionNext);
     if (medium.simulated)
       medium.reload = true;
@@ -142,7 +145,7 @@ void WriteSequential(DriveContext &drive, const ScsiRequest &request, CommandRep
   }
   TrackState *track = nullptr;
   for (TrackState &t : state.tracks)
-    if (!t.closed && lba == int64_t(t.start) + t.recorded)
+    if (!t.closed && t.recorded < t.length && lba == int64_t(t.start) + t.recorded)
       track = &t;
   bool new_track = !track && lba == int64_t(state.next_writable) && !(cd && LastOpenTrack(state));
   if (!track && !new_track) {
