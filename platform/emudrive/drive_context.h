@@ -22,6 +22,10 @@ struct LoadedMedium {
   const ProfileInfo *profile = nullptr;
   SectorStore sectors;
   bool dirty = false;     // state changed: saved after the command
+  // Blocks recorded since the state was last saved. Plain progress of a
+  // write is saved now and then rather than after every command (each save
+  // is synced to disk); SYNCHRONIZE CACHE and every other change save it.
+  uint32_t unsaved_blocks = 0;
   bool simulated = false; // changed by a test write: never saved, reloaded at its end
   bool reload = false;    // read the medium again after the command (a test write ended)
 };

@@ -78,6 +78,7 @@ void EmulatedDrive::SettleMedium() {
   if (!medium_->dirty || medium_->simulated)
     return;
   medium_->dirty = false;
+  medium_->unsaved_blocks = 0;
   std::string error;
   if (!SaveMediumState(config_.medium_folder, medium_->state, &error))
     std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());

@@ -59,6 +59,18 @@ void MarkChanged(LoadedMedium &medium, const WriteParameters &write) {
     medium.simulated = true;
 }
 
+void MarkProgress(LoadedMedium &medium, const WriteParameters &write, uint32_t blocks) {
+  // Every 2 MiB or so a kill loses at most that much of what was written.
+  constexpr uint32_t kSaveEvery = 1024;
+  if (write.test_write) {
+    medium.simulated = true;
+    return;
+  }
+  medium.unsaved_blocks += blocks;
+  if (medium.unsaved_blocks >= kSaveEvery)
+    medium.dirty = true;
+}
+
 TrackState &OpenNewTrack(LoadedMedium &medium, const WriteParameters &write, uint32_t reserved_length) {
   MediumState &state = medium.state;
   uint32_t session = OpenSessionNumber(state);

@@ -38,5 +38,7 @@ void FormatMedium(LoadedMedium &medium, uint16_t new_profile);
 
 // Marks the medium changed; under test write it is only simulated.
 void MarkChanged(LoadedMedium &medium, const WriteParameters &write);
+// Notes blocks recorded without any other change.
+void MarkProgress(LoadedMedium &medium, const WriteParameters &write, uint32_t blocks);
 
 } // namespace platform::emu

@@ -11,6 +11,8 @@ void TestUnitReady(DriveContext &, const ScsiRequest &, CommandReply &) {
 void StartStopUnit(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
   bool load_eject = request.cdb[4] & 0x02;
   bool start = request.cdb[4] & 0x01;
+  if (drive.medium && drive.medium->unsaved_blocks)
+    drive.medium->dirty = true; // the drive empties its cache before it stops
   if (!load_eject)
     return; // spinning up or down changes nothing here
   if (!start) {

@@ -107,8 +107,9 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
     int64_t done = std::clamp<int64_t>(cue.next - t.start, 0, t.length);
     t.recorded = uint32_t(done);
   }
-  MarkChanged(medium, drive.runtime.write);
+  MarkProgress(medium, drive.runtime.write, count);
   if (cue.next == cue.leadout) {
+    MarkChanged(medium, drive.runtime.write);
     cue.active = false;
     for (TrackState &t : medium.state.tracks)
       t.closed = true; // the cue sheet set their lengths: no run-out is added
@@ -161,6 +162,7 @@ void WriteSequential(DriveContext &drive, const ScsiRequest &request, CommandRep
     Refuse(drive, request, reply, kSenseNoSpaceLeft, "write past the end of the track or the medium");
     return;
   }
+  bool opened = !track;
   if (!track)
     track = &OpenNewTrack(medium, write, 0);
   if (!write.test_write) {
@@ -172,7 +174,10 @@ void WriteSequential(DriveContext &drive, const ScsiRequest &request, CommandRep
     }
   }
   track->recorded += count;
-  MarkChanged(medium, write);
+  if (opened)
+    MarkChanged(medium, write);
+  else
+    MarkProgress(medium, write, count);
 }
 
 // DVD+RW and restricted overwrite DVD-RW: anywhere inside the formatted area.
@@ -198,10 +203,14 @@ void WriteRandom(DriveContext &drive, const ScsiRequest &request, CommandReply &
     reply.Fail(kSenseCannotWriteMedium);
     return;
   }
+  uint32_t before = track.recorded;
   track.recorded = std::max<uint32_t>(track.recorded, uint32_t(lba + count));
-  if (state.format_status == 1)
+  if (state.format_status == 1) {
     state.format_status = 2; // writing resumes a stopped background format
-  MarkChanged(medium, WriteParameters());
+    MarkChanged(medium, WriteParameters());
+  } else if (track.recorded != before) {
+    MarkProgress(medium, WriteParameters(), count);
+  }
 }
 
 bool CanRecord(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
@@ -276,13 +285,16 @@ void Write10(DriveContext &drive, const ScsiRequest &request, CommandReply &repl
 }
 
 void SynchronizeCache(DriveContext &drive, const ScsiRequest &, CommandReply &) {
+  if (drive.medium && drive.medium->unsaved_blocks)
+    drive.medium->dirty = true;
   // Blocks reach the sector file as they are written; a disc at once DVD-R
-  // track is closed with the disc once it is full.
+  // track is closed with the disc once it is written up to its last ECC
+  // block (the drive pads the reservation it rounded up).
   if (!drive.medium || drive.runtime.write.write_type != kWriteSessionAtOnce || drive.medium->profile->cd)
     return;
   LoadedMedium &medium = *drive.medium;
   TrackState *open = LastOpenTrack(medium.state);
-  if (open && open->reserved && open->recorded == open->length) {
+  if (open && open->reserved && open->recorded && open->recorded + 16 > open->length) {
     CloseSession(medium, false);
     MarkChanged(medium, drive.runtime.write);
     if (medium.simulated)
@@ -297,6 +309,8 @@ void CloseTrackSession(DriveContext &drive, const ScsiRequest &request, CommandR
   MediumState &state = medium.state;
   uint8_t function = request.cdb[2] & 0x07;
   uint16_t number = get_be16(request.cdb + 4);
+  if (medium.unsaved_blocks)
+    medium.dirty = true; // closing writes out what the cache holds
   const WriteParameters &write = drive.runtime.write;
   if (IsOverwritable(*medium.profile)) {
     // Closing stops (function 0, 1) or completes (2 and up) the background
