@@ -18,3 +18,8 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// The emulated recorder's writing commands (write parameters, cue sheets,
+// format descriptors, writes, closes) on a small blank medium of the kind the
+// first byte picks, then commands as the rest of the input lays them out.
+int FuzzRecorderCommands(const uint8_t *data, size_t size);

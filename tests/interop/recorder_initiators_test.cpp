@@ -134,15 +134,23 @@ TEST_F(RealInitiators, CdrskinBlanksACdRw) {
   EXPECT_EQ(ProtocolLog(), "");
 }
 
-TEST_F(RealInitiators, CdrskinBurnsEveryDvdKind) {
-  for (const char *profile : {"dvd-r", "dvd-rw", "dvd+r", "dvd+rw"}) {
-    NewMedium(profile, 100000);
-    Peer("cdrskin dev=/dev/sr7 blank=as_needed -data one.iso");
-    ExpectFiles({{"src/big.bin", "big.bin"}, {"src/small.txt", "small.txt"}});
-    ExpectDumpStartsWithIso();
-    EXPECT_EQ(ProtocolLog(), "") << profile;
-  }
+class RealInitiatorsOnDvd : public RealInitiators, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(RealInitiatorsOnDvd, CdrskinBurnsIt) {
+  NewMedium(GetParam(), 100000);
+  Peer("cdrskin dev=/dev/sr7 blank=as_needed -data one.iso");
+  ExpectFiles({{"src/big.bin", "big.bin"}, {"src/small.txt", "small.txt"}});
+  ExpectDumpStartsWithIso();
+  EXPECT_EQ(ProtocolLog(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealInitiatorsOnDvd, ::testing::Values("dvd-r", "dvd-rw", "dvd+r", "dvd+rw"),
+                         [](const auto &info) {
+                           std::string name = info.param;
+                           for (char &c : name)
+                             c = c == '-' ? 'm' : c == '+' ? 'p' : c;
+                           return name;
+                         });
 
 TEST_F(RealInitiators, CdrskinFormatsADvdRwForOverwriting) {
   NewMedium("dvd-rw", 100000);
