@@ -80,6 +80,7 @@ void SendAtip(DriveContext &drive, const ScsiRequest &request, CommandReply &rep
   }
   std::vector<uint8_t> answer(28, 0);
   answer[4] = 0x54;                               // indicative writing power, reference speed
+  answer[5] = 0x40;                               // unrestricted use
   answer[6] = uint8_t(0x80 | (medium.profile->erasable ? 0x40 : 0));
   answer[8] = kAtipLeadinMinute;
   answer[9] = kAtipLeadinSecond;

@@ -234,11 +234,17 @@ void ModeSelect10(DriveContext &drive, const ScsiRequest &request, CommandReply 
     reply.Fail(kSenseInvalidFieldInParameters);
     return;
   }
-  if (length < kModeHeaderLength + 2) {
+  if (length < kModeHeaderLength) {
     Refuse(drive, request, reply, kSenseInvalidFieldInParameters, "mode parameter list too short");
     return;
   }
   size_t at = kModeHeaderLength + get_be16(list + 6); // past the block descriptors
+  if (at > length) {
+    Refuse(drive, request, reply, kSenseInvalidFieldInParameters, "block descriptors longer than the list");
+    return;
+  }
+  if (at == length)
+    return; // a block descriptor alone: MMC drives take it and keep 2048-byte blocks
   if (at + 2 > length || (list[at] & 0x3F) != 0x05) {
     Refuse(drive, request, reply, kSenseInvalidFieldInParameters, "only the write parameters page can be set");
     return;
@@ -246,9 +252,14 @@ void ModeSelect10(DriveContext &drive, const ScsiRequest &request, CommandReply 
   WriteParameters parameters = drive.runtime.write;
   Sense refusal;
   std::string why;
-  if (!ParseWriteParametersPage(list + at, length - at, parameters, &refusal, &why) ||
-      (drive.medium && !WriteParametersSuitMedium(parameters, *drive.medium->profile, &refusal, &why))) {
+  if (!ParseWriteParametersPage(list + at, length - at, parameters, &refusal, &why)) {
     Refuse(drive, request, reply, refusal, "write parameters: " + why);
+    return;
+  }
+  // Programs probe which write types a medium takes by trying them: such a
+  // refusal is an answer, not a fault of the burn, so it is not logged.
+  if (drive.medium && !WriteParametersSuitMedium(parameters, *drive.medium->profile, &refusal, &why)) {
+    reply.Fail(refusal);
     return;
   }
   bool test_ended = drive.runtime.write.test_write && !parameters.test_write;

@@ -162,6 +162,23 @@ TEST_F(RealInitiators, CdrskinFormatsADvdRwForOverwriting) {
   EXPECT_EQ(ProtocolLog(), "");
 }
 
+TEST_F(RealInitiators, WodimAndCdrdaoBurnACdR) {
+  for (const char *peer : {"wodim", "cdrdao"})
+    testsupport::RequirePeer(peer);
+  NewMedium("cd-r");
+  std::string atip = Peer("wodim dev=/dev/sr7 -atip");
+  EXPECT_NE(atip.find("ATIP start of lead out: 359849 (79:59/74)"), std::string::npos) << atip;
+  Peer("wodim dev=/dev/sr7 gracetime=2 -tao -data one.iso");
+  ExpectFiles({{"src/big.bin", "big.bin"}});
+  EXPECT_EQ(ProtocolLog(), "");
+
+  NewMedium("cd-r");
+  testsupport::WriteWholeFile(dir_ / "one.toc", "TRACK MODE1\nDATAFILE \"one.iso\"\n");
+  Peer("cdrdao write --device /dev/sr7 one.toc");
+  ExpectFiles({{"src/big.bin", "big.bin"}, {"src/small.txt", "small.txt"}});
+  EXPECT_EQ(ProtocolLog(), "");
+}
+
 TEST_F(RealInitiators, GrowisofsWritesADvdPlusRwAndAppendsToADvdPlusR) {
   NewMedium("dvd+rw", 100000);
   Peer("growisofs -Z /dev/sr7=one.iso");

@@ -124,6 +124,13 @@ void fakesr_unmark(int fd) {
   d.positions.erase(fd);
 }
 
+int fakesr_max_transfer(int device) {
+  Devices &d = TheDevices();
+  std::lock_guard<std::recursive_mutex> hold(d.mutex);
+  LoadLocked(d);
+  return device >= 0 && device < int(d.configs.size()) ? int(d.configs[device].max_transfer) : 65536;
+}
+
 int fakesr_minor(int device) {
   Devices &d = TheDevices();
   std::lock_guard<std::recursive_mutex> hold(d.mutex);

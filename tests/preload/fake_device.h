@@ -17,6 +17,8 @@ int fakesr_device_of_path(const char *path);
 int fakesr_device_of_fd(int fd);
 void fakesr_mark(int fd, int device);
 void fakesr_unmark(int fd);
+/* The largest transfer the device takes, in bytes. */
+int fakesr_max_transfer(int device);
 /* N of the device's /dev/srN. */
 int fakesr_minor(int device);
 /* Carries one struct sg_io_hdr to the drive; 0, or -1 with errno. */

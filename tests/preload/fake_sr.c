@@ -410,8 +410,8 @@ int ioctl(int fd, unsigned long request, ...) {
     return 0;
   case SG_GET_TIMEOUT:
     return 7200 * 100;
-  case SG_GET_RESERVED_SIZE:
-    *(int *)argument = 1 << 20;
+  case SG_GET_RESERVED_SIZE: /* programs size their transfers by it */
+    *(int *)argument = fakesr_max_transfer(device);
     return 0;
   case SCSI_IOCTL_GET_IDLUN: {
     int *idlun = (int *)argument; /* target, lun, channel, host */

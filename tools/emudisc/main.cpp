@@ -3,7 +3,9 @@
 //   orvek-emudisc new DIR --profile NAME [--capacity N]
 //   orvek-emudisc press DIR --from IMAGE [--profile NAME] [--capacity N]
 //   orvek-emudisc info DIR
-//   orvek-emudisc dump DIR --out FILE [--raw]
+//   orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]
+//   orvek-emudisc dump DIR --out FILE.cue    (a CD whole: FILE.bin + FILE.cue)
+//   orvek-emudisc eject DIR | insert DIR     (the drive sees no medium between)
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -299,8 +299,10 @@ TEST_F(RecorderFlows, RefusalsCarryARealDrivesSenseAndAreLogged) {
   EXPECT_FALSE(WriteBlocks(drive, 0, 1, block.data(), kUser)); // rewrite of a write-once block
   std::vector<uint8_t> big = Pattern(16, 0);
   EXPECT_FALSE(WriteBlocks(drive, 1990, 16, big.data(), 16 * kUser)); // not at the NWA
-  std::vector<uint8_t> bad = WritePage(0x01, 0x04, 9);             // no such block type
+  std::vector<uint8_t> bad = WritePage(0x01, 0x04, 9); // no such block type: refused, as a probe is
   EXPECT_FALSE(ModeSelect(drive, 1, 0, bad.data(), uint32_t(bad.size())));
+  std::vector<uint8_t> broken = WritePage(0x0F, 0x04, 8); // no such write type
+  EXPECT_FALSE(ModeSelect(drive, 1, 0, broken.data(), uint32_t(broken.size())));
   std::string log = ProtocolLog();
   EXPECT_NE(log.find("gap in sequential writing"), std::string::npos) << log;
   EXPECT_NE(log.find("rewrite of written blocks"), std::string::npos) << log;
