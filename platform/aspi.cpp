@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/os_version.h"
 #include "platform/scsi_backend.h"
 #include "platform/text.h"

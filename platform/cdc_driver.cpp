@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/handle_table.h"
 #include "platform/os_version.h"
 #include "platform/scsi_backend.h"

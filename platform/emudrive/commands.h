@@ -26,7 +26,6 @@ void StartStopUnit(DriveContext &, const ScsiRequest &, CommandReply &);
 void PreventAllowRemoval(DriveContext &, const ScsiRequest &, CommandReply &);
 void RequestSense(DriveContext &, const ScsiRequest &, CommandReply &);
 void SetCdSpeed(DriveContext &, const ScsiRequest &, CommandReply &);
-void NoOperation(DriveContext &, const ScsiRequest &, CommandReply &);
 // identity_commands.cpp
 void Inquiry(DriveContext &, const ScsiRequest &, CommandReply &);
 void ModeSense10(DriveContext &, const ScsiRequest &, CommandReply &);
@@ -40,6 +39,19 @@ void ReadCapacity(DriveContext &, const ScsiRequest &, CommandReply &);
 void ReadFormatCapacities(DriveContext &, const ScsiRequest &, CommandReply &);
 // toc_commands.cpp
 void ReadToc(DriveContext &, const ScsiRequest &, CommandReply &);
+// write_commands.cpp
+void ModeSelect10(DriveContext &, const ScsiRequest &, CommandReply &);
+void Write10(DriveContext &, const ScsiRequest &, CommandReply &);
+void SynchronizeCache(DriveContext &, const ScsiRequest &, CommandReply &);
+void CloseTrackSession(DriveContext &, const ScsiRequest &, CommandReply &);
+void SendCueSheet(DriveContext &, const ScsiRequest &, CommandReply &);
+void Blank(DriveContext &, const ScsiRequest &, CommandReply &);
+void FormatUnit(DriveContext &, const ScsiRequest &, CommandReply &);
+void ReserveTrack(DriveContext &, const ScsiRequest &, CommandReply &);
+void SetStreaming(DriveContext &, const ScsiRequest &, CommandReply &);
+void RezeroUnit(DriveContext &, const ScsiRequest &, CommandReply &);
+// dvd_structure_commands.cpp
+void ReadDvdStructure(DriveContext &, const ScsiRequest &, CommandReply &);
 // read_commands.cpp
 void Read10(DriveContext &, const ScsiRequest &, CommandReply &);
 void ReadCd(DriveContext &, const ScsiRequest &, CommandReply &);

@@ -2,7 +2,7 @@
 // marked current when the medium in the drive makes use of it.
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 
 namespace platform::emu {
@@ -33,7 +33,9 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
   bool cd = medium && drive.medium->profile->cd;
   bool dvd = medium && !cd;
   bool readable = medium && drive.medium->state.disc != DiscStatus::Blank;
-  bool writable = writer && medium && IsRecordable(current) && drive.medium->state.disc != DiscStatus::Complete;
+  bool overwritable = medium && (current == kProfileDvdPlusRw || current == kProfileDvdRwRestricted);
+  bool writable = writer && medium && IsRecordable(current) &&
+                  (overwritable || drive.medium->state.disc != DiscStatus::Complete);
   std::vector<Feature> features;
 
   Feature profiles{0x0000, 0, true, true, {}};
@@ -57,10 +59,19 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
   if (writer) {
     uint16_t p = current;
     bool cd_write = writable && cd;
+    bool minus_sequential = p == kProfileDvdR || p == kProfileDvdRwSequential;
+    // incremental streaming: block type 8, BUF, one link size of 16
+    features.push_back({0x0021, 1, false, writable && minus_sequential, Body({0x01, 0x00, 0x01, 0x01, 16, 0, 0, 0})});
+    features.push_back({0x0023, 0, false, writer && medium && (p == kProfileDvdPlusRw || p == kProfileDvdRwSequential ||
+                                                                 p == kProfileDvdRwRestricted),
+                        Body({0, 0, 0, 0})}); // formattable
+    features.push_back({0x0026, 0, false, writable && p == kProfileDvdRwRestricted, {}}); // restricted overwrite
     features.push_back({0x002A, 0, false, writable && p == kProfileDvdPlusRw, Body({0x01, 0, 0, 0})});
     features.push_back({0x002B, 0, false, writable && p == kProfileDvdPlusR, Body({0x01, 0, 0, 0})});
-    features.push_back({0x002D, 2, false, cd_write, Body({0x46, 0, 0x00, 0x01})}); // track at once: BUF, test write
-    features.push_back({0x002E, 0, false, cd_write, Body({0x6C, 0x00, 0x0F, 0xFF})}); // mastering: BUF, SAO, raw
+    // track at once: BUF, test write, CD-RW; data block types 0, 8, 10, 11, 12, 13
+    features.push_back({0x002D, 2, false, cd_write, Body({0x46, 0, 0x3D, 0x01})});
+    // session at once: BUF, SAO, test write, CD-RW; cue sheets up to 4095 bytes
+    features.push_back({0x002E, 0, false, cd_write, Body({0x66, 0x00, 0x0F, 0xFF})});
     features.push_back({0x002F, 1, false, writable && (p == kProfileDvdR || p == kProfileDvdRwSequential),
                         Body({0x46, 0, 0, 0})}); // DVD-R/-RW write: BUF, test write, DVD-RW
   }

@@ -1,7 +1,7 @@
 // What the drive reports about the disc as a whole and its tracks.
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
 
@@ -16,18 +16,6 @@ constexpr uint32_t kLaterLeadoutLength = 2250;
 
 uint32_t SessionCount(const MediumState &state) { return uint32_t(state.sessions.size()); }
 
-// The session a new track would go to and the track number it would get.
-uint32_t OpenSessionNumber(const MediumState &state) {
-  if (state.sessions.empty())
-    return 1;
-  const SessionState &last = state.sessions.back();
-  return last.status == SessionStatus::Complete ? last.number + 1 : last.number;
-}
-
-uint32_t NextTrackNumber(const MediumState &state) {
-  return state.tracks.empty() ? 1 : state.tracks.back().number + 1;
-}
-
 uint32_t FreeBlocksFrom(const MediumState &state, uint32_t address) {
   return address < state.capacity ? state.capacity - address : 0;
 }
@@ -40,10 +28,21 @@ void PutTrackInfo(std::vector<uint8_t> &a, const MediumState &state, const Track
   a[6] = data_mode;
   put_be32(&a[8], t.start);
   put_be32(&a[24], t.length);
-  if (!t.closed) {
+  bool overwritable = state.profile == kProfileDvdPlusRw || state.profile == kProfileDvdRwRestricted;
+  if (overwritable) {
+    // Overwritable media report where their written part ends as the next
+    // writable address; everything up to the length is free to write.
+    uint32_t nwa = (t.recorded + 15) / 16 * 16;
+    a[7] = 0x01 | (t.recorded ? 0x02 : 0);
+    put_be32(&a[12], t.start + nwa);
+    put_be32(&a[16], t.length > nwa ? t.length - nwa : 0);
+    if (t.recorded)
+      put_be32(&a[28], t.start + t.recorded - 1);
+  } else if (!t.closed) {
     // A track still being written: recording goes on at its end.
     uint32_t nwa = t.start + t.recorded;
     a[7] = 0x01 | (t.recorded ? 0x02 : 0);
+    a[6] |= t.reserved ? 0x80 : 0; // reserved track
     put_be32(&a[12], nwa);
     put_be32(&a[16], t.start + t.length - nwa);
     if (t.recorded)
@@ -96,13 +95,15 @@ void ReadDiscInformation(DriveContext &drive, const ScsiRequest &request, Comman
   a[4] = uint8_t(sessions);
   a[5] = uint8_t(first_in_last);
   a[6] = uint8_t(last_in_last);
-  a[7] = 0x20; // unrestricted use
+  a[7] = uint8_t(0x20 | (state.profile == kProfileDvdPlusRw ? state.format_status & 0x03 : 0)); // unrestricted use
   a[8] = drive.medium->profile->cd ? state.disc_type : 0;
   a[9] = uint8_t(sessions >> 8);
   a[10] = uint8_t(first_in_last >> 8);
   a[11] = uint8_t(last_in_last >> 8);
   put_be32(&a[12], state.disc_id);
-  if (state.disc == DiscStatus::Complete || !drive.medium->profile->cd) {
+  if (state.profile == kProfileDvdPlusR && state.disc != DiscStatus::Complete) {
+    put_be32(&a[20], state.capacity); // DVD+R drives give the last possible lead-out as an address
+  } else if (state.disc == DiscStatus::Complete || !drive.medium->profile->cd) {
     // Complete discs have no next lead-in; DVD media give no MSF times.
     uint32_t fill = state.disc == DiscStatus::Complete ? 0xFFFFFFFF : 0;
     put_be32(&a[16], fill);

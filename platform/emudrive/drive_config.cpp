@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint32_t kMaxTransferLimit = 16u << 20;
 constexpr size_t kMaxWriteSpeeds = 64;
+constexpr size_t kMaxReadErrors = 4096;
 constexpr int64_t kMaxDrivesFileBytes = 1 << 20;
 
 const std::vector<uint16_t> kDefaultWriteSpeeds = {7056, 5645, 4234, 2822, 1411};
@@ -52,6 +53,22 @@ bool ParseSpeedList(const std::string &text, std::vector<uint16_t> &out) {
   return !out.empty();
 }
 
+bool ParseAddressList(const std::string &text, std::vector<uint32_t> &out) {
+  out.clear();
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find(',', begin);
+    if (end == std::string::npos)
+      end = text.size();
+    uint32_t lba = 0;
+    if (!ParseNumber32(text.substr(begin, end - begin), lba) || out.size() >= kMaxReadErrors)
+      return false;
+    out.push_back(lba);
+    begin = end + 1;
+  }
+  return true;
+}
+
 // One line into config; false with the reason in *error.
 bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_folder, DriveConfig &config,
                     std::string *error) {
@@ -62,7 +79,8 @@ bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_fold
       return false;
     };
     const std::string key = AsciiLower(w.key);
-    bool flag_key = key == "no_get_performance" || key == "unit_attention";
+    bool flag_key = key == "no_get_performance" || key == "unit_attention" || key == "refuse_mode_select" ||
+                    key == "refuse_cue_sheet" || key == "refuse_format";
     if (!w.has_value && !flag_key)
       return bad("needs a value");
     if (key == "vendor" || key == "product" || key == "revision") {
@@ -101,7 +119,23 @@ bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_fold
     } else if (key == "no_get_performance" || key == "unit_attention") {
       if (!ParseFlag(w, key == "unit_attention" ? config.unit_attention : config.no_get_performance))
         return bad("is a flag");
-    } else if (key == "becoming_ready") {
+    } else if (key == "refuse_mode_select" || key == "refuse_cue_sheet" || key == "refuse_format") {
+      bool &flag = key == "refuse_mode_select" ? config.refuse_mode_select
+                   : key == "refuse_cue_sheet" ? config.refuse_cue_sheet
+                                               : config.refuse_format;
+      if (!ParseFlag(w, flag))
+        return bad("is a flag");
+    } else if (key == "long_write") {
+      if (!ParseNumber32(w.value, config.long_write))
+        return bad("is a count");
+    } else if (key == "read_errors") {
+      if (!ParseAddressList(w.value, config.read_errors))
+        return bad("is a comma list of block addresses");
+    } else if (key == "protocol_log") {
+      if (w.value.empty())
+        return bad("needs a file");
+      config.protocol_log = w.value[0] == '/' || base_folder.empty() ? w.value : JoinPath(base_folder, w.value);
+    } else if (key == "becoming_ready" || key == "not_ready") {
       if (!ParseNumber32(w.value, config.becoming_ready))
         return bad("is a count");
     } else if (key == "answer_limit") {

@@ -25,6 +25,23 @@
 //                               becoming ready
 //   answer_limit=N              every answer that is not sector data is cut to
 //                               at most N bytes, as by a drive that sends less
+//   not_ready=N                 the same as becoming_ready=N
+//   long_write=N                the first N WRITE commands report NOT READY,
+//                               long write in progress, and write nothing
+//   read_errors=A,B,...         reads of these block addresses fail with an
+//                               unrecovered read error
+//   refuse_mode_select          MODE SELECT is refused (invalid field in the
+//   refuse_cue_sheet            parameter list), and so are SEND CUE SHEET
+//   refuse_format               and FORMAT UNIT
+//   max_transfer (above) is enforced on writes: a larger one is refused
+//
+// The protocol log: every questionable command a burn sends (a gap or a
+// rewrite in sequential writing, a close of a closed track, a cue sheet that
+// does not match the blocks written, a refused write parameter) is appended
+// as one line to the file named by protocol_log=FILE (relative to the drives
+// file's folder), or else to "protocol.log" in the medium folder:
+//   drive="ORVEK EMU RECORDER" cdb=2a00000000640000 2000 reason="..."
+// An empty or missing log means the burn was clean.
 // A line with an unknown key or a bad value is refused with its line number.
 #include <cstdint>
 #include <string>
@@ -48,6 +65,12 @@ struct DriveConfig {
   bool unit_attention = false;
   uint32_t becoming_ready = 0;
   uint32_t answer_limit = 0;           // 0: no limit
+  uint32_t long_write = 0;
+  std::vector<uint32_t> read_errors;
+  bool refuse_mode_select = false;
+  bool refuse_cue_sheet = false;
+  bool refuse_format = false;
+  std::string protocol_log;            // empty: protocol.log in the medium folder
 
   // The 24 identification bytes (vendor, product) padded with spaces.
   std::string Identification() const;

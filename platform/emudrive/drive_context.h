@@ -9,14 +9,25 @@
 #include "platform/emudrive/profiles.h"
 #include "platform/emudrive/sector_store.h"
 #include "platform/emudrive/sense.h"
+#include "platform/emudrive/session_at_once.h"
+#include "platform/emudrive/write_parameters.h"
 #include "platform/file.h"
+#include "platform/scsi_backend.h"
 
 namespace platform::emu {
 
 struct LoadedMedium {
+  std::string folder;
   MediumState state;
   const ProfileInfo *profile = nullptr;
   SectorStore sectors;
+  bool dirty = false;     // state changed: saved after the command
+  // Blocks recorded since the state was last saved. Plain progress of a
+  // write is saved now and then rather than after every command (each save
+  // is synced to disk); SYNCHRONIZE CACHE and every other change save it.
+  uint32_t unsaved_blocks = 0;
+  bool simulated = false; // changed by a test write: never saved, reloaded at its end
+  bool reload = false;    // read the medium again after the command (a test write ended)
 };
 
 // Identifies one version of a state file: a rewrite through rename changes
@@ -40,6 +51,9 @@ struct DriveRuntime {
   uint32_t becoming_ready_left = 0;
   uint16_t read_speed = 0;         // as last set by SET CD SPEED (0: maximum)
   uint16_t write_speed = 0;
+  WriteParameters write;
+  CuePlan cue;                     // the session being written at once, if any
+  uint32_t long_write_left = 0;
 };
 
 struct DriveContext {
@@ -48,6 +62,8 @@ struct DriveContext {
   LoadedMedium *medium; // null: no medium (or the tray is open)
   bool IsWriter() const { return config.kind == DriveKind::Writer; }
   bool IsCd() const { return medium && medium->profile->cd; }
+  // Appends a line about a questionable command to the protocol log.
+  void LogProtocol(const ScsiRequest &request, const std::string &reason) const;
 };
 
 } // namespace platform::emu

@@ -25,6 +25,7 @@ MediumStamp StampOf(const std::string &path) {
 
 EmulatedDrive::EmulatedDrive(DriveConfig config) : config_(std::move(config)) {
   runtime_.becoming_ready_left = config_.becoming_ready;
+  runtime_.long_write_left = config_.long_write;
   RefreshMedium();
   // The first load is the medium found at power-on, not a change.
   runtime_.unit_attention = config_.unit_attention;
@@ -40,21 +41,48 @@ void EmulatedDrive::RefreshMedium() {
   stamp_ = stamp;
   bool had_medium = medium_ != nullptr;
   medium_.reset();
-  if (stamp.size >= 0) {
-    auto loaded = std::make_unique<LoadedMedium>();
-    std::string error;
-    if (LoadMediumState(config_.medium_folder, loaded->state, &error)) {
-      loaded->profile = FindProfile(loaded->state.profile);
-      loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), false);
-      medium_ = std::move(loaded);
-    } else {
-      std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
-    }
-  }
+  if (stamp.size >= 0)
+    medium_ = LoadMedium();
+  // Whatever was being written belongs to the medium that went away.
+  runtime_.cue = CuePlan();
   if (had_medium || medium_) {
     runtime_.unit_attention = true;
     runtime_.attention = kSenseMediumChanged;
   }
+}
+
+std::unique_ptr<LoadedMedium> EmulatedDrive::LoadMedium() {
+  auto loaded = std::make_unique<LoadedMedium>();
+  std::string error;
+  if (!LoadMediumState(config_.medium_folder, loaded->state, &error)) {
+    std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
+    return nullptr;
+  }
+  loaded->folder = config_.medium_folder;
+  loaded->profile = FindProfile(loaded->state.profile);
+  bool writable = config_.kind == DriveKind::Writer && loaded->profile->recordable;
+  if (!loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), writable))
+    loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), false);
+  return loaded;
+}
+
+void EmulatedDrive::SettleMedium() {
+  if (!medium_)
+    return;
+  if (medium_->reload) {
+    // A test write ended: the medium is as it was before it.
+    runtime_.cue = CuePlan();
+    medium_ = LoadMedium();
+    return;
+  }
+  if (!medium_->dirty || medium_->simulated)
+    return;
+  medium_->dirty = false;
+  medium_->unsaved_blocks = 0;
+  std::string error;
+  if (!SaveMediumState(config_.medium_folder, medium_->state, &error))
+    std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
+  stamp_ = StampOf(JoinPath(config_.medium_folder, kMediumStateFile));
 }
 
 ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
@@ -76,6 +104,7 @@ ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
   } else {
     DriveContext context{config_, runtime_, medium};
     entry->handler(context, request, reply);
+    SettleMedium();
   }
   return reply.Finish(config_.answer_limit);
 }

@@ -22,6 +22,11 @@ private:
   // Loads the medium again when its state file changed (a medium pressed or
   // written by another process); a change raises a unit attention.
   void RefreshMedium();
+  // Reads the medium's state and opens its sectors; null when it has none.
+  std::unique_ptr<LoadedMedium> LoadMedium();
+  // After a command: saves a changed medium (updating the stamp, so that the
+  // drive's own change is no medium change) or reloads it after a test write.
+  void SettleMedium();
 
   CriticalSection lock_; // guards everything below; one command at a time
   DriveConfig config_;

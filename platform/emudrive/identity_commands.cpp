@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 
 namespace platform::emu {
@@ -80,13 +80,24 @@ void Inquiry(DriveContext &drive, const ScsiRequest &request, CommandReply &repl
 
 void ModeSense10(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
   uint8_t page_code = request.cdb[2] & 0x3F;
-  if (page_code != 0x2A && page_code != 0x3F) {
+  bool changeable = (request.cdb[2] >> 6) == 1;
+  bool writer = drive.IsWriter();
+  if (page_code != 0x2A && page_code != 0x3F && !(page_code == 0x05 && writer)) {
     reply.Fail(kSenseInvalidFieldInCdb);
     return;
   }
-  std::vector<uint8_t> page = CapabilitiesPage(drive);
   std::vector<uint8_t> answer(kModeHeaderLength, 0);
-  answer.insert(answer.end(), page.begin(), page.end());
+  if (writer && page_code != 0x2A) {
+    std::vector<uint8_t> page =
+        changeable ? ChangeableWriteParametersPage() : WriteParametersPage(drive.runtime.write);
+    answer.insert(answer.end(), page.begin(), page.end());
+  }
+  if (page_code != 0x05) {
+    std::vector<uint8_t> page = CapabilitiesPage(drive);
+    if (changeable)
+      std::fill(page.begin() + 2, page.end(), 0); // nothing on it can be set
+    answer.insert(answer.end(), page.begin(), page.end());
+  }
   put_be16(&answer[0], uint16_t(answer.size() - 2)); // no block descriptors follow the header
   reply.Send(answer, get_be16(request.cdb + 7));
 }

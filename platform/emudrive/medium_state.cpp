@@ -90,6 +90,8 @@ bool ParseDiscWord(const Word &w, MediumState &state, bool &format_seen) {
     return ParseNumber32(w.value, state.disc_id);
   if (key == "next_writable")
     return ParseNumber32(w.value, state.next_writable);
+  if (key == "format_status")
+    return ParseByte(w.value, state.format_status) && state.format_status <= 3;
   return false;
 }
 
@@ -122,6 +124,8 @@ bool ParseTrackWord(const Word &w, TrackState &track) {
     return ParseNumber32(w.value, track.recorded);
   if (key == "closed")
     return ParseFlag(w, track.closed);
+  if (key == "reserved")
+    return ParseFlag(w, track.reserved);
   return false;
 }
 
@@ -186,7 +190,8 @@ std::string FormatMediumState(const MediumState &state) {
   text += "profile=" + Hex(state.profile, 2) + " capacity=" + std::to_string(state.capacity) + " disc=" +
           DiscStatusName(state.disc) + " erasable=" + (state.erasable ? "1" : "0") + "\n";
   text += "disc_type=" + Hex(state.disc_type, 2) + " disc_id=" + std::to_string(state.disc_id) +
-          " next_writable=" + std::to_string(state.next_writable) + "\n";
+          " next_writable=" + std::to_string(state.next_writable) +
+          (state.format_status ? " format_status=" + std::to_string(state.format_status) : std::string()) + "\n";
   for (const SessionState &s : state.sessions)
     text += "session number=" + std::to_string(s.number) + " state=" + SessionStatusName(s.status) +
             " leadout=" + std::to_string(s.leadout) + "\n";
@@ -194,7 +199,8 @@ std::string FormatMediumState(const MediumState &state) {
     text += "track number=" + std::to_string(t.number) + " session=" + std::to_string(t.session) +
             " start=" + std::to_string(t.start) + " length=" + std::to_string(t.length) +
             " control=" + std::to_string(t.control) + " mode=" + TrackModeName(t.mode) +
-            " recorded=" + std::to_string(t.recorded) + " closed=" + (t.closed ? "1" : "0") + "\n";
+            " recorded=" + std::to_string(t.recorded) + " closed=" + (t.closed ? "1" : "0") +
+            (t.reserved ? " reserved=1" : "") + "\n";
   return text;
 }
 
@@ -334,6 +340,21 @@ std::vector<const TrackState *> TocTracks(const MediumState &state) {
       tracks.push_back(&t);
   }
   return tracks;
+}
+
+TrackState *LastOpenTrack(MediumState &state) {
+  return !state.tracks.empty() && !state.tracks.back().closed ? &state.tracks.back() : nullptr;
+}
+
+uint32_t OpenSessionNumber(const MediumState &state) {
+  if (state.sessions.empty())
+    return 1;
+  const SessionState &last = state.sessions.back();
+  return last.status == SessionStatus::Complete ? last.number + 1 : last.number;
+}
+
+uint32_t NextTrackNumber(const MediumState &state) {
+  return state.tracks.empty() ? 1 : state.tracks.back().number + 1;
 }
 
 uint32_t LastLeadout(const MediumState &state) {

@@ -16,8 +16,9 @@
 // beside the state in the sector file (sector_store.h).
 //
 // Written media carry what recording needs: the open session (state
-// incomplete), the tracks' recorded block counts and whether they are closed,
-// and the disc's next writable address.
+// incomplete), the tracks' recorded block counts, whether they are closed or
+// reserved (reserved=1), the disc's next writable address (where the next
+// new track's first block goes) and, on DVD+RW, format_status.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ struct TrackState {
   uint32_t length = 0;    // blocks
   uint8_t control = 4;    // Q-channel control nibble: 4 data, 0 audio (+1 pre-emphasis, +2 copy)
   TrackMode mode = TrackMode::Mode1;
-  uint32_t recorded = 0;  // blocks written from start
+  uint32_t recorded = 0;  // blocks written from start (overwritable media: the end of the furthest write)
   bool closed = true;
+  bool reserved = false;  // length set by RESERVE TRACK rather than by closing
 };
 
 struct MediumState {
@@ -56,6 +58,9 @@ struct MediumState {
   uint8_t disc_type = 0x00; // CD: 0x00 CD-DA or CD-ROM, 0x10 CD-I, 0x20 CD-ROM XA
   uint32_t disc_id = 0;
   uint32_t next_writable = 0;
+  // DVD+RW background format status as READ DISC INFORMATION reports it:
+  // 0 none, 1 started and stopped, 2 running, 3 complete.
+  uint8_t format_status = 0;
   std::vector<SessionState> sessions;
   std::vector<TrackState> tracks;
 };
@@ -95,6 +100,15 @@ uint32_t LastLeadout(const MediumState &state);
 // track: lead-out, lead-in and pregap, longer after the first session.
 constexpr uint32_t kFirstSessionGap = 11400;
 constexpr uint32_t kLaterSessionGap = 6900;
+// Border-out and border-in between DVD±R sessions (a fixed 32 MiB here).
+constexpr uint32_t kDvdSessionGap = 16384;
+
+// The last track when it is still open, or null.
+TrackState *LastOpenTrack(MediumState &state);
+// The session a new track would go to.
+uint32_t OpenSessionNumber(const MediumState &state);
+// The number the next new track gets.
+uint32_t NextTrackNumber(const MediumState &state);
 
 const char *DiscStatusName(DiscStatus status);
 const char *TrackModeName(TrackMode mode);

@@ -3,7 +3,7 @@
 // minute, second and frame of disc time (binary, LBA 0 = 00:02:00).
 #include <cstdint>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace platform::emu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
 
@@ -157,11 +157,17 @@ std::vector<uint8_t> SelectFields(const ReadCdFields &f, SectorKind kind, const 
 // allow the read. The whole range of count blocks must be readable; only
 // read_count of them are read.
 template <typename Pick>
-void SendSectors(const LoadedMedium &medium, uint32_t lba, uint32_t count, uint32_t read_count, CommandReply &reply,
-                 Pick pick) {
+void SendSectors(const LoadedMedium &medium, const std::vector<uint32_t> &read_errors, uint32_t lba, uint32_t count,
+                 uint32_t read_count, CommandReply &reply, Pick pick) {
   if (!RangeReadable(medium.state, lba, count)) {
     reply.Fail(kSenseLbaOutOfRange);
     return;
+  }
+  for (uint32_t bad : read_errors) {
+    if (bad >= lba && bad - lba < read_count) { // a fault set in the drives file
+      reply.Fail(kSenseUnrecoveredRead);
+      return;
+    }
   }
   uint8_t *out = reply.BulkBuffer();
   uint32_t capacity = reply.BulkCapacity();
@@ -193,7 +199,7 @@ void Read10(DriveContext &drive, const ScsiRequest &request, CommandReply &reply
   uint32_t count = get_be16(request.cdb + 7);
   // Only whole blocks go to a buffer that cannot take them all.
   uint32_t fit = std::min(count, reply.BulkCapacity() / kUserSize);
-  SendSectors(medium, get_be32(request.cdb + 2), count, fit, reply,
+  SendSectors(medium, drive.config.read_errors, get_be32(request.cdb + 2), count, fit, reply,
               [&medium](const TrackState &track, const uint8_t *stored, std::vector<uint8_t> &bytes) {
                 uint32_t begin = 0;
                 if (medium.profile->cd) {
@@ -219,7 +225,7 @@ void ReadCd(DriveContext &drive, const ScsiRequest &request, CommandReply &reply
     return;
   }
   uint32_t count = get_be24(request.cdb + 6);
-  SendSectors(medium, get_be32(request.cdb + 2), count, count, reply,
+  SendSectors(medium, drive.config.read_errors, get_be32(request.cdb + 2), count, count, reply,
               [&fields](const TrackState &track, const uint8_t *raw, std::vector<uint8_t> &bytes) {
                 SectorKind kind = KindOf(track, raw);
                 if (!KindMatches(fields.expected, kind))

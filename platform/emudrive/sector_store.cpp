@@ -33,4 +33,6 @@ bool SectorStore::Write(uint32_t lba, uint32_t count, const uint8_t *data) {
   return file_.IsOpen() && file_.WriteAt(int64_t(lba) * sector_size_, data, bytes) == bytes;
 }
 
+bool SectorStore::Clear() { return file_.IsOpen() && file_.Truncate(0); }
+
 } // namespace platform::emu

@@ -22,6 +22,8 @@ public:
   bool Read(uint32_t lba, uint32_t count, uint8_t *out) const;
   // Writes count sectors at lba. False when not opened for writing.
   bool Write(uint32_t lba, uint32_t count, const uint8_t *data);
+  // Forgets every sector (a blanked or newly formatted medium).
+  bool Clear();
 
 private:
   File file_;

@@ -20,6 +20,13 @@ constexpr Sense kSenseInvalidOpcode{0x05, 0x20, 0x00};
 constexpr Sense kSenseLbaOutOfRange{0x05, 0x21, 0x00};
 constexpr Sense kSenseInvalidFieldInCdb{0x05, 0x24, 0x00};
 constexpr Sense kSenseIllegalModeForTrack{0x05, 0x64, 0x00};
+constexpr Sense kSenseLongWriteInProgress{0x02, 0x04, 0x08};
+constexpr Sense kSenseInvalidWriteAddress{0x05, 0x21, 0x02};
+constexpr Sense kSenseInvalidFieldInParameters{0x05, 0x26, 0x00};
+constexpr Sense kSenseSequenceError{0x05, 0x2C, 0x00};
+constexpr Sense kSenseCannotWriteMedium{0x05, 0x30, 0x05};
+constexpr Sense kSenseIncompatibleFormat{0x05, 0x30, 0x06}; // cannot format this medium
+constexpr Sense kSenseNoSpaceLeft{0x05, 0x63, 0x00};        // end of user area encountered
 constexpr Sense kSenseMediumChanged{0x06, 0x28, 0x00};
 constexpr Sense kSensePowerOnReset{0x06, 0x29, 0x00};
 

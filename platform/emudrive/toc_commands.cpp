@@ -2,7 +2,7 @@
 // and, on CDs, the full TOC with the lead-in points of every session (format 2).
 #include <algorithm>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
 
@@ -70,6 +70,25 @@ void AddSessionPoints(std::vector<uint8_t> &answer, const MediumState &state, co
     AddPoint(answer, s, 0x50, 0xC0, none, 0, {kAtipLeadinMinute, kAtipLeadinSecond, 0});
 }
 
+// Format 4: the ATIP of recordable CDs: the lead-in start and the last
+// possible lead-out start, and whether the disc is rewritable.
+void SendAtip(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
+  const LoadedMedium &medium = *drive.medium;
+  if (!medium.profile->cd || !medium.profile->recordable) {
+    reply.Fail(kSenseInvalidFieldInCdb);
+    return;
+  }
+  std::vector<uint8_t> answer(28, 0);
+  answer[4] = 0x54;                               // indicative writing power, reference speed
+  answer[5] = 0x40;                               // unrestricted use
+  answer[6] = uint8_t(0x80 | (medium.profile->erasable ? 0x40 : 0));
+  answer[8] = kAtipLeadinMinute;
+  answer[9] = kAtipLeadinSecond;
+  PutMsf(&answer[12], medium.state.capacity);
+  FinishLength(answer);
+  reply.Send(answer, get_be16(request.cdb + 7));
+}
+
 } // namespace
 
 void ReadToc(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
@@ -79,6 +98,10 @@ void ReadToc(DriveContext &drive, const ScsiRequest &request, CommandReply &repl
     format = request.cdb[9] >> 6; // the older place of the format
   bool msf = request.cdb[1] & 0x02;
   uint8_t number = request.cdb[6];
+  if (format == 4) {
+    SendAtip(drive, request, reply);
+    return;
+  }
   std::vector<const TrackState *> tracks = TocTracks(state);
   if (tracks.empty()) { // blank, or nothing closed yet
     reply.Fail(kSenseInvalidFieldInCdb);

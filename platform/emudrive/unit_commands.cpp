@@ -1,5 +1,5 @@
 // Commands about the unit itself rather than the medium's content.
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 
 namespace platform::emu {
@@ -11,6 +11,8 @@ void TestUnitReady(DriveContext &, const ScsiRequest &, CommandReply &) {
 void StartStopUnit(DriveContext &drive, const ScsiRequest &request, CommandReply &reply) {
   bool load_eject = request.cdb[4] & 0x02;
   bool start = request.cdb[4] & 0x01;
+  if (drive.medium && drive.medium->unsaved_blocks)
+    drive.medium->dirty = true; // the drive empties its cache before it stops
   if (!load_eject)
     return; // spinning up or down changes nothing here
   if (!start) {
@@ -47,7 +49,5 @@ void SetCdSpeed(DriveContext &drive, const ScsiRequest &request, CommandReply &)
   drive.runtime.read_speed = read == 0xFFFF ? 0 : read;
   drive.runtime.write_speed = write == 0xFFFF ? 0 : write;
 }
-
-void NoOperation(DriveContext &, const ScsiRequest &, CommandReply &) {}
 
 } // namespace platform::emu

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/emudrive/medium_state.h"
 #include "platform/emudrive/profiles.h"
 #include "support/emudisc_tool.h"
@@ -139,6 +140,43 @@ TEST_F(EmudiscTool, RefusesWhatItCannotMake) {
   EXPECT_EQ(Run("new " + ShellQuote(dir / "m") + " --profile floppy"), 2);
   EXPECT_EQ(Run("info " + ShellQuote(dir / "nothing")), 1);
   EXPECT_EQ(Run("spin " + ShellQuote(dir / "m")), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmudiscTool, EjectInsertInfoAndDumpsOfSessionsTracksAndCueSheets) {
+  const std::string medium = dir / "disc";
+  testsupport::WriteTestDisc(medium, kProfileCdR,
+                             {{TrackMode::Mode1, 300, 1}, {TrackMode::Mode1, 200, 1}, {TrackMode::Mode1, 300, 2}});
+  std::string info;
+  ASSERT_EQ(Run("info " + ShellQuote(medium), &info), 0);
+  EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+  EXPECT_NE(info.find("track  3: mode1"), std::string::npos) << info;
+
+  // One track, one session and the whole disc as .bin + .cue.
+  ASSERT_EQ(Run("dump " + ShellQuote(medium) + " --track 2 --out " + ShellQuote(dir / "t2.iso")), 0);
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "t2.iso").size(), 200u * 2048);
+  ASSERT_EQ(Run("dump " + ShellQuote(medium) + " --session 2 --out " + ShellQuote(dir / "s2.iso")), 0);
+  std::string s2 = testsupport::ReadWholeFile(dir / "s2.iso");
+  ASSERT_EQ(s2.size(), 300u * 2048);
+  MediumState state = State(medium);
+  std::vector<uint8_t> first = testsupport::TestUserData(state.tracks[2].start);
+  EXPECT_EQ(s2.substr(0, 2048), std::string(first.begin(), first.end()));
+  ASSERT_EQ(Run("dump " + ShellQuote(medium) + " --out " + ShellQuote(dir / "whole.cue")), 0);
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "whole.bin").size(), 800u * 2352);
+  std::string cue = testsupport::ReadWholeFile(dir / "whole.cue");
+  EXPECT_NE(cue.find("FILE \"whole.bin\" BINARY"), std::string::npos) << cue;
+  EXPECT_NE(cue.find("REM SESSION 2\n  TRACK 03 MODE1/2352\n    INDEX 01 00:06:50"), std::string::npos) << cue;
+  EXPECT_NE(Run("dump " + ShellQuote(medium) + " --track 9 --out " + ShellQuote(dir / "none.iso")), 0);
+
+  // An ejected medium is gone for the drive until it is inserted again.
+  ASSERT_EQ(Run("eject " + ShellQuote(medium)), 0);
+  EXPECT_FALSE(platform::FileExists(medium + "/medium.state"));
+  EXPECT_NE(Run("eject " + ShellQuote(medium)), 0);
+  ASSERT_EQ(Run("insert " + ShellQuote(medium)), 0);
+  EXPECT_EQ(State(medium).tracks.size(), 3u);
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(EmulatedDriveTest, AnswersAreCutToAllocationLengthAndBuffer) {
 TEST_F(EmulatedDriveTest, UnknownCommandsAreRefusedAsARealDriveDoes) {
   DataAndAudio();
   auto drive = Drive();
-  for (uint8_t opcode : {0x01, 0x2A, 0x5B, 0xA1, 0xFF}) {
+  for (uint8_t opcode : {0x3B, 0x5C, 0xA8, 0xFF}) {
     DriveAnswer a = SendCommand(*drive, {opcode, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0);
     EXPECT_TRUE(a.result.carried);
     EXPECT_EQ(a.result.status, platform::kScsiStatusCheckCondition);
@@ -348,7 +348,7 @@ TEST_F(EmulatedDriveTest, CurrentFeaturesFollowTheMedium) {
   auto writer = Drive();
   std::vector<uint8_t> mastering(1024);
   DriveAnswer a = SendCommand(*writer, {0x46, 2, 0, 0x2E, 0, 0, 0, 4, 0, 0}, 1024);
-  EXPECT_EQ(Slice(a.data, 8, 8), Hex("00 2e 01 04 6c 00 0f ff")); // current, session at once
+  EXPECT_EQ(Slice(a.data, 8, 8), Hex("00 2e 01 04 66 00 0f ff")); // current, session at once
 }
 
 TEST_F(EmulatedDriveTest, CapabilitiesPageListsWriteSpeeds) {
@@ -362,7 +362,8 @@ TEST_F(EmulatedDriveTest, CapabilitiesPageListsWriteSpeeds) {
   DriveAnswer r = SendCommand(*reader, {0x5A, 0, 0x2A, 0, 0, 0, 0, 1, 0, 0}, 256);
   EXPECT_EQ(r.data.size(), 8u + 32u);
   EXPECT_EQ(r.data[8 + 3], 0); // writes nothing
-  EXPECT_EQ(SendCommand(*writer, {0x5A, 0, 0x05, 0, 0, 0, 0, 1, 0, 0}, 256).SenseCode(), kInvalidField);
+  EXPECT_EQ(SendCommand(*reader, {0x5A, 0, 0x05, 0, 0, 0, 0, 1, 0, 0}, 256).SenseCode(), kInvalidField);
+  EXPECT_TRUE(SendCommand(*writer, {0x5A, 0, 0x05, 0, 0, 0, 0, 1, 0, 0}, 256).Good()); // write parameters
   // Write speed descriptors of GET PERFORMANCE, two asked for of two.
   DriveAnswer p = SendCommand(*writer, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0}, 1024);
   EXPECT_EQ(p.data, Hex("00 00 00 24 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1b 90 00 00 16 0d"

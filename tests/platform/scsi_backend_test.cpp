@@ -70,7 +70,7 @@ TEST_F(DriveRegistry, EveryCommandIsLoggedOnOneLine) {
   for (int i = 0; i < 100; ++i)
     data[i] = uint8_t(i);
   uint8_t sense[18] = {};
-  platform::ExecuteScsi(*drive, testsupport::MakeRequest({0x55, 0, 0, 0, 0, 0, 0, 0, 100, 0},
+  platform::ExecuteScsi(*drive, testsupport::MakeRequest({0x3B, 0, 0, 0, 0, 0, 0, 0, 100, 0},
                                                          platform::ScsiDirection::Out, data, 100, sense, 18));
   const std::string expected_out = platform::HexBytes(data, 64);
   platform::ExecuteScsi(*drive, testsupport::MakeRequest({0x12, 0, 0, 0, 36, 0}, platform::ScsiDirection::In, data, 100));
@@ -80,7 +80,7 @@ TEST_F(DriveRegistry, EveryCommandIsLoggedOnOneLine) {
   EXPECT_FALSE(result.carried);
 
   EXPECT_EQ(testsupport::ReadWholeFile(dir / "scsi.log"),
-            "D cdb=55000000000000006400 dir=out len=100 out=" + expected_out +
+            "D cdb=3b000000000000006400 dir=out len=100 out=" + expected_out +
                 "... status=02 sense=700005000000000a00000000200000000000 resid=100\n"
                 "D cdb=120000002400 dir=in len=100 out=- status=00 sense=- resid=64\n"
                 "D cdb= dir=none len=0 out=- status=none sense=- resid=-\n");

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 std::string EmudiscToolPath() {
-  const std::string tail = "/platform/emudrive/tool/orvek-emudisc";
+  const std::string tail = "/tools/emudisc/orvek-emudisc";
   if (const char *bin = std::getenv("ORVEK_BIN_DIR"); bin && *bin)
     return bin + tail;
   char self[PATH_MAX] = {};

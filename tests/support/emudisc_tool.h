@@ -4,7 +4,7 @@
 
 namespace testsupport {
 
-// $ORVEK_BIN_DIR/platform/emudrive/tool/orvek-emudisc (set by ctest), else
+// $ORVEK_BIN_DIR/tools/emudisc/orvek-emudisc (set by ctest), else
 // found from the test executable's place in <build>/tests.
 std::string EmudiscToolPath();
 

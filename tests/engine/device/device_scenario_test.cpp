@@ -31,14 +31,14 @@ constexpr uint32_t kIsoBlocks = 400;
 
 std::string EmudiscTool() {
   if (const char *bin = std::getenv("ORVEK_BIN_DIR"); bin && *bin)
-    return std::string(bin) + "/platform/emudrive/tool/orvek-emudisc";
+    return std::string(bin) + "/tools/emudisc/orvek-emudisc";
   // The test runs from <build>/tests.
   char self[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, n > 0 ? size_t(n) : 0);
   path = path.substr(0, path.rfind('/'));
   path = path.substr(0, path.rfind('/'));
-  return path + "/platform/emudrive/tool/orvek-emudisc";
+  return path + "/tools/emudisc/orvek-emudisc";
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {

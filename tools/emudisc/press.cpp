@@ -11,7 +11,7 @@
 #include "platform/emudrive/sector_store.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 namespace emudisc {
 namespace {
@@ -42,6 +42,7 @@ bool ClearFolder(const std::string &folder, std::string *error) {
     return Fail(error, "cannot make the folder " + folder);
   platform::RemoveFile(platform::JoinPath(folder, kMediumStateFile));
   platform::RemoveFile(platform::JoinPath(folder, kSectorFile));
+  platform::RemoveFile(platform::JoinPath(folder, "protocol.log")); // the log of the old medium's burns
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/emudrive/emulated_drive.h"
 #include "platform/emudrive/medium_state.h"
@@ -89,10 +89,16 @@ bool DescribeMedium(const std::string &folder, std::string &text, std::string *e
   return true;
 }
 
-bool DumpMedium(const std::string &folder, const std::string &out, bool raw, std::string *error) {
+bool DumpMedium(const std::string &folder, const std::string &out, bool raw, const DumpChoice &choice,
+                std::string *error) {
   MediumState state;
   if (!LoadMediumState(folder, state, error))
     return false;
+  bool any = false;
+  for (const TrackState &t : state.tracks)
+    any |= (!choice.session || t.session == choice.session) && (!choice.track || t.number == choice.track);
+  if (!any)
+    return Fail(error, "no such track or session on the medium");
   bool cd = FindProfile(state.profile)->cd;
   DriveConfig config;
   config.medium_folder = folder;
@@ -102,7 +108,11 @@ bool DumpMedium(const std::string &folder, const std::string &out, bool raw, std
     return Fail(error, "cannot create " + out);
   std::vector<uint8_t> buffer;
   for (const TrackState &t : state.tracks) {
-    uint32_t readable = t.closed ? t.length : t.recorded;
+    if ((choice.session && t.session != choice.session) || (choice.track && t.number != choice.track))
+      continue;
+    // Pressed and session-at-once tracks are recorded whole (pregaps
+    // included); track-at-once tracks end before their run-out blocks.
+    uint32_t readable = t.recorded;
     for (uint32_t done = 0; done < readable; done += kBatch) {
       uint32_t n = std::min(kBatch, readable - done);
       int64_t got = ReadSectors(drive, cd, raw, t.start + done, n, buffer);
@@ -112,6 +122,50 @@ bool DumpMedium(const std::string &folder, const std::string &out, bool raw, std
         return Fail(error, "cannot write " + out);
     }
   }
+  return true;
+}
+
+bool DumpCueSheet(const std::string &folder, const std::string &cue_path, std::string *error) {
+  MediumState state;
+  if (!LoadMediumState(folder, state, error))
+    return false;
+  if (!FindProfile(state.profile)->cd)
+    return Fail(error, "a cue sheet describes CDs only");
+  std::string base = cue_path.size() > 4 ? cue_path.substr(0, cue_path.size() - 4) : cue_path;
+  std::string bin = base + ".bin";
+  size_t slash = bin.rfind('/');
+  std::string bin_name = slash == std::string::npos ? bin : bin.substr(slash + 1);
+  std::string text = "FILE \"" + bin_name + "\" BINARY\n";
+  uint64_t at = 0; // sectors into the .bin
+  for (const TrackState &t : state.tracks) {
+    if (t.number > 1 && t.session != state.tracks[t.number - 2].session)
+      text += "REM SESSION " + std::to_string(t.session) + "\n";
+    const char *mode = t.mode == TrackMode::Audio ? "AUDIO" : t.mode == TrackMode::Mode2 ? "MODE2/2352" : "MODE1/2352";
+    char line[96];
+    std::snprintf(line, sizeof(line), "  TRACK %02u %s\n    INDEX 01 %02u:%02u:%02u\n", t.number, mode,
+                  unsigned(at / 4500), unsigned(at / 75 % 60), unsigned(at % 75));
+    text += line;
+    at += t.recorded;
+  }
+  if (!DumpMedium(folder, bin, true, DumpChoice(), error))
+    return false;
+  platform::File file;
+  if (!file.Open(cue_path, platform::OpenMode::CreateTruncate) || file.Write(text.data(), text.size()) != text.size())
+    return Fail(error, "cannot write " + cue_path);
+  return true;
+}
+
+bool EjectMedium(const std::string &folder, std::string *error) {
+  std::string state = platform::JoinPath(folder, kMediumStateFile);
+  if (!platform::RenameFile(state, state + ".ejected"))
+    return Fail(error, "no medium in " + folder);
+  return true;
+}
+
+bool InsertMedium(const std::string &folder, std::string *error) {
+  std::string state = platform::JoinPath(folder, kMediumStateFile);
+  if (!platform::RenameFile(state + ".ejected", state))
+    return Fail(error, "no ejected medium in " + folder);
   return true;
 }
 

@@ -3,13 +3,16 @@
 //   orvek-emudisc new DIR --profile NAME [--capacity N]
 //   orvek-emudisc press DIR --from IMAGE [--profile NAME] [--capacity N]
 //   orvek-emudisc info DIR
-//   orvek-emudisc dump DIR --out FILE [--raw]
+//   orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]
+//   orvek-emudisc dump DIR --out FILE.cue    (a CD whole: FILE.bin + FILE.cue)
+//   orvek-emudisc eject DIR | insert DIR     (the drive sees no medium between)
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "dump.h"
 #include "platform/emudrive/key_value_line.h"
+#include "platform/text.h"
 #include "press.h"
 
 namespace {
@@ -19,7 +22,9 @@ int Usage() {
                "usage: orvek-emudisc new DIR --profile NAME [--capacity N]\n"
                "       orvek-emudisc press DIR --from IMAGE [--profile NAME] [--capacity N]\n"
                "       orvek-emudisc info DIR\n"
-               "       orvek-emudisc dump DIR --out FILE [--raw]\n"
+               "       orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]\n"
+               "       orvek-emudisc dump DIR --out FILE.cue      (whole CD as FILE.bin + FILE.cue)\n"
+               "       orvek-emudisc eject DIR | insert DIR\n"
                "profiles: cd-rom cd-r cd-rw dvd-rom dvd-r dvd-rw dvd-rw-ro dvd+r dvd+rw\n");
   return 2;
 }
@@ -28,6 +33,7 @@ struct Arguments {
   std::string command, folder, from, out;
   emudisc::PressOptions press;
   bool raw = false;
+  emudisc::DumpChoice dump;
 };
 
 // False (after a message) on anything it does not understand.
@@ -50,6 +56,12 @@ bool Parse(int argc, char **argv, Arguments &args) {
     } else if (option == "--capacity" && has_value) {
       if (!platform::emu::ParseNumber32(argv[++i], args.press.capacity) || args.press.capacity == 0) {
         std::fprintf(stderr, "orvek-emudisc: bad capacity %s\n", argv[i]);
+        return false;
+      }
+    } else if ((option == "--session" || option == "--track") && has_value) {
+      uint32_t &number = option == "--session" ? args.dump.session : args.dump.track;
+      if (!platform::emu::ParseNumber32(argv[++i], number) || number == 0) {
+        std::fprintf(stderr, "orvek-emudisc: bad number %s\n", argv[i]);
         return false;
       }
     } else if (option == "--from" && has_value) {
@@ -80,7 +92,12 @@ int main(int argc, char **argv) {
     ok = emudisc::DescribeMedium(args.folder, text, &error);
     std::fputs(text.c_str(), stdout);
   } else if (args.command == "dump" && !args.out.empty()) {
-    ok = emudisc::DumpMedium(args.folder, args.out, args.raw, &error);
+    bool cue = args.out.size() > 4 && platform::AsciiEqualNoCase(args.out.substr(args.out.size() - 4), ".cue");
+    ok = cue ? emudisc::DumpCueSheet(args.folder, args.out, &error)
+             : emudisc::DumpMedium(args.folder, args.out, args.raw, args.dump, &error);
+  } else if (args.command == "eject" || args.command == "insert") {
+    ok = args.command == "eject" ? emudisc::EjectMedium(args.folder, &error)
+                                 : emudisc::InsertMedium(args.folder, &error);
   } else {
     return Usage();
   }

@@ -1,9 +1,9 @@
-#include "sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 #include <array>
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

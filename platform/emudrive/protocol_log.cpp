@@ -1,0 +1,29 @@
+// The protocol log of the emulated recorder (see drive_config.h): one line
+// per questionable command, appended so that several processes may share it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/directory.h"
+#include "platform/emudrive/drive_context.h"
+#include "platform/emudrive/key_value_line.h"
+
+namespace platform::emu {
+
+void DriveContext::LogProtocol(const ScsiRequest &request, const std::string &reason) const {
+  std::string path = config.protocol_log;
+  if (path.empty() && !config.medium_folder.empty())
+    path = JoinPath(config.medium_folder, "protocol.log");
+  if (path.empty())
+    return;
+  std::string line = "drive=" + QuoteValue(config.vendor + " " + config.product) +
+                     " cdb=" + HexBytes(request.cdb, request.cdb_length) + " reason=" + QuoteValue(reason) + "\n";
+  // One write of a line opened for appending lands whole.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return;
+  ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;
+  ::close(fd);
+}
+
+} // namespace platform::emu
