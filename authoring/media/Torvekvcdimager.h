@@ -119,6 +119,16 @@ public:
   _Array<TOrvekMPEGSource *> Tracks{512}; // owned, in disc order
   _Array<OrvekISONodeFile *> GeneratedFiles{512}; // sizes follow the track list; owned by the tree
   int32_t TrackDataSectors = 0;
+  // Where the ISO track saves put the descriptor files that players find by
+  // their sector: INFO at 150, ENTRIES at 151, LOT at 152 (32 sectors) and
+  // PSD from 184. Reserved in the save's allocator on SAVE_RESERVE_FIXED.
+  struct FixedPlace {
+    const char *Tag;
+    uint32_t Start;
+    void *Extent;
+  };
+  FixedPlace FixedPlaces[4] = {{"info", 150, nullptr}, {"entries", 151, nullptr}, {"lot", 152, nullptr},
+                               {"psd", 184, nullptr}};
   // Contents of the open descriptor files (built on the provider's open, freed on close).
   std::vector<uint8_t> InfoBuffer, EntriesBuffer, LotBuffer, PsdBuffer, TracksBuffer, SearchBuffer, ScanDataBuffer;
 

@@ -70,9 +70,57 @@ void PackSubheader(const _PACK_KIND &kind, uint8_t track, bool super, uint8_t *s
   subheader[3] = super ? 0x80 : coding;
 }
 
+// Sectors a fixed descriptor file takes: LOT its 32, PSD what its size needs.
+uint32_t FixedSectors(const TOrvekVCDControl &control, int index) {
+  if (index == 2)
+    return TOrvekVCDControl::kLotBytes / 2048;
+  if (index == 3)
+    return (control.GetPsdSize() + 2047) / 2048;
+  return 1;
+}
+
+// Players find INFO, ENTRIES, LOT and PSD by their sectors, so both ISO
+// track saves place them there themselves: the places are reserved before
+// the layout starts and handed out as the files come. SAVE_HANDLED when the
+// question was answered, 0 otherwise.
+int PlaceFixedFiles(TOrvekVCDControl *control, void *output, int code, uintptr_t a, uintptr_t b) {
+  auto *run = static_cast<OrvekOuputControl *>(output);
+  const int places = control->Kind == VCD_KIND_VCD11 ? 2 : 4;
+  if (code == SAVE_RESERVE_FIXED) {
+    for (int i = 0; i < places; ++i) {
+      _SECTOR_EXTENT *extent = nullptr;
+      TOrvekVCDControl::FixedPlace &place = control->FixedPlaces[i];
+      place.Extent = nullptr;
+      if (run->RunAllocator()->AllocateAt(&extent, place.Start, FixedSectors(*control, i), true) == 0)
+        place.Extent = extent;
+    }
+    return SAVE_HANDLED;
+  }
+  if (code != SAVE_PLACE_FILE)
+    return 0;
+  const auto *node = reinterpret_cast<const OrvekISONodeFile *>(a);
+  auto *question = reinterpret_cast<_FILE_PLACEMENT *>(b);
+  if (!node || !question || node->Provider != VCDFileProvider || !node->ProviderData)
+    return 0;
+  const char *tag = reinterpret_cast<const char *>(node->ProviderData);
+  for (int i = 0; i < places; ++i) {
+    TOrvekVCDControl::FixedPlace &place = control->FixedPlaces[i];
+    if (std::strcmp(tag, place.Tag) == 0 && place.Extent &&
+        (question->Size + 2047) / 2048 <= FixedSectors(*control, i)) {
+      question->Extent = place.Extent;
+      question->StartSector = place.Start;
+      place.Extent = nullptr; // one file per place
+      return SAVE_HANDLED;
+    }
+  }
+  return 0;
+}
+
 // The sizing save reports its progress as code 2.
-int VCDIsoSizingCallback(void *, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
+int VCDIsoSizingCallback(void *output, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
   auto *control = reinterpret_cast<TOrvekVCDControl *>(user);
+  if (code == SAVE_RESERVE_FIXED || code == SAVE_PLACE_FILE)
+    return PlaceFixedFiles(control, output, code, a, b);
   if (code == SAVE_PROGRESS && control->Callback)
     control->Callback(control, VCD_CB_SIZING_PROGRESS, b, a);
   return 0;
@@ -83,6 +131,9 @@ int VCDIsoSizingCallback(void *, uintptr_t user, int code, uintptr_t a, uintptr_
 int VCDIsoTrackCallback(void *output, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
   auto *control = reinterpret_cast<TOrvekVCDControl *>(user);
   switch (code) {
+  case SAVE_RESERVE_FIXED:
+  case SAVE_PLACE_FILE:
+    return PlaceFixedFiles(control, output, code, a, b);
   case SAVE_PROGRESS:
     if (control->Callback)
       control->Callback(control, VCD_CB_ISO_PROGRESS, b, a);
