@@ -34,7 +34,7 @@ TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"iso_image", FuzzIsoImage}, Target{"udf_volume", FuzzUdfVolume},
-                                           Target{"cue_sheet", FuzzCueSheet}),
+                                           Target{"cue_sheet", FuzzCueSheet}, Target{"mpeg_scan", FuzzMpegScan}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,3 +18,7 @@ int FuzzUdfVolume(const uint8_t *data, size_t size);
 // A CUE sheet (the input up to its first NUL byte) and its data file (the
 // rest), opened as a container, read through, and opened as an image.
 int FuzzCueSheet(const uint8_t *data, size_t size);
+
+// An MPEG program stream or RIFF CDXA file scanned as a Video CD track, then
+// some of its packs and sectors looked up again.
+int FuzzMpegScan(const uint8_t *data, size_t size);
