@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +227,60 @@ TEST(VcdBurnFiles, TheSectorMapHoldsEverySectorOfTheTrackArea) {
   EXPECT_EQ(vcd.ReadDiscSectors(vcd.DiscSectors, sectors.data(), 1), 0u);
   vcd.CloseBurnFiles();
   EXPECT_EQ(vcd.ReadDiscSectors(0, sectors.data(), 1), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VcdTrackNode, ExtractionWritesTheMpegFileOrARiffFileOfItsSectors) {
+  ScratchDir dir;
+  const std::string packs = ThreeVideoPacks();
+  WriteWholeFile(dir / "three.mpg", packs);
+  // Five raw sectors, the first two without payload.
+  std::string raw(44, '\0');
+  for (int s = 0; s < 5; ++s) {
+    std::string sector(2352, '\0');
+    if (s >= 2)
+      sector.replace(24, 2324, packs.substr(size_t(s - 2) * 2324, 2324));
+    raw += sector;
+  }
+  raw.replace(0, 4, "RIFF");
+  raw.replace(8, 8, "CDXAFmt ");
+  put_le32(reinterpret_cast<uint8_t *>(raw.data()) + 16, 16);
+  raw[20 + 4] = 0x15;
+  raw[20 + 6] = 'X';
+  raw[20 + 7] = 'A';
+  raw.replace(36, 4, "data");
+  put_le32(reinterpret_cast<uint8_t *>(raw.data()) + 40, 5 * 2352);
+  WriteWholeFile(dir / "five.dat", raw);
+
+  TOrvekVCDControl vcd(VCD_KIND_VCD20);
+  auto *plain = new TOrvekMPEGSource();
+  auto *riff = new TOrvekMPEGSource();
+  ASSERT_EQ(plain->OpenFile((dir / "three.mpg").c_str()), MPEG_OK);
+  ASSERT_EQ(riff->OpenFile((dir / "five.dat").c_str()), MPEG_OK);
+  ASSERT_TRUE(riff->IsSectorBased());
+  vcd.AddTrack(plain);
+  vcd.AddTrack(riff);
+  EXPECT_EQ(riff->PackCount, 5u);
+  OrvekISONodeTree *mpegav = Folder(vcd.Root, "MPEGAV");
+  const std::string out = dir / "out";
+  ASSERT_TRUE(std::filesystem::create_directory(out));
+
+  WriteWholeFile(out + "/AVSEQ01.mpg", "kept");
+  EXPECT_EQ(mpegav->Children[0]->ExtractToDisk(out.c_str(), 0, nullptr, 0), 0);
+  EXPECT_EQ(ReadWholeFile(out + "/AVSEQ01.mpg"), "kept");
+  EXPECT_EQ(mpegav->Children[0]->ExtractToDisk(out.c_str(), 1, nullptr, 0), 0);
+  EXPECT_TRUE(ReadWholeFile(out + "/AVSEQ01.mpg") == packs);
+
+  ASSERT_EQ(mpegav->Children[1]->ExtractToDisk(out.c_str(), 1, nullptr, 0), 0);
+  const std::string written = ReadWholeFile(out + "/AVSEQ02.mpg");
+  ASSERT_EQ(written.size(), 44u + 3 * 2352);
+  const auto *bytes = reinterpret_cast<const uint8_t *>(written.data());
+  EXPECT_EQ(get_le32(bytes + 4), 7092u);
+  EXPECT_EQ(get_le32(bytes + 40), 7056u);
+  EXPECT_TRUE(written.substr(44) == raw.substr(44 + 2 * 2352));
 }
 
 } // namespace
