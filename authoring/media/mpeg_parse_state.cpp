@@ -3,6 +3,7 @@
 #include "mpeg_parse_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -138,8 +139,14 @@ void ParseVideo(_MPEG_PARSE_STATE &state, const uint8_t *bytes, uint32_t length)
       state.GroupSeen = 1;
       groupAt = i;
       i += 4;
+    } else if (IsStartCode(code)) {
+      i += 4;
     } else {
-      i += IsStartCode(code) ? 4 : 1;
+      // Nothing starts before the next 00 00 01: jump to where its 01 is.
+      const void *one = i + 3 < length ? std::memchr(bytes + i + 3, 1, length - i - 3) : nullptr;
+      if (!one)
+        break;
+      i = uint32_t(static_cast<const uint8_t *>(one) - bytes) - 2;
     }
   }
   if (sequenceAt >= 0 && sequenceAt < groupAt && groupAt < pictureAt) {

@@ -78,7 +78,13 @@ TOrvekMPEGSource::TOrvekMPEGSource() = default;
 
 TOrvekMPEGSource::~TOrvekMPEGSource() { Close(); }
 
+void TOrvekMPEGSource::ReleaseWindow() {
+  std::vector<uint8_t>().swap(window_);
+  windowStart_ = 0;
+}
+
 void TOrvekMPEGSource::Close() {
+  ReleaseWindow();
   CloseRawFile(PlainFile);
   PlainFile = nullptr;
   delete TrackFile;
@@ -198,9 +204,20 @@ int TOrvekMPEGSource::OpenNode(OrvekISONodeObject *node) {
 size_t TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *buffer, uint32_t count) {
   if (TrackFile)
     return TrackFile->ReadAt(&position, buffer, count);
-  if (SeekRawFile(PlainFile, int64_t(position), 0) != 0)
+  if (position < windowStart_ || position + count > windowStart_ + window_.size()) {
+    window_.resize(kWindowBytes);
+    windowStart_ = position;
+    size_t got = 0;
+    if (SeekRawFile(PlainFile, int64_t(position), 0) == 0)
+      got = ReadRawFile(window_.data(), 1, window_.size(), PlainFile);
+    window_.resize(got);
+  }
+  const size_t available = position - windowStart_ < window_.size() ? window_.size() - (position - windowStart_) : 0;
+  const size_t taken = std::min<size_t>(count, available);
+  if (taken == 0)
     return 0;
-  return ReadRawFile(buffer, 1, count, PlainFile);
+  std::memcpy(buffer, window_.data() + (position - windowStart_), taken);
+  return taken;
 }
 
 int TOrvekMPEGSource::Scan() {
@@ -240,6 +257,7 @@ int TOrvekMPEGSource::Scan() {
   if (Notify(MPEG_SCAN_PROGRESS, uintptr_t(total), uintptr_t(std::min(done, total))))
     return MPEG_CANCELLED;
   StoreScan(state);
+  ReleaseWindow();
   return MPEG_OK;
 }
 
@@ -284,6 +302,8 @@ int TOrvekMPEGSource::FindPack(uint32_t n, uint64_t *position, uint32_t *length,
     if (ParsePack(state, buffer, uint32_t(got), false, &spanned) != MPEG_PARSE_OK || spanned <= 0)
       return -1;
     if (index == n) {
+      if (n + 1 == PackCount)
+        ReleaseWindow(); // the map of this track is done
       ResumePosition = at;
       ResumeIndex = n;
       if (position)

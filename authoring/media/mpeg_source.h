@@ -7,6 +7,7 @@
 // sector map of a burn.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/image/growable_array.h"
 #include "mpeg_parse_state.h"
@@ -102,6 +103,13 @@ private:
   // Reads up to count bytes of the stream at position (plain or sector-based).
   size_t ReadStream(uint64_t position, uint8_t *buffer, uint32_t count);
   void StoreScan(const _MPEG_PARSE_STATE &state);
+
+  // A plain file is read through this window of up to kWindowBytes, so a
+  // scan costs one read per megabyte instead of one per pack.
+  static constexpr size_t kWindowBytes = 1u << 20;
+  void ReleaseWindow();
+  std::vector<uint8_t> window_;
+  uint64_t windowStart_ = 0;
 };
 
 // The video format id of a picture size and rate: 1-5, 0 for none.
