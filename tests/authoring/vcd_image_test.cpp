@@ -87,10 +87,12 @@ TEST_P(SavedDisc, PeersReadTheSavedImageAndEverySectorVerifies) {
   EXPECT_TRUE(Complaints(report).empty()) << report;
   EXPECT_NE(report.find(GetParam().detected), std::string::npos) << report;
   EXPECT_NE(report.find(" entries: 2"), std::string::npos) << report;
-  EXPECT_NE(report.find(" psd size: 40"), std::string::npos) << report;
   EXPECT_NE(report.find("ENTRY[01]: track#  2"), std::string::npos) << report;
-  EXPECT_NE(report.find("PSD[01] (LID[2] @0x0002): play list descriptor"), std::string::npos) << report;
-  EXPECT_NE(report.find("play-item[0]: SEQUENCE[1] (0x0003)"), std::string::npos) << report;
+  if (GetParam().kind != VCD_KIND_VCD11) {
+    EXPECT_NE(report.find(" psd size: 40"), std::string::npos) << report;
+    EXPECT_NE(report.find("PSD[01] (LID[2] @0x0002): play list descriptor"), std::string::npos) << report;
+    EXPECT_NE(report.find("play-item[0]: SEQUENCE[1] (0x0003)"), std::string::npos) << report;
+  }
 
   // cd-info: track 2 starts behind the ISO track and its pregap.
   const uint32_t track2 = image.IsoTrackSectors + 152;
@@ -151,7 +153,8 @@ TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedDisc,
-                         ::testing::Values(Disc{VCD_KIND_VCD20, "pal-vcd", "ntsc-vcd", "vcd2", "VCD 2.0 detected", "MPEGAV"},
+                         ::testing::Values(Disc{VCD_KIND_VCD11, "pal-vcd", "pal-vcd", "vcd11", "VCD 1.1 detected", "MPEGAV"},
+                                           Disc{VCD_KIND_VCD20, "pal-vcd", "ntsc-vcd", "vcd2", "VCD 2.0 detected", "MPEGAV"},
                                            Disc{VCD_KIND_SVCD, "pal-svcd", "pal-svcd", "svcd", "SVCD detected", "MPEG2"}),
                          [](const auto &info) { return std::string(info.param.vcdimagerType); });
 
