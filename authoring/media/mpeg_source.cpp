@@ -205,7 +205,10 @@ size_t TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *buffer, uint32_t
   if (TrackFile)
     return TrackFile->ReadAt(&position, buffer, count);
   if (position < windowStart_ || position + count > windowStart_ + window_.size()) {
-    window_.resize(kWindowBytes);
+    // No larger than what the file still holds: small files take small windows.
+    const int64_t length = FileLength(PlainFile);
+    const uint64_t left = length > int64_t(position) ? uint64_t(length) - position : 0;
+    window_.resize(size_t(std::min<uint64_t>(kWindowBytes, std::max<uint64_t>(left, count))));
     windowStart_ = position;
     size_t got = 0;
     if (SeekRawFile(PlainFile, int64_t(position), 0) == 0)
