@@ -201,26 +201,27 @@ int TOrvekMPEGSource::OpenNode(OrvekISONodeObject *node) {
   return MPEG_OK;
 }
 
-size_t TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *buffer, uint32_t count) {
-  if (TrackFile)
-    return TrackFile->ReadAt(&position, buffer, count);
+const uint8_t *TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *scratch, uint32_t count, size_t *got) {
+  *got = 0;
+  if (TrackFile) {
+    *got = TrackFile->ReadAt(&position, scratch, count);
+    return scratch;
+  }
   if (position < windowStart_ || position + count > windowStart_ + window_.size()) {
     // No larger than what the file still holds: small files take small windows.
     const int64_t length = FileLength(PlainFile);
     const uint64_t left = length > int64_t(position) ? uint64_t(length) - position : 0;
     window_.resize(size_t(std::min<uint64_t>(kWindowBytes, std::max<uint64_t>(left, count))));
     windowStart_ = position;
-    size_t got = 0;
+    size_t read = 0;
     if (SeekRawFile(PlainFile, int64_t(position), 0) == 0)
-      got = ReadRawFile(window_.data(), 1, window_.size(), PlainFile);
-    window_.resize(got);
+      read = ReadRawFile(window_.data(), 1, window_.size(), PlainFile);
+    window_.resize(read);
   }
   const size_t available = position - windowStart_ < window_.size() ? window_.size() - (position - windowStart_) : 0;
-  const size_t taken = std::min<size_t>(count, available);
-  if (taken == 0)
-    return 0;
-  std::memcpy(buffer, window_.data() + (position - windowStart_), taken);
-  return taken;
+  *got = std::min<size_t>(count, available);
+  // Packs are parsed where they lie in the window, without a copy.
+  return *got ? window_.data() + (position - windowStart_) : scratch;
 }
 
 int TOrvekMPEGSource::Scan() {
@@ -239,11 +240,12 @@ int TOrvekMPEGSource::Scan() {
   uint32_t bad = 0;
   while (done < total) {
     const uint32_t chunk = uint32_t(std::min<uint64_t>(kPackBytes, total - done));
-    const size_t got = ReadStream(done, buffer, chunk);
+    size_t got = 0;
+    const uint8_t *pack = ReadStream(done, buffer, chunk, &got);
     if (got == 0)
       return MPEG_NOT_PROGRAM_STREAM; // the file shrank under the scan
     int64_t spanned = 0;
-    if (ParsePack(state, buffer, uint32_t(got), true, &spanned) != MPEG_PARSE_OK) {
+    if (ParsePack(state, pack, uint32_t(got), true, &spanned) != MPEG_PARSE_OK) {
       // Sectors of a disc may carry damage the player skips; a file must be clean.
       if (PlainFile || ++bad >= kMaxBadPacks)
         return MPEG_NOT_PROGRAM_STREAM;
@@ -298,11 +300,12 @@ int TOrvekMPEGSource::FindPack(uint32_t n, uint64_t *position, uint32_t *length,
   _MPEG_PARSE_STATE state;
   uint8_t buffer[kPackBytes];
   for (;;) {
-    const size_t got = ReadStream(at, buffer, kPackBytes);
+    size_t got = 0;
+    const uint8_t *pack = ReadStream(at, buffer, kPackBytes, &got);
     if (got == 0)
       return -1;
     int64_t spanned = 0;
-    if (ParsePack(state, buffer, uint32_t(got), false, &spanned) != MPEG_PARSE_OK || spanned <= 0)
+    if (ParsePack(state, pack, uint32_t(got), false, &spanned) != MPEG_PARSE_OK || spanned <= 0)
       return -1;
     if (index == n) {
       if (n + 1 == PackCount)

@@ -100,8 +100,9 @@ public:
 private:
   // A RIFF CDXA file's Form 2 data: true when bound as a sector source.
   bool BindRiff(OrvekRAWFile *file);
-  // Reads up to count bytes of the stream at position (plain or sector-based).
-  size_t ReadStream(uint64_t position, uint8_t *buffer, uint32_t count);
+  // Up to count bytes of the stream at position (*got of them): inside the
+  // read window for a plain file, else read into scratch.
+  const uint8_t *ReadStream(uint64_t position, uint8_t *scratch, uint32_t count, size_t *got);
   void StoreScan(const _MPEG_PARSE_STATE &state);
 
   // A plain file is read through this window of up to kWindowBytes, so a
