@@ -40,6 +40,8 @@ bench: test-deps
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
 	@ORVEK_BUILD=$(BENCH) bench/dvd_video_build.sh
 	@ORVEK_BUILD=$(BENCH) bench/gui_open.sh
+	@ORVEK_BUILD=$(BENCH) bench/mpeg_scan.sh
+	@ORVEK_BUILD=$(BENCH) bench/audio_compare.sh
 
 # Runs each libFuzzer target for FUZZ_SECONDS with ASan and UBSan (clang).
 FUZZ_SECONDS ?= 300

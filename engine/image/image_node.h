@@ -129,6 +129,9 @@ public:
   uint8_t IsoRecord[kIsoRecordBytes] = {};
   uint8_t XaForm = 0;
   uint8_t VcdTrack = 0;
+  // The CD-XA field of the record the node was read from: 0 none, 1 Form 1,
+  // 2 Form 2 (the MPEG tracks of a Video CD).
+  uint8_t RecordXaForm = 0;
 
 protected:
   // The common ending of the record loaders: the type name from the name and

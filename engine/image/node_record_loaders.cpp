@@ -43,6 +43,16 @@ std::string WithoutVersion(const char *text, size_t length) {
   return name;
 }
 
+// The form a CD-XA system-use field at the start of the record's system-use
+// area gives (1 Form 1, 2 Form 2), or 0 without one. Video CD readers tell
+// the MPEG track files by it.
+uint8_t RecordXaFormOf(const uint8_t *record, int length, int identifierLength) {
+  const int start = (kIdentifierOffset + identifierLength + 1) & ~1;
+  if (length - start < 14 || record[start + 6] != 'X' || record[start + 7] != 'A')
+    return 0;
+  return (record[start + 4] & 0x10) ? 2 : 1;
+}
+
 } // namespace
 
 int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
@@ -124,6 +134,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   std::memcpy(Date, record + kDateOffset, sizeof Date);
   Attributes = record[kFlagsOffset];
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
+  RecordXaForm = RecordXaFormOf(record, length, identifierLength);
   FinishRecordLoad();
   return 0;
 }

@@ -1,0 +1,3 @@
+#include "node_removed_hook.h"
+
+NodeRemovedHook NodeRemovedCallback = nullptr;

@@ -1,0 +1,138 @@
+// Saving a Video CD as a BIN/CUE pair: the burn files are prepared in a
+// temporary folder, every disc sector is made from them with its sync and
+// header, and the CUE sheet gives each MPEG track's start.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Torvekvcdimager.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/sector_encoding.h"
+#include "engine/image/temp_folder.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+
+namespace {
+
+// Sectors made and written per step.
+constexpr uint32_t kBatch = 448; // about 1 MB of raw sectors
+
+// What the control's callback needs to pass its reports on to the saver's.
+struct _VCD_SAVE_BRIDGE {
+  TOrvekVCDControl *Control;
+  SaveCallback Callback;
+  uintptr_t User;
+  int State;
+  uintptr_t SizingTotal;
+  OrvekOuputControl *Output;
+
+  int Forward(int code, uintptr_t a, uintptr_t b) const {
+    return Callback ? Callback(Output, User, code, a, b) : 0;
+  }
+};
+
+int VCDSaveBridge(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b) {
+  auto *bridge = static_cast<_VCD_SAVE_BRIDGE *>(object->UserData);
+  switch (code) {
+  case VCD_CB_SIZING_PROGRESS:
+    if (bridge->State != 2) {
+      bridge->Forward(SAVE_PROGRESS, 0, a);
+      bridge->State = 2;
+      bridge->SizingTotal = a;
+    }
+    bridge->Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>("Preparing data"), b);
+    bridge->Forward(SAVE_PROGRESS, b, bridge->SizingTotal);
+    break;
+  case VCD_CB_ISO_PROGRESS:
+    bridge->Forward(SAVE_PROGRESS, b, a);
+    break;
+  case VCD_CB_ISO_TEXT:
+    bridge->Forward(SAVE_STATUS_TEXT, a, 0);
+    break;
+  case VCD_CB_TRACK_MAP: {
+    const std::string &path = bridge->Control->Tracks[int(a)]->Path;
+    const std::string text = "Writing '" + path.substr(path.find_last_of('/') + 1) + "' track";
+    bridge->Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>(text.c_str()), 0);
+    break;
+  }
+  case VCD_CB_MAP_PROGRESS:
+    bridge->Forward(SAVE_PROGRESS, b, a);
+    break;
+  default:
+    break;
+  }
+  return 0;
+}
+
+// The BIN beside a CUE path: the file name up to its first '.', then ".bin".
+std::string BinPathOf(const std::string &cue) {
+  const size_t slash = cue.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = cue.find('.', nameStart);
+  return cue.substr(0, dot == std::string::npos ? cue.size() : dot) + ".bin";
+}
+
+} // namespace
+
+int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
+  if (!path || !*path || !IsOpen())
+    return ISO_ERR_NOT_OPENED;
+  const _bufferPtr<char> folder = MakeTempFolder();
+  if (!folder.GetData() || !folder[0])
+    return ISO_ERR_FAILED;
+  OrvekOuputControl output(this, callback, user);
+  _VCD_SAVE_BRIDGE bridge{this, callback, user, 0, 0, &output};
+  Callback = VCDSaveBridge;
+  UserData = &bridge;
+
+  int result = PrepareBurnFiles(folder.GetData());
+  OrvekRAWFile *bin = nullptr;
+  OrvekRAWFile *cue = nullptr;
+  const std::string binPath = BinPathOf(path);
+  if (result == 0 && !(bin = OpenRawFile(binPath.c_str(), "wb")))
+    result = ISO_ERR_NOT_OPENED;
+  if (result == 0) {
+    bridge.Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>("Saving VCD image file ..."), 0);
+    bridge.Forward(SAVE_PROGRESS, 0, DiscSectors);
+    std::vector<uint8_t> tails(size_t(kBatch) * kRawSectorTail);
+    std::vector<uint8_t> sectors(size_t(kBatch) * kRawSectorBytes);
+    for (uint32_t i = 0; result == 0 && i < DiscSectors;) {
+      const uint32_t want = std::min(kBatch, DiscSectors - i);
+      // A short read would leave holes in the disc: the save fails instead.
+      if (ReadRawSectors(i, tails.data(), want) != want) {
+        result = ISO_ERR_READ;
+        break;
+      }
+      for (uint32_t k = 0; k < want; ++k) {
+        uint8_t *sector = sectors.data() + size_t(k) * kRawSectorBytes;
+        WriteSyncAndHeader(sector, int64_t(i + k), 2);
+        std::copy_n(tails.data() + size_t(k) * kRawSectorTail, kRawSectorTail, sector + 16);
+      }
+      const size_t bytes = size_t(want) * kRawSectorBytes;
+      if (WriteRawFile(sectors.data(), 1, bytes, bin) != bytes)
+        result = ISO_ERR_NOT_OPENED;
+      i += want;
+      bridge.Forward(SAVE_PROGRESS, i, DiscSectors);
+    }
+  }
+  CloseRawFile(bin);
+  if (result == 0 && !(cue = OpenRawFile(path, "wb")))
+    result = ISO_ERR_NOT_OPENED;
+  if (result == 0) {
+    const std::string binName = binPath.substr(binPath.find_last_of('/') + 1);
+    PrintRawFile(cue, "FILE \"%s\" BINARY\r\n", binName.c_str());
+    PrintRawFile(cue, "   TRACK 01 MODE2/2352\r\n");
+    PrintRawFile(cue, "      INDEX 01 00:00:00\r\n");
+    for (int n = 0; n < Tracks.GetCount(); ++n) {
+      const uint32_t s = Tracks[n]->TrackStart + IsoTrackSectors;
+      PrintRawFile(cue, "   TRACK %02d MODE2/2352\r\n", n + 2);
+      PrintRawFile(cue, "      INDEX 01 %02u:%02u:%02u\r\n", s / 4500, s / 75 % 60, s % 75);
+    }
+  }
+  CloseRawFile(cue);
+  CloseBurnFiles();
+  Callback = nullptr;
+  UserData = nullptr;
+  DeleteFolderTree(folder.GetData());
+  return result;
+}

@@ -1,0 +1,12 @@
+#include "vcd_xa_record.h"
+
+#include "engine/image/byte_order.h"
+#include "engine/image/image_node.h"
+
+bool IsImportableTrackNode(const OrvekISONodeObject *node) {
+  if (!node || node->IsFolder())
+    return false;
+  if (node->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER))
+    return false;
+  return get_le32(node->IsoRecord + 2) != 0 && node->RecordXaForm == 2;
+}

@@ -1,0 +1,161 @@
+// Video CD and Super Video CD images saved as BIN/CUE and read back by
+// vcdimager's tools and cd-info, images made by vcdimager opened here, and
+// every sector checked against ECMA-130.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "authoring/media/Torvekvcdimager.h"
+#include "authoring/media/vcd_node_file.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "support/mpeg_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/raw_sector_check.h"
+#include "support/scratch_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct Disc {
+  uint8_t kind;
+  const char *target1;
+  const char *target2;
+  const char *vcdimagerType;
+  const char *detected; // what vcd-info says
+  const char *trackFolder;
+};
+
+class SavedDisc : public ::testing::TestWithParam<Disc> {
+protected:
+  ScratchDir dir;
+  std::string mpeg[2];
+
+  void MakeSources() {
+    mpeg[0] = MakeMpegFixture(dir.path(), "one.mpg", GetParam().target1, 1.5);
+    mpeg[1] = MakeMpegFixture(dir.path(), "two.mpg", GetParam().target2, 1.0);
+  }
+  static TOrvekMPEGSource *Scanned(const std::string &path) {
+    auto *source = new TOrvekMPEGSource();
+    EXPECT_EQ(source->OpenFile(path.c_str()), MPEG_OK);
+    EXPECT_EQ(source->Scan(), MPEG_OK);
+    return source;
+  }
+};
+
+// vcd-info's report lines that tell of a problem.
+std::vector<std::string> Complaints(const std::string &report) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, std::regex("WARN|ERROR|warning|error|unexpected|mismatch", std::regex::icase)))
+      lines.push_back(line);
+  return lines;
+}
+
+TEST_P(SavedDisc, PeersReadTheSavedImageAndEverySectorVerifies) {
+  RequirePeer("vcd-info");
+  RequirePeer("cd-info");
+  RequirePeer("vcdxrip");
+  MakeSources();
+  TOrvekVCDControl image(GetParam().kind);
+  ASSERT_EQ(image.AddTrack(Scanned(mpeg[0])), 0);
+  ASSERT_EQ(image.AddTrack(Scanned(mpeg[1])), 1);
+  // The peers find the BIN by the CUE's own name, whatever its FILE line says.
+  const std::string cue = dir / "disc.cue";
+  ASSERT_EQ(image.SaveAs(cue.c_str(), nullptr, 0), 0);
+  const std::string bin = ReadWholeFile(dir / "disc.bin");
+  ASSERT_EQ(bin.size(), size_t(image.DiscSectors) * 2352);
+  EXPECT_NE(ReadWholeFile(cue).find("FILE \"disc.bin\" BINARY\r\n"), std::string::npos);
+
+  // Every sector: sync, BCD header counting from 00:02:00, EDC (and parity for Form 1).
+  size_t bad = 0;
+  for (size_t k = 0; k < image.DiscSectors; ++k) {
+    const auto *sector = reinterpret_cast<const uint8_t *>(bin.data() + k * 2352);
+    bad += !Mode2SectorVerifies(sector) || HeaderAddress(sector) != long(150 + k);
+  }
+  EXPECT_EQ(bad, 0u);
+  EXPECT_EQ(bin.substr(16 * 2352 + 24 + 1024, 8), "CD-XA001");
+
+  const std::string report = RunPeer("vcd-info --no-banner --cue-file=" + ShellQuote(cue) + " 2>&1");
+  EXPECT_TRUE(Complaints(report).empty()) << report;
+  EXPECT_NE(report.find(GetParam().detected), std::string::npos) << report;
+  EXPECT_NE(report.find(" entries: 2"), std::string::npos) << report;
+  EXPECT_NE(report.find("ENTRY[01]: track#  2"), std::string::npos) << report;
+  if (GetParam().kind != VCD_KIND_VCD11) {
+    EXPECT_NE(report.find(" psd size: 40"), std::string::npos) << report;
+    EXPECT_NE(report.find("PSD[01] (LID[2] @0x0002): play list descriptor"), std::string::npos) << report;
+    EXPECT_NE(report.find("play-item[0]: SEQUENCE[1] (0x0003)"), std::string::npos) << report;
+  }
+
+  // cd-info: track 2 starts behind the ISO track and its pregap.
+  const uint32_t track2 = image.IsoTrackSectors + 152;
+  const std::string toc = RunPeer("cd-info --no-header --no-device-info --no-analyze --cue-file=" + ShellQuote(cue) + " 2>&1");
+  const std::regex line("\\n\\s*2: \\d\\d:\\d\\d:\\d\\d\\s+0*(\\d+)\\s");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(toc, found, line)) << toc;
+  EXPECT_EQ(std::stoul(found[1]), track2) << toc;
+
+  // vcdxrip gives each track back byte for byte.
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxrip -q -c " + ShellQuote(cue) + " -o rip.xml 2>&1");
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpeg[0]));
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpeg[1]));
+
+  // Opened again here: the same kind, the same tracks.
+  TOrvekVCDControl again;
+  ASSERT_EQ(again.OpenVCDImage(cue.c_str(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(again.Kind, GetParam().kind);
+  ASSERT_EQ(again.Tracks.GetCount(), 2);
+  EXPECT_EQ(again.Tracks[0]->PackCount, image.Tracks[0]->PackCount);
+  EXPECT_EQ(again.Tracks[1]->PackCount, image.Tracks[1]->PackCount);
+}
+
+// Payloads of a RIFF CDXA file's sectors, back to back.
+std::string RiffPayloads(const std::string &riff) {
+  std::string payload;
+  for (size_t at = 44; at + 2352 <= riff.size(); at += 2352)
+    payload += riff.substr(at + 24, 2324);
+  return payload;
+}
+
+TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
+  RequirePeer("vcdimager");
+  MakeSources();
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().vcdimagerType +
+          " -c peer.cue -b peer.bin one.mpg two.mpg 2>&1");
+  TOrvekVCDControl image;
+  ASSERT_EQ(image.OpenVCDImage((dir / "peer.cue").c_str(), 0, nullptr, nullptr), 0);
+  EXPECT_EQ(image.Kind, GetParam().kind);
+  ASSERT_EQ(image.Tracks.GetCount(), 2);
+  OrvekISONodeObject *folder = image.Root->FindChild(GetParam().trackFolder);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_EQ(static_cast<OrvekISONodeTree *>(folder)->Children.GetCount(), 2);
+  for (int t = 0; t < 2; ++t) {
+    std::unique_ptr<TOrvekMPEGSource> plain(Scanned(mpeg[t]));
+    EXPECT_EQ(image.Tracks[t]->PackCount, plain->PackCount) << t;
+    EXPECT_EQ(image.Tracks[t]->AccessPoints.GetCount(), plain->AccessPoints.GetCount()) << t;
+    auto *node = dynamic_cast<OrvekISOVCDNodeFile *>(static_cast<OrvekISONodeTree *>(folder)->Children[t]);
+    ASSERT_NE(node, nullptr);
+    const std::string out = dir / ("out" + std::to_string(t));
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    ASSERT_EQ(node->ExtractToDisk(out.c_str(), 1, nullptr, 0), 0);
+    const std::string riff = ReadWholeFile(out + "/AVSEQ0" + std::to_string(t + 1) + ".mpg");
+    ASSERT_GT(riff.size(), 44u);
+    EXPECT_EQ(riff.substr(0, 4), "RIFF");
+    EXPECT_TRUE(RiffPayloads(riff).substr(0, ReadWholeFile(mpeg[t]).size()) == ReadWholeFile(mpeg[t])) << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SavedDisc,
+                         ::testing::Values(Disc{VCD_KIND_VCD11, "pal-vcd", "pal-vcd", "vcd11", "VCD 1.1 detected", "MPEGAV"},
+                                           Disc{VCD_KIND_VCD20, "pal-vcd", "ntsc-vcd", "vcd2", "VCD 2.0 detected", "MPEGAV"},
+                                           Disc{VCD_KIND_SVCD, "pal-svcd", "pal-svcd", "svcd", "SVCD detected", "MPEG2"}),
+                         [](const auto &info) { return std::string(info.param.vcdimagerType); });
+
+} // namespace

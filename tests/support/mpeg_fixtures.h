@@ -1,0 +1,24 @@
+#pragma once
+// MPEG program streams for the Video CD tests, made by ffmpeg from its test
+// picture and a tone, and the checks of the raw sectors a Video CD holds.
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// Writes folder/name: `seconds` of picture and tone for an ffmpeg target
+// ("pal-vcd", "ntsc-vcd", "pal-svcd"); returns the path. A missing ffmpeg
+// fails the test.
+std::string MakeMpegFixture(const std::string &folder, const std::string &name, const std::string &target,
+                            double seconds);
+
+// Writes a RIFF CDXA file at path whose data chunk holds the stream as raw
+// Form 2 sectors (2324 payload bytes each, the last one zero-filled).
+void WriteRiffCdxa(const std::string &path, const std::string &stream);
+
+// A raw Mode 2 sector: sync, BCD header with mode 2, and then by its
+// subheader's Form 2 bit either a Form 2 EDC or a Form 1 EDC
+// with P and Q parity that hold.
+bool Mode2SectorVerifies(const uint8_t *sector);
+
+} // namespace testsupport
