@@ -1,6 +1,7 @@
 // The audio CD model: composing tracks, saving BIN/CUE images that bchunk
-// and cd-info read, reopening them, and extracting tracks to WAV and MP3
-// that sox, mpg123 and ffprobe check.
+// and cd-info read, reopening them, opening the same audio disc as CCD, MDS
+// and NRG, and extracting tracks to WAV and MP3 that sox, mpg123 and
+// ffprobe check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "support/audio_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/track_table_images.h"
 
 using namespace testsupport;
 
@@ -35,6 +37,14 @@ std::string ReadDisc(TOrvekAudioControl &control) {
 std::string TrackSound(const std::string &pcm, int pause = 150) {
   return pcm.substr(0, pcm.size() / kSector * kSector) + Silence(size_t(pause) * kSector);
 }
+
+// The track-table formats the audio model opens images of, CUE first.
+struct ImageFormat {
+  const char *name;
+  std::string (*write)(const DiscModel &, const std::string &, const std::string &);
+};
+const ImageFormat kImageFormats[] = {
+    {"cue", WriteCueImage}, {"ccd", WriteCcdImage}, {"mds", WriteMdsImage}, {"nrg", WriteNrgImage}};
 
 // Three tracks: a WAV that is not a whole number of sectors, an MP3 and a
 // short WAV. sounds receives each track's sound.
@@ -196,6 +206,64 @@ TEST(AudioCdModel, SectorsAnImageCannotGiveAreSilence) {
   std::string sectors(kSector * 20, '\xAA');
   EXPECT_EQ(control.ReadSectors(0, sectors.data(), 20), 20);
   EXPECT_EQ(sectors, std::string(kSector * 10, '\x11') + Silence(kSector * 10));
+}
+
+// Audio CD images in every track-table format give the tracks and sound of
+// the CUE + BIN of the same disc (the NRG keeps track 1's pregap in the
+// file, so its sound does not start at byte 0).
+TEST(AudioImageTracks, EveryFormatGivesTheTracksAndSoundOfTheCueSheet) {
+  ScratchDir dir;
+  const DiscModel disc = MakeDisc({DiscTrack{1, true, 0, AudioTrack(40, 1)}, DiscTrack{1, true, 0, AudioTrack(17, 2)},
+                                   DiscTrack{1, true, 0, AudioTrack(25, 3)}});
+  std::string sound;
+  for (const DiscTrack &t : disc.tracks)
+    sound += t.raw;
+
+  std::vector<int32_t> cueLengths;
+  std::string cueSound;
+  for (const ImageFormat &f : kImageFormats) {
+    SCOPED_TRACE(f.name);
+    const std::string path = f.write(disc, dir.path(), std::string("disc-") + f.name);
+    EXPECT_TRUE(IsAudioCDImage(path.c_str()));
+    TOrvekAudioControl control;
+    ASSERT_EQ(control.OpenImage(path.c_str()), 0) << control.LastError;
+    ASSERT_EQ(control.Tracks.GetCount(), 3);
+    std::vector<int32_t> lengths;
+    for (int i = 0; i < control.Tracks.GetCount(); ++i) {
+      EXPECT_EQ(control.Tracks[i]->Length, int32_t(disc.tracks[size_t(i)].Length()));
+      EXPECT_EQ(std::string(control.Tracks[i]->Title.GetData()), "Track " + std::to_string(i + 1));
+      lengths.push_back(control.Tracks[i]->Length);
+    }
+    const std::string read = ReadDisc(control);
+    EXPECT_TRUE(read == sound) << "the model's sound differs from the disc's";
+    if (cueLengths.empty()) {
+      cueLengths = lengths;
+      cueSound = read;
+    } else {
+      EXPECT_EQ(lengths, cueLengths);
+      EXPECT_TRUE(read == cueSound);
+    }
+    // A track read on its own (a seek into the middle of the disc).
+    std::string one(kSector * 3, '\xAA');
+    EXPECT_EQ(control.ReadSectors(45, one.data(), 3), 3);
+    EXPECT_TRUE(one == sound.substr(kSector * 45, kSector * 3));
+  }
+}
+
+TEST(AudioImageTracks, AnImageWithADataTrackIsNotAnAudioCd) {
+  ScratchDir dir;
+  // Every reader mounts the data track's session, as the CUE reader does,
+  // so the image is refused as one that holds data.
+  const DiscModel disc = MakeDisc({DiscTrack{1, false, 0, EncodeDataTrack(std::string(2048 * 20, '\x5A'), 0)},
+                                   DiscTrack{1, true, 0, AudioTrack(30, 4)}});
+  for (const ImageFormat &f : kImageFormats) {
+    SCOPED_TRACE(f.name);
+    const std::string path = f.write(disc, dir.path(), std::string("mixed-") + f.name);
+    EXPECT_FALSE(IsAudioCDImage(path.c_str()));
+    TOrvekAudioControl control;
+    EXPECT_EQ(control.OpenImage(path.c_str()), 2);
+    EXPECT_EQ(control.Tracks.GetCount(), 0);
+  }
 }
 
 TEST(AudioTrackExtraction, WritesTheTracksPcmAsWavAndMp3) {
