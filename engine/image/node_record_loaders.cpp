@@ -33,8 +33,23 @@ constexpr uint8_t kXboxHidden = 0x02;
 
 uint32_t SectorsFor(uint32_t bytes) { return bytes / 2048 + (bytes % 2048 != 0); }
 
-// Names on disc may carry a version suffix (";1"); the node keeps the name
-// without it.
+// ISO 9660 and Joliet identifiers of files end in a version suffix (";1"),
+// and an ISO 9660 name without an extension keeps the separating dot
+// ("README.;1"); the node keeps the name as every reader shows it, without
+// either. ';' is not a d-character, so an ISO 9660 name ends at its first
+// one; a Joliet name may hold ';' itself, so only a trailing ";digits" goes.
+std::string IdentifierName(const std::string &identifier, bool joliet) {
+  std::string name = identifier.substr(0, identifier.find('\0'));
+  std::string::size_type version = joliet ? name.rfind(';') : name.find(';');
+  if (version != std::string::npos &&
+      (!joliet || name.find_first_not_of("0123456789", version + 1) == std::string::npos))
+    name.resize(version);
+  if (name.size() > 1 && name.back() == '.')
+    name.pop_back();
+  return name;
+}
+
+// Xbox names may carry a version suffix too.
 std::string WithoutVersion(const char *text, size_t length) {
   std::string name(text, strnlen(text, length));
   const std::string::size_type version = name.find(';');
@@ -79,12 +94,13 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   SectorCount = SectorsFor(Size);
 
   const SectorReader read = Image->MakeSectorReader();
+  // A Rock Ridge name is the file's name as it was, ';' and all.
   std::string name;
   if (!(Image->RockRidgeRead && SuspReadName(record, read, name) == 0)) {
     const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
-    name = text.GetData();
+    name = IdentifierName(text.GetData(), Image->JolietPresent == 1 && Image->RockRidgeRead != 1);
   }
-  Name = MakeText(WithoutVersion(name.c_str(), name.size()));
+  Name = MakeText(name);
 
   if (Image->RockRidgeRead) {
     // Continuation areas stay reserved so that a save does not overwrite them.
