@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "image_node.h"
 #include "iso_error.h"
+#include "iso_file_time.h"
 #include "susp.h"
 
 namespace {
@@ -137,7 +138,14 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   const int reserved = ReserveRecordedData(record[1]);
   if (reserved != 0)
     return reserved;
+  // The node keeps UTC: a date recorded at another offset from Greenwich
+  // is moved to it, so that saving it again (at offset 0) keeps the time.
   std::memcpy(Date, record + kDateOffset, sizeof Date);
+  if (record[kDateOffset + 6] != 0) {
+    platform::FileTime time;
+    if (ConvertIsoDateToFileTime(record + kDateOffset, &time) == 0)
+      ConvertFileTimeToIsoDate(time, Date);
+  }
   Attributes = record[kFlagsOffset];
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
   FinishRecordLoad();
