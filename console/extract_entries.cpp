@@ -1,24 +1,78 @@
 #include <cstdio>
+#include <sstream>
+#include <string>
 
+#include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
 #include "console_output.h"
 #include "console_state.h"
 #include "image_commands.h"
+#include "image_node.h"
 #include "iso_error.h"
 #include "messages.h"
+#include "platform/file.h"
 
+void PrintErrorDetails(const std::string &text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty())
+      std::printf(kMsgErrorDetail, line.c_str());
+}
+
+namespace {
+
+// The entries below folder that the image's loaders skipped: an extraction
+// of that folder is missing them, which the run must not call a success.
+void ReportSkippedBelow(OrvekISONodeTree *folder) {
+  const OrvekISOControl *image = folder->Image;
+  std::string prefix = GetNodePath(folder, false);
+  if (prefix != "\\")
+    prefix += "\\";
+  std::string below;
+  unsigned count = 0;
+  for (const std::string &note : image->SkippedEntries)
+    if (note.compare(0, prefix.size(), prefix) == 0) {
+      below += note + "\n";
+      ++count;
+    }
+  if (prefix == "\\")
+    count = image->SkippedCount; // the notes are capped; the count is not
+  if (count == 0)
+    return;
+  SetConsoleColour(kColourBrightRed);
+  std::printf(kMsgSkippedEntries, count);
+  PrintErrorDetails(below);
+  SetConsoleColour(kColourNormal);
+  ConsoleError = 1;
+}
+
+} // namespace
+
+// Every matching entry is extracted, whatever failed before it; each
+// failure is shown with what went wrong, and the run ends with an error.
 void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *folder) {
+  if (!platform::IsDirectory(target)) {
+    SetConsoleColour(kColourBrightRed);
+    std::printf(kMsgNoTargetFolder, target);
+    SetConsoleColour(kColourNormal);
+    ConsoleError = 1;
+    return;
+  }
   for (OrvekISONodeObject *entry : MatchingEntries(folder, pattern, false)) {
     std::printf(kMsgExtracting, entry->Name.GetData());
+    entry->Image->LastErrorText.clear();
     const int code = entry->ExtractToDisk(target, 1, nullptr, 0);
     if (code != 0) {
       SetConsoleColour(kColourBrightRed);
       std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
+      std::fputs("\r\n", stdout);
+      PrintErrorDetails(entry->Image->LastErrorText);
       SetConsoleColour(kColourNormal);
       ConsoleError = code;
-      return;
+      continue;
     }
     std::fputs("ok", stdout);
     std::fputs("\r\n", stdout);
   }
+  ReportSkippedBelow(folder);
 }

@@ -3,6 +3,7 @@
 // direct entries of one folder (folders are added, extracted and deleted
 // whole), reports on the console and records failures in ConsoleError; none
 // stops the option parser.
+#include <string>
 #include <vector>
 
 class OrvekISONodeObject;
@@ -14,6 +15,8 @@ void AddDiskFiles(const char *path, OrvekISONodeTree *folder);
 // -x: extracts every entry of folder that matches pattern (all for an empty
 // one) into the disk folder, folders with everything below them.
 void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *folder);
+// Prints an engine error text below an error line, one indented line each.
+void PrintErrorDetails(const std::string &text);
 // -c: makes the folders of a path below folder, those missing only.
 void CreateFolderPath(const char *path, OrvekISONodeTree *folder);
 // -d: removes every entry of folder that matches pattern.

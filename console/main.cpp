@@ -9,6 +9,7 @@
 #include "console_output.h"
 #include "console_state.h"
 #include "drive_list.h"
+#include "image_commands.h"
 #include "iso_error.h"
 #include "key_input.h"
 #include "messages.h"
@@ -42,8 +43,9 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   if (code != 0) {
     SetConsoleColour(kColourBrightRed);
     std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
-    SetConsoleColour(kColourNormal);
     std::fputs("\r\n", stdout);
+    PrintErrorDetails(run.image->LastErrorText);
+    SetConsoleColour(kColourNormal);
     ConsoleError = 1;
     return false;
   }

@@ -15,6 +15,12 @@ inline constexpr const char *kMsgCreating = "Creating '%s':   0%%";
 inline constexpr const char *kMsgSaving = "Saving '%s':   0%%";
 // An engine error in quotes, after a save or an extraction.
 inline constexpr const char *kMsgErrorQuoted = "error - '%s'";
+// What went wrong, below such an error: one line of the engine's text.
+inline constexpr const char *kMsgErrorDetail = "  %s\r\n";
+// Extraction into a folder that is not there.
+inline constexpr const char *kMsgNoTargetFolder = "Error: Folder '%s' does not exist\n";
+// Entries of a damaged image that could not be read, so were not extracted.
+inline constexpr const char *kMsgSkippedEntries = "Error: %u entries could not be read from the image:\r\n";
 inline constexpr const char *kMsgSaveOk = "ok    ";
 
 // Progress in place: four characters, rewritten after four backspaces.

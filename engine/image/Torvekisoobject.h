@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "Torvekisomemmgr.h"
 #include "buffer_ptr.h"
@@ -236,6 +237,23 @@ public:
   // Why the last operation that can explain itself failed (an open, an
   // extraction refused for safety), for the console and the GUI to show.
   std::string LastErrorText;
+
+  // Entries of the opened image that the loaders could not take into the
+  // tree (a cycle, data past the end of the image, too deep, a damaged
+  // record or descriptor): "\path\name: why", the first kMaxSkippedNotes of
+  // them; SkippedCount counts them all. A save would drop them for good, so
+  // saving an image that has any is refused (see RefuseSaveOfSkipped).
+  static constexpr size_t kMaxSkippedNotes = 1000;
+  std::vector<std::string> SkippedEntries;
+  uint32_t SkippedCount = 0;
+  // Notes that folder's entry name (empty when it has none) was skipped
+  // with the loader's code.
+  void NoteSkippedEntry(const OrvekISONodeObject *folder, const std::string &name, int code);
+  // 0 when nothing was skipped; otherwise sets LastErrorText to say why the
+  // save cannot go on, and returns ISO_ERR_CANNOT_SAVE_DAMAGED.
+  int RefuseSaveOfSkipped();
+  // Sectors the opened image holds (0 for a new image).
+  uint64_t ImageSectorCount() const;
 };
 
 // Copies the identifier fields of a 2048-byte volume descriptor into a block.

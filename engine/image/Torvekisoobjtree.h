@@ -48,7 +48,9 @@ public:
   int WriteUdfToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   int WriteXboxToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   // Makes target/Name (or uses target itself for the root) and extracts the
-  // children into it until one fails or the image's ExtractCancel is set.
+  // children into it until the image's ExtractCancel is set. A child that
+  // fails does not stop the others: the first failure is returned and the
+  // image's LastErrorText names each failed entry and why, one a line.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
 
   // Makes this a new empty folder dated now. 0 or 16.
@@ -122,6 +124,9 @@ private:
   // Returns the first failure or 0. With nameLater (the loaders) the 8.3
   // name waits for NameChildren.
   int AttachPrepared(OrvekISONodeObject *node, int prepared, bool nameLater = false);
+  // AttachPrepared for the loaders: a child that failed (or cannot be
+  // attached) is noted among the image's skipped entries.
+  void AttachOrNoteSkipped(OrvekISONodeObject *child, int prepared);
   // AttachChild, with the 8.3 name made now or left to NameChildren.
   int AppendChild(OrvekISONodeObject *node, bool nameNow);
   // AddPath once the path is known to be a folder or a file: makes the node

@@ -99,7 +99,7 @@ private:
 } // namespace
 
 void OrvekISONodeFile::SetExtractedTimes(const std::string &path) const {
-  // The node's date is taken as local time, as it is shown.
+  // The node's date is UTC, as it is recorded.
   uint8_t recorded[7] = {Date[0], Date[1], Date[2], Date[3], Date[4], Date[5], 0};
   platform::FileTime time;
   if (ConvertIsoDateToFileTime(recorded, &time) == 0)

@@ -4,6 +4,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
 #include "extract_safety.h"
+#include "image_node.h"
 #include "iso_error.h"
 
 int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
@@ -26,13 +27,25 @@ int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractPr
       return ISO_ERR_FAILED;
     }
   }
+  // A child that fails (an unsafe name, a read error) does not keep the
+  // others from being extracted; the first failure is returned, and the
+  // image's error text names every failed entry and why, one a line.
   int result = 0;
+  std::string problems;
   for (OrvekISONodeObject *child : Children) {
     if (Image->ExtractCancel)
-      return 0;
-    result = child->ExtractToDisk(folder.c_str(), overwrite, progress, user);
-    if (result != 0)
-      return result;
+      break;
+    Image->LastErrorText.clear();
+    const int failed = child->ExtractToDisk(folder.c_str(), overwrite, progress, user);
+    if (failed == 0)
+      continue;
+    if (result == 0)
+      result = failed;
+    std::string text = Image->LastErrorText;
+    if (text.empty())
+      text = "Failed to extract '" + GetNodePath(child, false) + "': " + GetEngineErrorText(uint32_t(failed)).GetData();
+    problems += problems.empty() ? text : "\n" + text;
   }
+  Image->LastErrorText = problems;
   return result;
 }

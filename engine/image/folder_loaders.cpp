@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -88,7 +89,20 @@ int LinkedDirectoryRecord(const SectorReader &read, const uint8_t *record, uint3
   return 0;
 }
 
+// A record's ISO 9660 identifier, for naming an entry that was not loaded.
+std::string RecordIdentifier(const uint8_t *record) {
+  const size_t length = std::min<size_t>(record[kIdentifierLengthOffset], record[0] - kIdentifierOffset);
+  return std::string(reinterpret_cast<const char *>(record + kIdentifierOffset), length);
+}
+
 } // namespace
+
+void OrvekISONodeTree::AttachOrNoteSkipped(OrvekISONodeObject *child, int prepared) {
+  const std::string name = child->Name.GetData() ? child->Name.GetData() : "";
+  const int attached = AttachPrepared(child, prepared, true);
+  if (attached != 0)
+    Image->NoteSkippedEntry(this, name, attached);
+}
 
 int OrvekISONodeTree::CheckLoadable(uint64_t key) {
   if (!Parent)
@@ -150,7 +164,10 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       continue;
     }
     if (position + length > size)
+    {
+      Image->NoteSkippedEntry(this, "", ISO_ERR_BAD_DIRECTORY);
       break; // a record running past the directory's data
+    }
     const uint8_t *at = data + position;
     position += length;
     ++records;
@@ -165,8 +182,10 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       // The directory is loaded from its linked block; a second link to it,
       // or one to a folder above, is refused like any directory met twice.
       if (links.ChildLink) {
-        if (LinkedDirectoryRecord(reader, at, links.ChildBlock, linked) != 0)
+        if (const int linkedRead = LinkedDirectoryRecord(reader, at, links.ChildBlock, linked); linkedRead != 0) {
+          Image->NoteSkippedEntry(this, RecordIdentifier(at), linkedRead);
           continue; // a link to no directory is skipped
+        }
         source = linked.data();
       }
     }
@@ -175,7 +194,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       child = new OrvekISONodeTree(Image, this, nullptr);
     else
       child = new OrvekISONodeFile(Image, this, nullptr);
-    AttachPrepared(child, child->LoadIsoRecord(source, flag), true); // a child that fails is skipped
+    AttachOrNoteSkipped(child, child->LoadIsoRecord(source, flag)); // a child that fails is skipped
   }
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
 }
@@ -223,7 +242,7 @@ int OrvekISONodeTree::ReadXboxDirectory() {
       child = new OrvekISONodeTree(Image, this, nullptr);
     else
       child = new OrvekISONodeFile(Image, this, nullptr);
-    AttachPrepared(child, child->LoadXboxEntry(at, 0), true); // a child that fails is skipped
+    AttachOrNoteSkipped(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped
     position = next;
   }
   return 0;
@@ -305,7 +324,7 @@ int OrvekISONodeTree::ReadUdfDirectory() {
         child = new OrvekISONodeTree(Image, this, nullptr);
       else
         child = new OrvekISONodeFile(Image, this, nullptr);
-      AttachPrepared(child, child->LoadUdfEntry(fid, 0), true); // a child that fails is skipped
+      AttachOrNoteSkipped(child, child->LoadUdfEntry(fid, 0)); // a child that fails is skipped
     }
     pending.erase(pending.begin(), pending.begin() + at);
   }

@@ -94,6 +94,12 @@ void OrvekISONodeObject::FinishRecordLoad() {
 
 int OrvekISONodeObject::ReserveImageSectors(uint32_t start, uint32_t count) {
   Extent = nullptr;
+  // File data that reaches past the image's end is not there to be kept:
+  // such a record is refused, and a save never reserves (and so writes)
+  // past it. A directory there fails when it is read.
+  const uint64_t imageSectors = Image->ImageSectorCount();
+  if (!IsFolder() && imageSectors != 0 && uint64_t(start) + count > imageSectors)
+    return ISO_ERR_BAD_FILE_ENTRY;
   if (Image->Allocator.AllocateAt(&Extent, start, count, false) != 0 || !Extent) {
     Extent = nullptr;
     return ISO_ERR_FAILED;

@@ -5,6 +5,7 @@
 
 #include "Torvekisoobjtree.h"
 #include "container_base.h"
+#include "image_node.h"
 #include "platform/clock.h"
 
 OrvekISOControl::OrvekISOControl() : Allocator(this, kCapacity), ImagePath(1024), BootFilePath(1024) {
@@ -22,6 +23,8 @@ void OrvekISOControl::Reserved() {}
 
 void OrvekISOControl::Reset() {
   Modified = 0;
+  SkippedEntries.clear();
+  SkippedCount = 0;
   UsedSectors = kSystemAreaSectors;
   WrittenSectors = 0;
   Root = nullptr;
@@ -66,6 +69,29 @@ void OrvekISOControl::Reset() {
   NsrSector = Boot2Sector = Bea01Sector = Tea01Sector = 0;
   UdfState.Reset();
   LoadedDirectories.clear();
+}
+
+void OrvekISOControl::NoteSkippedEntry(const OrvekISONodeObject *folder, const std::string &name, int code) {
+  ++SkippedCount;
+  if (SkippedEntries.size() >= kMaxSkippedNotes)
+    return;
+  std::string path = folder ? GetNodePath(folder, false) : "";
+  if (path == "\\")
+    path.clear();
+  path += "\\" + (name.empty() ? std::string("(an entry without a name)") : name);
+  SkippedEntries.push_back(path + ": " + GetEngineErrorText(uint32_t(code)).GetData());
+}
+
+int OrvekISOControl::RefuseSaveOfSkipped() {
+  if (SkippedCount == 0)
+    return 0;
+  LastErrorText = std::to_string(SkippedCount) + " entries of the image could not be read, and a save would " +
+                  "drop them; extract what can be read instead. The first: " + SkippedEntries.front();
+  return ISO_ERR_CANNOT_SAVE_DAMAGED;
+}
+
+uint64_t OrvekISOControl::ImageSectorCount() const {
+  return Reader && SectorSize ? uint64_t(Reader->Length) / SectorSize : 0;
 }
 
 int OrvekISOControl::Close() {

@@ -17,6 +17,10 @@ enum class Probe { None, Skip, Accept, Refuse };
 
 // ISO 9660 and ECMA-167 volume structure identifiers that can open a set.
 Probe ProbeAt(const uint8_t *p) {
+  // Most positions hold none of the identifiers' first letters: they are
+  // passed over without comparing five identifiers each.
+  if (p[1] != 'C' && p[1] != 'B' && p[1] != 'T' && p[1] != 'N')
+    return Probe::None;
   const char *id = reinterpret_cast<const char *>(p + 1);
   const bool cd001 = std::memcmp(id, "CD001", 5) == 0;
   const bool candidate = cd001 || std::memcmp(id, "BEA01", 5) == 0 || std::memcmp(id, "BOOT2", 5) == 0 ||

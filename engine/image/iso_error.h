@@ -50,6 +50,7 @@ enum ISO_ERROR : int {
   ISO_ERR_DVD_LENGTH = 44,
   ISO_ERR_DVD_MULTISESSION = 45,
   ISO_ERR_DVD_MISSING = 46,
+  ISO_ERR_CANNOT_SAVE_DAMAGED = 47, // entries of the opened image could not be read: a save would drop them
   ISO_ERR_UDF_TAG_CRC = 201,
   ISO_ERR_UDF_UNEXPECTED_TAG = 211,
   ISO_ERR_UDF_WRONG_TAG = 212,

@@ -28,15 +28,17 @@ int ConvertIsoDateToFileTime(const uint8_t *date, platform::FileTime *out) {
     return 1;
   const int year = 1900 + date[0];
   const int month = std::clamp<int>(date[1], 1, 12);
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = std::clamp<int>(date[2], 1, DaysInMonth(year, month));
-  local.tm_hour = std::min<int>(date[3], 23);
-  local.tm_min = std::min<int>(date[4], 59);
-  local.tm_sec = std::min<int>(date[5], 59);
-  local.tm_isdst = -1; // let the zone rules say whether summer time applied
-  out->seconds = int64_t(std::mktime(&local));
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = std::clamp<int>(date[2], 1, DaysInMonth(year, month));
+  fields.tm_hour = std::min<int>(date[3], 23);
+  fields.tm_min = std::min<int>(date[4], 59);
+  fields.tm_sec = std::min<int>(date[5], 59);
+  // The fields are the time at the recorded offset from Greenwich (signed,
+  // in 15-minute steps, -48 to 52); the machine's own zone plays no part.
+  const int offset = std::clamp<int>(int8_t(date[6]), -48, 52);
+  out->seconds = int64_t(timegm(&fields)) - int64_t(offset) * 15 * 60;
   out->nanoseconds = 0;
   return 0;
 }

@@ -14,7 +14,8 @@ int SetFileTimes(const char *path, const platform::FileTime *creation, const pla
 
 // Turns a 7-byte ISO 9660 directory-record date (years since 1900 taken
 // unsigned, month, day, hour, minute, second, Greenwich offset) into a UTC
-// file time. The date is read as local time; the offset byte is not used.
+// file time: the fields are the time at that offset (0: UTC), whatever the
+// machine's time zone.
 // Fields out of their range are clamped (month 0 reads as 1, day 31 of a
 // 30-day month as 30, ...) so every date, an all-zero one included, gives a
 // definite time. Returns 0; 1 (out untouched) for a null argument.

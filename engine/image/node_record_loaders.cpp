@@ -9,6 +9,7 @@
 #include "byte_order.h"
 #include "image_node.h"
 #include "iso_error.h"
+#include "iso_file_time.h"
 #include "susp.h"
 
 namespace {
@@ -33,8 +34,23 @@ constexpr uint8_t kXboxHidden = 0x02;
 
 uint32_t SectorsFor(uint32_t bytes) { return bytes / 2048 + (bytes % 2048 != 0); }
 
-// Names on disc may carry a version suffix (";1"); the node keeps the name
-// without it.
+// ISO 9660 and Joliet identifiers of files end in a version suffix (";1"),
+// and an ISO 9660 name without an extension keeps the separating dot
+// ("README.;1"); the node keeps the name as every reader shows it, without
+// either. ';' is not a d-character, so an ISO 9660 name ends at its first
+// one; a Joliet name may hold ';' itself, so only a trailing ";digits" goes.
+std::string IdentifierName(const std::string &identifier, bool joliet) {
+  std::string name = identifier.substr(0, identifier.find('\0'));
+  std::string::size_type version = joliet ? name.rfind(';') : name.find(';');
+  if (version != std::string::npos &&
+      (!joliet || name.find_first_not_of("0123456789", version + 1) == std::string::npos))
+    name.resize(version);
+  if (name.size() > 1 && name.back() == '.')
+    name.pop_back();
+  return name;
+}
+
+// Xbox names may carry a version suffix too.
 std::string WithoutVersion(const char *text, size_t length) {
   std::string name(text, strnlen(text, length));
   const std::string::size_type version = name.find(';');
@@ -89,12 +105,13 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   SectorCount = SectorsFor(Size);
 
   const SectorReader read = Image->MakeSectorReader();
+  // A Rock Ridge name is the file's name as it was, ';' and all.
   std::string name;
   if (!(Image->RockRidgeRead && SuspReadName(record, read, name) == 0)) {
     const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
-    name = text.GetData();
+    name = IdentifierName(text.GetData(), Image->JolietPresent == 1 && Image->RockRidgeRead != 1);
   }
-  Name = MakeText(WithoutVersion(name.c_str(), name.size()));
+  Name = MakeText(name);
 
   if (Image->RockRidgeRead) {
     // Continuation areas stay reserved so that a save does not overwrite them.
@@ -131,7 +148,14 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   const int reserved = ReserveRecordedData(record[1]);
   if (reserved != 0)
     return reserved;
+  // The node keeps UTC: a date recorded at another offset from Greenwich
+  // is moved to it, so that saving it again (at offset 0) keeps the time.
   std::memcpy(Date, record + kDateOffset, sizeof Date);
+  if (record[kDateOffset + 6] != 0) {
+    platform::FileTime time;
+    if (ConvertIsoDateToFileTime(record + kDateOffset, &time) == 0)
+      ConvertFileTimeToIsoDate(time, Date);
+  }
   Attributes = record[kFlagsOffset];
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
   RecordXaForm = RecordXaFormOf(record, length, identifierLength);

@@ -11,6 +11,7 @@
 #include "byte_order.h"
 #include "image_node.h"
 #include "iso_error.h"
+#include "iso_file_time.h"
 #include "udf_text.h"
 
 namespace {
@@ -236,11 +237,22 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
     Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
   }
 
-  // 9. The modification time, its zone ignored.
+  // 9. The modification time, kept in UTC: a local time with its offset
+  // from Greenwich (in minutes, 12 bits signed; -2047 for none) is moved.
   const uint8_t *stamp =
       entry.data() + (get_le16(entry.data()) == kTagExtendedFileEntry ? kExtendedEntryModified : kFileEntryModified);
   Date[0] = uint8_t(get_le16(stamp + 2) - 1900);
   std::memcpy(Date + 1, stamp + 4, 5);
+  const uint16_t typeAndZone = get_le16(stamp);
+  const int zone = int(typeAndZone & 0x0FFF) - ((typeAndZone & 0x0800) ? 0x1000 : 0);
+  if ((typeAndZone >> 12) == 1 && zone != 0 && zone >= -1440 && zone <= 1440) {
+    const uint8_t recorded[7] = {Date[0], Date[1], Date[2], Date[3], Date[4], Date[5], 0};
+    platform::FileTime time;
+    if (ConvertIsoDateToFileTime(recorded, &time) == 0) {
+      time.seconds -= int64_t(zone) * 60;
+      ConvertFileTimeToIsoDate(time, Date);
+    }
+  }
   FinishRecordLoad();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -157,6 +158,23 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) 
   return SuspDetectRockRidge(sector.data(), read);
 }
 
+namespace {
+
+// The length of text without a UTF-8 sequence cut short at its end, as a
+// name whose last "NM" piece was lost leaves it.
+size_t WithoutCutCharacter(const std::string &text) {
+  size_t start = text.size();
+  while (start > 0 && text.size() - start < 3 && (uint8_t(text[start - 1]) & 0xC0) == 0x80)
+    --start;
+  if (start == 0)
+    return text.size();
+  const uint8_t lead = uint8_t(text[start - 1]);
+  const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return text.size() - (start - 1) < need ? start - 1 : text.size();
+}
+
+} // namespace
+
 int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &name) {
   name.clear();
   bool overflow = false;
@@ -172,17 +190,18 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
         // Only plain pieces (CONTINUE at most) make up the name; "." and
         // ".." entries are the CURRENT and PARENT flags.
         if (SuspEntryIs(entry, "NM") && length >= 5 && (entry[4] & ~0x01) == 0 && !overflow) {
-          size_t piece = length - 5;
-          if (name.size() + piece < kRockRidgeNameLimit)
-            name.append(reinterpret_cast<const char *>(entry + 5), piece);
-          else
+          name.append(reinterpret_cast<const char *>(entry + 5), length - 5);
+          if (name.size() >= kRockRidgeNameLimit) {
+            name.resize(platform::Utf8PrefixLength(name, kRockRidgeNameLimit - 1));
             overflow = true;
+          }
         }
         return true;
       },
       NoteNothing);
   if (end.stopped)
     name.clear();
+  name.resize(WithoutCutCharacter(name));
   // A name is had when some NM content was assembled; a chain that ends in
   // an area without NM entries, or at a read error, keeps what the earlier
   // areas gave.

@@ -14,8 +14,9 @@
 
 #include "sector_reader.h"
 
-// Rock Ridge names are cut to fewer bytes than this.
-inline constexpr size_t kRockRidgeNameLimit = 254;
+// Rock Ridge names are cut to fewer bytes than this: a name that a Linux
+// file system can hold (255 bytes) is kept whole.
+inline constexpr size_t kRockRidgeNameLimit = 256;
 // Continuation areas followed for one record at most.
 inline constexpr int kMaxContinuationAreas = 32;
 // Every SUSP entry has a four-byte header: signature, length, version.
@@ -75,8 +76,9 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read);
 // Assembles the Rock Ridge name of a record from its "NM" entries, following
 // continuation areas. Returns 0 with the name, or 1 when the record yields
 // none (no NM content, an "RE" entry, an "RR" entry without the NM flag, or a
-// bad "SP" entry). Pieces that would bring the name to kRockRidgeNameLimit
-// bytes or more are dropped, and so is every NM piece after them.
+// bad "SP" entry). A name that would reach kRockRidgeNameLimit bytes is cut
+// on a UTF-8 character boundary below it, and later NM pieces are dropped;
+// a character cut short at the end (a lost last piece) is dropped too.
 int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &name);
 
 // Lists the block of every continuation area the record leads to, in chain

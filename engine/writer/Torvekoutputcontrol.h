@@ -13,6 +13,7 @@
 #include "Torvekisoobject.h"
 #include "buffer_ptr.h"
 #include "growable_array.h"
+#include "unique_identifiers.h"
 #include "written_files.h"
 
 class OrvekISONodeObject;
@@ -51,7 +52,7 @@ struct _PARENT_LINK {
 // What a folder writer keeps about the folder it is writing while its
 // subtree is written below it.
 struct _PARENT_DIR_CONTROL {
-  uint32_t DotAreaLength = 0; // Rock Ridge area of its "." record, even (root: with "SP")
+  uint32_t DotAreaLength = 0; // Rock Ridge area of the ".." records copied from its ".", even
   uint32_t PrimaryIndex = 0;  // its place in its level of the primary path levels
   uint32_t JolietIndex = 0;   // the same in the Joliet path levels
   uint32_t Level = 0;         // depth: root 0
@@ -159,6 +160,7 @@ public:
   std::unordered_map<const OrvekISONodeObject *, _DIRECTORY_PLACES> DirectoryPlaces;
   PlacedSectors ContinuationReserve;   // continuation blocks set aside with the directories
   uint32_t ContinuationReserveUsed = 0;
+  UniqueIsoIdentifiers IsoNames;       // the ISO 9660 identifiers of this run's records
   uint64_t UdfUniqueId = 16;
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;

@@ -27,6 +27,14 @@ int PatchLength(const Lead &lead, uint32_t length, std::vector<uint8_t> &record,
   return sink.WriteInBlock(lead.sector, lead.offset + kLengthField, field, sizeof field);
 }
 
+// Bytes of the entries from first on.
+uint32_t RestLength(const SystemUseEntries &entries, uint32_t first) {
+  uint32_t bytes = 0;
+  for (uint32_t i = first; i < entries.Count(); ++i)
+    bytes += entries.EntryLength(i);
+  return bytes;
+}
+
 } // namespace
 
 int SplitIntoContinuationAreas(const SystemUseEntries &entries, ContinuationSink &sink, uint32_t recordOffset,
@@ -48,10 +56,12 @@ int SplitIntoContinuationAreas(const SystemUseEntries &entries, ContinuationSink
       // already passes the limit.
       if (inRecord && start + used > limit)
         return ISO_ERR_FAILED;
-      // A new block unless this record can go on where the run's current
-      // block left off; an area that is itself a continuation fills its
-      // block up to the room kept for the "CE", so it always needs one.
-      if (sink.BlockSector() == 0 || !inRecord || sink.BlockFill() + length > kContinuationAreaLimit) {
+      // A new block unless the rest of this record's entries fit where the
+      // run's current block left off: one continuation area per record,
+      // which is all that some readers follow. An area that is itself a
+      // continuation fills its block up to the room kept for the "CE", so
+      // it always needs one.
+      if (sink.BlockSector() == 0 || !inRecord || sink.BlockFill() + RestLength(entries, i) > kContinuationAreaLimit) {
         const int made = sink.NewBlock();
         if (made != 0)
           return made;

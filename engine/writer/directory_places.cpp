@@ -104,10 +104,10 @@ struct RecordLengths {
 // children in order (a child folder with everything below it, ending with
 // that folder's own record), and last the folder's own record, whose
 // lengths are handed back. sized lists the folders in pre-order.
-int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t parentDotSystemUse,
+int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t parentLinkSystemUse,
                 std::vector<SizedFolder> &sized, RecordLengths &own) {
   FolderPlan plan;
-  int result = PlanFolderDots(folder, measure, parentDotSystemUse, plan);
+  int result = PlanFolderDots(folder, measure, parentLinkSystemUse, plan);
   if (result != 0)
     return result;
   const size_t slot = sized.size();
@@ -118,7 +118,7 @@ int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t par
   for (OrvekISONodeObject *child : folder->Children) {
     RecordLengths lengths;
     if (child->IsFolder())
-      result = SizeFolders(static_cast<OrvekISONodeTree *>(child), measure, plan.dotSystemUse, sized, lengths);
+      result = SizeFolders(static_cast<OrvekISONodeTree *>(child), measure, plan.linkSystemUse, sized, lengths);
     else
       result = FillFileRecords(static_cast<OrvekISONodeFile *>(child), measure, 0, 0, 0, lengths.iso, lengths.joliet);
     if (result != 0)
@@ -143,21 +143,30 @@ int PlaceDirectories(OrvekISONodeTree *root, RecordTarget &target) {
     return result;
   auto &places = target.Run.DirectoryPlaces;
   places.clear();
-  for (const SizedFolder &entry : sized) {
-    target.ForgetOldDirectory(entry.folder);
-    if ((result = target.Allocate(entry.isoSectors, places[entry.folder].Iso)) != 0)
-      return result;
-  }
-  // The continuation blocks follow the directories: in front of all file
-  // data, behind every directory that leads to them.
-  target.Run.ContinuationReserve = PlacedSectors{};
-  target.Run.ContinuationReserveUsed = 0;
-  if (measure.ContinuationBlocks() > 0 &&
-      (result = target.Allocate(measure.ContinuationBlocks(), target.Run.ContinuationReserve)) != 0)
-    return result;
   for (const SizedFolder &entry : sized)
-    if (entry.jolietSectors && (result = target.Allocate(entry.jolietSectors, places[entry.folder].Joliet)) != 0)
-      return result;
+    target.ForgetOldDirectory(entry.folder);
+  // The directories one behind the other, parents first, and behind them
+  // the continuation blocks: in front of all new file data, behind every
+  // directory that leads to them.
+  std::vector<uint32_t> counts;
+  for (const SizedFolder &entry : sized)
+    counts.push_back(entry.isoSectors);
+  counts.push_back(measure.ContinuationBlocks());
+  std::vector<PlacedSectors> runs;
+  if ((result = target.AllocateSeries(counts, runs)) != 0)
+    return result;
+  for (size_t i = 0; i < sized.size(); ++i)
+    places[sized[i].folder].Iso = runs[i];
+  target.Run.ContinuationReserve = runs.back();
+  target.Run.ContinuationReserveUsed = 0;
+  counts.clear();
+  for (const SizedFolder &entry : sized)
+    counts.push_back(entry.jolietSectors);
+  if ((result = target.AllocateSeries(counts, runs)) != 0)
+    return result;
+  for (size_t i = 0; i < sized.size(); ++i)
+    if (sized[i].jolietSectors)
+      places[sized[i].folder].Joliet = runs[i];
   for (const SizedFolder &entry : sized) {
     const _DIRECTORY_PLACES &placed = places[entry.folder];
     target.AdoptDirectory(entry.folder, entry.jolietSectors ? placed.Joliet : placed.Iso);

@@ -10,6 +10,7 @@
 #include "raw_file.h"
 #include "record_fill.h"
 #include "record_fit.h"
+#include "rock_ridge.h"
 
 namespace {
 
@@ -25,8 +26,39 @@ struct DataPlace {
   PlacedSectors placed; // taken in this call (released again on failure)
 };
 
+// The file's ISO 9660 identifier, as its record will carry it.
+std::string FileIdentifier(RecordTarget &target, const OrvekISONodeFile *node, bool xa, bool rockRidge) {
+  return MakeIsoIdentifier(target.Run, node, node->XaForm != 0, IsoIdentifierRoom(xa, rockRidge));
+}
+
+// Whether the file's Rock Ridge area will not fit its record, so that part
+// of it goes to a continuation area.
+bool NeedsContinuation(RecordTarget &target, OrvekISONodeFile *node) {
+  const OrvekISOControl *image = node->Image;
+  if (image->RockRidge == 0)
+    return false;
+  const bool xa = node->XaForm != 0 || image->Psp != 0;
+  const uint32_t identifier = uint32_t(FileIdentifier(target, node, xa, true).size());
+  const uint32_t offset = kRecordFixedBytes + identifier + (identifier % 2 == 0 ? 1 : 0) + (xa ? kXaFieldBytes : 0);
+  _bufferPtr<char> area(0);
+  uint32_t length = 0;
+  return ::BuildSystemUse(node, nullptr, offset, area, length, 1, kSystemUseRecordLimit) == 0 &&
+         offset + length > kMaxRecordLength;
+}
+
+// Where the data of a file with a continuation area must start: behind the
+// run's continuation blocks, so that readers which stream the image meet
+// the area before the data. 0 when it may go anywhere.
+uint32_t DataMustFollow(RecordTarget &target, OrvekISONodeFile *node) {
+  const PlacedSectors &reserve = target.Run.ContinuationReserve;
+  if (target.Run.WriteAll || reserve.Count == 0 || !NeedsContinuation(target, node))
+    return 0;
+  return reserve.Start + reserve.Count;
+}
+
 // A client that places files itself is asked first; otherwise the run's
-// allocator takes the sectors.
+// allocator takes the sectors (behind the continuation blocks where the
+// file has one).
 int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, DataPlace &place) {
   OutputRunState &run = target.Run;
   if (run.ClientPlacesFiles) {
@@ -37,7 +69,8 @@ int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, Data
       return 0;
     }
   }
-  const int taken = target.Allocate(SectorsFor(bytes), place.placed);
+  const int taken = DataMustFollow(target, node) != 0 ? target.AllocateBehind(SectorsFor(bytes), place.placed)
+                                                     : target.Allocate(SectorsFor(bytes), place.placed);
   if (taken == 0)
     place.start = place.placed.Start;
   return taken;
@@ -127,6 +160,11 @@ int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) 
     if (joined != 0)
       return joined;
   }
+  if (const uint32_t follow = DataMustFollow(target, node); follow != 0) {
+    const int moved = target.MoveKeptDataBehind(node, follow);
+    if (moved != 0)
+      return moved;
+  }
   place.start = node->StartSector;
   place.size = node->Size;
   place.extendedAttributeLength = node->IsoRecord[1];
@@ -159,7 +197,7 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
   const RecordFields fields{start, size, node->Date, flags, extendedAttributeLength};
   if (isoSlot) {
     // Only CD-XA names carry the version suffix.
-    FillDirectoryRecord(isoSlot, fields, MakeIsoIdentifier(node, node->XaForm != 0, IsoIdentifierRoom(xa, rockRidge)));
+    FillDirectoryRecord(isoSlot, fields, FileIdentifier(target, node, xa, rockRidge));
     if (xa)
       AppendXaField(isoSlot, XaAttributes(node->XaForm, false), node->ProviderTag);
     if (rockRidge) {

@@ -93,16 +93,32 @@ int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, const FolderPl
   return 0;
 }
 
-// Writes a directory's "." record (with ".." as its identifier) into the
-// ".." place of every child folder.
-int PatchChildLinks(RecordTarget &target, const _Array<_PARENT_LINK> &links, uint8_t *dot, uint32_t length) {
-  dot[33] = kDotDotIdentifier;
-  int result = 0;
-  for (const _PARENT_LINK &link : links)
-    if ((result = target.PatchLink(link, dot, length)) != 0)
-      break;
-  dot[33] = kDotIdentifier;
-  return result;
+// The ".." record that copies a directory's "." record: with ".." as its
+// identifier and, for the root, without the "SP" entry, which belongs in
+// the root's "." alone (readers refuse an image that repeats it). What
+// follows "SP" in the root's lead is kept: it is the padding that readers
+// skip in every record but the root's ".".
+std::vector<uint8_t> MakeDotDotRecord(const FolderPlan &plan, const uint8_t *dot) {
+  std::vector<uint8_t> link(dot, dot + plan.dotLength);
+  if (plan.root && plan.rockRidge) {
+    const uint32_t fixed = plan.dotLength - plan.dotSystemUse;
+    link.erase(link.begin() + fixed, link.begin() + fixed + kSuspSPBytes);
+    link.resize(fixed + plan.linkSystemUse, 0);
+    link[0] = uint8_t(link.size());
+  }
+  link[33] = kDotDotIdentifier;
+  return link;
+}
+
+// Writes the ".." record into the ".." place of every child folder.
+int PatchChildLinks(RecordTarget &target, const _Array<_PARENT_LINK> &links, const uint8_t *link,
+                    uint32_t length) {
+  for (const _PARENT_LINK &place : links) {
+    const int result = target.PatchLink(place, link, length);
+    if (result != 0)
+      return result;
+  }
+  return 0;
 }
 
 } // namespace
@@ -121,7 +137,7 @@ void SortChildren(OrvekISONodeTree *folder) {
   SortChildrenByName(folder, folder->Image->IsoLevel <= 0);
 }
 
-void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {
+void PlanFolderNames(OrvekISONodeTree *folder, OutputRunState &run, FolderPlan &plan) {
   const OrvekISOControl *image = folder->Image;
   plan.root = folder->Parent == nullptr;
   plan.joliet = image->JolietPresent != 0;
@@ -132,13 +148,13 @@ void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan) {
     plan.isoIdentifier.assign(1, char(kDotIdentifier));
     plan.jolietIdentifier.assign(1, char(kDotIdentifier));
   } else {
-    plan.isoIdentifier = MakeIsoIdentifier(folder, false, IsoIdentifierRoom(plan.ownXa, plan.rockRidge));
+    plan.isoIdentifier = MakeIsoIdentifier(run, folder, false, IsoIdentifierRoom(plan.ownXa, plan.rockRidge));
     plan.jolietIdentifier = MakeJolietIdentifier(folder);
   }
 }
 
-int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentDotSystemUse, FolderPlan &plan) {
-  PlanFolderNames(folder, plan);
+int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentLinkSystemUse, FolderPlan &plan) {
+  PlanFolderNames(folder, target.Run, plan);
   const uint32_t dotFixed = kDotRecordBytes + (plan.dotXa ? kXaFieldBytes : 0);
   plan.dotSystemUse = 0;
   if (plan.rockRidge) {
@@ -150,12 +166,13 @@ int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t pare
     if (built != 0)
       return built;
     plan.dotSystemUse = RoundEven(lead + plan.dotAreaLength);
+    plan.linkSystemUse = plan.root ? RoundEven(lead - kSuspSPBytes + plan.dotAreaLength) : plan.dotSystemUse;
   }
   plan.dotLength = dotFixed + plan.dotSystemUse;
   if (plan.root) {
-    plan.dotDotLength = plan.dotLength;
+    plan.dotDotLength = dotFixed + plan.linkSystemUse;
   } else {
-    plan.dotDotLength = kDotRecordBytes + (DotCarriesXa(folder->Parent) ? kXaFieldBytes : 0) + parentDotSystemUse;
+    plan.dotDotLength = kDotRecordBytes + (DotCarriesXa(folder->Parent) ? kXaFieldBytes : 0) + parentLinkSystemUse;
   }
   return 0;
 }
@@ -208,7 +225,7 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
 
   // Path-table records, parents before children, in the order written.
   _PARENT_DIR_CONTROL self;
-  self.DotAreaLength = plan.dotSystemUse;
+  self.DotAreaLength = plan.linkSystemUse;
   self.Level = parent ? parent->Level + 1 : 0;
   _RAW_PATH_ISO *isoPath = nullptr, *jolietPath = nullptr;
   const int isoIndex = AppendPathRecord(run.PrimaryPathLevels, self.Level, plan.isoIdentifier,
@@ -239,9 +256,9 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
 
   uint8_t *dot = iso.Data();
   FillDotRecord(folder, plan, places.Iso, dot);
+  const std::vector<uint8_t> dotDot = MakeDotDotRecord(plan, dot);
   if (plan.root) {
-    std::memcpy(dot + plan.dotLength, dot, plan.dotLength);
-    dot[plan.dotLength + 33] = kDotDotIdentifier;
+    std::memcpy(dot + plan.dotLength, dotDot.data(), dotDot.size());
   } else {
     parent->PrimaryLinks.Add(target.LinkInto(places.Iso, plan.dotLength));
   }
@@ -276,9 +293,14 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
     run.VcdTracks.Add(track);
   }
 
-  if ((result = PatchChildLinks(target, self.PrimaryLinks, dot, plan.dotLength)) != 0)
+  if ((result = PatchChildLinks(target, self.PrimaryLinks, dotDot.data(), uint32_t(dotDot.size()))) != 0)
     return result;
-  if (plan.joliet && (result = PatchChildLinks(target, self.JolietLinks, jolietDot, kDotRecordBytes)) != 0)
-    return result;
+  if (plan.joliet) {
+    jolietDot[33] = kDotDotIdentifier;
+    result = PatchChildLinks(target, self.JolietLinks, jolietDot, kDotRecordBytes);
+    jolietDot[33] = kDotIdentifier;
+    if (result != 0)
+      return result;
+  }
   return FillFolderRecords(folder, target, plan, places, isoSlot, jolietSlot);
 }

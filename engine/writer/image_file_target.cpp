@@ -146,13 +146,68 @@ int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &
 }
 
 int ImageFileTarget::JoinKeptData(OrvekISONodeFile *node) {
-  OrvekISOControl *image = node->Image;
   PlacedSectors joined;
-  int result = Allocate(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), joined);
-  if (result != 0)
-    return result;
+  const int result = Allocate(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), joined);
+  return result != 0 ? result : MoveKeptData(node, joined);
+}
+
+int ImageFileTarget::AllocateBehind(uint32_t sectors, PlacedSectors &out) {
+  OrvekISOMemMgr *allocator = control_->RunAllocator();
+  if (!InPlace() || !allocator)
+    return Allocate(sectors, out);
+  uint32_t end = 0;
+  _SECTOR_EXTENT *extent = nullptr;
+  allocator->GetEndSector(&end);
+  if (allocator->AllocateAt(&extent, end, sectors, true) != 0 || !extent)
+    return ISO_ERR_NO_SPACE;
+  out = PlacedSectors{extent, end, sectors};
+  return 0;
+}
+
+int ImageFileTarget::AllocateSeries(const std::vector<uint32_t> &counts, std::vector<PlacedSectors> &out) {
+  OrvekISOMemMgr *allocator = control_->RunAllocator();
+  if (!InPlace() || !allocator)
+    return RecordTarget::AllocateSeries(counts, out);
+  // The best free run for them all, taken again piece by piece.
+  uint64_t total = 0;
+  for (const uint32_t count : counts)
+    total += count;
+  out.clear();
+  if (total == 0) {
+    out.resize(counts.size());
+    return 0;
+  }
+  PlacedSectors whole;
+  if (total > UINT32_MAX || Allocate(uint32_t(total), whole) != 0)
+    return ISO_ERR_NO_SPACE;
+  Release(whole);
+  uint32_t start = whole.Start;
+  for (const uint32_t count : counts) {
+    _SECTOR_EXTENT *extent = nullptr;
+    if (count > 0 && (allocator->AllocateAt(&extent, start, count, true) != 0 || !extent)) {
+      for (const PlacedSectors &held : out)
+        Release(held);
+      out.clear();
+      return ISO_ERR_NO_SPACE;
+    }
+    out.push_back(count > 0 ? PlacedSectors{extent, start, count} : PlacedSectors{});
+    start += count;
+  }
+  return 0;
+}
+
+int ImageFileTarget::MoveKeptDataBehind(OrvekISONodeFile *node, uint32_t sector) {
+  if (!InPlace() || node->Size == 0 || node->StartSector >= sector)
+    return 0;
+  PlacedSectors moved;
+  const int result = AllocateBehind(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), moved);
+  return result != 0 ? result : MoveKeptData(node, moved);
+}
+
+int ImageFileTarget::MoveKeptData(OrvekISONodeFile *node, PlacedSectors &joined) {
+  OrvekISOControl *image = node->Image;
   // Progress is counted once by the caller for a file kept in place.
-  result = CopyChunks(
+  const int result = CopyChunks(
       joined, node->Size,
       [node](uint8_t *buffer, uint32_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); },
       true);
@@ -167,5 +222,7 @@ int ImageFileTarget::JoinKeptData(OrvekISONodeFile *node) {
   node->UdfAllocation.Clear();
   node->Extent = ExtentOf(joined);
   node->StartSector = joined.Start;
+  // The copy holds the data alone, without an extended attribute record.
+  node->IsoRecord[1] = 0;
   return 0;
 }

@@ -24,8 +24,13 @@ public:
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
   int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int JoinKeptData(OrvekISONodeFile *node) override;
+  int AllocateBehind(uint32_t sectors, PlacedSectors &out) override;
+  int AllocateSeries(const std::vector<uint32_t> &counts, std::vector<PlacedSectors> &out) override;
+  int MoveKeptDataBehind(OrvekISONodeFile *node, uint32_t sector) override;
 
 private:
+  // Copies a kept file's data into run and makes the node point at it.
+  int MoveKeptData(OrvekISONodeFile *node, PlacedSectors &run);
   // True while the run lays the tree out in the image's own allocator.
   bool InPlace() const;
   // Copies size bytes that read(buffer, offset, count) delivers to the run,

@@ -19,8 +19,9 @@ struct FolderPlan {
   _bufferPtr<char> dotArea{0};   // Rock Ridge area of "." (without the root's lead)
   uint32_t dotAreaLength = 0;
   uint32_t dotSystemUse = 0;     // bytes of "." behind its CD-XA field (root: with its lead), even
-  uint32_t dotLength = 0;        // length of "." (and of the root's "..")
-  uint32_t dotDotLength = 0;     // the parent's "." length for any other folder
+  uint32_t linkSystemUse = 0;    // the same in the ".." records that copy "." (root: without "SP"), even
+  uint32_t dotLength = 0;        // length of "."
+  uint32_t dotDotLength = 0;     // length of ".." (the copy of the parent's ".")
 };
 
 // Builds node's Rock Ridge area for its record in a parent directory (with
@@ -29,11 +30,11 @@ int AppendNamedSystemUse(RecordTarget &target, OrvekISONodeObject *node, uint8_t
 // Sorts a folder's children in the writers' order (stable).
 void SortChildren(OrvekISONodeTree *folder);
 // The names and flags of a folder's records.
-void PlanFolderNames(OrvekISONodeTree *folder, FolderPlan &plan);
+void PlanFolderNames(OrvekISONodeTree *folder, OutputRunState &run, FolderPlan &plan);
 // The "." and ".." lengths, building the "." Rock Ridge area through the
-// target; parentDotSystemUse is the parent's dotSystemUse (unused for the
-// root). 0 or an error.
-int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentDotSystemUse, FolderPlan &plan);
+// target; parentLinkSystemUse is the parent's linkSystemUse (unused for
+// the root). 0 or an error.
+int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentLinkSystemUse, FolderPlan &plan);
 // A folder's own records in its parent's directories (or the root records).
 int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
                       const _DIRECTORY_PLACES &places, uint8_t *isoSlot, uint8_t *jolietSlot);

@@ -4,20 +4,20 @@
 #include <cstring>
 
 #include "Torvekisoobject.h"
+#include "Torvekoutputcontrol.h"
 #include "image_node.h"
 
 namespace {
 
-// Identifier limits of the three ISO levels (8.3, 31 and 207 characters).
-uint32_t LevelLimit(int isoLevel) {
+bool IsHighSurrogate(const uint8_t *unit) { return unit[0] >= 0xD8 && unit[0] <= 0xDB; }
+
+} // namespace
+
+uint32_t IsoLevelLimit(int isoLevel) {
   if (isoLevel <= 0)
     return 12;
   return isoLevel == 1 ? 32 : 207;
 }
-
-bool IsHighSurrogate(const uint8_t *unit) { return unit[0] >= 0xD8 && unit[0] <= 0xDB; }
-
-} // namespace
 
 size_t CutUtf8(const char *text, size_t length, size_t limit) {
   if (length <= limit)
@@ -50,12 +50,17 @@ uint32_t IsoIdentifierRoom(bool xaField, bool rockRidge) {
 std::string MakeIsoIdentifier(const OrvekISONodeObject *node, bool versioned, uint32_t room) {
   const _bufferPtr<char> levelName = GetIsoLevelName(node);
   const _bufferPtr<char> cased = ConvertNameCase(node, levelName.GetData());
-  const std::string name = cased.GetData() ? cased.GetData() : "";
+  std::string name = cased.GetData() ? cased.GetData() : "";
+  std::replace(name.begin(), name.end(), ';', '_');
   const char *suffix = versioned ? ";1" : "";
   const size_t suffixBytes = std::strlen(suffix);
-  const size_t limit = std::min<size_t>(LevelLimit(node->Image->IsoLevel) + suffixBytes, room);
+  const size_t limit = std::min<size_t>(IsoLevelLimit(node->Image->IsoLevel) + suffixBytes, room);
   const size_t keep = CutUtf8(name.data(), name.size(), limit > suffixBytes ? limit - suffixBytes : 0);
   return name.substr(0, keep) + suffix;
+}
+
+std::string MakeIsoIdentifier(OutputRunState &run, const OrvekISONodeObject *node, bool versioned, uint32_t) {
+  return run.IsoNames.Of(node) + (versioned ? ";1" : "");
 }
 
 std::string MakeJolietIdentifier(const OrvekISONodeObject *node) {

@@ -9,6 +9,7 @@
 #include <string>
 
 class OrvekISONodeObject;
+class OutputRunState;
 
 // The longest directory record.
 inline constexpr uint32_t kMaxRecordLength = 254;
@@ -41,7 +42,13 @@ uint32_t IsoIdentifierRoom(bool xaField, bool rockRidge);
 // The identifier of a node's ISO 9660 record: its name at the image's ISO
 // level, ";1" behind it when versioned, in the image's name case, cut to the
 // level's limit and to room bytes. The version suffix survives every cut.
+// ';', the version separator, becomes '_'.
 std::string MakeIsoIdentifier(const OrvekISONodeObject *node, bool versioned, uint32_t room);
+// The same, kept apart from its siblings' identifiers within the run (see
+// UniqueIsoIdentifiers). Every record writer names nodes through this one.
+std::string MakeIsoIdentifier(OutputRunState &run, const OrvekISONodeObject *node, bool versioned, uint32_t room);
+// Identifier bytes the ISO level allows (8.3, 31 or 207 characters).
+uint32_t IsoLevelLimit(int isoLevel);
 
 // The identifier of a node's Joliet record: its name in big-endian UCS-2,
 // cut to kJolietIdentifierBytes.

@@ -5,6 +5,7 @@
 // two kinds of output cannot drift apart; a target only says how sectors are
 // taken, how bytes get there and what a save in place changes in the tree.
 #include <cstdint>
+#include <vector>
 
 #include "Torvekoutputcontrol.h"
 #include "buffer_ptr.h"
@@ -31,6 +32,29 @@ public:
 
   // Takes sectors (best fit). 0 or ISO_ERR_NO_SPACE.
   virtual int Allocate(uint32_t sectors, PlacedSectors &out) = 0;
+  // Takes sectors behind everything placed so far. Readers that stream an
+  // image need a continuation area behind the directory that leads to it
+  // and in front of its file's data; a save in place, whose free runs lie
+  // anywhere, gets that order by placing them here. A new layout places
+  // everything in order anyway: there it is Allocate.
+  virtual int AllocateBehind(uint32_t sectors, PlacedSectors &out) { return Allocate(sectors, out); }
+  // Takes one run per count, each right behind the one before (readers that
+  // stream an image skip a directory that lies in front of its parent's).
+  // 0 or ISO_ERR_NO_SPACE (nothing is then held).
+  virtual int AllocateSeries(const std::vector<uint32_t> &counts, std::vector<PlacedSectors> &out) {
+    out.clear();
+    for (const uint32_t count : counts) {
+      PlacedSectors run;
+      if (const int taken = count ? Allocate(count, run) : 0; taken != 0) {
+        for (const PlacedSectors &held : out)
+          Release(held);
+        out.clear();
+        return taken;
+      }
+      out.push_back(run);
+    }
+    return 0;
+  }
   // Gives back a run taken in a call that then failed.
   virtual void Release(const PlacedSectors &run) = 0;
 
@@ -59,6 +83,10 @@ public:
   // A file kept where it is whose UDF data lies in several pieces: moved
   // into one run so its ISO 9660 record can point at it. 0 or an error.
   virtual int JoinKeptData(OrvekISONodeFile *node) = 0;
+  // A file kept where it is whose data lies in front of sector: moved
+  // behind everything placed so far (see AllocateBehind). 0 or an error;
+  // nothing to do where no data is kept.
+  virtual int MoveKeptDataBehind(OrvekISONodeFile *, uint32_t) { return 0; }
 
   OutputRunState &Run;
   // What a placed file node records as the run that placed it.

@@ -65,6 +65,11 @@ void FillRockRidgeRR(uint8_t *at);
 // "NM" with the name, cut on a character boundary to at most 250 bytes so
 // the entry's length fits its byte. Returns the entry's length.
 uint32_t FillRockRidgeNM(uint8_t *at, const char *name);
+// One "NM" piece of length bytes (at most kRockRidgeNameBytes); continues:
+// the name goes on in the next "NM" entry. Returns the entry's length.
+uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, bool continues);
+// Names are kept to what a Linux file system holds: 255 bytes.
+inline constexpr size_t kRockRidgeLongestName = 255;
 // "PX" in its 36-byte form: mode 040555 for a folder, 0100555 for a file;
 // one link; user and group 0.
 void FillRockRidgePX(uint8_t *at, bool folder);

@@ -71,11 +71,15 @@ void FillRockRidgeRR(uint8_t *at) {
 
 uint32_t FillRockRidgeNM(uint8_t *at, const char *name) {
   const size_t length = name ? CutUtf8(name, std::strlen(name), kRockRidgeNameBytes) : 0;
+  return FillRockRidgeNMPiece(at, name, length, false);
+}
+
+uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, bool continues) {
   const uint32_t entry = kRockRidgeNMHeaderBytes + uint32_t(length);
   EntryHeader(at, "NM", entry);
-  at[4] = 0;
+  at[4] = continues ? 0x01 : 0; // CONTINUE
   if (length)
-    std::memcpy(at + kRockRidgeNMHeaderBytes, name, length);
+    std::memcpy(at + kRockRidgeNMHeaderBytes, piece, length);
   return entry;
 }
 

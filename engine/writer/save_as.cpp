@@ -143,6 +143,10 @@ int OrvekISOControl::SaveAs(const char *path, SaveCallback callback, uintptr_t u
     return space;
   if (IsUnchangedIsoFile(*this))
     return CopyUnchangedImage(*this, path, callback, user);
+  // A new layout holds only what the tree holds: entries the loaders
+  // skipped would be dropped without a word.
+  if (const int refused = RefuseSaveOfSkipped(); refused != 0)
+    return refused;
 
   JolietPresent = Joliet;
   ReplacingOutput output;

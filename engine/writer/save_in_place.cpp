@@ -278,6 +278,10 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
     return 0;
   if (!IsOpen() || !ImagePath.GetData() || !ImagePath[0])
     return ISO_ERR_NOT_OPENED;
+  // Entries the loaders skipped are not in the tree: a save would write a
+  // volume without them and they would be gone.
+  if (const int refused = RefuseSaveOfSkipped(); refused != 0)
+    return refused;
   const std::string path = ImagePath.GetData();
   if (const int space = CheckSpace(*this, path); space != 0)
     return space;

@@ -2,6 +2,7 @@
 // places for its continuation blocks (sectors of an image file written
 // through the output control, or stored copies in the virtual disc).
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Torvekcdmemmgr.h"
@@ -113,6 +114,23 @@ void Deliver(const uint8_t *bytes, size_t length, _bufferPtr<char> &out, uint32_
   outLength = uint32_t(length);
 }
 
+// The name in "NM" entries: a name longer than one entry holds goes on in a
+// second, so every name a Linux file system holds comes back whole. Pieces
+// are cut on character boundaries.
+void AddRockRidgeName(SystemUseEntries &entries, const char *name) {
+  const size_t whole = name ? std::strlen(name) : 0;
+  size_t left = CutUtf8(name ? name : "", whole, kRockRidgeLongestName);
+  do {
+    uint8_t nm[kRockRidgeNMHeaderBytes + kRockRidgeNameBytes];
+    size_t piece = CutUtf8(name, left, kRockRidgeNameBytes);
+    if (piece == 0) // no character boundary in reach: bytes that are no UTF-8
+      piece = std::min<size_t>(left, kRockRidgeNameBytes);
+    entries.Add(nm, FillRockRidgeNMPiece(nm, name, piece, piece < left));
+    name += piece;
+    left -= piece;
+  } while (left > 0);
+}
+
 // The area of node; sink null: whole. releaseOld: saving in place.
 int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld, uint32_t recordOffset,
               _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
@@ -121,8 +139,7 @@ int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld,
     return ISO_ERR_FAILED;
   SystemUseEntries entries;
   if (withName) {
-    uint8_t nm[kRockRidgeNMHeaderBytes + kRockRidgeNameBytes];
-    entries.Add(nm, FillRockRidgeNM(nm, node->Name.GetData()));
+    AddRockRidgeName(entries, node->Name.GetData());
     entries.Flags() |= RR_HAS_NM;
   } else if (node->GetParent() == nullptr) {
     uint8_t er[kSuspERBytes];

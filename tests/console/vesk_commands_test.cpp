@@ -275,8 +275,9 @@ std::vector<CommandCase> Cases() {
       {"ExtractIntoAMissingFolderStopsTheCommand",
        {"new.iso", "-a", "disk/a.txt", "-a", "disk/b.txt", "-x", "nowhere", "-c", "z"},
        "",
-       "Adding 'a.txt': ok\r\nAdding 'b.txt': ok\r\nextracting 'a.txt': error - '" + ErrorText(1) +
-           "'creating folder 'z': ok\r\n" + kCreated,
+       "Adding 'a.txt': ok\r\nAdding 'b.txt': ok\r\nError: Folder 'nowhere' does not exist\n"
+       "creating folder 'z': ok\r\n" +
+           kCreated,
        1,
        "/a.txt(5) /b.txt(6) /z/"},
       {"MissingBootFileStopsParsing",

@@ -29,11 +29,11 @@ const char kDrives[] =
     "vendor=ORVEK product=\"EMU WRITER\" kind=writer max_transfer=1000\n"
     "vendor=ORVEK product=\"EMU READER\" kind=reader\n"
     "vendor=orvek product=\"emu reader\" kind=reader\n"
-    "vendor=PLEXTOR product=\"ATTENTION\" kind=writer unit_attention\n";
+    "vendor=ACMEDRV product=\"ATTENTION\" kind=writer unit_attention\n";
 
 const std::string kWriterName = "ORVEK   EMU WRITER      ";
 const std::string kReaderName = "ORVEK   EMU READER      ";
-const std::string kAttentionName = "PLEXTOR ATTENTION       ";
+const std::string kAttentionName = "ACMEDRV ATTENTION       ";
 
 class DriveList : public ::testing::Test {
 protected:

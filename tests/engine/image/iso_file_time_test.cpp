@@ -4,7 +4,10 @@
 #include <ctime>
 #include <string>
 
+#include "Torvekisoobject.h"
+#include "Torvekisoobjtree.h"
 #include "iso_file_time.h"
+#include "platform/directory.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -40,7 +43,7 @@ struct DateCase {
 
 class IsoDate : public testing::TestWithParam<DateCase> {};
 
-TEST_P(IsoDate, ConvertsLocalDateToUtc) {
+TEST_P(IsoDate, ConvertsRecordedDateToUtc) {
   const DateCase c = GetParam();
   ZoneGuard zone(c.zone);
   platform::FileTime time{-1, -1};
@@ -52,12 +55,13 @@ TEST_P(IsoDate, ConvertsLocalDateToUtc) {
 INSTANTIATE_TEST_SUITE_P(
     Dates, IsoDate,
     testing::Values(DateCase{"Year130Is2030", "UTC", {130, 1, 1, 0, 0, 0, 0}, 1893456000},
-                    DateCase{"GreenwichOffsetIgnored", "UTC", {130, 1, 1, 0, 0, 0, 36}, 1893456000},
+                    DateCase{"NineHoursEastOfGreenwich", "UTC", {130, 1, 1, 0, 0, 0, 36}, 1893456000 - 9 * 3600},
+                    DateCase{"FiveHoursWestOfGreenwich", "UTC", {130, 1, 1, 0, 0, 0, 236}, 1893456000 + 5 * 3600},
                     DateCase{"YearByteIsUnsigned", "UTC", {255, 12, 31, 23, 59, 59, 0}, 5869583999},
                     DateCase{"AllZeroClampsTo1900", "UTC", {0, 0, 0, 0, 0, 0, 0}, -2208988800},
                     DateCase{"DayClampsToMonth", "UTC", {100, 2, 31, 0, 0, 0, 0}, 951782400},
                     DateCase{"TimeFieldsClamp", "UTC", {101, 4, 30, 99, 99, 99, 0}, 988675199},
-                    DateCase{"LocalTimeEastOfGreenwich", "UTC-2", {130, 1, 1, 0, 0, 0, 0}, 1893456000 - 7200}),
+                    DateCase{"MachineZoneDoesNotCount", "America/New_York", {130, 7, 1, 0, 0, 0, 0}, 1909094400}),
     [](const testing::TestParamInfo<DateCase> &info) { return std::string(info.param.name); });
 
 TEST(IsoDate, NullArgumentsAreRefused) {
@@ -88,6 +92,38 @@ TEST(SetFileTimes, RefusesWhatIsNotAnExistingFile) {
   EXPECT_EQ(SetFileTimes((dir / "missing").c_str(), nullptr, &t, &t), 0);
   EXPECT_EQ(SetFileTimes(dir.path().c_str(), nullptr, &t, &t), 0);
   EXPECT_EQ(SetFileTimes(nullptr, nullptr, &t, &t), 0);
+}
+
+// A file added to an image, saved, opened again and extracted comes back
+// with the time it had, in a zone far from Greenwich and in summer time.
+TEST(FileTimes, RoundTripExactlyInAnyZone) {
+  testsupport::ScratchDir dir;
+  const std::string source = dir / "dated.txt";
+  testsupport::WriteWholeFile(source, "dated");
+  const platform::FileTime summer{1909012345, 0}, winter{1893459999, 0};
+  for (const char *zone : {"America/New_York", "Asia/Kolkata", "UTC"}) {
+    for (const platform::FileTime &when : {summer, winter}) {
+      SCOPED_TRACE(std::string(zone) + " " + std::to_string(when.seconds));
+      ZoneGuard guard(zone);
+      ASSERT_TRUE(platform::SetFileTimes(source, &when, &when));
+      const std::string iso = dir / "dated.iso";
+      {
+        OrvekISOControl image;
+        ASSERT_EQ(image.NewImage(), 0);
+        OrvekISONodeObject *added = nullptr;
+        ASSERT_EQ(image.Root->AddPath(source.c_str(), &added), 0);
+        ASSERT_EQ(image.SaveAs(iso.c_str(), nullptr, 0), 0) << image.LastErrorText;
+      }
+      OrvekISOControl image;
+      ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+      const std::string target = dir / (std::string("out-") + zone[0] + std::to_string(when.seconds));
+      platform::MakeDirectory(target);
+      ASSERT_EQ(image.Root->ExtractToDisk(target.c_str(), 1, nullptr, 0), 0) << image.LastErrorText;
+      platform::FileTimes times;
+      ASSERT_TRUE(platform::GetFileTimes(target + "/dated.txt", times));
+      EXPECT_EQ(times.modify.seconds, when.seconds);
+    }
+  }
 }
 
 } // namespace

@@ -46,6 +46,7 @@ TEST_F(Loaders, IsoRecordFieldsAndRefusals) {
   PutSector(bytes, 18,
             DotRecords(18, 2048, 18) + IsoRecord(20, 5000, 0, "DATA.BIN;1", kDate) +
                 IsoRecord(0, 0, 0, "EMPTY.TXT;1", kDate) + IsoRecord(20, 5000, 1, "ALIAS.BIN;1", kDate));
+  PutSector(bytes, 23, std::string(2048, '\0')); // the image holds the files' data
   ASSERT_EQ(LoadRoot(bytes), 0);
   ASSERT_EQ(image.Root->Children.GetCount(), 3);
   OrvekISONodeObject *data = image.Root->FindChild("DATA.BIN");
@@ -227,6 +228,7 @@ TEST_F(Loaders, XboxEntriesInTheOrderTheyLie) {
   std::string bytes;
   PutSector(bytes, 30, directory);
   PutSector(bytes, 41, std::string(2048, char(0xFF)));
+  PutSector(bytes, 42, std::string(2048, '\0')); // the image holds the files' data
   ASSERT_TRUE(testsupport::AttachImageFile(image, dir / "xbox.iso", bytes));
   const std::string root = entry(30, 4096, 0x10, std::string(1, '\0'));
   ASSERT_EQ(image.Root->LoadXboxEntry(U(root), 1), 0);

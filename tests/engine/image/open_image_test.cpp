@@ -104,7 +104,7 @@ TEST(OpenImage, JolietTreeAndNonJolietSupplementary) {
   Opened plain;
   ASSERT_EQ(plain.Open(iso), 0);
   EXPECT_EQ(plain.image.JolietPresent, 0);
-  EXPECT_EQ(plain.Names(), "/LONGNAME. ");
+  EXPECT_EQ(plain.Names(), "/LONGNAME "); // no extension: the dot goes with the version
 }
 
 TEST(OpenImage, PspApplicationIdentifier) {

@@ -1,0 +1,78 @@
+// A damaged image made from an xorriso image by changing a few bytes: one
+// file's record claims data far past the image's end, another file's Rock
+// Ridge name would climb out of the target folder. vesk extracts what can be
+// read, names what it could not and why, and ends with an error; a save
+// neither grows the image nor drops the unreadable entry without a word.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/image/byte_order.h"
+#include "platform/directory.h"
+#include "platform/file.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+#include "support/vesk_runner.h"
+
+namespace {
+
+using testsupport::RunPeer;
+using testsupport::ShellQuote;
+
+class VeskDamagedImage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testsupport::RequirePeer("xorriso");
+    const std::string source = dir / "source";
+    platform::MakeDirectory(source);
+    platform::MakeDirectory(source + "/d");
+    testsupport::WriteWholeFile(source + "/a.txt", "hello");
+    testsupport::WriteWholeFile(source + "/d/in.txt", "inner");
+    testsupport::WriteWholeFile(source + "/evilxx", "evil");
+    iso = dir / "damaged.iso";
+    RunPeer("xorriso -as mkisofs -R -o " + ShellQuote(iso) + " " + ShellQuote(source) + " 2>/dev/null");
+    std::string bytes = testsupport::ReadWholeFile(iso);
+    const size_t record = bytes.find("A.TXT;1") - 33;
+    ASSERT_LT(record, bytes.size());
+    put_both32(reinterpret_cast<uint8_t *>(&bytes[record + 10]), 0xFFFFF000u); // about 4 GiB
+    const size_t name = bytes.find("evilxx");
+    ASSERT_NE(name, std::string::npos);
+    bytes.replace(name, 6, "../exx");
+    testsupport::WriteWholeFile(iso, bytes);
+    size = bytes.size();
+  }
+
+  testsupport::ScratchDir dir;
+  std::string iso;
+  size_t size = 0;
+};
+
+TEST_F(VeskDamagedImage, ExtractionNamesWhatItSkippedAndFails) {
+  platform::MakeDirectory(dir / "out");
+  const testsupport::VeskRun run = testsupport::RunVesk({"damaged.iso", "-x", dir / "out"}, dir.path());
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Refused to extract a file with an unsafe name: '../exx'"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Error: 1 entries could not be read from the image:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\\a.txt: "), std::string::npos) << run.out;
+  // What could be read is there, the rest of the tree after the refused name too.
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/d/in.txt"), "inner");
+  EXPECT_FALSE(platform::FileExists(dir / "exx"));
+}
+
+TEST_F(VeskDamagedImage, ExtractionIntoAMissingFolderSaysSo) {
+  const testsupport::VeskRun run = testsupport::RunVesk({"damaged.iso", "-x", dir / "missing"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error: Folder '" + (dir / "missing") + "' does not exist"), std::string::npos) << run.out;
+}
+
+TEST_F(VeskDamagedImage, SaveIsRefusedAndTheImageStaysAsItWas) {
+  const std::string before = testsupport::ReadWholeFile(iso);
+  const testsupport::VeskRun run = testsupport::RunVesk({"damaged.iso", "-l", "NEW"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("saving would lose them"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\\a.txt"), std::string::npos) << run.out;
+  EXPECT_EQ(platform::FileSize(iso), int64_t(size));
+  EXPECT_TRUE(testsupport::ReadWholeFile(iso) == before);
+}
+
+} // namespace
