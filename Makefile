@@ -35,9 +35,10 @@ test: test-deps
 # Peer comparisons of listing and building large images (bench/*.sh).
 bench: test-deps
 	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_TESTS=OFF -DORVEK_BENCH=ON >/dev/null
-	@cmake --build $(BENCH) -j $(JOBS) --target orvek-list orvek-build
+	@cmake --build $(BENCH) -j $(JOBS) --target orvek-list orvek-build orvek-dvd-build
 	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
+	@ORVEK_BUILD=$(BENCH) bench/dvd_video_build.sh
 
 # Runs each libFuzzer target for FUZZ_SECONDS with ASan and UBSan (clang).
 FUZZ_SECONDS ?= 300

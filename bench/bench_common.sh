@@ -54,3 +54,22 @@ peak_kb() {
 
 # ratio A B: A / B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# measure NAME OUTPUT COMMAND...: runs the command RUNS times, each time onto
+# a fresh output with earlier writes flushed, and prints "NAME seconds KB"
+# (the fastest time, the largest peak). Uses $runs and $data.
+measure() {
+  name=$1 output=$2
+  shift 2
+  best='' peak=0
+  for _ in $(seq "$runs"); do
+    rm -f "$output"
+    sync
+    /usr/bin/time -f "%e %M" -o "$data/time.out" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    read -r seconds kb <"$data/time.out"
+    best=$(awk -v a="$seconds" -v b="${best:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  rm -f "$output"
+  echo "$name $best $peak"
+}

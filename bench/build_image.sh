@@ -18,24 +18,6 @@ make_tree "$tree" "$files" "$folders" "$bytes"
 out=$data/build-out
 mkdir -p "$out"
 
-# measure NAME OUTPUT COMMAND...: runs the command RUNS times, each time onto
-# a fresh output with earlier writes flushed, and prints "NAME seconds KB"
-# (the fastest time, the largest peak).
-measure() {
-  name=$1 output=$2
-  shift 2
-  best='' peak=0
-  for _ in $(seq "$runs"); do
-    rm -f "$output"
-    sync
-    /usr/bin/time -f "%e %M" -o "$data/time.out" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    read -r seconds kb <"$data/time.out"
-    best=$(awk -v a="$seconds" -v b="${best:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  rm -f "$output"
-  echo "$name $best $peak"
-}
 
 find "$tree" -type f -exec cat {} + >/dev/null # the same warm cache for everyone
 

@@ -67,17 +67,18 @@ std::vector<FreeSectorRun> FreeRunsInFront(OrvekISOMemMgr &allocator) {
 bool DescriptorBlockInFront(const std::vector<FreeSectorRun> &runs, uint32_t anchor, uint32_t *start) {
   // Best fit's choice: the first run of exactly the block's length, else the
   // first of the shortest that hold it.
+  constexpr uint32_t kWanted = kUdfDescriptorBlockSectors + 1;
   const FreeSectorRun *best = nullptr;
   uint32_t bestLength = 0;
   for (const FreeSectorRun &run : runs) {
     if (run.Start >= anchor)
       continue;
     const uint32_t length = uint32_t(std::min<uint64_t>(uint64_t(run.Start) + run.Length, anchor) - run.Start);
-    if (length < kUdfDescriptorBlockSectors || (best && length >= bestLength))
+    if (length < kWanted || (best && length >= bestLength))
       continue;
     best = &run;
     bestLength = length;
-    if (length == kUdfDescriptorBlockSectors)
+    if (length == kWanted)
       break;
   }
   if (best)

@@ -22,10 +22,10 @@ struct FreeSectorRun {
   uint32_t Start = 0;
   uint32_t Length = 0;
 };
-// Where the descriptor block goes in front of the first anchor (at
-// `anchor`): among the free runs (address order), the part of each in
-// front of the anchor counted, the one best fit would take. False when
-// none holds the block.
+// Where the file set and the descriptor block behind it go in front of the
+// first anchor (at `anchor`): among the free runs (address order), the part
+// of each in front of the anchor counted, the one best fit would take.
+// False when none holds both.
 bool DescriptorBlockInFront(const std::vector<FreeSectorRun> &runs, uint32_t anchor, uint32_t *start);
 
 // Places the descriptor block and the file set descriptor and sets their
@@ -33,20 +33,25 @@ bool DescriptorBlockInFront(const std::vector<FreeSectorRun> &runs, uint32_t anc
 // structure they visit (the anchor at 256 among them, the integrity
 // sequence not) and refuse one with data between that end and the next
 // anchor, as an integrity sequence behind everything else would be. So the
-// block takes a free run in front of the anchor when one of `runs` (the
-// free runs there) holds it, and the file set goes by best fit; otherwise
-// block and file set take one run by best fit, the file set behind the
-// integrity sequence, and *fileSet is null: the block's extent holds both.
-// 0 or the allocator's code. Allocator is an image's allocator or a
-// virtual disc; both take sectors by the same rules.
+// file set and the block behind it take a free run in front of the anchor
+// when one of `runs` (the free runs there) holds both. The file set comes
+// first: DVD players' reading libraries find it by scanning the partition
+// from its start and give up at the first terminating descriptor, which the
+// block holds. Otherwise block and file set take one run by best fit, the
+// file set behind the integrity sequence, and *fileSet is null: the block's
+// extent holds both. 0 or the allocator's code. Allocator is an image's
+// allocator or a virtual disc; both take sectors by the same rules.
 template <typename Allocator, typename Extent>
 int PlaceUdfVolumeDescriptors(Allocator &allocator, const std::vector<FreeSectorRun> &runs, uint32_t anchor,
                               UdfVolumeFacts &facts, Extent **block, Extent **fileSet) {
   uint32_t front = 0;
-  if (DescriptorBlockInFront(runs, anchor, &front) &&
-      allocator.AllocateAt(block, front, kUdfDescriptorBlockSectors, true) == 0) {
-    facts.DescriptorSector = front;
-    return allocator.Allocate(fileSet, &facts.FileSetSector, 1);
+  if (DescriptorBlockInFront(runs, anchor, &front) && allocator.AllocateAt(fileSet, front, 1, true) == 0) {
+    if (allocator.AllocateAt(block, front + 1, kUdfDescriptorBlockSectors, true) == 0) {
+      facts.FileSetSector = front;
+      facts.DescriptorSector = front + 1;
+      return 0;
+    }
+    allocator.Release(*fileSet);
   }
   *fileSet = nullptr;
   const int placed = allocator.Allocate(block, &facts.DescriptorSector, kUdfDescriptorBlockSectors + 1);

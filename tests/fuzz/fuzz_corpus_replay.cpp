@@ -11,12 +11,7 @@
 
 namespace {
 
-struct Target {
-  const char *name; // folder under corpus/
-  int (*run)(const uint8_t *, size_t);
-};
-
-class FuzzCorpus : public ::testing::TestWithParam<Target> {};
+class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
   std::filesystem::path folder = std::filesystem::path(ORVEK_FUZZ_CORPUS) / GetParam().name;
@@ -32,9 +27,7 @@ TEST_P(FuzzCorpus, EveryInputEndsCleanly) {
   EXPECT_GT(inputs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"iso_image", FuzzIsoImage}, Target{"udf_volume", FuzzUdfVolume},
-                                           Target{"cue_sheet", FuzzCueSheet}),
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::ValuesIn(FuzzTargetTable()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

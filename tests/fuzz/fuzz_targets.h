@@ -6,15 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// An image whose sectors from 16 on are the input (the system area before
-// them is zero): ISO 9660 with Joliet, Rock Ridge and El Torito, Xbox, PSP
-// and UDF-only images, opened as the image object opens a file.
-int FuzzIsoImage(const uint8_t *data, size_t size);
+#include <vector>
 
-// The same layout read by the UDF volume reader alone, then the root
-// directory's file data through the volume's block readers.
-int FuzzUdfVolume(const uint8_t *data, size_t size);
+// One target: the folder of its corpus (tests/fuzz/corpus/<name>) and its
+// entry. Each *_target.cpp file defines Fuzz<Name>; the build lists them.
+struct FuzzTarget {
+  const char *name;
+  int (*run)(const uint8_t *data, size_t size);
+};
 
-// A CUE sheet (the input up to its first NUL byte) and its data file (the
-// rest), opened as a container, read through, and opened as an image.
-int FuzzCueSheet(const uint8_t *data, size_t size);
+// Every target, in name order.
+const std::vector<FuzzTarget> &FuzzTargetTable();

@@ -13,7 +13,8 @@ build=$(cd "$build" && pwd)
 seconds=${FUZZ_SECONDS:-300}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEK_FUZZ=ON >/dev/null
-for target in iso_image udf_volume cue_sheet; do
+targets=$(cd "$here" && ls *_target.cpp | sed 's/_target\.cpp$//')
+for target in $targets; do
   cmake --build "$build" --target "fuzz_$target"
   work="$build/fuzz-work/$target"
   mkdir -p "$work/corpus"

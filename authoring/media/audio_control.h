@@ -1,0 +1,81 @@
+#pragma once
+// TOrvekAudioControl: the audio CD model. A list of up to 63 tracks (WAV and
+// MP3 files, or the tracks of an opened audio CD image), served sector by
+// sector across track boundaries, written as a BIN/CUE image, and the source
+// of extraction and playback. It takes no lock: its users keep one reader
+// of a track at a time (see the owners).
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "audio_track.h"
+#include "engine/image/growable_array.h"
+
+class OrvekCUEFile;
+class OrvekRAWFile;
+class OrvekFile;
+class TOrvekAudioControl;
+
+inline constexpr int kMaxAudioTracks = 63;
+
+// Progress of SaveImage: code 1, sectors written, total sectors.
+using AudioSaveCallback = void (*)(TOrvekAudioControl *control, void *user, int code, uint32_t done, uint32_t total);
+
+class TOrvekAudioControl {
+public:
+  TOrvekAudioControl();
+  ~TOrvekAudioControl();
+  TOrvekAudioControl(const TOrvekAudioControl &) = delete;
+  TOrvekAudioControl &operator=(const TOrvekAudioControl &) = delete;
+
+  // Reset; 0.
+  int Clear();
+  // Deletes every track, the image reader and the image file; TotalSectors
+  // 0, cursor -1, Modified 0.
+  void Reset();
+  // InsertTrackFile(-1, path).
+  int AddTrackFile(const char *path);
+  // Adds the file at path before track index (-1 or past the end: append).
+  // 0 added; 4 when 63 tracks exist; 1 refused (LastError says why).
+  int InsertTrackFile(int index, const char *path);
+  // Deletes track index (its source closed); nothing when out of range.
+  void DeleteTrack(int index);
+  // Loads the tracks of an audio CD image. 0 loaded; 1 no track-table
+  // reader for the path or its data file cannot be opened; 2 the image has
+  // a data session; 3 not all tracks are audio, or none.
+  int OpenImage(const char *path);
+  // Replaces the tracks by those of an opened track-table reader. 0 (the
+  // model keeps the reader), 1 (data file) or 3 (not only audio tracks).
+  int LoadImageTracks(OrvekCUEFile *reader);
+  // count sectors from disc sector first into buffer, across tracks. The
+  // sectors delivered; 0 past the end.
+  int32_t ReadSectors(uint32_t first, void *buffer, int32_t count);
+  // Writes the BIN file (named from cuePath, see BinPathForCue) and the CUE
+  // sheet. 0 done, also for an empty model (nothing written); 1 a file
+  // cannot be created or written.
+  int SaveImage(const char *cuePath, AudioSaveCallback progress, void *user);
+  // Sum of the tracks' lengths, recomputed.
+  void RecountSectors();
+
+  _Array<TOrvekAudioTrack *> Tracks{512}; // owned, disc order
+  OrvekCUEFile *ImageReader = nullptr;    // owned; reader of the opened image
+  OrvekRAWFile *ImageFile = nullptr;      // owned; the image's data file
+  int32_t DefaultPause = 150;
+  uint32_t TotalSectors = 0;
+  int32_t CursorTrack = -1;
+  int32_t CursorSector = -1;
+  int32_t CursorTrackSector = -1;
+  uint8_t Modified = 0;
+  std::atomic<uint8_t> CancelFlag{0}; // set by another thread to stop an extraction between tracks
+  std::string LastError;           // why the last add or open was refused
+};
+
+// True when path opens as a track-table image whose tracks are all audio.
+bool IsAudioCDImage(const char *path);
+// True when the reader lists a track and every track is audio.
+bool HasOnlyAudioTracks(const OrvekCUEFile *reader);
+// The BIN path that SaveImage writes beside cuePath: its file name cut at
+// the first '.', with ".bin".
+std::string BinPathForCue(const std::string &cuePath);
+// The CUE sheet of the model's tracks for a BIN file named binName.
+std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName);

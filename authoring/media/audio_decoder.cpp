@@ -1,0 +1,151 @@
+#include "audio_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mpg123.h>
+#include <mutex>
+
+namespace {
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
+
+// libmpg123 reads the frames through these, so the decoder sees only the
+// window it was given (the file without its tags).
+mpg123_ssize_t ReadSource(void *handle, void *buffer, size_t count) {
+  return mpg123_ssize_t(static_cast<binfile *>(handle)->read(buffer, int64_t(count)));
+}
+
+off_t SeekSource(void *handle, off_t offset, int whence) {
+  auto *source = static_cast<binfile *>(handle);
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? source->tell() : source->control(kStreamLengthControl);
+  const int64_t target = base + int64_t(offset);
+  if (target < 0 || target > source->control(kStreamLengthControl))
+    return -1;
+  return off_t(source->seek(target));
+}
+
+} // namespace
+
+ampegdecoder::~ampegdecoder() { close(); }
+
+int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int channelMode, int32_t &rate,
+                       int32_t &stereo) {
+  close();
+  if (!source || outputFormat != kDecoderOutput16Bit || downsample != 0 ||
+      (channelMode != kDecoderOwnChannels && channelMode != kDecoderStereo)) {
+    error_ = "decoder setting not offered";
+    return 1;
+  }
+  InitLibrary();
+  int err = MPG123_OK;
+  handle_ = mpg123_new(nullptr, &err);
+  if (!handle_) {
+    error_ = "the MPEG audio decoder cannot be made";
+    return 1;
+  }
+  long flags = MPG123_GAPLESS | MPG123_QUIET | (channelMode == kDecoderStereo ? MPG123_FORCE_STEREO : 0);
+  mpg123_param(handle_, MPG123_FLAGS, flags, 0.0);
+  // Every rate the decoder knows, 16-bit only, so it never converts the
+  // sample format behind our back.
+  mpg123_format_none(handle_);
+  const long *rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (size_t i = 0; i < rateCount; ++i)
+    mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+  source_ = source;
+  source_->seek(0);
+  long foundRate = 0;
+  int foundChannels = 0, encoding = 0;
+  if (mpg123_replace_reader_handle(handle_, ReadSource, SeekSource, nullptr) != MPG123_OK ||
+      mpg123_open_handle(handle_, source_) != MPG123_OK ||
+      mpg123_getformat(handle_, &foundRate, &foundChannels, &encoding) != MPG123_OK ||
+      encoding != MPG123_ENC_SIGNED_16 || foundChannels < 1 || foundChannels > 2) {
+    error_ = "no MPEG audio frame found";
+    close();
+    return 1;
+  }
+  mpg123_frameinfo info{};
+  mpg123_info(handle_, &info);
+  // The exact sample count needs every frame looked at once (gapless trims
+  // from the encoder's tag are applied by the library).
+  off_t samples = mpg123_scan(handle_) == MPG123_OK ? mpg123_length(handle_) : off_t(MPG123_ERR);
+  if (samples <= 0 || mpg123_seek(handle_, 0, SEEK_SET) < 0) {
+    error_ = "the MPEG audio stream decodes to nothing";
+    close();
+    return 1;
+  }
+  channels_ = foundChannels;
+  length_ = int64_t(samples) * channels_ * 2;
+  rate = int32_t(foundRate);
+  stereo = info.mode == MPG123_M_MONO ? 0 : 1;
+  position_ = 0;
+  framesEnded_ = false;
+  return 0;
+}
+
+int ampegdecoder::close() {
+  if (handle_) {
+    mpg123_close(handle_);
+    mpg123_delete(handle_);
+    handle_ = nullptr;
+  }
+  source_ = nullptr;
+  length_ = position_ = 0;
+  channels_ = 0;
+  framesEnded_ = false;
+  return 0;
+}
+
+int64_t ampegdecoder::Decode(uint8_t *out, int64_t len) {
+  int64_t done = 0;
+  while (done < len && !framesEnded_) {
+    size_t got = 0;
+    const int result = mpg123_read(handle_, out + done, size_t(len - done), &got);
+    done += int64_t(got);
+    // A format change inside the stream is not followed: the bytes come on
+    // as the first format counted them.
+    if (result == MPG123_NEW_FORMAT)
+      continue;
+    if (result != MPG123_OK && got == 0)
+      framesEnded_ = true;
+  }
+  return done;
+}
+
+int64_t ampegdecoder::read(void *buffer, int64_t len) {
+  if (!handle_ || len <= 0)
+    return 0;
+  const int64_t want = std::min(len, length_ - position_);
+  if (want <= 0)
+    return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  const int64_t got = Decode(out, want);
+  std::memset(out + got, 0, size_t(want - got)); // frames that ended early: silence, never stale bytes
+  position_ += want;
+  return want;
+}
+
+int64_t ampegdecoder::seek(int64_t pos) {
+  if (!handle_)
+    return 0;
+  const int frameBytes = channels_ * 2;
+  pos = std::clamp<int64_t>(pos, 0, length_);
+  const off_t at = mpg123_seek(handle_, off_t(pos / frameBytes), SEEK_SET);
+  framesEnded_ = at < 0;
+  position_ = at < 0 ? pos : int64_t(at) * frameBytes;
+  // A position inside a sample frame: decode up to it.
+  uint8_t skip[4];
+  const int64_t rest = pos - position_;
+  if (rest > 0 && rest < frameBytes) {
+    Decode(skip, rest);
+    position_ = pos;
+  }
+  return position_;
+}
+
+int64_t ampegdecoder::control(int code) { return code == kStreamLengthControl ? length_ : 0; }

@@ -1,0 +1,152 @@
+// Extraction of one audio track to a WAV or an MP3 file.
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+#include "audio_track.h"
+#include "engine/image/byte_order.h"
+#include "lame_stream.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr int32_t kPieceSectors = 100;
+
+// The 44-byte header of a PCM WAV of CD audio with dataBytes of sound.
+void MakeWaveHeader(uint8_t *header, uint32_t dataBytes) {
+  std::memcpy(header, "RIFF", 4);
+  put_le32(header + 4, dataBytes + 36);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  put_le32(header + 16, 16);
+  put_le16(header + 20, 1);
+  put_le16(header + 22, 2);
+  put_le32(header + 24, 44100);
+  put_le32(header + 28, 176400);
+  put_le16(header + 32, 4);
+  put_le16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  put_le32(header + 40, dataBytes);
+}
+
+bool WriteAll(platform::File &file, const void *bytes, size_t count) { return file.Write(bytes, count) == count; }
+
+} // namespace
+
+bool TOrvekAudioTrack::OpenExtractTarget(const char *folder, const char *extension, int overwrite,
+                                         AudioExtractProgressCallback progress, uintptr_t user, platform::File &file,
+                                         int &result) {
+  if (progress)
+    progress(user, this, 0);
+  result = 0;
+  std::string path = folder ? folder : "";
+  if (path.empty() || path.back() != '/')
+    path += '/';
+  path += ExtractFileStem(Title.GetData()) + extension;
+  // lstat: a symlink at the target is a name to replace, never followed.
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode) || (overwrite && !platform::RemoveFile(path))) {
+      result = 1;
+      return false;
+    }
+    if (!overwrite)
+      return false;
+  }
+  if (!file.Open(path, platform::OpenMode::CreateNew)) {
+    result = 1;
+    return false;
+  }
+  return true;
+}
+
+int TOrvekAudioTrack::ExtractToWAV(const char *folder, int overwrite, AudioExtractProgressCallback progress,
+                                   uintptr_t user) {
+  const int32_t data = DataSectors();
+  // The header's sizes are 32-bit.
+  if (uint64_t(data) * kCdDaSectorBytes + 36 > UINT32_MAX)
+    return 1;
+  platform::File file;
+  int result = 0;
+  if (!OpenExtractTarget(folder, ".wav", overwrite, progress, user, file, result))
+    return result;
+  uint8_t header[44];
+  MakeWaveHeader(header, uint32_t(data) * kCdDaSectorBytes);
+  if (!WriteAll(file, header, sizeof header))
+    return 1;
+  if (data == 0)
+    return 0;
+  if (OpenSource() != 0)
+    return 1;
+  std::vector<uint8_t> buffer(size_t(kPieceSectors) * kCdDaSectorBytes);
+  for (int32_t done = 0; done < data;) {
+    const int32_t got = ReadSectors(done, std::min(kPieceSectors, data - done), buffer.data());
+    if (got <= 0 || !WriteAll(file, buffer.data(), size_t(got) * kCdDaSectorBytes)) {
+      result = 1;
+      break;
+    }
+    done += got;
+    if (progress)
+      progress(user, this, uint64_t(done));
+  }
+  CloseSource();
+  return result;
+}
+
+int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtractProgressCallback progress,
+                                   uintptr_t user) {
+  platform::File file;
+  int result = 0;
+  if (!OpenExtractTarget(folder, ".mp3", overwrite, progress, user, file, result))
+    return result;
+  BE_CONFIG config;
+  uint32_t samples = 0, outputBytes = 0;
+  LameStream *stream = nullptr;
+  if (beInitStream(config, samples, outputBytes, stream) != 0)
+    return 1;
+  const size_t chunk = size_t(samples) * 2;
+  const size_t piece = size_t(kPieceSectors) * kCdDaSectorBytes;
+  std::vector<uint8_t> output(outputBytes);
+  // Samples are 16-bit values: keep the buffer aligned for them.
+  std::vector<int16_t> pcm((4 * (chunk + piece)) / 2);
+  auto *bytes = reinterpret_cast<uint8_t *>(pcm.data());
+  uint32_t written = 0;
+  auto encode = [&](const uint8_t *at) {
+    return beEncodeChunk(stream, uint32_t(chunk / 2), reinterpret_cast<const int16_t *>(at), output.data(),
+                         written) == 0 &&
+           WriteAll(file, output.data(), written);
+  };
+
+  const int32_t data = DataSectors();
+  if (data > 0 && OpenSource() != 0)
+    result = 1;
+  size_t carried = 0;
+  for (int32_t done = 0; result == 0 && done < data;) {
+    const int32_t want = std::min(kPieceSectors, data - done);
+    const int32_t got = ReadSectors(done, want, bytes + carried);
+    if (got <= 0) {
+      result = 1;
+      break;
+    }
+    done += got;
+    size_t filled = carried + size_t(got) * kCdDaSectorBytes, at = 0;
+    for (; result == 0 && filled - at >= chunk; at += chunk)
+      if (!encode(bytes + at))
+        result = 1;
+    carried = filled - at;
+    if (carried > 0 && done >= data && result == 0) {
+      // The last samples are kept: the chunk is filled up with silence.
+      std::memset(bytes + at + carried, 0, chunk - carried);
+      if (!encode(bytes + at))
+        result = 1;
+      carried = 0;
+    }
+    std::memmove(bytes, bytes + at, carried);
+    if (progress)
+      progress(user, this, uint64_t(done));
+  }
+  if (result == 0 && (beDeinitStream(stream, output.data(), written) != 0 || !WriteAll(file, output.data(), written)))
+    result = 1;
+  CloseSource();
+  beCloseStream(stream);
+  return result;
+}

@@ -1,0 +1,85 @@
+// Writing the audio CD model as a BIN file of raw sectors and its CUE sheet.
+#include <cstdio>
+#include <vector>
+
+#include "audio_control.h"
+#include "engine/image/raw_file.h"
+
+namespace {
+
+constexpr int32_t kSaveSectors = 10;
+
+// Minutes, seconds and frames of a sector count, as CUE sheets write them.
+std::string CueTime(uint64_t sectors) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / 4500), unsigned((sectors / 75) % 60),
+                unsigned(sectors % 75));
+  return text;
+}
+
+} // namespace
+
+std::string BinPathForCue(const std::string &cuePath) {
+  const size_t slash = cuePath.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = cuePath.find('.', nameStart);
+  return cuePath.substr(0, dot == std::string::npos ? cuePath.size() : dot) + ".bin";
+}
+
+std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName) {
+  std::string sheet = "FILE \"" + binName + "\" BINARY\r\nREM SESSION 01\r\n";
+  uint64_t start = 0;
+  for (int i = 0; i < control.Tracks.GetCount(); ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "   TRACK %02d AUDIO\r\n", i + 1);
+    sheet += line;
+    sheet += "      INDEX 01 " + CueTime(start) + "\r\n";
+    start += uint64_t(std::max(control.Tracks[i]->Length, 0));
+  }
+  return sheet;
+}
+
+int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progress, void *user) {
+  if (Tracks.GetCount() == 0 || TotalSectors == 0)
+    return 0;
+  const std::string cue = cuePath ? cuePath : "";
+  const std::string bin = BinPathForCue(cue);
+  // "x.bin" as the sheet's name would have the sheet overwrite the data.
+  if (bin == cue)
+    return 1;
+  OrvekRAWFile *file = OpenRawFile(bin.c_str(), "wb");
+  if (!file)
+    return 1;
+  if (progress)
+    progress(this, user, 1, 0, TotalSectors);
+  // Large writes: a hundred reads of ten sectors go out as one.
+  std::vector<uint8_t> buffer(size_t(kSaveSectors) * kCdDaSectorBytes * 100);
+  size_t filled = 0;
+  bool ok = true;
+  for (uint32_t done = 0; done < TotalSectors && ok;) {
+    const int32_t k = int32_t(std::min<uint32_t>(kSaveSectors, TotalSectors - done));
+    // Sectors the model cannot serve are written as silence.
+    uint8_t *at = buffer.data() + filled;
+    if (ReadSectors(done, at, k) < k)
+      std::fill(at, at + size_t(k) * kCdDaSectorBytes, uint8_t(0));
+    filled += size_t(k) * kCdDaSectorBytes;
+    done += uint32_t(k);
+    if (filled == buffer.size() || done == TotalSectors) {
+      ok = WriteRawFile(buffer.data(), 1, filled, file) == filled;
+      filled = 0;
+    }
+    if (progress)
+      progress(this, user, 1, done, TotalSectors);
+  }
+  CloseRawFile(file);
+  if (!ok)
+    return 1;
+  OrvekRAWFile *sheetFile = OpenRawFile(cue.c_str(), "wb");
+  if (!sheetFile)
+    return 1;
+  const size_t slash = bin.rfind('/');
+  const std::string sheet = AudioCueSheet(*this, slash == std::string::npos ? bin : bin.substr(slash + 1));
+  ok = WriteRawFile(sheet.data(), 1, sheet.size(), sheetFile) == sheet.size();
+  CloseRawFile(sheetFile);
+  return ok ? 0 : 1;
+}

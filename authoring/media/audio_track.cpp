@@ -1,0 +1,151 @@
+#include "audio_track.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "audio_control.h"
+#include "engine/image/raw_file.h"
+#include "mp3_file.h"
+#include "wave_file.h"
+
+namespace {
+
+// The name after the last '/' of path (the whole path without one).
+const char *FileNameOf(const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+TOrvekAudioTrack::TOrvekAudioTrack(TOrvekAudioControl *owner) : Owner(owner) {
+  Pause = owner ? owner->DefaultPause : 0;
+}
+
+TOrvekAudioTrack::~TOrvekAudioTrack() { CloseSource(); }
+
+int TOrvekAudioTrack::SetSourceFile(const char *path) {
+  RefusalText.clear();
+  if (!path || std::strlen(path) >= size_t(Path.GetSize())) {
+    RefusalText = "the path is too long";
+    return 1;
+  }
+  int64_t sound = 0;
+  std::string why;
+  const int wave = ParseWaveFile(path, sound, nullptr, &why);
+  if (wave != WAVE_ACCEPTED) {
+    // A RIFF file is a WAV we refused (or no sound at all): its bytes are
+    // never taken as MPEG frames, which a decoder could find by chance.
+    if (StartsAsRiff(path) || wave == WAVE_CANNOT_OPEN) {
+      RefusalText = why;
+      return 1;
+    }
+    mp3binfile probe;
+    if (probe.open(path) != 0) {
+      RefusalText = "neither a WAV file nor MPEG audio";
+      return 1;
+    }
+    if (probe.SampleRate != 44100) {
+      RefusalText = "MPEG audio of " + std::to_string(probe.SampleRate) +
+                    " Hz: an audio CD track needs 44100 Hz; convert the file first";
+      return 1;
+    }
+    sound = probe.control(kStreamLengthControl);
+  }
+  const int64_t sectors = sound / kCdDaSectorBytes;
+  if (sectors + Pause > INT32_MAX / 2) {
+    RefusalText = "too long for an audio CD";
+    return 1;
+  }
+  Title.Assign(FileNameOf(path));
+  Path.Assign(path);
+  SourceKind = AUDIO_SOURCE_FILE;
+  Length = int32_t(sectors) + Pause;
+  return 0;
+}
+
+int TOrvekAudioTrack::SetImageTrack(int32_t number, int32_t start, int32_t count) {
+  if (!Owner)
+    return 1;
+  SourceKind = AUDIO_SOURCE_IMAGE;
+  TrackNumber = number;
+  StartSector = start;
+  char title[32];
+  std::snprintf(title, sizeof title, "Track %0d", number);
+  Title.Assign(title);
+  Length = std::max(count, 0) + Pause;
+  return 0;
+}
+
+int TOrvekAudioTrack::OpenSource() {
+  CloseSource();
+  if (SourceKind == AUDIO_SOURCE_IMAGE)
+    return Owner && Owner->ImageFile ? 0 : 1;
+  binfile *window = nullptr;
+  int64_t count = 0;
+  if (ParseWaveFile(Path.GetData(), count, &window) == WAVE_ACCEPTED) {
+    Stream = window;
+    return 0;
+  }
+  if (StartsAsRiff(Path.GetData()))
+    return 1;
+  auto *decoder = new mp3binfile();
+  if (decoder->open(Path.GetData()) != 0 || decoder->SampleRate != 44100) {
+    delete decoder;
+    return 1;
+  }
+  Stream = decoder;
+  return 0;
+}
+
+void TOrvekAudioTrack::CloseSource() {
+  delete Stream;
+  Stream = nullptr;
+  ReadPosition = 0;
+}
+
+int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer) {
+  if (count <= 0 || first < 0)
+    return 0;
+  auto *out = static_cast<uint8_t *>(buffer);
+  const int32_t data = DataSectors();
+  int32_t k = 0;
+  if (first < data) {
+    k = std::min(count, data - first);
+    const int64_t want = int64_t(k) * kCdDaSectorBytes;
+    int64_t got = 0;
+    if (SourceKind == AUDIO_SOURCE_FILE) {
+      if (!Stream)
+        return 0;
+      if (first != ReadPosition) {
+        Stream->seek(int64_t(first) * kCdDaSectorBytes);
+        ReadPosition = first;
+      }
+      got = std::max<int64_t>(Stream->read(out, want), 0);
+    } else {
+      OrvekRAWFile *file = Owner ? Owner->ImageFile : nullptr;
+      if (SeekRawFile(file, (int64_t(StartSector) + first) * kCdDaSectorBytes, 0) == 0)
+        got = int64_t(ReadRawFile(out, 1, size_t(want), file));
+    }
+    // What the source could not give is silence, not what the buffer held.
+    std::memset(out + got, 0, size_t(want - got));
+    ReadPosition += k;
+    if (got == 0)
+      return 0;
+    first += k;
+  }
+  if (k < count && Pause > 0 && first >= data && first < Length) {
+    const int32_t z = std::min(Length - first, count - k);
+    std::memset(out + int64_t(k) * kCdDaSectorBytes, 0, size_t(z) * kCdDaSectorBytes);
+    return k + z;
+  }
+  return k;
+}
+
+std::string ExtractFileStem(const char *title) {
+  std::string stem;
+  for (const char *c = title ? title : ""; *c && *c != '.'; ++c)
+    stem += (*c == '/' || *c == '\\' || uint8_t(*c) < 0x20 || *c == 0x7F) ? '_' : *c;
+  return stem.empty() ? "Track" : stem;
+}

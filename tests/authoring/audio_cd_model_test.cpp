@@ -1,0 +1,308 @@
+// The audio CD model: composing tracks, saving BIN/CUE images that bchunk
+// and cd-info read, reopening them, and extracting tracks to WAV and MP3
+// that sox, mpg123 and ffprobe check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "authoring/media/Torvekaudioimage.h"
+#include "engine/image/cue_file.h"
+#include "support/audio_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr size_t kSector = 2352;
+
+// Everything the model serves from disc sector 0 on, read in pieces that
+// cross track boundaries.
+std::string ReadDisc(TOrvekAudioControl &control) {
+  std::string disc(size_t(control.TotalSectors) * kSector, '\xAA');
+  for (uint32_t at = 0; at < control.TotalSectors;) {
+    const int32_t k = int32_t(std::min<uint32_t>(7, control.TotalSectors - at));
+    EXPECT_EQ(control.ReadSectors(at, disc.data() + size_t(at) * kSector, k), k);
+    at += uint32_t(k);
+  }
+  return disc;
+}
+
+// The sound of a track as the model holds it: whole sectors of its PCM,
+// then the pause.
+std::string TrackSound(const std::string &pcm, int pause = 150) {
+  return pcm.substr(0, pcm.size() / kSector * kSector) + Silence(size_t(pause) * kSector);
+}
+
+// Three tracks: a WAV that is not a whole number of sectors, an MP3 and a
+// short WAV. sounds receives each track's sound.
+void ComposeThreeTracks(const ScratchDir &dir, TOrvekAudioControl &control, std::vector<std::string> &sounds) {
+  const std::string first = TonePcm(30000, 1), third = TonePcm(5880, 3);
+  WriteWholeFile(dir / "one.wav", PcmWav(first));
+  WriteWholeFile(dir / "three.wav", PcmWav(third));
+  WriteWholeFile(dir / "two-src.wav", PcmWav(TonePcm(20000, 2)));
+  RunPeer("lame --quiet -b 160 " + ShellQuote(dir / "two-src.wav") + " " + ShellQuote(dir / "two.mp3"));
+  RunPeer("mpg123 -q -w " + ShellQuote(dir / "two-ref.wav") + " " + ShellQuote(dir / "two.mp3"));
+  ASSERT_EQ(control.AddTrackFile((dir / "one.wav").c_str()), 0);
+  ASSERT_EQ(control.AddTrackFile((dir / "three.wav").c_str()), 0);
+  ASSERT_EQ(control.InsertTrackFile(1, (dir / "two.mp3").c_str()), 0);
+  sounds = {TrackSound(first), TrackSound(WavData(ReadWholeFile(dir / "two-ref.wav"))), TrackSound(third)};
+}
+
+TEST(AudioCdModel, HoldsAtMost63Tracks) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "tiny.wav", PcmWav(TonePcm(588)));
+  TOrvekAudioControl control;
+  for (int i = 0; i < 63; ++i)
+    ASSERT_EQ(control.AddTrackFile((dir / "tiny.wav").c_str()), 0);
+  EXPECT_EQ(control.AddTrackFile((dir / "tiny.wav").c_str()), 4);
+  EXPECT_EQ(control.Tracks.GetCount(), 63);
+  EXPECT_EQ(control.TotalSectors, 63u * 151u);
+  EXPECT_EQ(control.Modified, 1);
+  control.DeleteTrack(70);
+  control.DeleteTrack(0);
+  EXPECT_EQ(control.TotalSectors, 62u * 151u);
+  control.Reset();
+  EXPECT_EQ(control.Modified, 0);
+}
+
+TEST(AudioCdModel, CueSheetPlacesEachTrackBehindTheLastOnesPause) {
+  TOrvekAudioControl control;
+  for (int i = 0; i < 2; ++i) {
+    auto *track = new TOrvekAudioTrack(&control);
+    track->Length = 13500 + 150;
+    control.Tracks.Add(track);
+  }
+  EXPECT_EQ(AudioCueSheet(control, "party.bin"), "FILE \"party.bin\" BINARY\r\nREM SESSION 01\r\n"
+                                                  "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
+                                                  "   TRACK 02 AUDIO\r\n      INDEX 01 03:02:00\r\n");
+  EXPECT_EQ(BinPathForCue("/a/b.c/party.mix.cue"), "/a/b.c/party.bin");
+  EXPECT_EQ(BinPathForCue("/a/party"), "/a/party.bin");
+}
+
+TEST(AudioCdModel, SavedImageSplitsWithBchunkAndReopensAlike) {
+  RequirePeer("lame");
+  RequirePeer("mpg123");
+  RequirePeer("bchunk");
+  RequirePeer("cd-info");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  TOrvekAudioControl control;
+  std::vector<std::string> sounds;
+  ComposeThreeTracks(dir, control, sounds);
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<uint32_t> progress;
+  auto onProgress = [](TOrvekAudioControl *, void *user, int code, uint32_t done, uint32_t) {
+    EXPECT_EQ(code, 1);
+    static_cast<std::vector<uint32_t> *>(user)->push_back(done);
+  };
+  const std::string cue = dir / "party.mix.cue";
+  ASSERT_EQ(control.SaveImage(cue.c_str(), onProgress, &progress), 0);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), control.TotalSectors);
+  const std::string bin = ReadWholeFile(dir / "party.bin");
+  EXPECT_EQ(bin, sounds[0] + sounds[1] + sounds[2]);
+  EXPECT_NE(ReadWholeFile(cue).find("FILE \"party.bin\" BINARY\r\n"), std::string::npos);
+
+  // bchunk cuts one WAV per track at the INDEX 01 times.
+  RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w party.bin party.mix.cue split");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(WavData(ReadWholeFile(dir / ("split0" + std::to_string(i + 1) + ".wav"))), sounds[size_t(i)]) << i;
+
+  // cd-info sees three audio tracks where the lengths put them. libcdio
+  // looks for the data file under the sheet's own name first.
+  std::filesystem::create_symlink(dir / "party.bin", dir / "party.mix.bin");
+  const std::string info = RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(cue));
+  uint32_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t p = start + 150;
+    char msf[16];
+    std::snprintf(msf, sizeof msf, "%02u:%02u:%02u", p / 4500, (p / 75) % 60, p % 75);
+    EXPECT_NE(info.find(msf), std::string::npos) << msf << "\n" << info;
+    start += uint32_t(sounds[size_t(i)].size() / kSector);
+  }
+  EXPECT_NE(info.find("audio"), std::string::npos) << info;
+
+  // Reopened through the CUE reader: the same disc, as image tracks.
+  ASSERT_TRUE(IsAudioCDImage(cue.c_str()));
+  TOrvekAudioControl reopened;
+  ASSERT_EQ(reopened.OpenImage(cue.c_str()), 0) << reopened.LastError;
+  ASSERT_EQ(reopened.Tracks.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(reopened.Tracks[i]->Pause, 0);
+    EXPECT_EQ(reopened.Tracks[i]->Length, control.Tracks[i]->Length);
+    EXPECT_EQ(reopened.Tracks[i]->SourceKind, AUDIO_SOURCE_IMAGE);
+  }
+  EXPECT_STREQ(reopened.Tracks[1]->Title.GetData(), "Track 2");
+  EXPECT_EQ(reopened.Modified, 0);
+  EXPECT_EQ(ReadDisc(reopened), bin);
+  EXPECT_EQ(reopened.ReadSectors(reopened.TotalSectors, std::string(kSector, 0).data(), 1), 0);
+}
+
+TEST(AudioCdModel, EmptyModelSavesNothing) {
+  ScratchDir dir;
+  TOrvekAudioControl control;
+  EXPECT_EQ(control.SaveImage((dir / "x.cue").c_str(), nullptr, nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.cue"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
+  WriteWholeFile(dir / "a.wav", PcmWav(TonePcm(588)));
+  ASSERT_EQ(control.AddTrackFile((dir / "a.wav").c_str()), 0);
+  // A sheet named like its data file would overwrite it.
+  EXPECT_EQ(control.SaveImage((dir / "x.bin").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(control.SaveImage((dir / "missing/x.cue").c_str(), nullptr, nullptr), 1);
+}
+
+TEST(AudioCdModel, ImagesThatAreNotAudioCdsAreRefused) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "d.bin", std::string(kSector * 40, '\0'));
+  const struct {
+    const char *name;
+    std::string sheet;
+    int result;
+    bool audio; // IsAudioCDImage: the track table alone decides
+  } cases[] = {
+      {"data.cue", "FILE \"d.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n", 2, false},
+      {"mixed.cue",
+       "FILE \"d.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+       "  TRACK 02 MODE1/2352\r\n    INDEX 01 00:00:20\r\n",
+       3, false},
+      {"none.cue", "FILE \"d.bin\" BINARY\r\n", 3, false},
+      {"nodata.cue", "FILE \"gone.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n", 1, true},
+      {"plain.iso", std::string(kSector, '\0'), 1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(dir / c.name, c.sheet);
+    TOrvekAudioControl control;
+    EXPECT_EQ(control.OpenImage((dir / c.name).c_str()), c.result);
+    EXPECT_EQ(IsAudioCDImage((dir / c.name).c_str()), c.audio);
+  }
+}
+
+TEST(AudioCdModel, SectorsAnImageCannotGiveAreSilence) {
+  ScratchDir dir;
+  // The sheet puts track 2 past the end of a data file of 10 sectors.
+  WriteWholeFile(dir / "d.bin", std::string(kSector * 10, '\x11'));
+  WriteWholeFile(dir / "short.cue", "FILE \"d.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                    "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:05\r\n  TRACK 03 AUDIO\r\n"
+                                    "    INDEX 01 00:00:20\r\n");
+  TOrvekAudioControl control;
+  ASSERT_EQ(control.OpenImage((dir / "short.cue").c_str()), 0);
+  ASSERT_EQ(control.Tracks.GetCount(), 3);
+  EXPECT_EQ(control.Tracks[1]->Length, 15);
+  EXPECT_EQ(control.Tracks[2]->Length, 0); // starts past the end
+  std::string sectors(kSector * 20, '\xAA');
+  EXPECT_EQ(control.ReadSectors(0, sectors.data(), 20), 20);
+  EXPECT_EQ(sectors, std::string(kSector * 10, '\x11') + Silence(kSector * 10));
+}
+
+TEST(AudioTrackExtraction, WritesTheTracksPcmAsWavAndMp3) {
+  RequirePeer("sox");
+  RequirePeer("ffprobe");
+  RequirePeer("mpg123");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  const std::string pcm = TonePcm(60000);
+  WriteWholeFile(dir / "song.live.wav", PcmWav(pcm));
+  TOrvekAudioControl control;
+  ASSERT_EQ(control.AddTrackFile((dir / "song.live.wav").c_str()), 0);
+  TOrvekAudioTrack &track = *control.Tracks[0];
+  std::vector<uint64_t> seen;
+  auto onProgress = [](uintptr_t user, TOrvekAudioTrack *, uint64_t done) {
+    reinterpret_cast<std::vector<uint64_t> *>(user)->push_back(done);
+  };
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  ASSERT_EQ(track.ExtractToWAV(out.c_str(), 0, onProgress, uintptr_t(&seen)), 0);
+  const std::string wav = ReadWholeFile(out + "/song.wav");
+  const std::string data = pcm.substr(0, pcm.size() / kSector * kSector);
+  EXPECT_EQ(wav.size(), 44 + data.size());
+  EXPECT_EQ(WavData(wav), data);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), 0u);
+  EXPECT_EQ(seen.back(), uint64_t(track.DataSectors()));
+  const std::string soxInfo = RunPeer("sox --i " + ShellQuote(out + "/song.wav"));
+  EXPECT_NE(soxInfo.find("Sample Rate    : 44100"), std::string::npos) << soxInfo;
+  EXPECT_NE(soxInfo.find("Channels       : 2"), std::string::npos) << soxInfo;
+  EXPECT_NE(soxInfo.find("16-bit Signed Integer PCM"), std::string::npos) << soxInfo;
+
+  ASSERT_EQ(track.ExtractToMP3(out.c_str(), 0, nullptr, 0), 0);
+  const std::string mp3 = ReadWholeFile(out + "/song.mp3");
+  ASSERT_GT(mp3.size(), 1000u);
+  EXPECT_NE(mp3.substr(0, 3), "ID3");
+  EXPECT_NE(mp3.substr(mp3.size() - 128, 3), "TAG");
+  EXPECT_EQ(mp3.substr(0, 200).find("Info"), std::string::npos);
+  EXPECT_EQ(mp3.substr(0, 200).find("Xing"), std::string::npos);
+  const std::string probe = RunPeer("ffprobe -v error -show_streams -show_format " + ShellQuote(out + "/song.mp3"));
+  EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("bit_rate=192000"), std::string::npos) << probe;
+  EXPECT_EQ(probe.find("TAG:"), std::string::npos) << probe;
+  RunPeer("mpg123 -q -w " + ShellQuote(dir / "back.wav") + " " + ShellQuote(out + "/song.mp3"));
+  const std::string back = WavData(ReadWholeFile(dir / "back.wav"));
+  // The encoder's delay and the zero-padded last chunk lengthen the sound a
+  // little; nothing is lost.
+  EXPECT_GE(back.size(), data.size());
+  EXPECT_LT(back.size(), data.size() + 4 * 4608);
+
+  // An existing target without overwrite is kept; a folder target fails.
+  WriteWholeFile(out + "/song.wav", "keep");
+  EXPECT_EQ(track.ExtractToWAV(out.c_str(), 0, nullptr, 0), 0);
+  EXPECT_EQ(ReadWholeFile(out + "/song.wav"), "keep");
+  EXPECT_EQ(track.ExtractToWAV(out.c_str(), 1, nullptr, 0), 0);
+  EXPECT_EQ(WavData(ReadWholeFile(out + "/song.wav")), data);
+  std::filesystem::create_directory(out + "/sub");
+  std::filesystem::create_directory(out + "/sub/song.mp3");
+  EXPECT_EQ(track.ExtractToMP3((out + "/sub").c_str(), 1, nullptr, 0), 1);
+  // A symlink at the target is replaced, not written through.
+  WriteWholeFile(dir / "victim", "victim");
+  std::filesystem::create_symlink(dir / "victim", out + "/sub/song.wav");
+  EXPECT_EQ(track.ExtractToWAV((out + "/sub").c_str(), 1, nullptr, 0), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "victim"), "victim");
+  EXPECT_EQ(WavData(ReadWholeFile(out + "/sub/song.wav")), data);
+}
+
+TEST(AudioTrackExtraction, EmptyTrackGivesAHeaderOnlyWav) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "empty.wav", PcmWav(TonePcm(100)));
+  TOrvekAudioControl control;
+  ASSERT_EQ(control.AddTrackFile((dir / "empty.wav").c_str()), 0);
+  ASSERT_EQ(control.Tracks[0]->DataSectors(), 0);
+  ASSERT_EQ(control.Tracks[0]->ExtractToWAV(dir.path().c_str(), 1, nullptr, 0), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "empty.wav"), PcmWav(""));
+  ASSERT_EQ(control.Tracks[0]->ExtractToMP3(dir.path().c_str(), 1, nullptr, 0), 0);
+}
+
+TEST(AudioTrackExtraction, FileNamesAreOnePathComponent) {
+  const struct {
+    const char *title, *stem;
+  } cases[] = {{"song.live.mp3", "song"}, {"Track 1", "Track 1"}, {"..", "Track"},
+               {"a\\b", "a_b"},          {"x\ny.wav", "x_y"},     {"", "Track"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(ExtractFileStem(c.title), c.stem) << c.title;
+}
+
+TEST(M3UList, AddsTheNamedFilesAndReportsTheRest) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "a.wav", PcmWav(TonePcm(3000)));
+  WriteWholeFile(dir / "b.wav", PcmWav(TonePcm(4000)));
+  WriteWholeFile(dir / "list.m3u", "#EXTM3U\r\n\r\n#EXTINF:1,A\r\n  a.wav \r\n" + (dir / "b.wav") +
+                                       "\nnot-there.wav\n");
+  TOrvekAudioControl control;
+  std::vector<std::string> refused;
+  ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
+                               [&](const std::string &path, int result) {
+                                 EXPECT_EQ(result, 1);
+                                 refused.push_back(path);
+                               }));
+  ASSERT_EQ(control.Tracks.GetCount(), 2);
+  EXPECT_STREQ(control.Tracks[0]->Title.GetData(), "a.wav");
+  EXPECT_STREQ(control.Tracks[1]->Title.GetData(), "b.wav");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], dir / "not-there.wav");
+  EXPECT_FALSE(AddTracksFromM3U(control, dir / "missing.m3u", nullptr));
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// WAV and MP3 input of audio tracks against what sox, ffmpeg, lame and
+// mpg123 write and decode.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "authoring/media/Torvekaudioimage.h"
+#include "support/audio_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Everything a stream delivers, read in odd-sized pieces.
+std::string ReadAll(binfile &stream) {
+  std::string out;
+  std::vector<char> piece(10007);
+  int64_t got;
+  while ((got = stream.read(piece.data(), int64_t(piece.size()))) > 0)
+    out.append(piece.data(), size_t(got));
+  return out;
+}
+
+// The PCM sox makes of a sound file as 16-bit stereo raw bytes, without
+// dither (a mono file played on both channels).
+std::string SoxPcm(const std::string &path) {
+  return RunPeer("sox " + ShellQuote(path) + " -t raw -e signed-integer -b 16 -c 2 -L -D -");
+}
+
+// What mpg123 -w makes of an MP3.
+std::string Mpg123Pcm(const ScratchDir &dir, const std::string &mp3) {
+  RunPeer("mpg123 -q -w " + ShellQuote(dir / "ref.wav") + " " + ShellQuote(mp3));
+  return WavData(ReadWholeFile(dir / "ref.wav"));
+}
+
+// A WAV file of the base sound, 1.1 s (not a whole number of sectors).
+std::string BaseWav(const ScratchDir &dir) {
+  const std::string path = dir / "base.wav";
+  WriteWholeFile(path, PcmWav(TonePcm(48511)));
+  return path;
+}
+
+struct PeerWavCase {
+  const char *name;
+  const char *command; // %IN and %OUT are the base and the result
+  int result;          // of ParseWaveFile
+  const char *why;     // part of the refusal text
+};
+
+std::string Fill(std::string command, const std::string &in, const std::string &out) {
+  if (const size_t at = command.find("%IN"); at != std::string::npos)
+    command.replace(at, 3, ShellQuote(in));
+  command.replace(command.find("%OUT"), 4, ShellQuote(out));
+  return command;
+}
+
+class PeerWav : public ::testing::TestWithParam<PeerWavCase> {};
+
+TEST_P(PeerWav, GivesThePeersPcmOrSaysWhyNot) {
+  RequirePeer("sox");
+  RequirePeer("ffmpeg");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  const std::string out = dir / "in.wav";
+  RunPeer(Fill(GetParam().command, BaseWav(dir), out));
+  int64_t count = -1;
+  binfile *window = nullptr;
+  std::string why;
+  ASSERT_EQ(ParseWaveFile(out, count, &window, &why), GetParam().result) << why;
+  TOrvekAudioControl control;
+  if (GetParam().result != WAVE_ACCEPTED) {
+    EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(control.AddTrackFile(out.c_str()), 1);
+    EXPECT_NE(control.LastError.find(GetParam().why), std::string::npos) << control.LastError;
+    return;
+  }
+  std::unique_ptr<binfile> stream(window);
+  const std::string pcm = SoxPcm(out);
+  EXPECT_EQ(count, int64_t(pcm.size()));
+  EXPECT_EQ(ReadAll(*stream), pcm);
+  ASSERT_EQ(control.AddTrackFile(out.c_str()), 0);
+  EXPECT_EQ(control.Tracks[0]->Length, int32_t(pcm.size() / 2352) + 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, PeerWav,
+    ::testing::Values(
+        PeerWavCase{"sox_cd", "sox %IN -b 16 -c 2 -r 44100 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"ffmpeg_list", "ffmpeg -v error -i %IN -metadata title=Song -c:a pcm_s16le %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"ffmpeg_bext", "ffmpeg -v error -i %IN -write_bext 1 -metadata description=x %OUT", WAVE_ACCEPTED,
+                    ""},
+        PeerWavCase{"sox_48k", "sox %IN -r 48000 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
+        PeerWavCase{"sox_mono", "sox %IN -c 1 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_24bit", "sox %IN -b 24 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_32bit_mono", "sox %IN -b 32 -c 1 %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_8bit", "sox %IN -b 8 %OUT", WAVE_ACCEPTED, ""},
+        // Samples with bits below the 16 kept, up to full scale: rounding and clipping.
+        PeerWavCase{"sox_24bit_noise", "sox -n -r 44100 -c 2 -b 24 %OUT synth 1.1 whitenoise gain -n 0", WAVE_ACCEPTED,
+                    ""},
+        PeerWavCase{"sox_32bit_square", "sox -n -r 44100 -c 1 -b 32 %OUT synth 0.5 square 441 gain -n 0",
+                    WAVE_ACCEPTED, ""},
+        PeerWavCase{"ffmpeg_24bit", "ffmpeg -v error -i %IN -c:a pcm_s24le %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_3_channels", "sox %IN -c 3 %OUT", WAVE_NOT_CD_AUDIO, "3 channels"},
+        PeerWavCase{"ffmpeg_48k_mono", "ffmpeg -v error -i %IN -ar 48000 -ac 1 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
+        PeerWavCase{"ffmpeg_float", "ffmpeg -v error -i %IN -c:a pcm_f32le %OUT", WAVE_NOT_CD_AUDIO, "float"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// RIFF chunks as bytes.
+std::string Chunk(const std::string &id, const std::string &body, bool pad = true) {
+  std::string out = id;
+  for (int i = 0; i < 4; ++i)
+    out += char((body.size() >> (8 * i)) & 0xFF);
+  out += body;
+  if (pad && body.size() % 2)
+    out += '\0';
+  return out;
+}
+
+std::string FormatBody() {
+  std::string wav = PcmWav("");
+  return wav.substr(20, 16);
+}
+
+std::string Riff(const std::string &chunks) {
+  std::string out = "RIFF";
+  const uint32_t size = uint32_t(chunks.size() + 4);
+  for (int i = 0; i < 4; ++i)
+    out += char((size >> (8 * i)) & 0xFF);
+  return out + "WAVE" + chunks;
+}
+
+TEST(WaveChunks, AreWalkedInAnyOrderWithTheirPadBytes) {
+  ScratchDir dir;
+  const std::string pcm = TonePcm(3000);
+  std::string lying = Chunk("data", pcm);
+  lying[4] = lying[5] = lying[6] = lying[7] = char(0xFF); // a streamed file's size
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"junk_first_odd", Riff(Chunk("JUNK", "abc") + Chunk("fmt ", FormatBody()) + Chunk("data", pcm))},
+      {"list_before_fmt", Riff(Chunk("LIST", "INFOISFT\x05\0\0\0x") + Chunk("fmt ", FormatBody()) + Chunk("data", pcm))},
+      {"odd_chunk_before_data", Riff(Chunk("fmt ", FormatBody()) + Chunk("odd ", "12345") + Chunk("data", pcm))},
+      {"data_before_fmt", Riff(Chunk("data", pcm) + Chunk("fmt ", FormatBody()))},
+      {"upper_case_data", Riff(Chunk("fmt ", FormatBody()) + Chunk("DATA", pcm))},
+      {"size_past_the_end", Riff(Chunk("fmt ", FormatBody()) + lying)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".wav");
+    WriteWholeFile(path, c.bytes);
+    int64_t count = 0;
+    binfile *window = nullptr;
+    ASSERT_EQ(ParseWaveFile(path, count, &window), WAVE_ACCEPTED);
+    std::unique_ptr<binfile> stream(window);
+    EXPECT_EQ(ReadAll(*stream), pcm);
+  }
+}
+
+TEST(WaveChunks, WhatIsNoWavIsSaidSo) {
+  ScratchDir dir;
+  const struct {
+    const char *name;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"short", "RIFF\x04\0\0\0WAV", WAVE_NOT_WAVE},
+      {"text", std::string(100, 'x'), WAVE_NOT_WAVE},
+      {"no_data", Riff(Chunk("fmt ", FormatBody())), WAVE_NOT_WAVE},
+      {"no_fmt", Riff(Chunk("data", TonePcm(10))), WAVE_NOT_WAVE},
+      {"cdxa", "RIFF\x24\0\0\0CDXAfmt " + std::string(40, '\0'), WAVE_NOT_WAVE},
+      {"chunk_loop_bait", Riff(std::string(5000, '\0')), WAVE_NOT_WAVE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    WriteWholeFile(path, c.bytes);
+    int64_t count = 0;
+    EXPECT_EQ(ParseWaveFile(path, count), c.result);
+  }
+  int64_t count = 0;
+  EXPECT_EQ(ParseWaveFile(dir / "missing.wav", count), WAVE_CANNOT_OPEN);
+  // A RIFF file is never tried as MPEG audio; a text file fails as both.
+  TOrvekAudioControl control;
+  EXPECT_EQ(control.AddTrackFile((dir / "no_data").c_str()), 1);
+  EXPECT_EQ(control.AddTrackFile((dir / "text").c_str()), 1);
+  EXPECT_EQ(control.Tracks.GetCount(), 0);
+}
+
+struct LameCase {
+  const char *name;
+  const char *options;
+  bool accepted;
+  bool mono;
+};
+
+class LameMp3 : public ::testing::TestWithParam<LameCase> {};
+
+TEST_P(LameMp3, DecodesAsMpg123DoesOrIsRefused) {
+  RequirePeer("lame");
+  RequirePeer("mpg123");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  const std::string mp3 = dir / "in.mp3";
+  RunPeer(std::string("lame --quiet ") + GetParam().options + " " + ShellQuote(BaseWav(dir)) + " " + ShellQuote(mp3));
+  TOrvekAudioControl control;
+  if (!GetParam().accepted) {
+    EXPECT_EQ(control.AddTrackFile(mp3.c_str()), 1);
+    EXPECT_NE(control.LastError.find("44100 Hz"), std::string::npos) << control.LastError;
+    return;
+  }
+  std::string reference = Mpg123Pcm(dir, mp3);
+  ASSERT_FALSE(reference.empty());
+  if (GetParam().mono) {
+    std::string stereo;
+    for (size_t i = 0; i + 1 < reference.size(); i += 2)
+      stereo += reference.substr(i, 2) + reference.substr(i, 2);
+    reference = stereo;
+  }
+  mp3binfile decoder;
+  ASSERT_EQ(decoder.open(mp3), 0);
+  EXPECT_EQ(decoder.SampleRate, 44100);
+  EXPECT_EQ(decoder.Stereo, GetParam().mono ? 0 : 1);
+  EXPECT_EQ(decoder.control(kStreamLengthControl), int64_t(reference.size()));
+  EXPECT_EQ(ReadAll(decoder), reference);
+  // Seeking lands on the same bytes.
+  const int64_t middle = 7 * 2352 + 2;
+  EXPECT_EQ(decoder.seek(middle), middle);
+  std::string tail(5000, '\0');
+  ASSERT_EQ(decoder.read(tail.data(), 5000), 5000);
+  EXPECT_EQ(tail, reference.substr(size_t(middle), 5000));
+
+  ASSERT_EQ(control.AddTrackFile(mp3.c_str()), 0);
+  EXPECT_EQ(control.Tracks[0]->Length, int32_t(reference.size() / 2352) + 150);
+  EXPECT_STREQ(control.Tracks[0]->Title.GetData(), "in.mp3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, LameMp3,
+                         ::testing::Values(LameCase{"cbr", "-b 128", true, false},
+                                           LameCase{"vbr", "-V 4", true, false},
+                                           LameCase{"id3v2", "-b 192 --id3v2-only --tt Title --ta Artist", true, false},
+                                           LameCase{"id3v1", "-b 160 --id3v1-only --tt Title", true, false},
+                                           LameCase{"mono", "-m m -b 96", true, true},
+                                           LameCase{"at_48k", "--resample 48", false, false},
+                                           LameCase{"at_32k", "--resample 32", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Id3v2Header, PutsTheFrameWindowWhereTheSyncBegins) {
+  ScratchDir dir;
+  const std::string header = std::string("ID3\x03\0\0\0\0\x02\x01", 10);
+  const struct {
+    const char *name;
+    std::string bytes;
+    int64_t start;
+  } cases[] = {
+      {"no_ff", header + std::string(257, '\0') + "\x12\x34", 266},
+      {"three_ff", header + std::string(257, '\0') + "\xFF\xFF\xFF\xFB", 266 + 3},
+      {"size_byte_high", std::string("ID3\x03\0\0\0\0\x82\x01", 10) + std::string(300, '\0'), 0},
+      {"ff_version", std::string("ID3\xFF\0\0\0\0\x02\x01", 10) + std::string(300, '\0'), 0},
+      {"no_tag", std::string(300, '\xFF'), 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(dir / c.name, c.bytes);
+    sbinfile file;
+    ASSERT_EQ(file.open(dir / c.name, kStreamReadOnly), 0);
+    EXPECT_EQ(FindMpegFramesStart(file), c.start);
+  }
+  mp3binfile twice;
+  twice.Window = new wavebinfile();
+  EXPECT_EQ(twice.open(dir / "no_tag"), 1);
+  mp3binfile missing;
+  EXPECT_EQ(missing.open(dir / "missing.mp3"), 2);
+}
+
+} // namespace
