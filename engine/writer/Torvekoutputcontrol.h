@@ -195,6 +195,13 @@ public:
   virtual int WriteAt(const void *buffer, uint64_t offset, uint64_t length);
   // Writes everything gathered. 0 or 1.
   int Flush();
+  // Copies length bytes of the open file descriptor fd from byte from to
+  // the target's byte offset inside the kernel, when the target is a plain
+  // image file that takes the bytes as one straight run (everything
+  // gathered is written first). Returns the bytes so copied, 0 when this
+  // target cannot take such a copy (the rest goes the buffered way), -1 when
+  // the gathered writes failed.
+  int64_t CopyFromDescriptor(int fd, int64_t from, uint64_t offset, uint64_t length);
   // SAVE_OUTPUT_DONE with the control.
   void ReportOutputDone();
   // The allocator of the run: Allocator, or the image's own when that is null.

@@ -1,10 +1,14 @@
 #include "Torvekoutputcontrol.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "container_base.h"
 #include "image_node.h"
+#include "iso_container.h"
 #include "path_tables.h"
+#include "platform/file_copy.h"
+#include "raw_file.h"
 
 namespace {
 
@@ -146,6 +150,31 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   gather_offset_ = offset;
   gather_.assign(bytes, bytes + length);
   return 0;
+}
+
+int64_t OrvekOuputControl::CopyFromDescriptor(int fd, int64_t from, uint64_t offset, uint64_t length) {
+  // Only a container that writes the bytes unchanged will do: a raw one
+  // frames every sector, and the image's own container is read during the
+  // run (a save in place).
+  if (!Target || failed_ || fd < 0 || length == 0)
+    return 0;
+  if (typeid(*Target) != typeid(OrvekISOFile) && typeid(*Target) != typeid(OrvekFile))
+    return 0;
+  if (!Target->File || typeid(*Target->File) != typeid(OrvekRAWFile) || Target->File->Descriptor() < 0)
+    return 0;
+  if (Flush() != 0)
+    return -1;
+  // Where the container puts the first and the last byte: a straight run
+  // of its file, or no kernel copy.
+  if (Target->Seek(int64_t(offset + length), 0) != 0)
+    return 0;
+  const int64_t end = GetRawFilePos(Target->File);
+  if (Target->Seek(int64_t(offset), 0) != 0)
+    return 0;
+  const int64_t start = GetRawFilePos(Target->File);
+  if (start < 0 || end - start != int64_t(length))
+    return 0;
+  return int64_t(platform::CopyRangeInKernel(fd, from, Target->File->Descriptor(), start, length));
 }
 
 void OrvekOuputControl::ReportOutputDone() { Notify(SAVE_OUTPUT_DONE, uintptr_t(this), 0); }
