@@ -8,6 +8,7 @@
 // records, the Video CD records to patch, the files already written).
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Torvekisoobject.h"
@@ -179,9 +180,12 @@ private:
 // The run context of a save into an image file.
 class OrvekOuputControl : public OutputRunState {
 public:
-  // Writes are gathered until they stop being consecutive or this many
-  // bytes are waiting, so many small files cost few system calls.
+  // Writes are gathered in a window of this many bytes from the first one
+  // on, in any order, so many small files cost few system calls even where
+  // each file's entry is written after the data that follows it.
   static constexpr size_t kGatherBytes = 4u << 20;
+  // Separate runs of bytes a window may hold before it is written out.
+  static constexpr size_t kGatherRuns = 64;
   // File data is copied through one buffer of this size per run.
   static constexpr size_t kCopyBytes = 1u << 20;
 
@@ -217,8 +221,12 @@ private:
   int WriteThrough(const void *buffer, uint64_t offset, uint64_t length);
 
   std::vector<uint8_t> copy_;
-  std::vector<uint8_t> gather_; // bytes waiting to go to gather_offset_
+  // Copies length bytes into the window at `at` and notes the run.
+  void Gather(const uint8_t *bytes, uint64_t at, uint64_t length);
+
+  std::vector<uint8_t> gather_; // the window from gather_offset_ up to its last byte written
   uint64_t gather_offset_ = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> gathered_; // runs [begin, end) written into the window, sorted, apart
   bool failed_ = false;         // a gathered write came out short
 };
 

@@ -1,5 +1,6 @@
 #include "Torvekoutputcontrol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -119,12 +120,30 @@ int OrvekOuputControl::WriteThrough(const void *buffer, uint64_t offset, uint64_
 }
 
 int OrvekOuputControl::Flush() {
-  if (!gather_.empty()) {
-    if (WriteThrough(gather_.data(), gather_offset_, gather_.size()) != 0)
+  // Only the runs written go out: a gap in the window may hold bytes that
+  // an earlier window wrote.
+  for (const auto &[begin, end] : gathered_)
+    if (WriteThrough(gather_.data() + begin, gather_offset_ + begin, end - begin) != 0)
       failed_ = true;
-    gather_.clear();
-  }
+  gathered_.clear();
+  gather_.clear();
   return failed_ ? 1 : 0;
+}
+
+void OrvekOuputControl::Gather(const uint8_t *bytes, uint64_t at, uint64_t length) {
+  if (gather_.size() < at + length)
+    gather_.resize(at + length);
+  std::memcpy(gather_.data() + at, bytes, length);
+  // Joins the runs the new one overlaps or touches.
+  uint64_t begin = at, end = at + length;
+  auto first = std::lower_bound(gathered_.begin(), gathered_.end(), begin,
+                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second < value; });
+  auto last = first;
+  for (; last != gathered_.end() && last->first <= end; ++last) {
+    begin = std::min(begin, last->first);
+    end = std::max(end, last->second);
+  }
+  gathered_.insert(gathered_.erase(first, last), {begin, end});
 }
 
 int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t length) {
@@ -137,8 +156,9 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (!Target)
     return WriteThrough(buffer, offset, length);
   const auto *bytes = static_cast<const uint8_t *>(buffer);
-  if (!gather_.empty() && offset == gather_offset_ + gather_.size() && gather_.size() + length <= kGatherBytes) {
-    gather_.insert(gather_.end(), bytes, bytes + length);
+  if (!gathered_.empty() && offset >= gather_offset_ && length <= kGatherBytes &&
+      offset - gather_offset_ <= kGatherBytes - length && gathered_.size() < kGatherRuns) {
+    Gather(bytes, offset - gather_offset_, length);
     return 0;
   }
   if (Flush() != 0)
@@ -148,7 +168,7 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (gather_.capacity() < kGatherBytes)
     gather_.reserve(kGatherBytes);
   gather_offset_ = offset;
-  gather_.assign(bytes, bytes + length);
+  Gather(bytes, 0, length);
   return 0;
 }
 
