@@ -182,7 +182,9 @@ class OrvekOuputControl : public OutputRunState {
 public:
   // Writes are gathered in a window of this many bytes from the first one
   // on, in any order, so many small files cost few system calls even where
-  // each file's entry is written after the data that follows it.
+  // each file's entry is written after the data that follows it. A write
+  // over bytes already gathered writes the window out first, so that a
+  // failing target shows at the latest when something is rewritten.
   static constexpr size_t kGatherBytes = 4u << 20;
   // Separate runs of bytes a window may hold before it is written out.
   static constexpr size_t kGatherRuns = 64;
@@ -223,9 +225,12 @@ private:
   std::vector<uint8_t> copy_;
   // Copies length bytes into the window at `at` and notes the run.
   void Gather(const uint8_t *bytes, uint64_t at, uint64_t length);
+  // True when bytes [at, at + length) of the window were already written.
+  bool OverlapsGathered(uint64_t at, uint64_t length) const;
 
   std::vector<uint8_t> gather_; // the window from gather_offset_ up to its last byte written
   uint64_t gather_offset_ = 0;
+  OrvekFile *gather_target_ = nullptr; // the Target the window was started for
   std::vector<std::pair<uint64_t, uint64_t>> gathered_; // runs [begin, end) written into the window, sorted, apart
   bool failed_ = false;         // a gathered write came out short
 };

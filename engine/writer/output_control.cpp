@@ -130,6 +130,12 @@ int OrvekOuputControl::Flush() {
   return failed_ ? 1 : 0;
 }
 
+bool OrvekOuputControl::OverlapsGathered(uint64_t at, uint64_t length) const {
+  auto after = std::lower_bound(gathered_.begin(), gathered_.end(), at,
+                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second <= value; });
+  return after != gathered_.end() && after->first < at + length;
+}
+
 void OrvekOuputControl::Gather(const uint8_t *bytes, uint64_t at, uint64_t length) {
   if (gather_.size() < at + length)
     gather_.resize(at + length);
@@ -156,8 +162,10 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (!Target)
     return WriteThrough(buffer, offset, length);
   const auto *bytes = static_cast<const uint8_t *>(buffer);
-  if (!gathered_.empty() && offset >= gather_offset_ && length <= kGatherBytes &&
-      offset - gather_offset_ <= kGatherBytes - length && gathered_.size() < kGatherRuns) {
+  // A window only takes writes to the Target it was started for.
+  if (!gathered_.empty() && Target == gather_target_ && offset >= gather_offset_ && length <= kGatherBytes &&
+      offset - gather_offset_ <= kGatherBytes - length && gathered_.size() < kGatherRuns &&
+      !OverlapsGathered(offset - gather_offset_, length)) {
     Gather(bytes, offset - gather_offset_, length);
     return 0;
   }
@@ -168,6 +176,7 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (gather_.capacity() < kGatherBytes)
     gather_.reserve(kGatherBytes);
   gather_offset_ = offset;
+  gather_target_ = Target;
   Gather(bytes, 0, length);
   return 0;
 }
