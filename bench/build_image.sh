@@ -4,6 +4,8 @@
 # of the image's byte count as the floor. Wall time (the best of RUNS, warm
 # cache) and peak memory of each, and the ratios of ours to the others.
 #   bench/build_image.sh    (BUILD_FILES=100000 BUILD_FOLDERS=1000 FILE_BYTES=20480 RUNS=3)
+# Large files, where the copy itself is the cost (1 GiB in 16 files):
+#   BUILD_FILES=16 BUILD_FOLDERS=1 FILE_BYTES=67108864 bench/build_image.sh
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 files=${BUILD_FILES:-100000}

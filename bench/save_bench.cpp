@@ -1,7 +1,8 @@
 // Builds an image of a folder's contents with Rock Ridge and Joliet and
 // saves it, as the benchmark's stand-in for the console: the time and peak
 // memory of this program are what save_compare.sh measures.
-//   orvek-save-bench FOLDER IMAGE
+//   orvek-save-bench FOLDER IMAGE [iso|udf|iso+udf]   (default iso: Rock
+//   Ridge and Joliet; udf: UDF alone; iso+udf: both)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 #include "platform/directory.h"
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER IMAGE\n", argv[0]);
+  const std::string systems = argc > 3 ? argv[3] : "iso";
+  if ((argc != 3 && argc != 4) || (systems != "iso" && systems != "udf" && systems != "iso+udf")) {
+    std::fprintf(stderr, "usage: %s FOLDER IMAGE [iso|udf|iso+udf]\n", argv[0]);
     return 2;
   }
   OrvekISOControl image;
@@ -25,6 +27,8 @@ int main(int argc, char **argv) {
       result = image.Root->AddPath(platform::JoinPath(argv[1], entry.name).c_str(), nullptr);
   image.RockRidge = 1;
   image.Joliet = 1;
+  image.Iso9660 = systems != "udf";
+  image.Udf = systems != "iso";
   if (result == 0)
     result = image.SaveAs(argv[2], nullptr, 0);
   if (result != 0)

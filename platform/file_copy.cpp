@@ -28,17 +28,8 @@ std::string FolderOf(const std::string &path) {
 // through one large buffer. A read error looks like an early end of file, so
 // a copy shorter than the size the source had at the start counts as failed.
 bool CopyContents(File &in, File &out, int64_t size) {
-  int64_t done = 0;
-  while (done < size) {
-    loff_t in_off = done, out_off = done;
-    ssize_t moved = ::copy_file_range(in.Descriptor(), &in_off, out.Descriptor(), &out_off,
-                                      static_cast<size_t>(size - done), 0);
-    if (moved < 0 && errno == EINTR)
-      continue;
-    if (moved <= 0)
-      break; // unsupported here, or the source shrank: finish by hand
-    done += moved;
-  }
+  // Short when unsupported here or the source shrank: finish by hand.
+  int64_t done = int64_t(CopyRangeInKernel(in.Descriptor(), 0, out.Descriptor(), 0, uint64_t(size)));
   std::vector<char> buffer;
   for (;;) {
     if (buffer.empty())
@@ -70,6 +61,20 @@ bool MoveIntoPlace(const std::string &temp, const std::string &to, bool fail_if_
 }
 
 } // namespace
+
+uint64_t CopyRangeInKernel(int in, int64_t in_offset, int out, int64_t out_offset, uint64_t length) {
+  uint64_t done = 0;
+  while (done < length) {
+    loff_t in_off = in_offset + int64_t(done), out_off = out_offset + int64_t(done);
+    ssize_t moved = ::copy_file_range(in, &in_off, out, &out_off, static_cast<size_t>(length - done), 0);
+    if (moved < 0 && errno == EINTR)
+      continue;
+    if (moved <= 0)
+      break;
+    done += uint64_t(moved);
+  }
+  return done;
+}
 
 bool CopyFileKeepTimes(const std::string &from, const std::string &to, bool fail_if_exists) {
   File in;

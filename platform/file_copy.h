@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file copy that keeps the source's access and modification times,
 // standing in for the system file copy the design relies on.
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -9,5 +10,11 @@ namespace platform {
 // replaced, not followed). fail_if_exists refuses an existing target.
 // Returns false on any failure and leaves no partial target behind.
 bool CopyFileKeepTimes(const std::string &from, const std::string &to, bool fail_if_exists = false);
+
+// Copies up to length bytes from descriptor in at in_offset to descriptor
+// out at out_offset inside the kernel. Returns the bytes copied: fewer when
+// the source ended early, a call failed or the file systems do not allow
+// it (then 0), and the caller goes on from there by hand.
+uint64_t CopyRangeInKernel(int in, int64_t in_offset, int out, int64_t out_offset, uint64_t length);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/sector_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -13,17 +14,18 @@ namespace {
 // the code is computed least significant bit first.
 constexpr uint32_t kEdcPolynomial = 0xD8018001;
 
-// Four tables so that the loop consumes four bytes per step; table 0 alone is
-// the classic byte-at-a-time table.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeEdcTables() {
-  std::array<std::array<uint32_t, 256>, 4> t{};
+// Eight tables so that the loop consumes eight bytes per step (slicing by
+// eight); table 0 alone is the classic byte-at-a-time table, and table k
+// carries a byte through k further zero bytes.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeEdcTables() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
   for (uint32_t b = 0; b < 256; ++b) {
     uint32_t crc = b;
     for (int bit = 0; bit < 8; ++bit)
       crc = (crc >> 1) ^ ((crc & 1) ? kEdcPolynomial : 0);
     t[0][b] = crc;
   }
-  for (int k = 1; k < 4; ++k)
+  for (int k = 1; k < 8; ++k)
     for (uint32_t b = 0; b < 256; ++b)
       t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF];
   return t;
@@ -35,6 +37,22 @@ static_assert(kEdc[0][1] == 0x90910101 && kEdc[0][2] == 0x91210201);
 
 constexpr uint8_t TimesAlpha(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1D : 0)); }
 
+// Powers of alpha and their logarithms, for building the tables below.
+struct LogTables {
+  std::array<uint8_t, 255> antilog{};
+  std::array<int, 256> log{};
+};
+constexpr LogTables MakeLogTables() {
+  LogTables l;
+  uint8_t x = 1;
+  for (int i = 0; i < 255; ++i) {
+    l.antilog[i] = x;
+    l.log[x] = i;
+    x = TimesAlpha(x);
+  }
+  return l;
+}
+
 struct GaloisTables {
   std::array<uint8_t, 256> times_alpha{};
   std::array<uint8_t, 256> times_alpha2{};
@@ -43,14 +61,7 @@ struct GaloisTables {
 
 constexpr GaloisTables MakeGaloisTables() {
   GaloisTables g;
-  std::array<uint8_t, 255> antilog{};
-  std::array<int, 256> log{};
-  uint8_t x = 1;
-  for (int i = 0; i < 255; ++i) {
-    antilog[i] = x;
-    log[x] = i;
-    x = TimesAlpha(x);
-  }
+  const auto [antilog, log] = MakeLogTables();
   const int log_1_plus_alpha = log[1 ^ 2];
   for (int v = 0; v < 256; ++v) {
     g.times_alpha[v] = TimesAlpha(uint8_t(v));
@@ -73,6 +84,26 @@ inline ParityPair SolveParity(uint8_t sum, uint8_t horner) {
   uint8_t p0 = kGf.over_1_plus_alpha[sum ^ kGf.times_alpha2[horner]];
   return {p0, uint8_t(sum ^ p0)};
 }
+
+// The Q parity as a table: both parity symbols of a code word are linear in
+// its data, symbol d(i) adding c d(i) to p0 with c = (1 + alpha^(44-i)) /
+// (1 + alpha), and d(i) + c d(i) to p1 (p1 = sum + p0). One lookup per symbol
+// gives both, p0 in the low byte and p1 in the high byte.
+constexpr size_t kQSymbols = 43;
+constexpr std::array<std::array<uint16_t, 256>, kQSymbols> MakeQWeights() {
+  const auto [antilog, log] = MakeLogTables();
+  std::array<std::array<uint16_t, 256>, kQSymbols> t{};
+  for (size_t i = 0; i < kQSymbols; ++i) {
+    const uint8_t weight = uint8_t(1 ^ antilog[(44 - i) % 255]);
+    const int log_coefficient = (log[weight] - log[1 ^ 2] + 255) % 255;
+    for (int d = 1; d < 256; ++d) {
+      const uint8_t p0 = antilog[(log[d] + log_coefficient) % 255];
+      t[i][d] = uint16_t(p0 | (d ^ p0) << 8);
+    }
+  }
+  return t;
+}
+constexpr auto kQWeights = MakeQWeights();
 
 // Multiplies each of eight packed bytes by alpha.
 inline uint64_t TimesAlpha8(uint64_t x) {
@@ -97,9 +128,11 @@ uint8_t ToBcd(int64_t v) { return uint8_t((v / 10) << 4 | (v % 10)); }
 
 uint32_t ComputeEdc(const uint8_t *data, size_t count) {
   uint32_t crc = 0;
-  for (; count >= 4; data += 4, count -= 4) {
-    crc ^= get_le32(data);
-    crc = kEdc[3][crc & 0xFF] ^ kEdc[2][(crc >> 8) & 0xFF] ^ kEdc[1][(crc >> 16) & 0xFF] ^ kEdc[0][crc >> 24];
+  for (; count >= 8; data += 8, count -= 8) {
+    uint32_t low = crc ^ get_le32(data);
+    uint32_t high = get_le32(data + 4);
+    crc = kEdc[7][low & 0xFF] ^ kEdc[6][(low >> 8) & 0xFF] ^ kEdc[5][(low >> 16) & 0xFF] ^ kEdc[4][low >> 24] ^
+          kEdc[3][high & 0xFF] ^ kEdc[2][(high >> 8) & 0xFF] ^ kEdc[1][(high >> 16) & 0xFF] ^ kEdc[0][high >> 24];
   }
   for (; count > 0; ++data, --count)
     crc = (crc >> 8) ^ kEdc[0][(crc ^ *data) & 0xFF];
@@ -109,16 +142,18 @@ uint32_t ComputeEdc(const uint8_t *data, size_t count) {
 void ComputeEccP(uint8_t *from_header) {
   // Column c's i-th symbol is word c + 43 i, so row i of all 43 columns and
   // both planes is one run of 86 bytes: run the Horner steps on eight lanes
-  // at a time.
+  // at a time. The last lane of each row reads two bytes past it (the next
+  // row's, or for the last row the first two P parity bytes, still inside
+  // the sector); they land in lane bytes that are never used.
   constexpr size_t kLanes = (kPRowBytes + 7) / 8;
+  static_assert(kPDataRows * kPRowBytes + 8 * kLanes - kPRowBytes <= kPParityOffset + 2 * kPRowBytes);
   uint64_t sum[kLanes] = {};
   uint64_t horner[kLanes] = {};
   for (size_t row = 0; row < kPDataRows; ++row) {
     const uint8_t *src = from_header + row * kPRowBytes;
     for (size_t lane = 0; lane < kLanes; ++lane) {
-      uint64_t v = 0;
-      size_t take = lane + 1 < kLanes ? 8 : kPRowBytes - 8 * lane;
-      std::memcpy(&v, src + 8 * lane, take);
+      uint64_t v;
+      std::memcpy(&v, src + 8 * lane, 8);
       sum[lane] ^= v;
       horner[lane] = TimesAlpha8(horner[lane]) ^ v;
     }
@@ -136,26 +171,26 @@ void ComputeEccP(uint8_t *from_header) {
 }
 
 void ComputeEccQ(uint8_t *from_header) {
+  // Diagonal k's i-th symbol is word 43 k + 44 i, taken modulo the 1118 words
+  // of data and P parity: 43 words a row, it is row k + i, column i. Each
+  // diagonal runs down to the last row and wraps to the first, up to twice.
+  constexpr size_t kRows = kQWordSpan / kQDataSymbols;
   uint8_t *first = from_header + kQParityOffset;
   uint8_t *second = first + 2 * kQDiagonals;
   for (size_t k = 0; k < kQDiagonals; ++k) {
-    uint8_t s0 = 0, s1 = 0, h0 = 0, h1 = 0;
-    size_t word = 43 * k;
-    for (size_t i = 0; i < kQDataSymbols; ++i) {
-      uint8_t d0 = from_header[2 * word], d1 = from_header[2 * word + 1];
-      s0 ^= d0;
-      s1 ^= d1;
-      h0 = kGf.times_alpha[h0] ^ d0;
-      h1 = kGf.times_alpha[h1] ^ d1;
-      word += 44;
-      if (word >= kQWordSpan)
-        word -= kQWordSpan;
+    uint16_t p = 0, q = 0; // plane 0 and plane 1, each p0 | p1 << 8
+    for (size_t i = 0, row = k; i < kQDataSymbols; row = 0) {
+      const size_t end = std::min(kQDataSymbols, i + kRows - row);
+      const uint8_t *word = from_header + 2 * (kQDataSymbols * row + i);
+      for (; i < end; ++i, word += 2 * (kQDataSymbols + 1)) {
+        p ^= kQWeights[i][word[0]];
+        q ^= kQWeights[i][word[1]];
+      }
     }
-    ParityPair p = SolveParity(s0, h0), q = SolveParity(s1, h1);
-    first[2 * k] = p.p0;
-    second[2 * k] = p.p1;
-    first[2 * k + 1] = q.p0;
-    second[2 * k + 1] = q.p1;
+    first[2 * k] = uint8_t(p);
+    second[2 * k] = uint8_t(p >> 8);
+    first[2 * k + 1] = uint8_t(q);
+    second[2 * k + 1] = uint8_t(q >> 8);
   }
 }
 

@@ -38,6 +38,8 @@ public:
   // printf-style output; see VPrintf.
   virtual int Printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
   virtual bool IsOpen() const;
+  // The open file's descriptor (-1 when closed), for copies inside the kernel.
+  int Descriptor() const { return Handle.Descriptor(); }
   // Formats with the printf rules (into a 256 KB text buffer, a larger one
   // when the text needs it, so nothing is cut) and writes the text without
   // its terminator. Returns the formatter's character count, negative when

@@ -8,6 +8,7 @@
 // records, the Video CD records to patch, the files already written).
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Torvekisoobject.h"
@@ -181,9 +182,14 @@ private:
 // The run context of a save into an image file.
 class OrvekOuputControl : public OutputRunState {
 public:
-  // Writes are gathered until they stop being consecutive or this many
-  // bytes are waiting, so many small files cost few system calls.
+  // Writes are gathered in a window of this many bytes from the first one
+  // on, in any order, so many small files cost few system calls even where
+  // each file's entry is written after the data that follows it. A write
+  // over bytes already gathered writes the window out first, so that a
+  // failing target shows at the latest when something is rewritten.
   static constexpr size_t kGatherBytes = 4u << 20;
+  // Separate runs of bytes a window may hold before it is written out.
+  static constexpr size_t kGatherRuns = 64;
   // File data is copied through one buffer of this size per run.
   static constexpr size_t kCopyBytes = 1u << 20;
 
@@ -197,6 +203,13 @@ public:
   virtual int WriteAt(const void *buffer, uint64_t offset, uint64_t length);
   // Writes everything gathered. 0 or 1.
   int Flush();
+  // Copies length bytes of the open file descriptor fd from byte from to
+  // the target's byte offset inside the kernel, when the target is a plain
+  // image file that takes the bytes as one straight run (everything
+  // gathered is written first). Returns the bytes so copied, 0 when this
+  // target cannot take such a copy (the rest goes the buffered way), -1 when
+  // the gathered writes failed.
+  int64_t CopyFromDescriptor(int fd, int64_t from, uint64_t offset, uint64_t length);
   // SAVE_OUTPUT_DONE with the control.
   void ReportOutputDone();
   // The allocator of the run: Allocator, or the image's own when that is null.
@@ -212,8 +225,15 @@ private:
   int WriteThrough(const void *buffer, uint64_t offset, uint64_t length);
 
   std::vector<uint8_t> copy_;
-  std::vector<uint8_t> gather_; // bytes waiting to go to gather_offset_
+  // Copies length bytes into the window at `at` and notes the run.
+  void Gather(const uint8_t *bytes, uint64_t at, uint64_t length);
+  // True when bytes [at, at + length) of the window were already written.
+  bool OverlapsGathered(uint64_t at, uint64_t length) const;
+
+  std::vector<uint8_t> gather_; // the window from gather_offset_ up to its last byte written
   uint64_t gather_offset_ = 0;
+  OrvekFile *gather_target_ = nullptr; // the Target the window was started for
+  std::vector<std::pair<uint64_t, uint64_t>> gathered_; // runs [begin, end) written into the window, sorted, apart
   bool failed_ = false;         // a gathered write came out short
 };
 

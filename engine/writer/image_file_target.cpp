@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "Torvekisomemmgr.h"
 #include "Torvekisoobject.h"
@@ -95,10 +96,10 @@ int ImageFileTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, 
 }
 
 template <typename Read>
-int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet) {
+int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet, uint64_t from) {
   uint8_t *buffer = control_->CopyBuffer();
   const uint64_t base = run.Start * kSectorBytes;
-  for (uint64_t done = 0; done < size;) {
+  for (uint64_t done = from; done < size;) {
     const uint32_t chunk = uint32_t(std::min<uint64_t>(size - done, OrvekOuputControl::kCopyBytes));
     const int got = read(buffer, uint32_t(done), chunk);
     if (got != 0)
@@ -125,9 +126,32 @@ int ImageFileTarget::StoreProviderData(OrvekISONodeFile *node, const PlacedSecto
 
 int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const PlacedSectors &run,
                                    uint32_t size) {
-  return CopyChunks(run, size, [file](uint8_t *buffer, uint32_t, uint32_t count) {
-    return ReadRawFile(buffer, 1, count, file) == count ? 0 : int(ISO_ERR_READ);
-  });
+  // Whole chunks of a plain disk file go file to file inside the kernel
+  // where the target allows it; the last chunk with its zero padding, and
+  // everything from the first chunk the kernel does not finish, take the
+  // buffered way, which also reports a file that came out short.
+  uint64_t done = 0;
+  const int64_t start = GetRawFilePos(file);
+  const int fd = typeid(*file) == typeid(OrvekRAWFile) ? file->Descriptor() : -1;
+  const uint64_t base = run.Start * kSectorBytes;
+  while (fd >= 0 && start >= 0 && size - done > OrvekOuputControl::kCopyBytes) {
+    const uint64_t chunk = OrvekOuputControl::kCopyBytes;
+    const int64_t copied = control_->CopyFromDescriptor(fd, start + int64_t(done), base + done, chunk);
+    if (copied < 0)
+      return ISO_ERR_FAILED;
+    if (uint64_t(copied) != chunk)
+      break;
+    done += chunk;
+    control_->ReportProgress(uint32_t(chunk / kSectorBytes));
+  }
+  if (done > 0 && SeekRawFile(file, start + int64_t(done), 0) != 0)
+    return ISO_ERR_READ;
+  return CopyChunks(
+      run, size,
+      [file](uint8_t *buffer, uint32_t, uint32_t count) {
+        return ReadRawFile(buffer, 1, count, file) == count ? 0 : int(ISO_ERR_READ);
+      },
+      false, done);
 }
 
 int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,

@@ -36,7 +36,10 @@ private:
   // Copies size bytes that read(buffer, offset, count) delivers to the run,
   // chunk by chunk, with the last sector's tail zeroed. Progress is reported
   // per chunk unless quiet.
-  template <typename Read> int CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet = false);
+  // Copies size bytes through the run's buffer, from byte `from` of the data
+  // on (the bytes before it are already in place).
+  template <typename Read>
+  int CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet = false, uint64_t from = 0);
 
   OrvekOuputControl *control_;
 };

@@ -1,10 +1,15 @@
 #include "Torvekoutputcontrol.h"
 
+#include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "container_base.h"
 #include "image_node.h"
+#include "iso_container.h"
 #include "path_tables.h"
+#include "platform/file_copy.h"
+#include "raw_file.h"
 
 namespace {
 
@@ -115,12 +120,36 @@ int OrvekOuputControl::WriteThrough(const void *buffer, uint64_t offset, uint64_
 }
 
 int OrvekOuputControl::Flush() {
-  if (!gather_.empty()) {
-    if (WriteThrough(gather_.data(), gather_offset_, gather_.size()) != 0)
+  // Only the runs written go out: a gap in the window may hold bytes that
+  // an earlier window wrote.
+  for (const auto &[begin, end] : gathered_)
+    if (WriteThrough(gather_.data() + begin, gather_offset_ + begin, end - begin) != 0)
       failed_ = true;
-    gather_.clear();
-  }
+  gathered_.clear();
+  gather_.clear();
   return failed_ ? 1 : 0;
+}
+
+bool OrvekOuputControl::OverlapsGathered(uint64_t at, uint64_t length) const {
+  auto after = std::lower_bound(gathered_.begin(), gathered_.end(), at,
+                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second <= value; });
+  return after != gathered_.end() && after->first < at + length;
+}
+
+void OrvekOuputControl::Gather(const uint8_t *bytes, uint64_t at, uint64_t length) {
+  if (gather_.size() < at + length)
+    gather_.resize(at + length);
+  std::memcpy(gather_.data() + at, bytes, length);
+  // Joins the runs the new one overlaps or touches.
+  uint64_t begin = at, end = at + length;
+  auto first = std::lower_bound(gathered_.begin(), gathered_.end(), begin,
+                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second < value; });
+  auto last = first;
+  for (; last != gathered_.end() && last->first <= end; ++last) {
+    begin = std::min(begin, last->first);
+    end = std::max(end, last->second);
+  }
+  gathered_.insert(gathered_.erase(first, last), {begin, end});
 }
 
 int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t length) {
@@ -133,8 +162,11 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (!Target)
     return WriteThrough(buffer, offset, length);
   const auto *bytes = static_cast<const uint8_t *>(buffer);
-  if (!gather_.empty() && offset == gather_offset_ + gather_.size() && gather_.size() + length <= kGatherBytes) {
-    gather_.insert(gather_.end(), bytes, bytes + length);
+  // A window only takes writes to the Target it was started for.
+  if (!gathered_.empty() && Target == gather_target_ && offset >= gather_offset_ && length <= kGatherBytes &&
+      offset - gather_offset_ <= kGatherBytes - length && gathered_.size() < kGatherRuns &&
+      !OverlapsGathered(offset - gather_offset_, length)) {
+    Gather(bytes, offset - gather_offset_, length);
     return 0;
   }
   if (Flush() != 0)
@@ -144,8 +176,34 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
   if (gather_.capacity() < kGatherBytes)
     gather_.reserve(kGatherBytes);
   gather_offset_ = offset;
-  gather_.assign(bytes, bytes + length);
+  gather_target_ = Target;
+  Gather(bytes, 0, length);
   return 0;
+}
+
+int64_t OrvekOuputControl::CopyFromDescriptor(int fd, int64_t from, uint64_t offset, uint64_t length) {
+  // Only a container that writes the bytes unchanged will do: a raw one
+  // frames every sector, and the image's own container is read during the
+  // run (a save in place).
+  if (!Target || failed_ || fd < 0 || length == 0)
+    return 0;
+  if (typeid(*Target) != typeid(OrvekISOFile) && typeid(*Target) != typeid(OrvekFile))
+    return 0;
+  if (!Target->File || typeid(*Target->File) != typeid(OrvekRAWFile) || Target->File->Descriptor() < 0)
+    return 0;
+  if (Flush() != 0)
+    return -1;
+  // Where the container puts the first and the last byte: a straight run
+  // of its file, or no kernel copy.
+  if (Target->Seek(int64_t(offset + length), 0) != 0)
+    return 0;
+  const int64_t end = GetRawFilePos(Target->File);
+  if (Target->Seek(int64_t(offset), 0) != 0)
+    return 0;
+  const int64_t start = GetRawFilePos(Target->File);
+  if (start < 0 || end - start != int64_t(length))
+    return 0;
+  return int64_t(platform::CopyRangeInKernel(fd, from, Target->File->Descriptor(), start, length));
 }
 
 void OrvekOuputControl::ReportOutputDone() { Notify(SAVE_OUTPUT_DONE, uintptr_t(this), 0); }

@@ -2,13 +2,15 @@
 // codes, files placed by the client (also beyond 4 GiB), the copy of an
 // unchanged image file, saving onto the file the image is read from, a
 // failed save that leaves the target alone, identical and shared data
-// stored once, reproducible output and the PSP layout.
+// stored once, large disk files with their padding, reproducible output
+// and the PSP layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,36 @@ TEST_F(SaveAs, UnreadableDiskFileFailsAndLeavesTheTargetAlone) {
   // Without a target before, none after.
   EXPECT_NE(image.SaveAs((dir / "fresh.iso").c_str(), nullptr, 0), 0);
   EXPECT_FALSE(fs::exists(dir / "fresh.iso"));
+}
+
+TEST_F(SaveAs, LargeDiskFilesAreWholeAndTheirLastSectorIsZeroPadded) {
+  // Sizes around the copy chunk: whole chunks, a chunk and a bit, and an odd
+  // tail, with small files written before and after them.
+  const std::vector<std::pair<std::string, size_t>> sizes = {
+      {"a_small.txt", 10}, {"b_exact.dat", 3u << 20}, {"c_odd.dat", (5u << 20) / 2 + 777}, {"d_just.dat", (1u << 20) + 1},
+      {"e_small.txt", 3000}};
+  std::map<std::string, std::string> made;
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    std::string bytes(sizes[k].second, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = char((i * 131 + k * 7 + i / 4093) & 0xFF);
+    made["/" + sizes[k].first] = bytes;
+    MakeFile(sizes[k].first, bytes);
+  }
+  const std::string path = dir / "large.iso";
+  OrvekISOControl image;
+  Build(image);
+  ASSERT_EQ(image.SaveAs(path.c_str(), nullptr, 0), 0);
+  const std::string saved = ReadWholeFile(path);
+  for (const auto &[name, size] : sizes) {
+    const uint64_t start = uint64_t(image.Root->FindChild(name.c_str())->PlacedSector) * 2048;
+    const uint64_t end = (start + size + 2047) / 2048 * 2048;
+    ASSERT_LE(end, saved.size()) << name;
+    EXPECT_EQ(saved.substr(start + size, end - start - size), std::string(end - start - size, '\0')) << name;
+  }
+  const auto files = testsupport::ExtractWith("xorriso", path, dir / "x");
+  for (const auto &[name, bytes] : made)
+    EXPECT_TRUE(files.at(name) == bytes) << name;
 }
 
 TEST_F(SaveAs, IdenticalAndSharedDataIsStoredOnce) {
