@@ -89,7 +89,7 @@ int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t co
   uint32_t done = 0;
   while (done < count) {
     const uint32_t k = std::min(m, count - done);
-    if (file && ReadRawFile(buffer.data(), kRawSector, k, file) != k)
+    if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSector, file) != size_t(k) * kRawSector)
       return 5;
     if (!WriteBurnBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSector))
       return 1;

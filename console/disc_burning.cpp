@@ -55,16 +55,20 @@ bool PrepareDisc(_CDC_HANDLE1 *drive, bool eraseFirst, int &type) {
   return IsBlank(info) || Refuse(kMsgDiscNotBlank);
 }
 
-void Erase(const ConsoleRun &run) {
+// False when there was no drive to erase in (the burn is then not tried).
+bool Erase(const ConsoleRun &run) {
   ScanDrives();
-  if (_CDC_HANDLE1 *drive = ChooseDrive(uint32_t(run.eraseDrive), 0, nullptr)) {
-    if (!EraseDisc(drive))
-      ConsoleError = 1;
-  } else {
+  _CDC_HANDLE1 *drive = ChooseDrive(uint32_t(run.eraseDrive), 0, nullptr);
+  if (!drive) {
     std::fputs(kMsgNoDevice, stdout);
     ConsoleError = 1;
+    ReleaseDrives();
+    return false;
   }
+  if (!EraseDisc(drive))
+    ConsoleError = 1;
   ReleaseDrives();
+  return true;
 }
 
 void Burn(const ConsoleRun &run) {
@@ -128,8 +132,8 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
 }
 
 void CarryOutDiscRequests(const ConsoleRun &run) {
-  if (run.eraseRequested)
-    Erase(run);
+  if (run.eraseRequested && !Erase(run))
+    return;
   if (run.burnRequested)
     Burn(run);
 }

@@ -4,10 +4,13 @@
 // drive ends the burn with an error and exit status 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/sector_encoding.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/peer_tools.h"
@@ -15,6 +18,7 @@
 #include "support/vesk_runner.h"
 
 namespace {
+
 
 using testsupport::ShellQuote;
 
@@ -136,6 +140,46 @@ TEST_F(VeskBurning, WrittenRewritableIsErasedBeforeTheBurnOnlyWhenAsked) {
                   .find("disc blank"),
               std::string::npos);
   }
+}
+
+// A CUE/BIN with a Mode 1 data track and an audio track, burnt session at
+// once: the recorder holds the data file's sectors as they were, and the data
+// track reads back as the image.
+TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
+  const uint32_t dataSectors = uint32_t(image.size() / 2048);
+  std::string bin;
+  for (uint32_t lba = 0; lba < dataSectors; ++lba) {
+    uint8_t sector[2352] = {};
+    ASSERT_TRUE(WriteSyncAndHeader(sector, lba, 1));
+    std::copy_n(image.data() + size_t(lba) * 2048, 2048, sector + 16);
+    EncodeMode1Sector(sector);
+    bin.append(reinterpret_cast<const char *>(sector), sizeof sector);
+  }
+  const uint32_t audioSectors = 300;
+  for (uint32_t i = 0; i < audioSectors * 2352; ++i)
+    bin.push_back(char((i * 7 + i / 2352) & 0xFF));
+  testsupport::WriteWholeFile(dir / "disc.bin", bin);
+  char index[16];
+  std::snprintf(index, sizeof index, "%02u:%02u:%02u", dataSectors / 4500, dataSectors / 75 % 60, dataSectors % 75);
+  testsupport::WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                                "  TRACK 02 AUDIO\n    INDEX 01 " + std::string(index) + "\n");
+  for (const char *profile : {"cd-r", "cd-rw"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({"disc.cue", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    const std::string out = dir / "whole";
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
+                         ShellQuote(out + ".cue"));
+    EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == bin);
+    EXPECT_TRUE(Dump(medium, "--track 1") == image);
+  }
+  NewMedium("dvd+r");
+  const testsupport::VeskRun dvd = Vesk({"disc.cue", "-b", "1"});
+  EXPECT_EQ(dvd.status, 1);
+  EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
 }
 
 TEST_F(VeskBurning, WrittenWriteOnceDiscIsRefused) {
