@@ -32,7 +32,8 @@ void ListDrives();
 _CDC_HANDLE1 *ChooseDrive(uint32_t number, int flag, uint32_t *maxTransfer);
 // Waits until the drive holds a suitable disc: in erase mode a rewritable
 // one, else any disc; in read mode it returns at once for a drive that
-// cannot write. type (may be null) gets the disc type. Always true.
+// cannot write. type (may be null) gets the disc type. True with a disc;
+// false outside read mode for a drive that cannot write (said once).
 bool WaitForDisc(_CDC_HANDLE1 *drive, bool eraseMode, int *type, bool readMode);
 // -i: copies the data of the disc in the drive numbered driveNumber into the
 // image file at path as 2048-byte sectors, the last session's volume

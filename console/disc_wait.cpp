@@ -50,17 +50,20 @@ bool WaitForDisc(_CDC_HANDLE1 *drive, bool eraseMode, int *type, bool readMode) 
   for (;;) {
     RezeroUnit(drive);
     _Array<_CDC_WRITE_SPEED_DESC> speeds(16);
-    if (!GetWriteSpeeds(drive, caps, speeds) && repeat) {
+    const bool answered = GetWriteSpeeds(drive, caps, speeds);
+    if (!answered && repeat) {
       std::fputs(waiting, stdout);
       reported = repeat = false;
     }
-    if (!caps.write_cdr && !caps.write_cdrw) {
+    if (!answered) {
+      // The drive says nothing this time: ask again at the next poll.
+    } else if (!caps.write_cdr && !caps.write_cdrw) {
       SetConsoleColour(kColourBrightRed);
       std::fputs(kMsgNonRecordableDrive, stdout);
       SetConsoleColour(kColourNormal);
-      repeat = true;
-      if (readMode)
-        return true;
+      // A drive that cannot write will not learn to: waiting on would only
+      // repeat the line for ever.
+      return readMode;
     } else {
       if (repeat) {
         std::fputs(waiting, stdout);

@@ -12,6 +12,7 @@
 #include "image_commands.h"
 #include "iso_error.h"
 #include "key_input.h"
+#include "disc_burning.h"
 #include "messages.h"
 #include "option_parser.h"
 #include "path_helpers.h"
@@ -52,17 +53,6 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   std::fputs(kMsgSaveOk, stdout);
   std::fputs("\r\n", stdout);
   return true;
-}
-
-// Erasing and burning come after the save; this build cannot do them yet,
-// and says so rather than pretend.
-void CarryOutDiscRequests(const ConsoleRun &run) {
-  if (!run.eraseRequested && !run.burnRequested)
-    return;
-  SetConsoleColour(kColourBrightRed);
-  std::fputs(kMsgBurningNotAvailable, stdout);
-  SetConsoleColour(kColourNormal);
-  ConsoleError = 1;
 }
 
 int Finish(int status) {

@@ -8,7 +8,6 @@ inline constexpr const char *kMsgUncompletedCommand = "Error: Uncompleted comman
 inline constexpr const char *kMsgOpenError = "Error: %s\n";
 inline constexpr const char *kMsgPathNotFound = "Error: Path '%s' is not exist\n";
 inline constexpr const char *kMsgImagePathTooLong = "Error: The image file name is longer than %d characters\n";
-inline constexpr const char *kMsgBurningNotAvailable = "Error: Erasing and burning discs are not available yet\n";
 
 // Saving at the end of the run.
 inline constexpr const char *kMsgCreating = "Creating '%s':   0%%";
@@ -72,3 +71,13 @@ inline constexpr const char *kMsgAudioCd = "It's Audio CD!";
 inline constexpr const char *kMsgCannotCreateFile = "Failed to create file!";
 // The image file could not take the copy (the disc itself read fine).
 inline constexpr const char *kMsgWriteFailed = "Failed to write file!";
+
+// Erasing and burning.
+inline constexpr const char *kMsgErasingNow = "Erasing now : ";
+inline constexpr const char *kMsgEraseOk = "OK\n";
+inline constexpr const char *kMsgEraseFailed = "failed\n";
+inline constexpr const char *kMsgDiscNotBland = "The disc is not bland!\n";
+inline constexpr const char *kMsgDiscNotBlank = "The disc is not blank!\n";
+inline constexpr const char *kMsgForceErase = "The disc is not blank, Force to erase.\n";
+inline constexpr const char *kMsgUnknownImage = "Unknown CD/DVD image file!\n";
+inline constexpr const char *kMsgCannotBurnCue = "Can't burn CUE image file!\n";

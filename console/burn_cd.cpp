@@ -1,0 +1,43 @@
+// CD burning: an image as one Mode 2 Form 1 track, track at once.
+#include <cstdio>
+
+#include "burn_support.h"
+#include "console_state.h"
+#include "disc_burning.h"
+#include "checked_commands.h"
+#include "mmc_commands.h"
+
+namespace {
+
+constexpr uint32_t kLeadInGap = 150;
+
+int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
+  RezeroUnit(drive);
+  const uint32_t capacity = WritableCdBlocks(drive);
+  if (capacity == 0)
+    return 1;
+  BurnImage image;
+  if (const int code = OpenBurnImage(path, image))
+    return code;
+  if (image.sectors == 0)
+    return 2; // nothing to burn: no empty track is written
+  if (!(uint64_t(image.sectors) + kLeadInGap < capacity))
+    return 24;
+  const uint32_t chunk = ChunkSectors(maxTransfer, kDataSector);
+  if (chunk == 0 || !SelectWritePage(drive, WritePage::TrackAtOnce))
+    return 1;
+  SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
+  if (const int code = WriteImageSectors(drive, image, chunk, image.sectors, false))
+    return code;
+  PrintClosing();
+  if (!SelectWritePage(drive, WritePage::TrackAtOnce) || !CheckedCloseTrackSession(drive, false, true, 0))
+    return 1;
+  PrintBurnOk();
+  return 0;
+}
+
+} // namespace
+
+bool BurnCD(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
+  return RunBurn(drive, path, maxTransfer, BurnCDSteps);
+}

@@ -1,0 +1,184 @@
+#include "burn_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "byte_order.h"
+#include "console_output.h"
+#include "console_state.h"
+#include "iso_error.h"
+#include "messages.h"
+#include "checked_commands.h"
+#include "mmc_commands.h"
+#include "mmc_request.h"
+#include "platform/clock.h"
+#include "progress.h"
+#include "reader_factory.h"
+
+namespace {
+
+constexpr uint32_t kModeListLength = 60;
+constexpr uint16_t kAudioPause = 150;
+// A long write in progress is asked again every 50 ms, for at most 2 minutes.
+constexpr int64_t kLongWritePauseMs = 50;
+constexpr int kLongWriteTries = 2400;
+constexpr uint32_t kStreamingWriteCap = 1760;
+
+struct PageBytes {
+  uint8_t writeType, trackMode, blockType, linkSize, subheader2;
+};
+
+PageBytes BytesOf(WritePage page) {
+  switch (page) {
+  case WritePage::TrackAtOnce:
+    return {0x01, 0xC4, 10, 0, 8};
+  case WritePage::SessionAtOnce:
+    return {0x42, 0x04, 0, 0, 0};
+  case WritePage::DvdMinusIncremental:
+    return {0x60, 0xC5, 10, 16, 8};
+  case WritePage::DvdPlus:
+    break;
+  }
+  return {0x02, 0xC4, 10, 0, 8};
+}
+
+} // namespace
+
+bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
+  const PageBytes bytes = BytesOf(page);
+  uint8_t list[kModeListLength] = {};
+  list[8] = 0x05;
+  list[9] = 0x32;
+  list[10] = bytes.writeType;
+  list[11] = bytes.trackMode;
+  list[12] = bytes.blockType;
+  list[13] = bytes.linkSize;
+  put_be16(list + 22, kAudioPause);
+  list[58] = bytes.subheader2;
+  return ModeSelect(drive, 1, 0, list, kModeListLength);
+}
+
+bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length) {
+  for (int attempt = 0; attempt < kLongWriteTries; ++attempt) {
+    MmcRequest request(kDirectionOut, 10, {0x2A});
+    put_be32(request.Cdb() + 2, uint32_t(lba));
+    put_be16(request.Cdb() + 7, uint16_t(count));
+    request.CallerData(const_cast<void *>(data), length);
+    if (!request.Send(drive))
+      return false;
+    const bool longWrite = request.SenseKey() == 2 && request.Asc() == 0x04 && request.Ascq() == 0x08;
+    if (!longWrite)
+      return !request.HasSense();
+    platform::ScaledSleep(kLongWritePauseMs);
+  }
+  return false;
+}
+
+void SetDvdStreaming(_CDC_HANDLE1 *drive) {
+  _CDC_PERFORMANCE performance;
+  if (!GetPerformance(drive, performance))
+    return;
+  _CDC_STREAMING_DESC desc;
+  desc.end_lba = performance.end_lba;
+  desc.read_size = performance.read_speed;
+  desc.read_time = 1000;
+  desc.write_size = std::min(performance.write_speed, kStreamingWriteCap);
+  desc.write_time = 1000;
+  SetStreaming(drive, desc);
+}
+
+int OpenBurnImage(const char *path, BurnImage &image) {
+  image.reader.reset(CreateImageReader(path, 0));
+  if (!image.reader)
+    return 26;
+  if (!image.reader->Open(path, "rb"))
+    return 2;
+  image.reader->Seek(0, 2);
+  image.sectors = uint32_t(image.reader->Tell() / kDataSector);
+  image.reader->Seek(0, 0);
+  return 0;
+}
+
+void StartBurn(const char *path) {
+  std::printf("Burning %s : ", path);
+  std::fflush(stdout);
+}
+
+bool FinishBurn(_CDC_HANDLE1 *drive, int code) {
+  StartStopUnit(drive, 1);
+  if (code != 0) {
+    SetConsoleColour(kColourBrightRed);
+    std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
+    SetConsoleColour(kColourNormal);
+    std::fputs("\r\n", stdout);
+    ConsoleError = code;
+  }
+  std::fflush(stdout);
+  return code == 0;
+}
+
+bool RunBurn(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, BurnSteps steps) {
+  StartBurn(path);
+  return FinishBurn(drive, steps(drive, path, maxTransfer));
+}
+
+uint32_t ChunkSectors(uint32_t maxTransfer, uint32_t size) { return std::min(maxTransfer, kBurnChunkCap) / size; }
+
+int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uint32_t total, bool sparse) {
+  std::vector<uint8_t> buffer(size_t(chunk) * kDataSector);
+  const uint32_t n = image.sectors;
+  PrintFirstPercent();
+  std::fflush(stdout);
+  uint32_t done = 0;
+  int code = 0;
+  while (done < total) {
+    const uint32_t k = std::min(chunk, total - done);
+    const uint32_t fromImage = done < n ? std::min(k, n - done) : 0;
+    const size_t wanted = size_t(fromImage) * kDataSector;
+    if (fromImage && image.reader->Read(buffer.data(), wanted) != wanted) {
+      code = 5;
+      break;
+    }
+    std::memset(buffer.data() + wanted, 0, size_t(k) * kDataSector - wanted);
+    // A refused write would leave a hole in the track: stop rather than
+    // report a disc that does not hold the image.
+    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
+      code = 1;
+      break;
+    }
+    done += k;
+    if (!sparse || done % 64 == 0 || done >= total) {
+      PrintNextPercent(done, total);
+      std::fflush(stdout);
+    }
+  }
+  const bool flushed = CheckedSynchronizeCache(drive);
+  if (code == 0 && !flushed)
+    code = 1;
+  if (code != 0)
+    std::fputs(kMsgPercentErase, stdout);
+  return code;
+}
+
+uint32_t WritableCdBlocks(_CDC_HANDLE1 *drive) {
+  constexpr uint16_t kProfileDvdPlusR = 0x1B;
+  _CDC_DISC_INFO info;
+  if (!ReadDiscInformation(drive, info))
+    return 0;
+  const uint8_t *msf = info.last_possible_lead_out;
+  const uint32_t blocks = (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
+  _Array<_CDC_DEVICE_PROFILE> profiles(16);
+  uint16_t current = 0;
+  if (!GetProfiles(drive, profiles, &current))
+    current = 0;
+  return current == kProfileDvdPlusR ? 0 : blocks;
+}
+
+void PrintClosing() {
+  std::fputs("\b\b\b\bclosing session", stdout);
+  std::fflush(stdout);
+}
+
+void PrintBurnOk() { std::fputs(kMsgCopyDone, stdout); }

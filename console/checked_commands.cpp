@@ -1,0 +1,38 @@
+#include "checked_commands.h"
+
+#include "byte_order.h"
+#include "mmc_request.h"
+
+namespace {
+
+bool SendChecked(_CDC_HANDLE1 *drive, MmcRequest &request) { return request.Send(drive) && !request.HasSense(); }
+
+} // namespace
+
+bool CheckedSynchronizeCache(_CDC_HANDLE1 *drive) {
+  MmcRequest request(kDirectionIn, 10, {0x35});
+  return SendChecked(drive, request);
+}
+
+bool CheckedCloseTrackSession(_CDC_HANDLE1 *drive, bool closeTrack, bool closeSession, uint16_t track) {
+  MmcRequest request(kDirectionOut, 10, {0x5B, 0, uint8_t((closeTrack ? 1 : 0) | (closeSession ? 2 : 0))});
+  put_be16(request.Cdb() + 4, track);
+  return SendChecked(drive, request);
+}
+
+bool CheckedFormatUnit(_CDC_HANDLE1 *drive, const _CDC_FORMAT_CAPACITY_DESCRIPTOR &row) {
+  MmcRequest request(kDirectionOut, 6, {0x04, 0x11}); // format data follows, format code 1
+  request.OwnData(12);
+  uint8_t *list = request.OwnBuffer().data();
+  list[1] = 0x80; // the options of this header are valid
+  put_be16(list + 2, 8);
+  put_be32(list + 4, row.blocks);
+  list[8] = uint8_t(row.format_type << 2);
+  put_be24(list + 9, row.parameter & 0xFFFFFF);
+  return SendChecked(drive, request);
+}
+
+bool CheckedBlank(_CDC_HANDLE1 *drive) {
+  MmcRequest request(kDirectionOut, 12, {0xA1, 0x01});
+  return SendChecked(drive, request);
+}

@@ -1,0 +1,251 @@
+// -b, -be and -e on the emulated recorder: every writable medium takes an
+// image and gives it back (through the recorder's own dump and through -i),
+// rewritable media are erased first when asked, and every refusal of the
+// drive ends the burn with an error and exit status 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/sector_encoding.h"
+#include "support/emudisc_tool.h"
+#include "support/emulated_media.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+#include "support/vesk_runner.h"
+
+namespace {
+
+
+using testsupport::ShellQuote;
+
+const std::string kOk = std::string(15, '\b') + "OK               \n";
+
+class VeskBurning : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testsupport::RequirePeer("xorriso");
+    testsupport::WriteWholeFile(dir / "a.txt", "alpha");
+    testsupport::WriteWholeFile(dir / "data.bin", std::string(300000, 'd'));
+    image = MakeIso("x.iso", "alpha");
+  }
+
+  // An ISO image of two small files; the first holds text.
+  std::string MakeIso(const std::string &name, const std::string &text) {
+    testsupport::WriteWholeFile(dir / "a.txt", text);
+    testsupport::RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(dir / name) + " " +
+                         ShellQuote(dir / "a.txt") + " " + ShellQuote(dir / "data.bin") + " 2>/dev/null");
+    return testsupport::ReadWholeFile(dir / name);
+  }
+
+  // A blank medium of the profile in one drive, with the toggles given.
+  std::string NewMedium(const std::string &profile, const std::string &toggles = "") {
+    const std::string medium = dir / ("m-" + profile);
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium) +
+                         " --profile " + profile + " >/dev/null");
+    testsupport::WriteWholeFile(dir / "drives.txt", "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium +
+                                                        "\" " + toggles + "\n");
+    return medium;
+  }
+
+  std::string Dump(const std::string &medium, const std::string &how = "--session 1") {
+    const std::string out = dir / "dump.out";
+    std::remove(out.c_str());
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " " + how +
+                         " --out " + ShellQuote(out));
+    return testsupport::ReadWholeFile(out);
+  }
+
+  static std::string Log(const std::string &medium) { return testsupport::ReadWholeFile(medium + "/protocol.log"); }
+
+  testsupport::VeskRun Vesk(const std::vector<std::string> &args) {
+    return testsupport::RunVesk(args, dir.path());
+  }
+
+  // What a disc holds after a burn of `expected`: the image, then only zeros.
+  static void ExpectImageThenZeros(const std::string &dumped, const std::string &expected) {
+    ASSERT_GE(dumped.size(), expected.size());
+    EXPECT_TRUE(dumped.compare(0, expected.size(), expected) == 0);
+    EXPECT_EQ(dumped.find_first_not_of('\0', expected.size()), std::string::npos);
+  }
+
+  testsupport::ScratchDir dir;
+  testsupport::EnvOverride drives{"ORVEK_DRIVES", (dir / "drives.txt").c_str()};
+  testsupport::EnvOverride sleep{"ORVEK_SLEEP_SCALE", "0"};
+  std::string image;
+};
+
+struct Medium {
+  const char *profile;
+  const char *detected;
+  bool formats; // the burn formats the disc first
+};
+
+const Medium kMedia[] = {
+    {"cd-r", "CD-R", false},   {"cd-rw", "CD-RW", false}, {"dvd-r", "DVD-R", false},
+    {"dvd-rw", "DVD-RW", true}, {"dvd+r", "DVD+R", false}, {"dvd+rw", "DVD+RW", true},
+};
+
+TEST_F(VeskBurning, EveryMediumGivesTheImageBack) {
+  for (const Medium &m : kMedia) {
+    SCOPED_TRACE(m.profile);
+    const std::string medium = NewMedium(m.profile);
+    const testsupport::VeskRun burn = Vesk({"x.iso", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    const std::string shown = testsupport::WithoutProgressSteps(burn.out);
+    EXPECT_NE(shown.find(std::string("- Detected ") + m.detected + " disc.\nBurning x.iso : "), std::string::npos)
+        << shown;
+    const std::string format = m.formats ? "formating" + std::string(9, '\b') + std::string(9, ' ') +
+                                               std::string(9, '\b')
+                                         : "";
+    EXPECT_NE(burn.out.find("Burning x.iso : " + format + "  0%"), std::string::npos) << shown;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << shown;
+    EXPECT_EQ(Log(medium), "");
+    ExpectImageThenZeros(Dump(medium), image);
+
+    std::remove((dir / "copy.iso").c_str());
+    const testsupport::VeskRun copy = Vesk({"copy.iso", "-i", "1"});
+    EXPECT_EQ(copy.status, 0) << copy.out;
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "copy.iso"), image);
+  }
+}
+
+TEST_F(VeskBurning, WrittenRewritableIsErasedBeforeTheBurnOnlyWhenAsked) {
+  const std::string second = MakeIso("y.iso", "second image");
+  for (const char *profile : {"cd-rw", "dvd-rw"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    ASSERT_EQ(Vesk({"x.iso", "-b", "1"}).status, 0);
+
+    const testsupport::VeskRun refused = Vesk({"y.iso", "-b", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("The disc is not blank!\n"), std::string::npos) << refused.out;
+
+    const testsupport::VeskRun forced = Vesk({"y.iso", "-be", "1"});
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_NE(forced.out.find("The disc is not blank, Force to erase.\nWaiting for CD-RW,DVD-RW or DVD+RW disc "),
+              std::string::npos)
+        << forced.out;
+    EXPECT_NE(forced.out.find("Erasing now : OK\nBurning y.iso : "), std::string::npos) << forced.out;
+    ExpectImageThenZeros(Dump(medium), second);
+    EXPECT_EQ(Log(medium), "");
+
+    const testsupport::VeskRun erase = Vesk({"y.iso", "-e", "1"});
+    EXPECT_EQ(erase.status, 0) << erase.out;
+    EXPECT_NE(erase.out.find("Erasing now : OK\n"), std::string::npos) << erase.out;
+    EXPECT_NE(testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium))
+                  .find("disc blank"),
+              std::string::npos);
+  }
+}
+
+// A CUE/BIN with a Mode 1 data track and an audio track, burnt session at
+// once: the recorder holds the data file's sectors as they were, and the data
+// track reads back as the image.
+TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
+  const uint32_t dataSectors = uint32_t(image.size() / 2048);
+  std::string bin;
+  for (uint32_t lba = 0; lba < dataSectors; ++lba) {
+    uint8_t sector[2352] = {};
+    ASSERT_TRUE(WriteSyncAndHeader(sector, lba, 1));
+    std::copy_n(image.data() + size_t(lba) * 2048, 2048, sector + 16);
+    EncodeMode1Sector(sector);
+    bin.append(reinterpret_cast<const char *>(sector), sizeof sector);
+  }
+  const uint32_t audioSectors = 300;
+  for (uint32_t i = 0; i < audioSectors * 2352; ++i)
+    bin.push_back(char((i * 7 + i / 2352) & 0xFF));
+  testsupport::WriteWholeFile(dir / "disc.bin", bin);
+  char index[16];
+  std::snprintf(index, sizeof index, "%02u:%02u:%02u", dataSectors / 4500, dataSectors / 75 % 60, dataSectors % 75);
+  testsupport::WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                                "  TRACK 02 AUDIO\n    INDEX 01 " + std::string(index) + "\n");
+  for (const char *profile : {"cd-r", "cd-rw"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({"disc.cue", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    const std::string out = dir / "whole";
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
+                         ShellQuote(out + ".cue"));
+    EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == bin);
+    EXPECT_TRUE(Dump(medium, "--track 1") == image);
+  }
+  NewMedium("dvd+r");
+  const testsupport::VeskRun dvd = Vesk({"disc.cue", "-b", "1"});
+  EXPECT_EQ(dvd.status, 1);
+  EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
+}
+
+TEST_F(VeskBurning, WrittenWriteOnceDiscIsRefused) {
+  NewMedium("cd-r");
+  ASSERT_EQ(Vesk({"x.iso", "-b", "1"}).status, 0);
+  const testsupport::VeskRun again = Vesk({"x.iso", "-be", "1"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.out.find("The disc is not bland!\n"), std::string::npos) << again.out;
+}
+
+// Refusals of the drive and images that cannot be burnt: an error in red
+// text, exit status 1, never "OK".
+TEST_F(VeskBurning, FailuresEndWithAnErrorAndStatusOne) {
+  testsupport::WriteWholeFile(dir / "empty.iso", "");
+  struct Case {
+    const char *profile;
+    const char *toggles;
+    const char *file;
+    const char *error;
+  } cases[] = {
+      {"cd-r", "refuse_mode_select", "x.iso", "ISO action is Failed"},
+      {"dvd-r", "refuse_mode_select", "x.iso", "ISO action is Failed"},
+      {"dvd+rw", "refuse_format", "x.iso", "ISO action is Failed"},
+      {"dvd-rw", "refuse_format", "x.iso", "ISO action is Failed"},
+      // 16 sectors per DVD write are more than this drive takes at once.
+      {"dvd-r", "max_transfer=20000", "x.iso", "ISO action is Failed"},
+      // Not even one sector per write.
+      {"cd-r", "max_transfer=1000", "x.iso", "ISO action is Failed"},
+      {"cd-r", "", "empty.iso", "Can't find the file or file isn't CD image file!"},
+      {"dvd+r", "", "empty.iso", "Can't find the file or file isn't CD image file!"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " " + c.toggles + " " + c.file);
+    NewMedium(c.profile, c.toggles);
+    const testsupport::VeskRun run = Vesk({c.file, "-b", "1"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string("error - '") + c.error + "'\r\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("OK"), std::string::npos) << run.out;
+  }
+}
+
+// A drive busy with a long write, or slow to become ready, is waited for.
+TEST_F(VeskBurning, BusyDriveIsWaitedFor) {
+  for (const char *toggles : {"long_write=5", "not_ready=3"}) {
+    SCOPED_TRACE(toggles);
+    const std::string medium = NewMedium("cd-r", toggles);
+    const testsupport::VeskRun burn = Vesk({"x.iso", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out;
+    ExpectImageThenZeros(Dump(medium), image);
+  }
+}
+
+TEST_F(VeskBurning, DriveThatCannotWriteIsReportedOnce) {
+  const std::string medium = dir / "pressed";
+  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(medium) + " --from " +
+                       ShellQuote(dir / "x.iso") + " >/dev/null");
+  testsupport::WriteWholeFile(dir / "drives.txt",
+                              "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + medium + "\"\n");
+  for (const char *option : {"-b", "-e"}) {
+    const testsupport::VeskRun run = Vesk({"x.iso", option, "1"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::string line = "- Detected Non-recordable driver.\n";
+    const size_t at = run.out.find(line);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(line, at + 1), std::string::npos) << run.out;
+  }
+}
+
+} // namespace
