@@ -122,7 +122,7 @@ TEST(LanguageData, EveryBuiltInFileParsesAndReachesItsForms) {
     for (const auto &section : english.Root.Children)
       EXPECT_NE(language.Root.FindChild(section->Name), nullptr) << section->Name;
   }
-  EXPECT_GE(present, 3);
+  EXPECT_EQ(present, 16);
 }
 
 // Every text a form or message shows: captions, titles, hints, headers.

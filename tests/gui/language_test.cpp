@@ -165,6 +165,7 @@ TEST(LanguageApply, CaptionsHintsAndColumnsOnARealForm) {
   EXPECT_EQ(form.ISOListView->model()->headerData(0, Qt::Horizontal).toString(), "Name");
   EXPECT_EQ(form.Exit1->text(), "B&eenden"); // applied after the skipped lines
   EXPECT_EQ(form.Open1->dynamicPropertyNames().size(), propertiesBefore);
+  EXPECT_EQ(form.Open1->objectName(), "Open1");
   EXPECT_FALSE(form.Open1->property("NoSuchProperty").isValid());
 
   // A form without a section keeps its texts.
