@@ -1,6 +1,7 @@
 // The main window's construction: its members in their order, and its
 // components built in code, each named by its Part name.
 #include "gui/main/Torvekisoform.h"
+#include "gui/vcl/texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,12 @@ TISOMakerForm::TISOMakerForm(QWidget *owner) : vcl::TMainForm(owner) {
   ImageControl = new OrvekISOControl;
   ImageControl->NewImage();
   InitPropertyOptions(&PropertyOptions);
+  // Every form and message of the program reads its texts through the
+  // language object of this window.
+  vcl::Texts().ApplyToForm = [this](QWidget *form) { Language.ApplyToForm(form); };
+  vcl::Texts().LookupMessageText = [this](int id, const char *english) {
+    return QString::fromStdString(Language.LookupMessageText(std::to_string(id), english));
+  };
   BuildControls();
 }
 
@@ -89,6 +96,7 @@ TISOMakerForm::~TISOMakerForm() {
   ISOTreeView->clear();
   delete ImageControl;
   ImageControl = nullptr;
+  vcl::Texts() = vcl::TextSource{};
   if (ISOMakerForm == this)
     ISOMakerForm = nullptr;
 }
@@ -143,6 +151,7 @@ void TISOMakerForm::BuildMenus() {
   Open1 = vcl::Named<QAction>("Open1", style()->standardIcon(QStyle::SP_DialogOpenButton), "&Open ...", this);
   Open1->setShortcut(QKeySequence::Open);
   Open1->setStatusTip("Open image file.");
+  Open1->setToolTip("Open image file.");
   Exit1 = vcl::Named<QAction>("Exit1", "E&xit", this);
   Explorer1 = vcl::Named<QAction>("Explorer1", "Windows &Explorer", this);
   Explorer1->setCheckable(true);

@@ -13,6 +13,7 @@
 #include "engine/image/growable_array.h"
 #include "gui/main/image_list.h"
 #include "gui/main/iso_list_model.h"
+#include "gui/main/multi_language.h"
 #include "gui/vcl/form.h"
 
 class OrvekISOControl;
@@ -36,6 +37,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TISOMakerForm;
+struct LanguageRow;
 
 // The one main window; set before its constructor builds anything and
 // valid until the program ends.
@@ -86,6 +88,16 @@ public:
   void SaveWindowLayout();
   void RestoreWindowLayout();
   void DeleteDragFolders();
+
+  // Languages (the View menu's "Language" submenu).
+  void BuildLanguageMenu();
+  void LoadLanguage(const std::string &name);
+  void LanguageItemClick(QAction *item);
+  bool ReadLanguageSetting(std::string &name);
+  void SaveLanguageSetting(const std::string &name);
+  void TranslateItemClick();
+  OrvekMultiLanguage Language;
+  QMenu *LanguageMenu = nullptr;
 
   // Opening images.
   void Open1Click();
@@ -192,6 +204,10 @@ private:
   OrvekISONodeTree *FolderRowAt(const QPoint &viewportPoint) const;
   void ExploreFolderChosen(const QString &path);
 
+  // Parses and applies a built-in language; false when it did not load.
+  bool SwitchLanguage(LanguageRow *row);
+
+  QAction *checkedLanguage_ = nullptr;
   OrvekISONodeObject *highlightedNode_ = nullptr;
   bool quitRequested_ = false;
   bool destroyed_ = false;

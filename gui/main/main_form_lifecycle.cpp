@@ -38,6 +38,9 @@ void TISOMakerForm::FormCreate() {
   RebuildImageTree();
   NodeRemovedCallbackHook = NodeRemovedCallback;
   UpdateCapacityDisplay();
+  BuildLanguageMenu();
+  if (std::string stored; ReadLanguageSetting(stored))
+    LoadLanguage(stored);
   // The Explorer pane fills once the message loop runs, so its folder
   // scanning does not hold up an image opened from the command line.
   QTimer::singleShot(0, this, [this] {

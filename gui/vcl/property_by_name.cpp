@@ -119,6 +119,10 @@ bool SetPropertyByName(QObject *component, const QString &property, const QStrin
   if (auto match = column.match(property); match.hasMatch())
     return SetColumnCaption(component, match.captured(1).toInt(), value);
 
+  // A component's name is how files find it; renaming it would let one file
+  // line make later lines (and the program's own lookups) miss it.
+  if (property == "objectName")
+    return false;
   const QMetaObject *meta = component->metaObject();
   const int index = meta->indexOfProperty(property.toLatin1().constData());
   if (index < 0)

@@ -14,12 +14,9 @@
 
 namespace {
 
-TEST(Screenshot, MainWindowWithAnImageOpen) {
-  testsupport::RequirePeer("xorriso");
-  ASSERT_FALSE(HasFatalFailure());
-  testsupport::ScratchDir dir;
-  const std::string image = testsupport::MakeXorrisoTwoSessionImage(dir);
+void TakeShot(const std::string &image, const char *language, const char *file) {
   testsupport::MainWindowHarness h;
+  h.Form->LoadLanguage(language);
   ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
   h.Form->resize(1000, 680);
   h.Form->show();
@@ -29,10 +26,26 @@ TEST(Screenshot, MainWindowWithAnImageOpen) {
   for (int i = 0; i < 20; ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   const char *bin = std::getenv("ORVEK_BIN_DIR");
-  const QString out = QString::fromUtf8(bin && *bin ? bin : ".") + "/gui-main-window.png";
+  const QString out = QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file;
   QPixmap shot = h.Form->grab();
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(out));
+}
+
+// The window in English and in languages of other scripts and lengths.
+TEST(Screenshot, MainWindowWithAnImageOpen) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string image = testsupport::MakeXorrisoTwoSessionImage(dir);
+  const struct {
+    const char *language, *file;
+  } shots[] = {{"English", "gui-main-window.png"},
+               {"German", "gui-main-window-german.png"},
+               {"Russian", "gui-main-window-russian.png"},
+               {"Chinese (Simplified)", "gui-main-window-chinese-simplified.png"}};
+  for (const auto &shot : shots)
+    TakeShot(image, shot.language, shot.file);
 }
 
 } // namespace

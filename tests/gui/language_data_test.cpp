@@ -1,0 +1,189 @@
+// The built-in language files checked as data: what the program would
+// swallow silently (a file that does not parse, a missing message, a
+// section or property that reaches nothing) fails here instead.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <map>
+#include <memory>
+
+#include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/overwrite_query.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/language_table.h"
+#include "gui/main/multi_language.h"
+#include "gui/vcl/form.h"
+#include "gui/vcl/property_by_name.h"
+#include "support/gui_fixtures.h"
+#include "support/scripted_ui.h"
+
+namespace {
+
+// Every message id the program has (76 is unused).
+std::vector<std::string> MessageIds() {
+  std::vector<std::string> ids;
+  for (int id = 0; id <= 85; ++id)
+    if (id != 76)
+      ids.push_back(std::to_string(id));
+  return ids;
+}
+
+// The forms that exist, made the way the program makes them.
+struct Forms {
+  testsupport::MainWindowHarness main;
+  std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
+  std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
+  QObject *Find(const std::string &name) {
+    for (QObject *form : {static_cast<QObject *>(main.Form), static_cast<QObject *>(session.get()),
+                          static_cast<QObject *>(overwrite.get())})
+      if (form->objectName().toStdString() == name)
+        return form;
+    return nullptr;
+  }
+};
+
+// Each property of section must be settable on object; Columns sections
+// address existing columns.
+void CheckSection(QObject *object, const OrvekMultiObj &section, const std::string &path, std::vector<std::string> &bad) {
+  for (const auto &child : section.Children) {
+    const std::string where = path + "." + child->Name;
+    if (!child->IsSection) {
+      if (!vcl::SetPropertyByName(object, QString::fromStdString(child->Name), QString::fromStdString(child->ValueText())))
+        bad.push_back(where);
+      continue;
+    }
+    const auto &sub = static_cast<const OrvekMultiObj &>(*child);
+    if (QObject *component = object->findChild<QObject *>(QString::fromStdString(child->Name))) {
+      CheckSection(component, sub, where, bad);
+    } else if (child->Name == "Columns") {
+      for (const auto &column : sub.Children)
+        for (const auto &entry : static_cast<const OrvekMultiObj &>(*column).Children)
+          if (!column->IsSection || entry->IsSection ||
+              !vcl::SetPropertyByName(object, QString::fromStdString("Columns." + column->Name + "." + entry->Name),
+                                      QString::fromStdString(entry->ValueText())))
+            bad.push_back(where + "." + column->Name + "." + entry->Name);
+    } else {
+      bad.push_back(where);
+    }
+  }
+}
+
+// The printf fields and filter separators a translation must keep.
+QStringList Fields(const QString &text) {
+  QStringList fields;
+  static const QRegularExpression pattern(R"(%[ds]|\|)");
+  for (auto it = pattern.globalMatch(text); it.hasNext();)
+    fields << it.next().captured(0);
+  return fields;
+}
+
+TEST(LanguageData, EveryBuiltInFileParsesAndReachesItsForms) {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  OrvekMultiLanguage english;
+  ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
+  int present = 0;
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    SCOPED_TRACE(row->Name);
+    const std::optional<std::string> text = ReadLanguageResource(row->ResourceId);
+    if (!text)
+      continue;
+    ++present;
+    EXPECT_TRUE(QString::fromStdString(*text).toUtf8().toStdString() == *text) << "not valid UTF-8";
+    OrvekMultiLanguage language;
+    ASSERT_TRUE(language.LoadLanguageText(*text)) << "code " << language.ErrorCode << " line " << language.ErrorLine;
+    ASSERT_NE(language.Strings, nullptr);
+    for (const std::string &id : MessageIds()) {
+      ASSERT_NE(language.Strings->FindChild(id), nullptr) << "message " << id;
+      const QString translated = QString::fromStdString(language.LookupMessageText(id, ""));
+      const QString reference = QString::fromStdString(english.LookupMessageText(id, ""));
+      EXPECT_FALSE(translated.isEmpty()) << "message " << id;
+      EXPECT_EQ(Fields(translated), Fields(reference)) << "message " << id;
+    }
+    Forms forms;
+    for (const auto &section : language.Root.Children) {
+      if (section->Name == "Strings")
+        continue;
+      QObject *form = forms.Find(section->Name);
+      ASSERT_NE(form, nullptr) << "no form " << section->Name;
+      ASSERT_TRUE(section->IsSection);
+      std::vector<std::string> bad;
+      CheckSection(form, static_cast<const OrvekMultiObj &>(*section), section->Name, bad);
+      EXPECT_TRUE(bad.empty()) << bad.front();
+    }
+    // Every translated form has its section.
+    for (const auto &section : english.Root.Children)
+      EXPECT_NE(language.Root.FindChild(section->Name), nullptr) << section->Name;
+  }
+  EXPECT_EQ(present, 16);
+}
+
+// Every text a form or message shows: captions, titles, hints, headers.
+std::map<QString, QString> ShownTexts(QObject *form) {
+  std::map<QString, QString> texts;
+  QList<QObject *> objects = form->findChildren<QObject *>();
+  objects.prepend(form);
+  for (QObject *object : objects) {
+    const QString name = object->objectName();
+    if (name.isEmpty())
+      continue;
+    if (auto *action = qobject_cast<QAction *>(object))
+      texts[name + ".Caption"] = action->text(), texts[name + ".Hint"] = action->toolTip();
+    else if (auto *menu = qobject_cast<QMenu *>(object))
+      texts[name + ".Caption"] = menu->title();
+    else if (auto *button = qobject_cast<QAbstractButton *>(object))
+      texts[name + ".Caption"] = button->text();
+    else if (auto *label = qobject_cast<QLabel *>(object))
+      texts[name + ".Caption"] = label->text();
+    if (auto *widget = qobject_cast<QWidget *>(object)) {
+      texts[name + ".Hint"] += widget->toolTip();
+      if (widget->isWindow())
+        texts[name + ".Title"] = widget->windowTitle();
+    }
+    if (auto *view = qobject_cast<QAbstractItemView *>(object); view && view->model())
+      for (int column = 0; column < view->model()->columnCount(); ++column)
+        texts[name + ".Column" + QString::number(column)] = view->model()->headerData(column, Qt::Horizontal).toString();
+  }
+  return texts;
+}
+
+TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  OrvekMultiLanguage english;
+  ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
+  Forms forms;
+  for (QObject *form : {static_cast<QObject *>(forms.main.Form), static_cast<QObject *>(forms.session.get()),
+                        static_cast<QObject *>(forms.overwrite.get())}) {
+    const auto before = ShownTexts(form);
+    EXPECT_TRUE(english.ApplyToForm(form));
+    for (const auto &[key, text] : ShownTexts(form))
+      EXPECT_EQ(text, before.at(key)) << key.toStdString();
+  }
+  // Each message's English default in the code is the file's text.
+  const QRegularExpression call(R"re(MessageText\((\d+),\s*"((?:[^"\\]|\\.)*)"\))re");
+  int calls = 0;
+  for (QDirIterator it(ORVEK_SOURCE_DIR "/gui", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(file.readAll());
+    for (auto match = call.globalMatch(source); match.hasNext(); ++calls) {
+      const auto found = match.next();
+      const std::string id = found.captured(1).toStdString();
+      // The disk-image install passes its own caption for message 1.
+      const QString text = found.captured(2).replace("\\\"", "\"");
+      EXPECT_EQ(QString::fromStdString(english.LookupMessageText(id, "")), text) << it.filePath().toStdString();
+    }
+  }
+  EXPECT_GT(calls, 10);
+}
+
+} // namespace
