@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "burn_support.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "disc_burning.h"
 #include "checked_commands.h"
 #include "mmc_commands.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "console_output.h"
 #include "console_state.h"
 #include "iso_error.h"

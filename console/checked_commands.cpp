@@ -1,6 +1,6 @@
 #include "checked_commands.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "mmc_request.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "console_state.h"
 #include "disc_commands.h"
 #include "drive_list.h"

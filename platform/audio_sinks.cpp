@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/file.h"
 
 namespace platform {

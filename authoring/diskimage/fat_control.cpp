@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 void PackShortName(const char *text, uint8_t name[11]) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 OrvekFATMemMgr::OrvekFATMemMgr(const uint8_t *bytes, int32_t length, uint32_t entryBits, int32_t clusterBytes)
     : EntryBits(entryBits == 16 ? 16 : 12), ClusterBytes(clusterBytes > 0 ? clusterBytes : 512) {

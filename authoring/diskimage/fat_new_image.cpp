@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Torvekfatimage.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_times.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Torvekfatimage.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/raw_file.h"
 #include "platform/file_copy.h"
 

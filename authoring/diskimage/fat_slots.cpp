@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Torvekfatimage.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Torvekfatimage.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace {

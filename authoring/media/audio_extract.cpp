@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio_track.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "lame_stream.h"
 #include "platform/file.h"
 

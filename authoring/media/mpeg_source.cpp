@@ -9,7 +9,7 @@
 #include "Torvekvcdimager.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/bin_container.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "platform/text.h"

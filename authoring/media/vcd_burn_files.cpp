@@ -9,9 +9,9 @@
 
 #include "Torvekvcdimager.h"
 #include "engine/image/Torvekisoobjfile.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/raw_file.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "platform/file.h"
 #include "vcd_node_file.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Torvekvcdimager.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

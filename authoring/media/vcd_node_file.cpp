@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/extract_safety.h"
 #include "engine/image/raw_file.h"
 #include "mpeg_source.h"

@@ -8,7 +8,7 @@
 
 #include "Torvekvcdimager.h"
 #include "engine/image/raw_file.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 #include "engine/image/temp_folder.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 

@@ -1,6 +1,6 @@
 #include "vcd_xa_record.h"
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/image_node.h"
 
 bool IsImportableTrackNode(const OrvekISONodeObject *node) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "pcm_convert.h"
 
 namespace {

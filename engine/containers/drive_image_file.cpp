@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Torvekisocdfile.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "drive_list.h"
 #include "mmc_configuration.h"
 #include "mmc_disc_info.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Torvekisocdfile.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "descriptor_files.h"
 #include "raw_file.h"
 

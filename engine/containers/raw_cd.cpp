@@ -9,7 +9,7 @@
 #include "mmc_read.h"
 #include "mmc_write.h"
 #include "flat_sectors.h"
-#include "sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 namespace {
 

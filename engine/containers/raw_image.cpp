@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flat_sectors.h"
-#include "sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 namespace {
 

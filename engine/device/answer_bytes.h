@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 class AnswerBytes {
 public:

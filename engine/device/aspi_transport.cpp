@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "device_message.h"
 #include "driver_resource.h"
 #include "platform/aspi.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "driver_resource.h"
 #include "drive_list.h"
 #include "platform/cdc_driver.h"

@@ -1,7 +1,7 @@
 #include "mmc_capabilities.h"
 
 #include "answer_bytes.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "drive_list.h"
 #include "mmc_request.h"
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "answer_bytes.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "mmc_request.h"
 
 namespace {

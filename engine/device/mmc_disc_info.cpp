@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "answer_bytes.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "drive_list.h"
 #include "mmc_request.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "answer_bytes.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "mmc_request.h"
 
 bool ReadFormatCapacities(_CDC_HANDLE1 *drive, _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> &list) {

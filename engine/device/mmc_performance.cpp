@@ -1,7 +1,7 @@
 #include "mmc_performance.h"
 
 #include "answer_bytes.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "mmc_request.h"
 
 bool GetPerformance(_CDC_HANDLE1 *drive, _CDC_PERFORMANCE &performance) {

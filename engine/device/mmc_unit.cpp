@@ -1,6 +1,6 @@
 #include "mmc_unit.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "drive_list.h"
 #include "mmc_request.h"
 

@@ -6,7 +6,7 @@
 
 #include "descriptor_scan.h"
 #include "raw_file.h"
-#include "sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Torvekisoobject.h"
 #include "boot_records.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "platform/text.h"
 

@@ -9,7 +9,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekoutputcontrol.h"
 #include "boot_records.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "raw_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Torvekisoobject.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 
 namespace {

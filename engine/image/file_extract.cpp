@@ -10,7 +10,7 @@
 
 #include "Torvekisoobject.h"
 #include "Torvekisoobjfile.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "extract_safety.h"
 #include "iso_error.h"
 #include "iso_file_time.h"

@@ -4,7 +4,7 @@
 
 #include "Torvekisoobject.h"
 #include "Torvekisoobjfile.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "raw_file.h"
 

@@ -15,7 +15,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekisoobjfile.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "susp.h"
 

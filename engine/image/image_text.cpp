@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "Torvekisoobject.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Torvekisoobject.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "image_node.h"
 #include "iso_error.h"
 #include "iso_file_time.h"

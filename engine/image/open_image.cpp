@@ -9,7 +9,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
 #include "boot_catalog_reader.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "cue_file.h"
 #include "iso_error.h"
 #include "platform/text.h"

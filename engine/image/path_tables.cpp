@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Torvekisoobject.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sector_encoding.h"
+#include "platform/sector_encoding.h"
 
 class OrvekRAWFile;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace {

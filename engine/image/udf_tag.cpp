@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 uint16_t UdfCrc(const uint8_t *bytes, size_t count) {

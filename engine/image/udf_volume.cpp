@@ -5,7 +5,7 @@
 #include <new>
 #include <unordered_set>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "udf_tag.h"
 

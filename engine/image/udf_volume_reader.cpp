@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "udf_tag.h"
 #include "udf_text.h"

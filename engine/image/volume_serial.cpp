@@ -1,6 +1,6 @@
 #include "volume_serial.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 uint32_t ComputeVolumeSerial(const uint8_t *bytes, size_t length) {
   uint8_t lanes[4] = {};

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/file.h"
 #include "raw_file.h"
 

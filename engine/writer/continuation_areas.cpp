@@ -1,6 +1,6 @@
 #include "continuation_areas.h"
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "rock_ridge.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 uint32_t FillDirectoryRecord(uint8_t *out, const RecordFields &fields, const void *identifier,
                              uint32_t identifierLength) {

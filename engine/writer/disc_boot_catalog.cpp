@@ -11,7 +11,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekoutputcontrol.h"
 #include "boot_records.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "disc_generators.h"
 #include "platform/file.h"
 

@@ -7,7 +7,7 @@
 
 #include "Torvekcdmemmgr.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "disc_layout.h"
 #include "udf_descriptors.h"
 #include "udf_pass.h"

@@ -11,7 +11,7 @@
 
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "directory_buffer.h"
 #include "directory_record.h"
 #include "path_tables.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "psp_layout.h"
 #include "save_run.h"
 

@@ -11,7 +11,7 @@
 
 #include "Torvekisoobject.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "container_base.h"
 #include "save_in_place.h"
 #include "susp.h"

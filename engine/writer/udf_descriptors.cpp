@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 #include "record_fit.h"
 #include "udf_tag.h"

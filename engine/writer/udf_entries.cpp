@@ -10,7 +10,7 @@
 
 #include "Torvekisoobjfile.h"
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "iso_error.h"
 #include "iso_file_time.h"
 #include "udf_descriptors.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "record_fit.h"
 
 namespace {

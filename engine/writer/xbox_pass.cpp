@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Torvekisoobjtree.h"
-#include "byte_order.h"
+#include "platform/byte_order.h"
 #include "save_run.h"
 #include "xbox_volume.h"
 

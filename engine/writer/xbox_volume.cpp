@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "gui/vcl/components.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "authoring/fat_test_helpers.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

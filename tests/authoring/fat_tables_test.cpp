@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "authoring/fat_test_helpers.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "authoring/media/mpeg_source.h"
 #include "authoring/media/track_mpeg_file.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/raw_file.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"

@@ -13,7 +13,7 @@
 #include "authoring/media/vcd_node_file.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/scratch_dir.h"
 
 using namespace testsupport;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/peer_tools.h"

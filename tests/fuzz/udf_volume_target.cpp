@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/udf_volume.h"
 #include "fuzz/memory_file.h"
 #include "fuzz/tree_walk.h"

@@ -10,7 +10,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/open_image.h"
 #include "engine/image/udf_tag.h"
 #include "engine/image/udf_volume.h"

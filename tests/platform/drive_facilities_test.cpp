@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/aspi.h"
 #include "platform/cdc_driver.h"
 #include "platform/directory.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 

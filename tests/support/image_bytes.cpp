@@ -4,7 +4,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/iso_container.h"
 #include "support/scratch_dir.h"
 

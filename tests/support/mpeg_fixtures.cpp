@@ -3,7 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/scratch_dir.h"

@@ -1,6 +1,6 @@
 #include "support/raw_sector_check.h"
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 #include <array>
 #include <cstring>

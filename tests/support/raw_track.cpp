@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 #include "support/source_tree.h"
 
 namespace testsupport {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/scratch_dir.h"
 
 namespace testsupport {

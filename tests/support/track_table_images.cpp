@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "engine/image/byte_order.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/byte_order.h"
+#include "platform/sector_encoding.h"
 #include "support/scratch_dir.h"
 
 namespace testsupport {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace testsupport {
 

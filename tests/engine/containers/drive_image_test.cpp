@@ -13,7 +13,7 @@
 #include "engine/containers/raw_image.h"
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/open_image.h"
 #include "platform/emudrive/medium_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/containers/Torvekisocdfile.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/scratch_dir.h"
 #include "support/tiny_iso.h"
 #include "support/track_table_images.h"

@@ -9,7 +9,7 @@
 
 #include "engine/containers/disc_descriptor.h"
 #include "engine/containers/raw_image.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
 

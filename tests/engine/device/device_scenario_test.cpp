@@ -14,7 +14,7 @@
 
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/cdc_driver.h"
 #include "platform/directory.h"
 #include "support/peer_tools.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/device/mmc_commands.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/scripted_drive.h"
 
 namespace {

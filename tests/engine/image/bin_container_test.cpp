@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/image/reader_factory.h"
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 #include "support/raw_sector_check.h"
 #include "support/raw_track.h"
 #include "support/scratch_dir.h"

@@ -11,7 +11,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/boot_catalog_reader.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/memory_sectors.h"
 #include "support/scratch_dir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/path_tables.h"
 
 namespace {

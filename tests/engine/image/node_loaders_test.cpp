@@ -12,7 +12,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/udf_tag.h"
 #include "support/image_bytes.h"
 #include "support/scratch_dir.h"

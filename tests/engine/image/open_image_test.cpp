@@ -10,7 +10,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/boot_catalog_reader.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/open_image.h"
 #include "support/scratch_dir.h"
 #include "support/tiny_iso.h"

@@ -9,7 +9,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/image_bytes.h"
 #include "support/image_outline.h"
 #include "support/scratch_dir.h"

@@ -1,8 +1,8 @@
 // The encoders are checked against a bit-serial model of the code equations
 // (support/raw_sector_check), never against their own tables.
-#include "engine/image/sector_encoding.h"
+#include "platform/sector_encoding.h"
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/raw_sector_check.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/susp.h"
 #include "support/memory_sectors.h"
 

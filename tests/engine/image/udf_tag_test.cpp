@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/udf_tag.h"
 #include "engine/image/udf_text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "platform/file.h"
 #include "support/scratch_dir.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/image/Torvekisomemmgr.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"

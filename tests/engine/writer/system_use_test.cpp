@@ -16,7 +16,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/iso_container.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/udf_volume.h"
 #include "engine/writer/udf_descriptors.h"
 #include "support/memory_sectors.h"

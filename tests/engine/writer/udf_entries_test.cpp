@@ -13,7 +13,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/udf_volume.h"
 #include "engine/writer/udf_descriptors.h"
 #include "support/memory_target.h"

@@ -8,7 +8,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/udf_volume.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "support/saved_image.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "support/xbox_tree_walk.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/byte_order.h"
+#include "platform/byte_order.h"
 #include "engine/image/open_image.h"
 #include "support/saved_image.h"
 #include "support/scratch_dir.h"
