@@ -8,25 +8,11 @@
 #include "lame_stream.h"
 #include "platform/file.h"
 
+#include "wave_header.h"
+
 namespace {
 
 constexpr int32_t kPieceSectors = 100;
-
-// The 44-byte header of a PCM WAV of CD audio with dataBytes of sound.
-void MakeWaveHeader(uint8_t *header, uint32_t dataBytes) {
-  std::memcpy(header, "RIFF", 4);
-  put_le32(header + 4, dataBytes + 36);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_le32(header + 16, 16);
-  put_le16(header + 20, 1);
-  put_le16(header + 22, 2);
-  put_le32(header + 24, 44100);
-  put_le32(header + 28, 176400);
-  put_le16(header + 32, 4);
-  put_le16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  put_le32(header + 40, dataBytes);
-}
 
 bool WriteAll(platform::File &file, const void *bytes, size_t count) { return file.Write(bytes, count) == count; }
 

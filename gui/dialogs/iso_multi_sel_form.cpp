@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "platform/byte_order.h"
+#include "authoring/media/wave_header.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "gui/vcl/components.h"
@@ -172,20 +172,8 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   ExtractProgressBar->setRange(0, int(count));
   ExtractProgressBar->setValue(0);
   ExtractProgressBar->show();
-  uint8_t header[44];
-  const uint32_t dataBytes = uint32_t(uint64_t(count) * kRawSector);
-  std::memcpy(header, "RIFF", 4);
-  put_le32(header + 4, dataBytes + 36);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_le32(header + 16, 16);
-  put_le16(header + 20, 1);
-  put_le16(header + 22, 2);
-  put_le32(header + 24, 44100);
-  put_le32(header + 28, 176400);
-  put_le16(header + 32, 4);
-  put_le16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  put_le32(header + 40, dataBytes);
+  uint8_t header[kWaveHeaderBytes];
+  MakeWaveHeader(header, uint32_t(uint64_t(count) * kRawSector));
   WriteRawFile(header, 1, sizeof header, wav);
   uint8_t sector[kRawSector];
   for (uint32_t i = 0; i < count; ++i) {
