@@ -167,7 +167,7 @@ std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, cons
     for (uint32_t n = first; n <= last; ++n)
       entry(s, n, 1, Control(disc.tracks[n - 1]), disc.tracks[n - 1].start + 150, false);
   }
-  std::string text = "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" + std::to_string(count) +
+  std::string text = "[Summary]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" + std::to_string(count) +
                      "\r\nSessions=" + std::to_string(disc.Sessions()) +
                      "\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n";
   for (uint32_t s = 1; s <= disc.Sessions(); ++s)

@@ -122,7 +122,7 @@ TEST_F(HostileTrackTables, Ccd) {
       {"very long line", false, [](std::string &c, std::string &) { c = std::string(5000, 'x') + "\r\n" + c; }},
       {"number too large", false,
        [](std::string &c, std::string &) { Replace("TocEntries=5", "TocEntries=99999999999")(c); }},
-      {"no entries", false, [](std::string &c, std::string &) { c = "[CloneCD]\r\n[Disc]\r\nTocEntries=0\r\n"; }},
+      {"no entries", false, [](std::string &c, std::string &) { c = "[Summary]\r\n[Disc]\r\nTocEntries=0\r\n"; }},
       {"NUL inside", false, [](std::string &c, std::string &) { c[20] = '\0'; }},
   };
   for (const EditCase &c : cases)
