@@ -1,9 +1,12 @@
 // The session chooser over a CUE image (rows, OK only on a session, the WAV
 // export of an audio track), the track chooser of reading a disc, and the
 // list pictures' lightening.
+#include <QApplication>
 #include <QCheckBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "engine/image/cue_file.h"
@@ -15,6 +18,17 @@
 #include "support/tiny_iso.h"
 
 namespace {
+
+// Saves a picture of a shown form under the build folder, for a person to
+// look at (the screenshot test does the same for the main window).
+void SaveShot(QWidget *form, const char *file) {
+  form->show();
+  for (int i = 0; i < 10; ++i)
+    QApplication::processEvents();
+  const char *bin = std::getenv("ORVEK_BIN_DIR");
+  EXPECT_TRUE(form->grab().save(QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file));
+  form->hide();
+}
 
 TEST(SessionChooser, ListsSessionsAndTracksAndExportsAudioAsWave) {
   testsupport::ScratchDir dir;
@@ -37,6 +51,8 @@ TEST(SessionChooser, ListsSessionsAndTracksAndExportsAudioAsWave) {
   EXPECT_EQ(form->SessionTreeView->topLevelItem(1)->child(0)->text(0),
             "Track 2: 00:00:24 00:13:25 (2 MB) Audio(RAW)");
   EXPECT_FALSE(form->OkBtn->isEnabled());
+  form->SessionTreeView->expandAll();
+  SaveShot(form.get(), "gui-session-chooser.png");
   form->SessionTreeView->setCurrentItem(form->SessionTreeView->topLevelItem(1)->child(0));
   EXPECT_TRUE(form->ExtractBtn->isEnabled());
   EXPECT_FALSE(form->OkBtn->isEnabled());
@@ -67,6 +83,7 @@ TEST(TrackChooser, RowsAndTheExportAllBox) {
   form->DiscEnd = 0; // READ CAPACITY failed
   form->FillTrackList();
   ASSERT_EQ(form->TrkListView->topLevelItemCount(), 2);
+  SaveShot(form.get(), "gui-track-chooser.png");
   QTreeWidgetItem *first = form->TrkListView->topLevelItem(0);
   EXPECT_EQ(first->text(2), "2M");
   EXPECT_EQ(first->text(3), "Data Mode");
