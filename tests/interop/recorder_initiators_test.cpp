@@ -9,6 +9,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/emudisc_tool.h"
+#include "support/fake_sr.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 
@@ -17,18 +18,12 @@ namespace {
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
 
-std::string PreloadLibrary() {
-  std::string tool = testsupport::EmudiscToolPath(); // <build>/tools/emudisc/orvek-emudisc
-  std::string build = tool.substr(0, tool.rfind("/tools/"));
-  return build + "/tests/preload/liborvek_fake_sr.so";
-}
-
 class RealInitiators : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char *peer : {"cdrskin", "xorriso", "growisofs", "genisoimage"})
       testsupport::RequirePeer(peer);
-    ASSERT_TRUE(platform::FileExists(PreloadLibrary()));
+    ASSERT_TRUE(platform::FileExists(testsupport::FakeSrLibraryPath()));
     medium_ = dir_ / "medium";
     testsupport::WriteWholeFile(dir_ / "drives", "vendor=ORVEK product=\"EMU WRITER\" medium=medium\n");
     platform::MakeDirectory(dir_ / "src");
@@ -54,8 +49,7 @@ protected:
   }
   // Runs a command with the emulated drive as /dev/sr7.
   std::string Peer(const std::string &command) {
-    return RunPeer("cd " + ShellQuote(dir_.path()) + " && env LD_PRELOAD=" + ShellQuote(PreloadLibrary()) +
-                   " ORVEK_DRIVES=" + ShellQuote(dir_ / "drives") + " ORVEK_FAKE_SR_FIRST=7 " + command + " 2>&1");
+    return testsupport::RunWithFakeSr(dir_.path(), dir_ / "drives", command);
   }
   // xorriso extracts the disc; every file of each source folder must be there, byte-equal.
   void ExpectFiles(const std::vector<std::pair<std::string, std::string>> &files) {
