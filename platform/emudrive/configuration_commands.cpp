@@ -4,6 +4,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
+#include "platform/emudrive/recording.h"
 
 namespace platform::emu {
 namespace {
@@ -60,6 +61,16 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
     uint16_t p = current;
     bool cd_write = writable && cd;
     bool minus_sequential = p == kProfileDvdR || p == kProfileDvdRwSequential;
+    // random writable: a formatted DVD+RW takes WRITE(10) of any 2048-byte
+    // block inside its formatted area (last LBA, block size, blocking 16)
+    const bool random = writable && p == kProfileDvdPlusRw && IsFormatted(drive.medium->state) &&
+                        !drive.medium->state.tracks.empty();
+    std::vector<uint8_t> randomBody(12, 0);
+    if (random)
+      put_be32(&randomBody[0], drive.medium->state.tracks.front().length - 1);
+    put_be32(&randomBody[4], 2048);
+    put_be16(&randomBody[8], 16);
+    features.push_back({0x0020, 0, false, random, randomBody});
     // incremental streaming: block type 8, BUF, one link size of 16
     features.push_back({0x0021, 1, false, writable && minus_sequential, Body({0x01, 0x00, 0x01, 0x01, 16, 0, 0, 0})});
     features.push_back({0x0023, 0, false, writer && medium && (p == kProfileDvdPlusRw || p == kProfileDvdRwSequential ||

@@ -349,6 +349,25 @@ TEST_F(EmulatedDriveTest, CurrentFeaturesFollowTheMedium) {
   std::vector<uint8_t> mastering(1024);
   DriveAnswer a = SendCommand(*writer, {0x46, 2, 0, 0x2E, 0, 0, 0, 4, 0, 0}, 1024);
   EXPECT_EQ(Slice(a.data, 8, 8), Hex("00 2e 01 04 66 00 0f ff")); // current, session at once
+
+  // Random writable: current on a formatted DVD+RW only, up to its last block.
+  for (DiscStatus status : {DiscStatus::Blank, DiscStatus::Complete}) {
+    MediumState plus;
+    plus.profile = kProfileDvdPlusRw;
+    plus.capacity = 5000;
+    plus.disc = status;
+    if (status != DiscStatus::Blank) {
+      plus.sessions.push_back(SessionState{1, SessionStatus::Complete, 4800});
+      plus.tracks.push_back(TrackState{1, 1, 0, 4800, 4, TrackMode::Dvd});
+    }
+    ASSERT_TRUE(SaveMediumState(dir / "medium", plus, &error)) << error;
+    auto dvd = Drive();
+    DriveAnswer r = SendCommand(*dvd, {0x46, 2, 0, 0x20, 0, 0, 0, 4, 0, 0}, 1024);
+    ASSERT_EQ(r.data.size(), 8u + 16u);
+    const bool formatted = status != DiscStatus::Blank;
+    EXPECT_EQ(Slice(r.data, 8, 16), Hex(formatted ? "00 20 01 0c 00 00 12 bf 00 00 08 00 00 10 00 00"
+                                                   : "00 20 00 0c 00 00 00 00 00 00 08 00 00 10 00 00"));
+  }
 }
 
 TEST_F(EmulatedDriveTest, CapabilitiesPageListsWriteSpeeds) {
