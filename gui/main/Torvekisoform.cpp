@@ -1,6 +1,7 @@
 // The main window's construction: its members in their order, and its
 // components built in code, each named by its Part name.
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/explorer_model.h"
 #include "gui/vcl/texts.h"
 
 #include <QAction>
@@ -224,7 +225,8 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ISOListView->setObjectName("ISOListView");
   ISOListModel = new IsoListModel(this);
   ISOListView->setModel(ISOListModel);
-  const int widths[] = {145, 115, 135, 150, 75};
+  // The type column has room for the longer translated type names.
+  const int widths[] = {145, 115, 175, 150, 75};
   for (int i = 0; i < IsoListModel::ColumnCount; ++i)
     ISOListView->setColumnWidth(i, widths[i]);
   ISOListView->header()->setSortIndicator(0, Qt::AscendingOrder);
@@ -262,7 +264,7 @@ QWidget *TISOMakerForm::BuildImagePages() {
 QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreFolders = new QFileSystemModel(this);
   ExploreFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  ExploreFiles = new QFileSystemModel(this);
+  ExploreFiles = new ExplorerFileModel(this);
   ExploreFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
 
   ExploreShellTree = vcl::Named<QTreeView>("ExploreShellTree");

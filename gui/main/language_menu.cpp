@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/language_locale.h"
 #include "gui/main/language_table.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
@@ -58,6 +59,15 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
     return false;
   }
   Language.ApplyToForm(this);
+  // Qt's own localised texts (type names of the MIME database) and the
+  // collation of names follow the language.
+  QLocale::setDefault(LanguageLocale(row->Name));
+  // Texts the window sets itself from messages are set again now rather than
+  // at their next change: the capacity line, the listed folder's type names
+  // and its status-bar line.
+  UpdateCapacityDisplay();
+  if (ListedFolder != nullptr)
+    ShowFolder(ListedFolder);
   // Search windows join here once they exist (CloseSearchForms keeps them).
   if (row->MenuItem != nullptr) {
     row->MenuItem->setChecked(true);

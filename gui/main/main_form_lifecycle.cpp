@@ -161,7 +161,11 @@ void TISOMakerForm::UpdateCapacityDisplay() {
   const uint64_t megabytes = uint64_t(used) * ImageControl->SectorSize / 1048576;
   CapabilityLabel->setText(vcl::MessageText(3, "Total Size: %dM").replace("%d", QString::number(megabytes)));
   const bool cd = used < kCdSectors;
-  fcLabel1->setText(cd ? "Max. 700M (10G for DVD)" : "Max. 10G (DVD image)");
+  // The CD line is the one a language file translates (the label's caption);
+  // setting the English text here would undo the translation every refresh.
+  fcLabel1->setText(cd ? QString::fromStdString(
+                             Language.LookupFormText("ISOMakerForm", "fcLabel1.Caption", "Max. 700M (10G for DVD)"))
+                       : QString("Max. 10G (DVD image)"));
   CapabilityProgressBar->setMinimum(0);
   CapabilityProgressBar->setMaximum(int(cd ? kCdSectors : kDvdSectors));
   CapabilityProgressBar->setValue(int(std::min<uint32_t>(used, cd ? kCdSectors : kDvdSectors)));

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -287,5 +288,19 @@ std::string OrvekMultiLanguage::LookupMessageText(const std::string &id, const c
   if (Strings != nullptr)
     if (const OrvekMultiProperty *entry = Strings->FindChild(id))
       return entry->ValueText();
+  return english ? english : "";
+}
+
+std::string OrvekMultiLanguage::LookupFormText(const std::string &form, const std::string &path,
+                                               const char *english) const {
+  const OrvekMultiProperty *entry = Root.FindChild(form);
+  size_t start = 0;
+  while (entry != nullptr && entry->IsSection && start <= path.size()) {
+    const size_t dot = std::min(path.find('.', start), path.size());
+    entry = static_cast<const OrvekMultiObj *>(entry)->FindChild(path.substr(start, dot - start));
+    start = dot + 1;
+  }
+  if (entry != nullptr && !entry->IsSection && start > path.size())
+    return entry->ValueText();
   return english ? english : "";
 }

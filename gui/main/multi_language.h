@@ -61,6 +61,10 @@ public:
   bool ApplyToForm(QObject *form);
   // The text of message id, or the default (empty when null).
   std::string LookupMessageText(const std::string &id, const char *english) const;
+  // The value at a dotted path inside the section of a form ("fcLabel1.Caption"
+  // in "ISOMakerForm"), or the default: for texts a form sets again itself
+  // after the file was applied.
+  std::string LookupFormText(const std::string &form, const std::string &path, const char *english) const;
 
   OrvekMultiObj Root;
   OrvekMultiObj *Strings = nullptr;

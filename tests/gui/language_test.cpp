@@ -13,6 +13,7 @@
 #include "gui/main/error_message.h"
 #include "gui/main/language_table.h"
 #include "gui/main/multi_language.h"
+#include "gui/main/type_info.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/texts.h"
 #include "support/gui_fixtures.h"
@@ -227,6 +228,46 @@ TEST(LanguageMenu, StoredLanguageLoadsAtStartAndTheMenuSwitches) {
   EXPECT_EQ(store.Keys[vcl::kSettingsKey]["Language"].Text, "Russian");
   EXPECT_EQ(vcl::MessageText(2, "ERROR"), "ERROR");
   delete form;
+}
+
+TEST(LanguageMenu, SwitchRetranslatesCapacityExplorerHeadersAndTypeNames) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as the program starts
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  TISOMakerForm *form = vcl::CreateForm<TISOMakerForm>();
+  QAbstractItemModel *explorer = form->ExploreShellList->model();
+  auto headers = [&] {
+    QStringList texts;
+    for (int column = 0; column < explorer->columnCount(); ++column)
+      texts << explorer->headerData(column, Qt::Horizontal).toString();
+    return texts;
+  };
+  EXPECT_EQ(form->CapabilityLabel->text(), "Total Size: 0M");
+  EXPECT_EQ(headers(), QStringList({"Name", "Size", "Type", "Date Modified"}));
+  QString type;
+  GetTypeInfoByName("notes.txt", type);
+  EXPECT_EQ(type, "plain text document");
+
+  LanguageItem("German")->trigger();
+  // At once, not at the next refresh.
+  EXPECT_EQ(form->CapabilityLabel->text(), "Gesamtgröße: 0M");
+  EXPECT_EQ(form->fcLabel1->text(), "Max. 700M (10G bei DVD)");
+  EXPECT_EQ(headers(), QStringList({"Name", "Größe", "Typ", "Änderungsdatum"}));
+  EXPECT_EQ(form->ExploreShellList->header()->model()->headerData(3, Qt::Horizontal).toString(), "Änderungsdatum");
+  // The MIME database's type names follow the language's locale.
+  GetTypeInfoByName("notes.txt", type);
+  EXPECT_EQ(type, "Einfaches Textdokument");
+  // The capacity display run by the refresh keeps the translated label.
+  form->UpdateCapacityDisplay();
+  EXPECT_EQ(form->fcLabel1->text(), "Max. 700M (10G bei DVD)");
+
+  LanguageItem("English")->trigger();
+  EXPECT_EQ(form->CapabilityLabel->text(), "Total Size: 0M");
+  EXPECT_EQ(headers(), QStringList({"Name", "Size", "Type", "Date Modified"}));
+  GetTypeInfoByName("notes.txt", type);
+  EXPECT_EQ(type, "plain text document");
+  delete form;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(LanguageMenu, UnknownStoredNameKeepsEnglish) {

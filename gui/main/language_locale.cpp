@@ -1,0 +1,39 @@
+#include "gui/main/language_locale.h"
+
+#include <cstring>
+
+namespace {
+
+struct NameLocale {
+  const char *name;
+  QLocale::Language language;
+  QLocale::Territory territory;
+};
+
+const NameLocale kLocales[] = {
+    {"English", QLocale::English, QLocale::UnitedStates},
+    {"Chinese (Simplified)", QLocale::Chinese, QLocale::China},
+    {"Chinese (Traditional)", QLocale::Chinese, QLocale::Taiwan},
+    {"French", QLocale::French, QLocale::France},
+    {"German", QLocale::German, QLocale::Germany},
+    {"Danish", QLocale::Danish, QLocale::Denmark},
+    {"Portuguese", QLocale::Portuguese, QLocale::Portugal},
+    {"Swedish", QLocale::Swedish, QLocale::Sweden},
+    {"Norwegian", QLocale::NorwegianBokmal, QLocale::Norway},
+    {"Dutch", QLocale::Dutch, QLocale::Netherlands},
+    {"Spanish", QLocale::Spanish, QLocale::Spain},
+    {"Hungarian", QLocale::Hungarian, QLocale::Hungary},
+    {"Russian", QLocale::Russian, QLocale::Russia},
+    {"Italian", QLocale::Italian, QLocale::Italy},
+    {"Albanian", QLocale::Albanian, QLocale::Albania},
+    {"Korea", QLocale::Korean, QLocale::SouthKorea}, // the menu's own spelling
+};
+
+} // namespace
+
+QLocale LanguageLocale(const char *name) {
+  for (const NameLocale &row : kLocales)
+    if (name && std::strcmp(row.name, name) == 0)
+      return QLocale(row.language, row.territory);
+  return QLocale(QLocale::English, QLocale::UnitedStates);
+}
