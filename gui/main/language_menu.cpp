@@ -1,6 +1,9 @@
 // The Language submenu of the View menu, loading a built-in language, and
 // the "Language" setting that brings it back at the next start.
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileSystemModel>
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QMenu>
@@ -68,6 +71,12 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
   UpdateCapacityDisplay();
   if (ListedFolder != nullptr)
     ShowFolder(ListedFolder);
+  // The Explorer pane's models keep each file's type name; a language
+  // change makes them ask the type names again.
+  for (QObject *model : {static_cast<QObject *>(ExploreFiles), static_cast<QObject *>(ExploreFolders)}) {
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(model, &change);
+  }
   // Search windows join here once they exist (CloseSearchForms keeps them).
   if (row->MenuItem != nullptr) {
     row->MenuItem->setChecked(true);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -244,6 +247,17 @@ TEST(LanguageMenu, SwitchRetranslatesCapacityExplorerHeadersAndTypeNames) {
   };
   EXPECT_EQ(form->CapabilityLabel->text(), "Total Size: 0M");
   EXPECT_EQ(headers(), QStringList({"Name", "Size", "Type", "Date Modified"}));
+  // A folder with a text file in the Explorer pane, its type as listed there.
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "notes.txt", "some notes\n");
+  emit form->ExploreShellCombo->textActivated(QString::fromStdString(dir.path()));
+  auto listedType = [&] {
+    const QModelIndex file = form->ExploreFiles->index(QString::fromStdString(dir / "notes.txt"), 2);
+    return form->ExploreFiles->data(file).toString();
+  };
+  for (int i = 0; i < 200 && listedType().isEmpty(); ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(listedType(), "plain text document");
   QString type;
   GetTypeInfoByName("notes.txt", type);
   EXPECT_EQ(type, "plain text document");
@@ -257,6 +271,7 @@ TEST(LanguageMenu, SwitchRetranslatesCapacityExplorerHeadersAndTypeNames) {
   // The MIME database's type names follow the language's locale.
   GetTypeInfoByName("notes.txt", type);
   EXPECT_EQ(type, "Einfaches Textdokument");
+  EXPECT_EQ(listedType(), "Einfaches Textdokument");
   // The capacity display run by the refresh keeps the translated label.
   form->UpdateCapacityDisplay();
   EXPECT_EQ(form->fcLabel1->text(), "Max. 700M (10G bei DVD)");
