@@ -127,7 +127,7 @@ void TISOBurnCDForm::BuildControls() {
   Mode2Btn->setGeometry(10, 42, 100, 20);
 
   TestWriteCheckBox = vcl::Named<QCheckBox>("TestWriteCheckBox", "Test writing", this);
-  TestWriteCheckBox->setGeometry(14, 212, 130, 20);
+  TestWriteCheckBox->setGeometry(14, 212, 148, 20);
   ProofCheckBox = vcl::Named<QCheckBox>("ProofCheckBox", "Burn Proof", this);
   ProofCheckBox->setGeometry(166, 212, 114, 20);
 

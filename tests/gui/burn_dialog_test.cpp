@@ -2,7 +2,9 @@
 // open (edited, unsaved) image burned onto CD-R and CD-RW, read back by the
 // recorder's dump, by vesk and by xorriso through the preload library;
 // erase, cancel, and the error boxes of refused steps.
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/language_table.h"
 #include "gui/support/burn_rig.h"
 #include "gui/support/gui_fixtures.h"
 #include "gui/vcl/form.h"
@@ -325,6 +328,45 @@ TEST_F(BurnDialog, CdBurnerCommandLineShowsTheBurnDialog) {
   EXPECT_EQ(h.Ui.Modals[0].Name, "ISOBurnCDForm");
   EXPECT_EQ(h.Ui.Modals[0].Caption, "Burn CD!");
   EXPECT_TRUE(h.Form->QuitRequested());
+}
+
+} // namespace
+
+namespace {
+
+// Every caption of the dialog fits its control in each of the sixteen
+// languages; the German dialog is saved as a picture for looking at.
+TEST(BurnDialogLanguages, EveryCaptionFitsItsControl) {
+  testsupport::BurnRig rig;
+  rig.NewMedium("cd-r");
+  testsupport::MainWindowHarness h;
+  for (LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    SCOPED_TRACE(row->Name);
+    h.Form->LoadLanguage(row->Name);
+    std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(h.Form));
+    for (QWidget *widget : form->findChildren<QWidget *>()) {
+      QString text;
+      int room = widget->width();
+      if (auto *box = qobject_cast<QGroupBox *>(widget)) {
+        text = box->title();
+        room -= 8;
+      } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        text = button->text().remove('&');
+        room -= qobject_cast<QPushButton *>(widget) ? 8 : 24; // frame, or the box/circle of a check or radio
+      } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        text = label->text();
+      }
+      EXPECT_LE(widget->fontMetrics().horizontalAdvance(text), room) << widget->objectName().toStdString() << ": "
+                                                                     << text.toStdString();
+    }
+    if (std::string(row->Name) == "German") {
+      form->show();
+      for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      const char *bin = std::getenv("ORVEK_BIN_DIR");
+      EXPECT_TRUE(form->grab().save(QString::fromUtf8(bin && *bin ? bin : ".") + "/burn-dialog-german.png"));
+    }
+  }
 }
 
 } // namespace
