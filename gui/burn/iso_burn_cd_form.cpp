@@ -304,7 +304,7 @@ void TISOBurnCDForm::DriverComboBoxChange() {
       continueText = ContinueText(profile);
     if (continueText != nullptr) {
       SetLabel(continueText, true);
-      BurnBitBtn->setEnabled(SpeedComboBox->currentIndex() >= 0);
+      BurnBitBtn->setEnabled(true);
       CanContinueMultisession = 1;
     } else {
       BurnBitBtn->setEnabled(false);
@@ -314,7 +314,7 @@ void TISOBurnCDForm::DriverComboBoxChange() {
         } else if (profile == kProfileDvdPlusRw) {
           // A DVD+RW is overwritten in place: written or not, it burns.
           SetLabel("DVD+RW disc in", true);
-          BurnBitBtn->setEnabled(SpeedComboBox->currentIndex() >= 0);
+          BurnBitBtn->setEnabled(true);
         } else {
           SetLabel(vcl::MessageText(40, "CD-RW disc in, but not blank"), false);
         }

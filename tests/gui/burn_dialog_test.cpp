@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -106,7 +107,8 @@ TEST_F(BurnDialog, ImageFileBurnsOntoBlankCdRAndCdRw) {
   const struct {
     const char *profile;
     const char *shown;
-  } media[] = {{"cd-r", "CD-R disc in"}, {"cd-rw", "CD-RW disc in"}};
+    bool mode2; // "Mode 2 / XA": the drive writes Mode 2 Form 1 sectors
+  } media[] = {{"cd-r", "CD-R disc in", false}, {"cd-rw", "CD-RW disc in", true}};
   for (const auto &m : media) {
     SCOPED_TRACE(m.profile);
     rig.StopLayer();
@@ -119,6 +121,7 @@ TEST_F(BurnDialog, ImageFileBurnsOntoBlankCdRAndCdRw) {
       speeds << form->SpeedComboBox->itemText(i);
     EXPECT_EQ(speeds, QStringList({"40X", "32X", "24X", "16X", "8X"}));
     ChooseSpeed(*form, 1);
+    form->Mode2Btn->setChecked(m.mode2);
     ASSERT_TRUE(form->BurnBitBtn->isEnabled());
     EXPECT_EQ(testsupport::RunBurnButton(*form), 0);
     EXPECT_EQ(form->windowTitle(), "Burn CD! (Success)");
@@ -271,6 +274,17 @@ TEST_F(BurnDialog, RefusedStepsGiveTheirErrorBoxes) {
     EXPECT_EQ(form->windowTitle(), "Burn CD! (Failure)");
     EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
   }
+}
+
+TEST_F(BurnDialog, TestWriteSucceedsAndLeavesTheDiscBlank) {
+  const std::string medium = rig.NewMedium("cd-r");
+  auto form = FileDialog(rig.dir / "x.iso");
+  ASSERT_TRUE(form->TestWriteCheckBox->isEnabled());
+  form->TestWriteCheckBox->setChecked(true);
+  EXPECT_EQ(testsupport::RunBurnButton(*form), 0);
+  EXPECT_EQ(form->windowTitle(), "Burn CD! (Success)");
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
 }
 
 TEST_F(BurnDialog, BusyDriveIsAskedAgainAndTheBurnCompletes) {
