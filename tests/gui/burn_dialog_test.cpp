@@ -137,6 +137,8 @@ TEST_F(BurnDialog, ImageFileBurnsOntoBlankCdRAndCdRw) {
 }
 
 TEST_F(BurnDialog, OpenEditedImageIsLaidOutAndBurnedOntoCdR) {
+  // One clock for the burn's layout and the one compared with.
+  testsupport::EnvOverride epoch("SOURCE_DATE_EPOCH", "1700000000");
   const std::string medium = rig.NewMedium("cd-r");
   testsupport::MainWindowHarness h;
   ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(rig.dir / "x.iso")));
