@@ -160,7 +160,7 @@ void TISOBurnCDForm::BuildControls() {
 
   connect(DriverComboBox, &QComboBox::activated, this, [this] { DriverComboBoxChange(); });
   connect(SpeedComboBox, &QComboBox::activated, this, [this] { DriverComboBoxChange(); });
-  connect(ISONameEdit, &QLineEdit::textEdited, this, [this] { DriverComboBoxChange(); });
+  connect(ISONameEdit, &QLineEdit::textChanged, this, [this] { DriverComboBoxChange(); });
   connect(BrowserBtn, &QToolButton::clicked, this, [this] { BrowserBtnClick(); });
   connect(BurnBitBtn, &QPushButton::clicked, this, [this] { BurnBitBtnClick(); });
   connect(EraseBitBtn, &QPushButton::clicked, this, [this] { EraseBitBtnClick(); });

@@ -136,40 +136,43 @@ TEST_F(BurnDialog, ImageFileBurnsOntoBlankCdRAndCdRw) {
   }
 }
 
-TEST_F(BurnDialog, OpenEditedImageIsLaidOutAndBurnedOntoCdR) {
-  // One clock for the burn's layout and the one compared with.
+TEST_F(BurnDialog, OpenEditedImageIsLaidOutAndBurnedOntoCdRAndCdRw) {
+  // One clock for the burns' layouts and the one compared with.
   testsupport::EnvOverride epoch("SOURCE_DATE_EPOCH", "1700000000");
-  const std::string medium = rig.NewMedium("cd-r");
   testsupport::MainWindowHarness h;
   ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(rig.dir / "x.iso")));
   WriteWholeFile(rig.dir / "added.txt", "added after opening");
   ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
   h.Form->ImageControl->SetModified(1);
-
-  std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(h.Form, uint8_t(1)));
-  EXPECT_FALSE(form->BurnBitBtn->isEnabled()); // no speed chosen yet
-  ChooseSpeed(*form, 0);
-  EXPECT_EQ(form->ISONameEdit->text(), "The current opening CD/DVD image.");
-  EXPECT_FALSE(form->ISONameEdit->isEnabled());
-  EXPECT_FALSE(form->BrowserBtn->isEnabled());
-  EXPECT_EQ(testsupport::RunBurnButton(*form), 0);
-  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
-  EXPECT_EQ(rig.ProtocolLog(medium), "");
-
-  // The disc holds exactly the layout of the edited image.
+  // What the disc must hold: the layout of the edited image.
   OrvekCDMemMgr layout(2048, h.Form->TempFolder.GetData(), 0, OrvekCDMemMgr::kDiscEndSector);
   ASSERT_EQ(h.Form->ImageControl->WriteDiscLayout(&layout, nullptr, 0), 0);
   layout.Seek(0, 2);
   std::string expected(layout.Tell(), '\0');
   layout.Seek(0, 0);
   ASSERT_EQ(layout.Read(expected.data(), expected.size()), expected.size());
-  ExpectDiscHolds(medium, expected, "/added.txt");
-  RunPeer("rm -rf " + ShellQuote(rig.dir / "out"));
-  rig.PeerOnDrive("xorriso -indev /dev/sr7 -osirrox on -extract / " + ShellQuote(rig.dir / "out"));
-  EXPECT_EQ(ReadWholeFile(rig.dir / "out/added.txt"), "added after opening");
-  EXPECT_TRUE(ReadWholeFile(rig.dir / "out/big.bin") == ReadWholeFile(rig.dir / "src/big.bin"));
-  // Burning does not save: the image stays modified.
-  EXPECT_TRUE(h.Form->ImageControl->Modified);
+
+  for (const char *profile : {"cd-r", "cd-rw"}) {
+    SCOPED_TRACE(profile);
+    rig.StopLayer();
+    const std::string medium = rig.NewMedium(profile);
+    std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(h.Form, uint8_t(1)));
+    EXPECT_FALSE(form->BurnBitBtn->isEnabled()); // no speed chosen yet
+    ChooseSpeed(*form, 0);
+    EXPECT_EQ(form->ISONameEdit->text(), "The current opening CD/DVD image.");
+    EXPECT_FALSE(form->ISONameEdit->isEnabled());
+    EXPECT_FALSE(form->BrowserBtn->isEnabled());
+    EXPECT_EQ(testsupport::RunBurnButton(*form), 0);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    ExpectDiscHolds(medium, expected, "/added.txt");
+    RunPeer("rm -rf " + ShellQuote(rig.dir / "out"));
+    rig.PeerOnDrive("xorriso -indev /dev/sr7 -osirrox on -extract / " + ShellQuote(rig.dir / "out"));
+    EXPECT_EQ(ReadWholeFile(rig.dir / "out/added.txt"), "added after opening");
+    EXPECT_TRUE(ReadWholeFile(rig.dir / "out/big.bin") == ReadWholeFile(rig.dir / "src/big.bin"));
+    // Burning does not save: the image stays modified.
+    EXPECT_TRUE(h.Form->ImageControl->Modified);
+  }
 }
 
 TEST_F(BurnDialog, UnchangedOpenImageIsBurnedFromItsFile) {
