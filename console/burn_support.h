@@ -16,11 +16,9 @@ enum class WritePage { TrackAtOnce, SessionAtOnce, DvdMinusIncremental, DvdPlus 
 // MODE SELECT(10) with that page; true when the drive took it.
 bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 
-// WRITE(10) of count blocks at lba. A drive that reports a long write in
-// progress is asked again after a short pause, within an overall limit, so a
-// busy drive neither spins the processor nor stalls the burn for ever.
-// True when the drive took the blocks.
-bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length);
+// WriteBurnBlocks (the WRITE(10) with a bounded wait for a busy drive) is
+// shared with the window's burns.
+#include "checked_commands.h"
 
 // Streaming request from the drive's own performance descriptor, when it
 // has one (DVD burns).
