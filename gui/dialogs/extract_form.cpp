@@ -86,7 +86,9 @@ TISOExtractForm::TISOExtractForm(QWidget *owner) : vcl::TForm(owner) {
   layout->addWidget(FolderCheckBox);
   layout->addWidget(OWCheckBox);
   layout->addLayout(buttons);
-  resize(349, 305);
+  // Taller than the classic 305 pixels, so the folder tree shows more than
+  // a handful of rows.
+  resize(380, 440);
   setMinimumSize(349, 305);
 
   connect(ExtractShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,

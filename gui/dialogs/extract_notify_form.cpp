@@ -87,13 +87,9 @@ void TISOExtractNotifyForm::BuildControls() {
   setObjectName("ISOExtractNotifyForm");
   setWindowTitle("Extracting ...");
   QStyle *style = QApplication::style();
-  auto *animation = new CopyAnimation(style->standardIcon(QStyle::SP_DriveCDIcon),
-                                      style->standardIcon(QStyle::SP_DirIcon));
-  Animate1 = vcl::Named<QLabel>("Animate1");
-  auto *animationRow = new QHBoxLayout(Animate1);
-  animationRow->setContentsMargins(0, 0, 0, 0);
-  animationRow->addWidget(animation);
-  animation->SetActive(true);
+  Animate1 = new CopyAnimation(style->standardIcon(QStyle::SP_DriveCDIcon), style->standardIcon(QStyle::SP_DirIcon));
+  Animate1->setObjectName("Animate1");
+  Animate1->SetActive(true);
   NameLabel = vcl::Named<QLabel>("NameLabel");
   NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   NameLabel->setMinimumWidth(280);

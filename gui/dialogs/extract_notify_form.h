@@ -21,6 +21,7 @@ class OrvekDIControl;
 class OrvekDIObject;
 class TOrvekAudioControl;
 class TOrvekAudioTrack;
+class CopyAnimation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -71,7 +72,7 @@ public:
   uint8_t UseMP3 = 0;
   TISOExtractThread *Worker = nullptr;
 
-  QLabel *Animate1;
+  CopyAnimation *Animate1;
   QLabel *NameLabel;
   QProgressBar *ExtractProgressBar;
   QPushButton *CancelBitBtn;

@@ -191,11 +191,12 @@ TEST(Extract, SelectedRowsAndTheTreeFolderEqualWhatTheConsoleExtracts) {
   EXPECT_EQ(f.h.Ui.OpenedDocuments.size(), 1u);
 }
 
-// Holds the worker at the first report inside b.bin (part of it written).
+// Holds the worker at a report inside b.bin, once part of it is written
+// and shown.
 struct HeldWorker : testsupport::WorkerGate {
   HeldWorker() {
     TISOExtractNotifyForm::ProgressHook = [this](const char *name, uint64_t done) {
-      if (std::string(name) == "b.bin" && done != 0)
+      if (std::string(name) == "b.bin" && done >= 393216)
         Arrive();
     };
   }
@@ -234,6 +235,7 @@ TEST(Extract, CancelStopsBeforeTheNextItemAndLeavesOnlyWholeFiles) {
       // The display steps so far have run: a.bin is done, b.bin started.
       EXPECT_EQ(form->NameLabel->text(), "b.bin");
       EXPECT_EQ(form->ExtractProgressBar->maximum(), 900000);
+      EXPECT_GT(form->ExtractProgressBar->value(), 0);
       if (c.picture)
         testsupport::SaveShot(form, c.picture);
       // A close request acts as Cancel while the worker runs.
