@@ -25,14 +25,8 @@ struct RawFileCloser {
 };
 using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
 
-const ConvertPaths &PathsOf(TISOConvertProgressForm *form) { return *static_cast<const ConvertPaths *>(form->Data); }
-
-// Ends a routine: success and cancel report 0; mrOk only for a finished run.
-int End(TISOConvertProgressForm *form, int code) {
-  const bool cancelled = form->IsCancelled();
-  form->Finish(cancelled ? 0 : code, code == 0 && !cancelled ? vcl::mrOk : vcl::mrCancel);
-  return 0;
-}
+// A conversion's result, cancel counting as success.
+int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
 
 // A raw Mode 1 sector being written: sync, header from 00:02:00 on, mode 1;
 // the zero bytes 2068-2075 stay zero because only the user data and the
@@ -97,14 +91,14 @@ std::unique_ptr<OrvekFile> OpenAnyImage(const std::string &path, int &code) {
 // Reads the reader's stream sector by sector into sink (user data, bytes
 // read); a short last block is padded with zeros. Returns 0 or the code
 // sink failed with.
-template <class Sink> int CopyStream(TISOConvertProgressForm *form, OrvekFile &reader, Sink &&sink) {
+template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reader, Sink &&sink) {
   reader.Seek(0, 2);
   const uint64_t size = reader.Tell();
   reader.Seek(0, 0);
-  form->SetGaugeRange(int64_t(size / kUserBytes));
-  form->SetGaugeProgress(0);
+  progress.SetRange(int64_t(size / kUserBytes));
+  progress.SetPosition(0);
   uint64_t total = 0;
-  while (!form->IsCancelled() && total < size) {
+  while (!progress.Cancelled() && total < size) {
     uint8_t block[kUserBytes];
     const size_t got = reader.Read(block, kUserBytes);
     if (got == 0)
@@ -113,7 +107,7 @@ template <class Sink> int CopyStream(TISOConvertProgressForm *form, OrvekFile &r
     if (const int failed = sink(block))
       return failed;
     total += got;
-    form->SetGaugeProgress(int64_t(total / kUserBytes));
+    progress.SetPosition(int64_t(total / kUserBytes));
     if (got < kUserBytes)
       break;
   }
@@ -130,11 +124,10 @@ std::string CueSheetPath(const std::string &binPath) {
   return binPath.substr(0, dot + 1) + "cue";
 }
 
-int ConvertIsoToBin(TISOConvertProgressForm *form) {
-  const ConvertPaths &paths = PathsOf(form);
+int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
   RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
-    return End(form, ISO_ERR_NOT_IMAGE);
+    return End(progress, ISO_ERR_NOT_IMAGE);
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
   uint8_t descriptor[kUserBytes];
@@ -142,17 +135,17 @@ int ConvertIsoToBin(TISOConvertProgressForm *form) {
       SeekRawFile(source.get(), kSystemAreaBytes, 0) != 0 ||
       ReadRawFile(descriptor, 1, kUserBytes, source.get()) != kUserBytes || descriptor[0] != 1 ||
       std::memcmp(descriptor + 1, "CD001", 5) != 0)
-    return End(form, ISO_ERR_TOO_SMALL);
+    return End(progress, ISO_ERR_TOO_SMALL);
   SeekRawFile(source.get(), 0, 0);
   RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
   if (!output)
-    return End(form, ISO_ERR_NOT_IMAGE);
+    return End(progress, ISO_ERR_NOT_IMAGE);
 
   const int64_t count = size / int64_t(kUserBytes);
-  form->SetGaugeRange(count);
+  progress.SetRange(count);
   RawSectorWriter sector;
   int code = 0;
-  for (int64_t i = 0; i < count && !form->IsCancelled(); ++i) {
+  for (int64_t i = 0; i < count && !progress.Cancelled(); ++i) {
     if (ReadRawFile(sector.UserData(), 1, kUserBytes, source.get()) != kUserBytes) {
       code = ISO_ERR_TOO_SMALL;
       break;
@@ -161,33 +154,32 @@ int ConvertIsoToBin(TISOConvertProgressForm *form) {
       code = ISO_ERR_DISK_FULL;
       break;
     }
-    form->SetGaugeProgress(i + 1);
+    progress.SetPosition(i + 1);
   }
-  if (code == 0 && !form->IsCancelled() && !WriteCueSheet(paths.Output))
+  if (code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
-  return End(form, code);
+  return End(progress, code);
 }
 
-int ConvertBinToIso(TISOConvertProgressForm *form) {
-  const ConvertPaths &paths = PathsOf(form);
+int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
-    return End(form, ISO_ERR_NOT_IMAGE);
+    return End(progress, ISO_ERR_NOT_IMAGE);
 
   // The primary volume descriptor's type byte marks where the user data of
   // the sectors starts, whatever the sector mode.
   int64_t start = -1;
   uint8_t block[kRawSectorBytes];
   for (int64_t at = 0; start < 0; at += int64_t(kRawSectorBytes)) {
-    if (form->IsCancelled())
-      return End(form, 0);
+    if (progress.Cancelled())
+      return End(progress, 0);
     if (ReadRawFile(block, 1, kRawSectorBytes, source.get()) != kRawSectorBytes)
-      return End(form, kUnknownError);
+      return End(progress, kUnknownError);
     for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset) {
       if (std::memcmp(block + offset, "CD001", 5) != 0)
         continue;
       if (block[offset - 1] != 1)
-        return End(form, kUnknownError);
+        return End(progress, kUnknownError);
       start = at + int64_t(offset) - 1;
       break;
     }
@@ -195,58 +187,83 @@ int ConvertBinToIso(TISOConvertProgressForm *form) {
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
   SeekRawFile(source.get(), start, 0);
-  form->SetGaugeRange(size / int64_t(kUserBytes));
+  progress.SetRange(size / int64_t(kUserBytes));
 
   RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
   if (!output)
-    return End(form, ISO_ERR_NOT_IMAGE);
+    return End(progress, ISO_ERR_NOT_IMAGE);
   static const uint8_t kSystemArea[kSystemAreaBytes] = {};
   if (WriteRawFile(kSystemArea, 1, sizeof kSystemArea, output.get()) != sizeof kSystemArea)
-    return End(form, ISO_ERR_DISK_FULL);
+    return End(progress, ISO_ERR_DISK_FULL);
   int64_t counter = 0;
-  while (!form->IsCancelled()) {
+  while (!progress.Cancelled()) {
     uint8_t user[kUserBytes];
     if (ReadRawFile(user, 1, kUserBytes, source.get()) != kUserBytes)
       break;
     if (WriteRawFile(user, 1, kUserBytes, output.get()) != kUserBytes)
-      return End(form, ISO_ERR_DISK_FULL);
+      return End(progress, ISO_ERR_DISK_FULL);
     SeekRawFile(source.get(), int64_t(kRawSectorBytes - kUserBytes), 1);
     counter += int64_t(kRawSectorBytes);
-    form->SetGaugeProgress(counter >> 11);
+    progress.SetPosition(counter >> 11);
     if (counter + int64_t(kRawSectorBytes) > size)
       break;
   }
-  return End(form, 0);
+  return End(progress, 0);
 }
 
 namespace {
 
 // Any image the readers know, read as 2048-byte sectors, written as they
 // are (ISO) or as raw Mode 1 sectors with a CUE sheet (BIN).
-int ConvertAnyImage(TISOConvertProgressForm *form, bool raw) {
-  const ConvertPaths &paths = PathsOf(form);
+int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool raw) {
   int code = 0;
   std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
   if (!reader)
-    return End(form, code);
+    return End(progress, code);
   RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
   if (!output)
-    return End(form, ISO_ERR_NOT_IMAGE);
+    return End(progress, ISO_ERR_NOT_IMAGE);
   RawSectorWriter sector;
-  code = CopyStream(form, *reader, [&](const uint8_t *block) {
+  code = CopyStream(progress, *reader, [&](const uint8_t *block) {
     if (!raw)
       return WriteRawFile(block, 1, kUserBytes, output.get()) == kUserBytes ? 0 : int(ISO_ERR_DISK_FULL);
     std::memcpy(sector.UserData(), block, kUserBytes);
     return sector.Write(output.get()) ? 0 : int(ISO_ERR_DISK_FULL);
   });
   output.reset();
-  if (raw && code == 0 && !form->IsCancelled() && !WriteCueSheet(paths.Output))
+  if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
-  return End(form, code);
+  return End(progress, code);
+}
+
+// The progress form seen by a conversion.
+class FormProgress : public ConvertProgress {
+public:
+  explicit FormProgress(TISOConvertProgressForm *form) : form_(form) {}
+  bool Cancelled() override { return form_->IsCancelled(); }
+  void SetRange(int64_t maximum) override { form_->SetGaugeRange(maximum); }
+  void SetPosition(int64_t position) override { form_->SetGaugeProgress(position); }
+
+private:
+  TISOConvertProgressForm *form_;
+};
+
+// Runs a conversion as the form's routine and ends the form: mrOk only for
+// a finished run; a cancel reports 0.
+int RunOnForm(TISOConvertProgressForm *form, int (*conversion)(const ConvertPaths &, ConvertProgress &)) {
+  FormProgress progress(form);
+  const int code = conversion(*static_cast<const ConvertPaths *>(form->Data), progress);
+  form->Finish(code, code == 0 && !form->IsCancelled() ? vcl::mrOk : vcl::mrCancel);
+  return 0;
 }
 
 } // namespace
 
-int ConvertAnyToIso(TISOConvertProgressForm *form) { return ConvertAnyImage(form, false); }
+int AnyToIso(const ConvertPaths &paths, ConvertProgress &progress) { return ConvertAnyImage(paths, progress, false); }
 
-int ConvertAnyToBin(TISOConvertProgressForm *form) { return ConvertAnyImage(form, true); }
+int AnyToBin(const ConvertPaths &paths, ConvertProgress &progress) { return ConvertAnyImage(paths, progress, true); }
+
+int ConvertIsoToBin(TISOConvertProgressForm *form) { return RunOnForm(form, IsoToBin); }
+int ConvertBinToIso(TISOConvertProgressForm *form) { return RunOnForm(form, BinToIso); }
+int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToIso); }
+int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }

@@ -6,6 +6,7 @@
 // polls the form's cancel flag before each sector, and ends with Finish: code
 // 0 and mrOk on success, 0 and mrCancel on a cancel, else an engine error
 // code and mrCancel. Sources are only ever read.
+#include <cstdint>
 #include <string>
 
 class TISOConvertProgressForm;
@@ -17,6 +18,23 @@ struct ConvertPaths {
   std::string Output;
 };
 
+// What a conversion tells whoever shows it, and asks of it (any thread).
+class ConvertProgress {
+public:
+  virtual ~ConvertProgress() = default;
+  // Polled before each sector; a cancelled conversion stops at once.
+  virtual bool Cancelled() = 0;
+  virtual void SetRange(int64_t maximum) = 0;
+  virtual void SetPosition(int64_t position) = 0;
+};
+
+// The conversions themselves: 0 when done or cancelled, else the error code.
+int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress);
+int BinToIso(const ConvertPaths &paths, ConvertProgress &progress);
+int AnyToIso(const ConvertPaths &paths, ConvertProgress &progress);
+int AnyToBin(const ConvertPaths &paths, ConvertProgress &progress);
+
+// The same as routines of the progress form (Data: a ConvertPaths).
 int ConvertIsoToBin(TISOConvertProgressForm *form);
 int ConvertBinToIso(TISOConvertProgressForm *form);
 int ConvertAnyToIso(TISOConvertProgressForm *form);

@@ -211,6 +211,22 @@ TEST(Converters, CancelLeavesAPartialBinWithoutCueSheetAndNoMessage) {
   EXPECT_EQ(ReadWholeFile(dir / "part.cue"), "");
 }
 
+TEST(Converters, SeventeenSectorIsoGivesSeventeenRawSectors) {
+  ScratchDir dir;
+  std::string iso(34816, '\0');
+  iso.replace(32768, 6, std::string("\x01" "CD001", 6));
+  testsupport::WriteWholeFile(dir / "tiny.iso", iso);
+  testsupport::MainWindowHarness h;
+  AnswerConversion(h.Ui, dir / "tiny.iso", dir / "tiny.bin");
+  h.Form->ISOtoBIN1Click();
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  const std::string bin = ReadWholeFile(dir / "tiny.bin");
+  ASSERT_EQ(bin.size(), 39984u);
+  ExpectValidMode1Bin(bin, iso);
+  EXPECT_EQ(bin.substr(12, 4), std::string("\x00\x02\x00\x01", 4));
+  EXPECT_EQ(bin.substr(16 * kRawSectorBytes + 12, 4), std::string("\x00\x02\x16\x01", 4));
+}
+
 TEST(Converters, CueSheetSitsBesideTheBin) {
   EXPECT_EQ(CueSheetPath("/a/img.old/disc.bin"), "/a/img.old/disc.cue");
   EXPECT_EQ(CueSheetPath("/a/img.old/disc"), "/a/img.old/disc.cue");
