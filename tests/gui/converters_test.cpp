@@ -4,7 +4,9 @@
 // the same ISO bytes, the "any format" pair, read-only sources, cancel and
 // the errors the routines report.
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -225,6 +227,25 @@ TEST(Converters, SeventeenSectorIsoGivesSeventeenRawSectors) {
   ExpectValidMode1Bin(bin, iso);
   EXPECT_EQ(bin.substr(12, 4), std::string("\x00\x02\x00\x01", 4));
   EXPECT_EQ(bin.substr(16 * kRawSectorBytes + 12, 4), std::string("\x00\x02\x16\x01", 4));
+}
+
+TEST(Converters, TheToolsMenuItemsOpenTheirDialogsAndCancelEndsThem) {
+  testsupport::MainWindowHarness h;
+  const struct {
+    QAction *item;
+    const char *caption;
+  } items[] = {{h.Form->ISOtoBIN1, "ISO to BIN Convertor"},
+               {h.Form->BINtoISO1, "BIN to ISO Convertor"},
+               {h.Form->Otherformatconvert1, "Any format to ISO Convertor"},
+               {h.Form->AnyformattoBIN1, "Any format to BIN/CUE Converter"}};
+  for (const auto &item : items) {
+    EXPECT_TRUE(h.Form->ToolsMenu->actions().contains(item.item));
+    item.item->trigger();
+    ASSERT_FALSE(h.Ui.Modals.empty());
+    EXPECT_EQ(h.Ui.Modals.back().Caption, item.caption);
+  }
+  EXPECT_EQ(h.Ui.Modals.size(), 4u); // Cancel on the converter dialog ends each command
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
 }
 
 TEST(Converters, CueSheetSitsBesideTheBin) {

@@ -185,7 +185,7 @@ TEST(Extract, SelectedRowsAndTheTreeFolderEqualWhatTheConsoleExtracts) {
     return int(vcl::mrOk);
   });
   const size_t modals = f.h.Ui.Modals.size();
-  f.h.Form->ToolButton11Click();
+  f.h.Form->Extract1->trigger(); // the list's context-menu item
   EXPECT_EQ(f.h.Ui.Modals.size(), modals + 1);
   EXPECT_TRUE(Tree(none).empty());
   EXPECT_EQ(f.h.Ui.OpenedDocuments.size(), 1u);
