@@ -139,6 +139,9 @@ void TISOMakerForm::BuildControls() {
     }
   });
 
+  BuildExtractCommands();
+  BuildConvertCommands();
+
   RefreshTimer = vcl::Named<QTimer>("RefreshTimer", this);
   RefreshTimer->setInterval(500);
   connect(RefreshTimer, &QTimer::timeout, this, [this] { UpdateCapacityDisplay(); });

@@ -148,6 +148,20 @@ public:
   // With firstIsFolder the first path is a folder to delete at exit.
   void AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder);
 
+  // Extracting (extract_commands.cpp): the list's and the tree's Extract.
+  void ToolButton11Click();
+  void Extract2Click();
+  // The format converters of the Tools menu (convert_commands.cpp).
+  void ISOtoBIN1Click();
+  void BINtoISO1Click();
+  void Otherformatconvert1Click();
+  void AnyformattoBIN1Click();
+  // The filter of the Open dialog, which the converters of any format share.
+  static QString OpenDialogFilter();
+  QAction *Extract1 = nullptr, *Extract2 = nullptr;
+  QToolButton *ToolButton11 = nullptr;
+  QAction *ISOtoBIN1 = nullptr, *BINtoISO1 = nullptr, *Otherformatconvert1 = nullptr, *AnyformattoBIN1 = nullptr;
+
   // Members other forms read.
   OrvekISOControl *ImageControl = nullptr;
   QIcon FolderIcon, OpenFolderIcon, DiscIcon, FloppyIcon;
@@ -189,6 +203,11 @@ public:
 
 private:
   void BuildControls();
+  // The Extract and converter commands' menu items and buttons.
+  void BuildExtractCommands();
+  void BuildConvertCommands();
+  // Extract with the node list the command picked (the tree's or the list's).
+  void RunExtract(bool fromTree);
   void BuildMenus();
   void BuildToolBar();
   QWidget *BuildImagePages();

@@ -35,6 +35,8 @@ OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback call
 
 } // namespace
 
+QString TISOMakerForm::OpenDialogFilter() { return kOpenFilter; }
+
 int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
   if (code != 1 || session == nullptr || dynamic_cast<OrvekCUEFile *>(reader) == nullptr)
     return 0;

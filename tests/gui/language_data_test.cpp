@@ -15,6 +15,12 @@
 #include <memory>
 
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/dialogs/convert_progress_form.h"
+#include "gui/dialogs/convertor_form.h"
+#include "gui/dialogs/dir_select_form.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/dialogs/extract_notify_form.h"
+#include "gui/dialogs/file_browser_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
 #include "gui/main/Torvekisoform.h"
@@ -42,9 +48,20 @@ struct Forms {
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
   std::unique_ptr<TISOBurnCDForm> burn{vcl::CreateForm<TISOBurnCDForm>(nullptr)};
+  std::unique_ptr<TISOExtractForm> extract{vcl::CreateForm<TISOExtractForm>(main.Form)};
+  std::unique_ptr<TISOExtractNotifyForm> extracting{
+      vcl::CreateForm<TISOExtractNotifyForm>(main.Form, "", uint8_t(0), _Array<OrvekISONodeObject *>{512})};
+  std::unique_ptr<TISODirSelectForm> dirSelect{vcl::CreateForm<TISODirSelectForm>(main.Form)};
+  std::unique_ptr<TISOFileBrowserForm> browser{vcl::CreateForm<TISOFileBrowserForm>(main.Form)};
+  std::unique_ptr<TISOConvertorForm> convertor{vcl::CreateForm<TISOConvertorForm>(main.Form)};
+  std::unique_ptr<TISOConvertProgressForm> converting{
+      vcl::CreateForm<TISOConvertProgressForm>(main.Form, nullptr, nullptr)};
+  std::vector<QObject *> All() {
+    return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
+            dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get()};
+  }
   QObject *Find(const std::string &name) {
-    for (QObject *form : {static_cast<QObject *>(main.Form), static_cast<QObject *>(session.get()),
-                          static_cast<QObject *>(overwrite.get()), static_cast<QObject *>(burn.get())})
+    for (QObject *form : All())
       if (form->objectName().toStdString() == name)
         return form;
     return nullptr;
@@ -162,8 +179,7 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
   OrvekMultiLanguage english;
   ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
   Forms forms;
-  for (QObject *form : {static_cast<QObject *>(forms.main.Form), static_cast<QObject *>(forms.session.get()),
-                        static_cast<QObject *>(forms.overwrite.get()), static_cast<QObject *>(forms.burn.get())}) {
+  for (QObject *form : forms.All()) {
     const auto before = ShownTexts(form);
     EXPECT_TRUE(english.ApplyToForm(form));
     for (const auto &[key, text] : ShownTexts(form))

@@ -1,0 +1,86 @@
+// The Tools menu's format converters: the converter dialog set up for one
+// direction, then its routine on the conversion progress form, and the
+// error box when the routine failed (a cancel shows nothing).
+#include <QAction>
+#include <QMenu>
+#include <memory>
+
+#include "gui/dialogs/convert_progress_form.h"
+#include "gui/dialogs/convertor_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/main/format_converters.h"
+#include "gui/vcl/components.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+
+namespace {
+
+// One direction of conversion: the dialog's caption and both file
+// dialogs' settings (empty filter: the Open dialog's), and the routine.
+struct Conversion {
+  QString Caption;
+  const char *SourceExt;
+  QString SourceFilter;
+  const char *OutputExt;
+  QString OutputFilter;
+  ConvertThreadRoutine Routine;
+};
+
+QString IsoFilter() { return vcl::MessageText(17, "CD Image files(*.ISO)|*.ISO|All Files(*.*)|*.*"); }
+QString BinFilter() { return vcl::MessageText(18, "BIN Image files(*.BIN)|*.BIN|All Files(*.*)|*.*"); }
+
+void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
+  std::unique_ptr<TISOConvertorForm> dialog(vcl::CreateForm<TISOConvertorForm>(owner));
+  dialog->setWindowTitle(conversion.Caption);
+  dialog->SrcOpenDialog.DefaultExt = conversion.SourceExt;
+  dialog->SrcOpenDialog.Filter = conversion.SourceFilter;
+  dialog->DstSaveDialog.DefaultExt = conversion.OutputExt;
+  dialog->DstSaveDialog.Filter = conversion.OutputFilter;
+  if (dialog->ShowModal() != vcl::mrOk)
+    return;
+  // The routine gets the names as they stand now; it never reads the
+  // dialog's widgets from its thread.
+  ConvertPaths paths{dialog->SourceName().toStdString(), dialog->OutputName().toStdString()};
+  std::unique_ptr<TISOConvertProgressForm> progress(
+      vcl::CreateForm<TISOConvertProgressForm>(owner, &paths, conversion.Routine));
+  if (progress->ShowModal() == vcl::mrCancel && !progress->IsCancelled())
+    vcl::MessageBox(owner, GetErrorMessage(uint32_t(progress->ResultCode.load())), vcl::MessageText(2, "ERROR"));
+}
+
+} // namespace
+
+void TISOMakerForm::BuildConvertCommands() {
+  ISOtoBIN1 = vcl::Named<QAction>("ISOtoBIN1", "ISO to BIN ...", this);
+  BINtoISO1 = vcl::Named<QAction>("BINtoISO1", "BIN to ISO ...", this);
+  Otherformatconvert1 = vcl::Named<QAction>("Otherformatconvert1", "Any format to ISO ...", this);
+  AnyformattoBIN1 = vcl::Named<QAction>("AnyformattoBIN1", "Any format to BIN ...", this);
+  ToolsMenu->addSeparator();
+  for (QAction *item : {ISOtoBIN1, BINtoISO1, Otherformatconvert1, AnyformattoBIN1})
+    ToolsMenu->addAction(item);
+  ToolsMenu->menuAction()->setVisible(true);
+  connect(ISOtoBIN1, &QAction::triggered, this, [this] { ISOtoBIN1Click(); });
+  connect(BINtoISO1, &QAction::triggered, this, [this] { BINtoISO1Click(); });
+  connect(Otherformatconvert1, &QAction::triggered, this, [this] { Otherformatconvert1Click(); });
+  connect(AnyformattoBIN1, &QAction::triggered, this, [this] { AnyformattoBIN1Click(); });
+}
+
+void TISOMakerForm::ISOtoBIN1Click() {
+  RunConversion(this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(),
+                       ConvertIsoToBin});
+}
+
+void TISOMakerForm::BINtoISO1Click() {
+  RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
+                       ConvertBinToIso});
+}
+
+void TISOMakerForm::Otherformatconvert1Click() {
+  RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO",
+                       IsoFilter(), ConvertAnyToIso});
+}
+
+void TISOMakerForm::AnyformattoBIN1Click() {
+  RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
+                       BinFilter(), ConvertAnyToBin});
+}

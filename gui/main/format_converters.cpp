@@ -1,0 +1,269 @@
+#include "gui/main/format_converters.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "engine/image/bcd.h"
+#include "engine/image/container_base.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/reader_factory.h"
+#include "gui/dialogs/convert_progress_form.h"
+#include "gui/vcl/modal_result.h"
+#include "platform/sector_encoding.h"
+
+namespace {
+
+constexpr size_t kUserBytes = 2048;
+constexpr int64_t kSystemAreaBytes = 32768; // sectors 0-15 before the first volume descriptor
+constexpr size_t kRawUserOffset = 16;       // Mode 1 user data after sync and header
+constexpr int kUnknownError = 26;           // "Unknown Error"
+
+struct RawFileCloser {
+  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
+};
+using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
+
+// A conversion's result, cancel counting as success.
+int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
+
+// A raw Mode 1 sector being written: sync, header from 00:02:00 on, mode 1;
+// the zero bytes 2068-2075 stay zero because only the user data and the
+// EDC/ECC fields are rewritten.
+class RawSectorWriter {
+public:
+  RawSectorWriter() {
+    sector_.fill(0);
+    WriteSyncAndHeader(sector_.data(), 0, 1);
+  }
+  uint8_t *UserData() { return sector_.data() + kRawUserOffset; }
+  // Encodes EDC and ECC, writes the sector and steps the header address.
+  bool Write(OrvekRAWFile *out) {
+    EncodeMode1Sector(sector_.data());
+    const bool written = WriteRawFile(sector_.data(), 1, sector_.size(), out) == sector_.size();
+    StepAddress();
+    return written;
+  }
+
+private:
+  void StepAddress() {
+    uint8_t &minute = sector_[12], &second = sector_[13], &frame = sector_[14];
+    frame = BcdIncrement(frame);
+    if (frame == 0x75) {
+      frame = 0;
+      second = BcdIncrement(second);
+      if (second == 0x60) {
+        second = 0;
+        minute = BcdIncrement(minute);
+      }
+    }
+  }
+  std::array<uint8_t, kRawSectorBytes> sector_;
+};
+
+// The three-line CUE sheet of a single-track Mode 1 BIN; false when it
+// cannot be written.
+bool WriteCueSheet(const std::string &binPath) {
+  RawFile cue(OpenRawFile(CueSheetPath(binPath).c_str(), "wb"));
+  if (!cue)
+    return false;
+  const int lines = PrintRawFile(cue.get(), "FILE \"%s\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n",
+                                 binPath.c_str());
+  return lines > 0;
+}
+
+// The source of the "any format" conversions: the reader the path calls
+// for, opened read-only. Null with code set when there is none.
+std::unique_ptr<OrvekFile> OpenAnyImage(const std::string &path, int &code) {
+  std::unique_ptr<OrvekFile> reader(CreateImageReader(path.c_str(), 0));
+  if (!reader) {
+    code = kUnknownError;
+    return nullptr;
+  }
+  if (!reader->Open(path.c_str(), "rb")) {
+    code = ISO_ERR_NOT_IMAGE;
+    return nullptr;
+  }
+  return reader;
+}
+
+// Reads the reader's stream sector by sector into sink (user data, bytes
+// read); a short last block is padded with zeros. Returns 0 or the code
+// sink failed with.
+template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reader, Sink &&sink) {
+  reader.Seek(0, 2);
+  const uint64_t size = reader.Tell();
+  reader.Seek(0, 0);
+  progress.SetRange(int64_t(size / kUserBytes));
+  progress.SetPosition(0);
+  uint64_t total = 0;
+  while (!progress.Cancelled() && total < size) {
+    uint8_t block[kUserBytes];
+    const size_t got = reader.Read(block, kUserBytes);
+    if (got == 0)
+      break;
+    std::memset(block + got, 0, kUserBytes - got);
+    if (const int failed = sink(block))
+      return failed;
+    total += got;
+    progress.SetPosition(int64_t(total / kUserBytes));
+    if (got < kUserBytes)
+      break;
+  }
+  return 0;
+}
+
+} // namespace
+
+std::string CueSheetPath(const std::string &binPath) {
+  const size_t slash = binPath.find_last_of('/');
+  const size_t dot = binPath.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return binPath + ".cue";
+  return binPath.substr(0, dot + 1) + "cue";
+}
+
+int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
+  RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
+  if (!source)
+    return End(progress, ISO_ERR_NOT_IMAGE);
+  SeekRawFile(source.get(), 0, 2);
+  const int64_t size = GetRawFilePos(source.get());
+  uint8_t descriptor[kUserBytes];
+  if (size <= kSystemAreaBytes || size % int64_t(kUserBytes) != 0 ||
+      SeekRawFile(source.get(), kSystemAreaBytes, 0) != 0 ||
+      ReadRawFile(descriptor, 1, kUserBytes, source.get()) != kUserBytes || descriptor[0] != 1 ||
+      std::memcmp(descriptor + 1, "CD001", 5) != 0)
+    return End(progress, ISO_ERR_TOO_SMALL);
+  SeekRawFile(source.get(), 0, 0);
+  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
+  if (!output)
+    return End(progress, ISO_ERR_NOT_IMAGE);
+
+  const int64_t count = size / int64_t(kUserBytes);
+  progress.SetRange(count);
+  RawSectorWriter sector;
+  int code = 0;
+  for (int64_t i = 0; i < count && !progress.Cancelled(); ++i) {
+    if (ReadRawFile(sector.UserData(), 1, kUserBytes, source.get()) != kUserBytes) {
+      code = ISO_ERR_TOO_SMALL;
+      break;
+    }
+    if (!sector.Write(output.get())) {
+      code = ISO_ERR_DISK_FULL;
+      break;
+    }
+    progress.SetPosition(i + 1);
+  }
+  if (code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
+    code = ISO_ERR_NOT_IMAGE;
+  return End(progress, code);
+}
+
+int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
+  RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
+  if (!source)
+    return End(progress, ISO_ERR_NOT_IMAGE);
+
+  // The primary volume descriptor's type byte marks where the user data of
+  // the sectors starts, whatever the sector mode.
+  int64_t start = -1;
+  uint8_t block[kRawSectorBytes];
+  for (int64_t at = 0; start < 0; at += int64_t(kRawSectorBytes)) {
+    if (progress.Cancelled())
+      return End(progress, 0);
+    if (ReadRawFile(block, 1, kRawSectorBytes, source.get()) != kRawSectorBytes)
+      return End(progress, kUnknownError);
+    for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset) {
+      if (std::memcmp(block + offset, "CD001", 5) != 0)
+        continue;
+      if (block[offset - 1] != 1)
+        return End(progress, kUnknownError);
+      start = at + int64_t(offset) - 1;
+      break;
+    }
+  }
+  SeekRawFile(source.get(), 0, 2);
+  const int64_t size = GetRawFilePos(source.get());
+  SeekRawFile(source.get(), start, 0);
+  progress.SetRange(size / int64_t(kUserBytes));
+
+  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
+  if (!output)
+    return End(progress, ISO_ERR_NOT_IMAGE);
+  static const uint8_t kSystemArea[kSystemAreaBytes] = {};
+  if (WriteRawFile(kSystemArea, 1, sizeof kSystemArea, output.get()) != sizeof kSystemArea)
+    return End(progress, ISO_ERR_DISK_FULL);
+  int64_t counter = 0;
+  while (!progress.Cancelled()) {
+    uint8_t user[kUserBytes];
+    if (ReadRawFile(user, 1, kUserBytes, source.get()) != kUserBytes)
+      break;
+    if (WriteRawFile(user, 1, kUserBytes, output.get()) != kUserBytes)
+      return End(progress, ISO_ERR_DISK_FULL);
+    SeekRawFile(source.get(), int64_t(kRawSectorBytes - kUserBytes), 1);
+    counter += int64_t(kRawSectorBytes);
+    progress.SetPosition(counter >> 11);
+    if (counter + int64_t(kRawSectorBytes) > size)
+      break;
+  }
+  return End(progress, 0);
+}
+
+namespace {
+
+// Any image the readers know, read as 2048-byte sectors, written as they
+// are (ISO) or as raw Mode 1 sectors with a CUE sheet (BIN).
+int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool raw) {
+  int code = 0;
+  std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
+  if (!reader)
+    return End(progress, code);
+  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
+  if (!output)
+    return End(progress, ISO_ERR_NOT_IMAGE);
+  RawSectorWriter sector;
+  code = CopyStream(progress, *reader, [&](const uint8_t *block) {
+    if (!raw)
+      return WriteRawFile(block, 1, kUserBytes, output.get()) == kUserBytes ? 0 : int(ISO_ERR_DISK_FULL);
+    std::memcpy(sector.UserData(), block, kUserBytes);
+    return sector.Write(output.get()) ? 0 : int(ISO_ERR_DISK_FULL);
+  });
+  output.reset();
+  if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
+    code = ISO_ERR_NOT_IMAGE;
+  return End(progress, code);
+}
+
+// The progress form seen by a conversion.
+class FormProgress : public ConvertProgress {
+public:
+  explicit FormProgress(TISOConvertProgressForm *form) : form_(form) {}
+  bool Cancelled() override { return form_->IsCancelled(); }
+  void SetRange(int64_t maximum) override { form_->SetGaugeRange(maximum); }
+  void SetPosition(int64_t position) override { form_->SetGaugeProgress(position); }
+
+private:
+  TISOConvertProgressForm *form_;
+};
+
+// Runs a conversion as the form's routine and ends the form: mrOk only for
+// a finished run; a cancel reports 0.
+int RunOnForm(TISOConvertProgressForm *form, int (*conversion)(const ConvertPaths &, ConvertProgress &)) {
+  FormProgress progress(form);
+  const int code = conversion(*static_cast<const ConvertPaths *>(form->Data), progress);
+  form->Finish(code, code == 0 && !form->IsCancelled() ? vcl::mrOk : vcl::mrCancel);
+  return 0;
+}
+
+} // namespace
+
+int AnyToIso(const ConvertPaths &paths, ConvertProgress &progress) { return ConvertAnyImage(paths, progress, false); }
+
+int AnyToBin(const ConvertPaths &paths, ConvertProgress &progress) { return ConvertAnyImage(paths, progress, true); }
+
+int ConvertIsoToBin(TISOConvertProgressForm *form) { return RunOnForm(form, IsoToBin); }
+int ConvertBinToIso(TISOConvertProgressForm *form) { return RunOnForm(form, BinToIso); }
+int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToIso); }
+int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }

@@ -1,0 +1,55 @@
+// The BIN-to-ISO converter over any bytes: the search for the volume
+// descriptor and the sector copy must end, write at most one 2048-byte
+// sector per 2352 bytes of input after a 32 KB system area, and never fail
+// in any other way than with its codes.
+#include "fuzz/fuzz_targets.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "gui/main/format_converters.h"
+
+namespace {
+
+class NoProgress : public ConvertProgress {
+public:
+  bool Cancelled() override { return false; }
+  void SetRange(int64_t) override {}
+  void SetPosition(int64_t) override {}
+};
+
+// A private temp file holding bytes; removed with the object.
+class TempFile {
+public:
+  explicit TempFile(const char *stem) : path_(std::string(P_tmpdir "/") + stem + "XXXXXX") {
+    const int fd = mkstemp(path_.data());
+    if (fd < 0)
+      std::abort();
+    close(fd);
+  }
+  ~TempFile() { unlink(path_.c_str()); }
+  const std::string &path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+} // namespace
+
+int FuzzBinToIso(const uint8_t *data, size_t size) {
+  TempFile source("orvek-fuzz-bin-"), output("orvek-fuzz-iso-");
+  FILE *file = std::fopen(source.path().c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+    std::abort();
+  NoProgress progress;
+  const int code = BinToIso({source.path(), output.path()}, progress);
+  if (code != 0 && code != 2 && code != 24 && code != 26)
+    std::abort();
+  struct stat written {};
+  if (stat(output.path().c_str(), &written) == 0 && code == 0 &&
+      uint64_t(written.st_size) > 32768 + (size / 2352 + 1) * 2048)
+    std::abort();
+  return 0;
+}

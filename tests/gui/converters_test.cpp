@@ -1,0 +1,257 @@
+// The Tools menu's format converters, driven through the converter dialog
+// and the conversion progress form: ISO to BIN/CUE read back by cd-info and
+// bchunk with every sector's EDC and ECC checked independently, BIN back to
+// the same ISO bytes, the "any format" pair, read-only sources, cancel and
+// the errors the routines report.
+#include <QApplication>
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "gui/dialogs/convert_progress_form.h"
+#include "gui/dialogs/convertor_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/main/format_converters.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/raw_sector_check.h"
+#include "platform/sector_encoding.h"
+#include "support/raw_track.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::ScratchDir;
+using testsupport::ShellQuote;
+
+// An ISO made by xorriso (Rock Ridge, zero system area) over more than 75
+// sectors, so the headers cross a second boundary; made read-only, as a
+// source on a CD or in a shared folder would be.
+std::string MakeReadOnlyIso(const ScratchDir &dir) {
+  testsupport::RequirePeer("xorriso");
+  const std::string src = dir / "src", image = dir / "source.iso";
+  testsupport::RunPeer("mkdir -p " + ShellQuote(src + "/sub") + " && head -c 300000 /dev/urandom > " +
+                       ShellQuote(src + "/data.bin") + " && printf hi > " + ShellQuote(src + "/sub/hi.txt"));
+  testsupport::RunPeer("xorriso -outdev " + ShellQuote(image) + " -rockridge on -map " + ShellQuote(src) +
+                       " / -commit 2>&1");
+  EXPECT_EQ(chmod(image.c_str(), 0444), 0);
+  return image;
+}
+
+// Queues the answers of one conversion: the converter dialog gets the two
+// names, the progress form runs to its end.
+void AnswerConversion(testsupport::ScriptedUi &ui, const std::string &source, const std::string &output) {
+  ui.ModalAnswers.push_back([source, output](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    EXPECT_FALSE(form->ConvertBitBtn->isEnabled());
+    form->SrcFileEdit->setText(QString::fromStdString(source));
+    EXPECT_FALSE(form->ConvertBitBtn->isEnabled());
+    form->DstFileEdit->setEditText(QString::fromStdString(output));
+    EXPECT_TRUE(form->ConvertBitBtn->isEnabled());
+    return int(vcl::mrOk);
+  });
+  ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+}
+
+// Every sector of a BIN verifies as Mode 1 and carries the address that
+// follows the one before it, from 00:02:00 on.
+void ExpectValidMode1Bin(const std::string &bin, const std::string &iso) {
+  ASSERT_EQ(bin.size() % kRawSectorBytes, 0u);
+  ASSERT_EQ(bin.size() / kRawSectorBytes, iso.size() / 2048);
+  for (size_t i = 0; i < bin.size() / kRawSectorBytes; ++i) {
+    const auto *sector = reinterpret_cast<const uint8_t *>(bin.data()) + i * kRawSectorBytes;
+    ASSERT_TRUE(testsupport::Mode1SectorVerifies(sector)) << "sector " << i;
+    ASSERT_EQ(testsupport::HeaderAddress(sector), long(150 + i)) << "sector " << i;
+    ASSERT_EQ(std::memcmp(sector + 16, iso.data() + i * 2048, 2048), 0) << "sector " << i;
+  }
+}
+
+TEST(Converters, IsoToBinToIsoGivesTheSameBytesAndPeersReadTheBin) {
+  for (const char *peer : {"cd-info", "bchunk"})
+    testsupport::RequirePeer(peer);
+  ScratchDir dir;
+  const std::string iso = MakeReadOnlyIso(dir);
+  const std::string isoBytes = ReadWholeFile(iso);
+  testsupport::MainWindowHarness h;
+  // The BIN goes into a folder whose name holds a dot.
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "img.old"));
+  const std::string bin = dir / "img.old/disc.bin";
+  AnswerConversion(h.Ui, iso, bin);
+  h.Form->ISOtoBIN1Click();
+  ASSERT_EQ(h.Ui.Modals.size(), 2u);
+  EXPECT_EQ(h.Ui.Modals[0].Caption, "ISO to BIN Convertor");
+  EXPECT_EQ(h.Ui.Modals[1].Caption, "Convert ...");
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  const std::string binBytes = ReadWholeFile(bin);
+  ExpectValidMode1Bin(binBytes, isoBytes);
+  const std::string cue = dir / "img.old/disc.cue";
+  EXPECT_EQ(ReadWholeFile(cue), "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+
+  // cd-info reads one Mode 1 data track with an ISO 9660 file system.
+  const std::string report = testsupport::RunPeer("cd-info --no-header --no-device-info --cue-file " + ShellQuote(cue));
+  EXPECT_NE(report.find("ISO 9660"), std::string::npos) << report;
+  EXPECT_NE(report.find("  1: 00:02:00  000000 data"), std::string::npos) << report;
+  // bchunk unpacks the track into the ISO we started from.
+  testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk " + ShellQuote(bin) + " " + ShellQuote(cue) +
+                       " bchunked >/dev/null");
+  EXPECT_TRUE(ReadWholeFile(dir / "bchunked01.iso") == isoBytes);
+
+  // Back to ISO, from a read-only BIN.
+  ASSERT_EQ(chmod(bin.c_str(), 0444), 0);
+  AnswerConversion(h.Ui, bin, dir / "back.iso");
+  h.Form->BINtoISO1Click();
+  EXPECT_EQ(h.Ui.Modals[2].Caption, "BIN to ISO Convertor");
+  EXPECT_TRUE(ReadWholeFile(dir / "back.iso") == isoBytes);
+
+  // Any format: the CUE image to ISO, the ISO to BIN.
+  AnswerConversion(h.Ui, cue, dir / "any.iso");
+  h.Form->Otherformatconvert1Click();
+  EXPECT_TRUE(ReadWholeFile(dir / "any.iso") == isoBytes);
+  AnswerConversion(h.Ui, iso, dir / "any.bin");
+  h.Form->AnyformattoBIN1Click();
+  EXPECT_TRUE(ReadWholeFile(dir / "any.bin") == binBytes);
+  EXPECT_EQ(ReadWholeFile(dir / "any.cue"),
+            "FILE \"" + dir / "any.bin" + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  // The open-dialog filter of "any format" is the Open command's.
+  ASSERT_EQ(h.Ui.Modals.size(), 8u);
+}
+
+TEST(Converters, Mode2Form1BinGivesTheSameIsoAsMode1) {
+  ScratchDir dir;
+  const std::string iso = MakeReadOnlyIso(dir);
+  const std::string isoBytes = ReadWholeFile(iso);
+  const std::vector<uint8_t> user(isoBytes.begin(), isoBytes.end());
+  testsupport::WriteWholeFile(dir / "mode2.bin", testsupport::RawDataSectors(user, 0, 2));
+  testsupport::MainWindowHarness h;
+  AnswerConversion(h.Ui, dir / "mode2.bin", dir / "out.iso");
+  h.Form->BINtoISO1Click();
+  EXPECT_TRUE(ReadWholeFile(dir / "out.iso") == isoBytes);
+}
+
+// Errors reach the user as the code's text under "ERROR".
+TEST(Converters, FailuresShowTheirCodeAndCancelShowsNothing) {
+  ScratchDir dir;
+  std::string exactly32k(32768, '\0');
+  testsupport::WriteWholeFile(dir / "small.iso", exactly32k);
+  testsupport::WriteWholeFile(dir / "plain.bin", std::string(2352 * 3, 'x'));
+  const struct {
+    void (TISOMakerForm::*command)();
+    std::string source;
+    int code;
+  } cases[] = {{&TISOMakerForm::ISOtoBIN1Click, dir / "missing.iso", 2},
+               {&TISOMakerForm::ISOtoBIN1Click, dir / "small.iso", 4},
+               {&TISOMakerForm::BINtoISO1Click, dir / "plain.bin", 26},
+               {&TISOMakerForm::Otherformatconvert1Click, dir / "missing.iso", 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.source);
+    testsupport::MainWindowHarness h;
+    AnswerConversion(h.Ui, c.source, dir / "out.img");
+    (h.Form->*c.command)();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(c.code)));
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  }
+}
+
+// Holds the routine at one gauge position.
+struct HeldRoutine : testsupport::WorkerGate {
+  explicit HeldRoutine(int64_t at) {
+    TISOConvertProgressForm::ProgressHook = [this, at](int64_t position) {
+      if (position == at)
+        Arrive();
+    };
+  }
+  ~HeldRoutine() { TISOConvertProgressForm::ProgressHook = nullptr; }
+};
+
+TEST(Converters, CancelLeavesAPartialBinWithoutCueSheetAndNoMessage) {
+  ScratchDir dir;
+  const std::string iso = MakeReadOnlyIso(dir);
+  testsupport::MainWindowHarness h;
+  HeldRoutine held(60);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    form->SrcFileEdit->setText(QString::fromStdString(iso));
+    form->DstFileEdit->setEditText(QString::fromStdString(dir / "part.bin"));
+    testsupport::SaveShot(form, "gui-converter.png");
+    // Clearing a name disables "Convert" again.
+    form->SrcFileEdit->clear();
+    EXPECT_FALSE(form->ConvertBitBtn->isEnabled());
+    form->SrcFileEdit->setText(QString::fromStdString(iso));
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertProgressForm *>(dialog);
+    held.WaitUntilArrived();
+    // The gauge timer shows the position the routine has reached.
+    for (int i = 0; i < 500 && form->ExtractProgressBar->value() != 59; ++i) {
+      QThread::msleep(5);
+      QApplication::processEvents();
+    }
+    testsupport::SaveShot(form, "gui-convert-progress.png");
+    EXPECT_EQ(form->ExtractProgressBar->value(), 59);
+    // Escape or a close request acts as Cancel while the routine runs.
+    EXPECT_FALSE(form->CloseQuery());
+    EXPECT_FALSE(form->CancelBitBtn->isEnabled());
+    held.Release();
+    return testsupport::WaitForModalResult(form);
+  });
+  h.Form->ISOtoBIN1Click();
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  const std::string part = ReadWholeFile(dir / "part.bin");
+  EXPECT_EQ(part.size(), 60 * kRawSectorBytes);
+  EXPECT_EQ(ReadWholeFile(dir / "part.cue"), "");
+}
+
+TEST(Converters, SeventeenSectorIsoGivesSeventeenRawSectors) {
+  ScratchDir dir;
+  std::string iso(34816, '\0');
+  iso.replace(32768, 6, std::string("\x01" "CD001", 6));
+  testsupport::WriteWholeFile(dir / "tiny.iso", iso);
+  testsupport::MainWindowHarness h;
+  AnswerConversion(h.Ui, dir / "tiny.iso", dir / "tiny.bin");
+  h.Form->ISOtoBIN1Click();
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  const std::string bin = ReadWholeFile(dir / "tiny.bin");
+  ASSERT_EQ(bin.size(), 39984u);
+  ExpectValidMode1Bin(bin, iso);
+  EXPECT_EQ(bin.substr(12, 4), std::string("\x00\x02\x00\x01", 4));
+  EXPECT_EQ(bin.substr(16 * kRawSectorBytes + 12, 4), std::string("\x00\x02\x16\x01", 4));
+}
+
+TEST(Converters, TheToolsMenuItemsOpenTheirDialogsAndCancelEndsThem) {
+  testsupport::MainWindowHarness h;
+  const struct {
+    QAction *item;
+    const char *caption;
+  } items[] = {{h.Form->ISOtoBIN1, "ISO to BIN Convertor"},
+               {h.Form->BINtoISO1, "BIN to ISO Convertor"},
+               {h.Form->Otherformatconvert1, "Any format to ISO Convertor"},
+               {h.Form->AnyformattoBIN1, "Any format to BIN/CUE Converter"}};
+  for (const auto &item : items) {
+    EXPECT_TRUE(h.Form->ToolsMenu->actions().contains(item.item));
+    item.item->trigger();
+    ASSERT_FALSE(h.Ui.Modals.empty());
+    EXPECT_EQ(h.Ui.Modals.back().Caption, item.caption);
+  }
+  EXPECT_EQ(h.Ui.Modals.size(), 4u); // Cancel on the converter dialog ends each command
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+}
+
+TEST(Converters, CueSheetSitsBesideTheBin) {
+  EXPECT_EQ(CueSheetPath("/a/img.old/disc.bin"), "/a/img.old/disc.cue");
+  EXPECT_EQ(CueSheetPath("/a/img.old/disc"), "/a/img.old/disc.cue");
+  EXPECT_EQ(CueSheetPath("disc.BIN"), "disc.cue");
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers for tests that drive the windowed program's forms: pictures of
+// shown forms for a person to look at, and waiting for a progress form.
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace testsupport {
+
+// Shows the form, lets it paint, and saves a picture of it as
+// $ORVEK_BIN_DIR/<file> (the build folder under ctest). The form stays shown
+// when keepShown is true.
+void SaveShot(QWidget *form, const char *file, bool keepShown = false);
+
+// A scripted answer for a form that ends itself (a progress form): serves
+// events until its modal result is set and returns mrNone, so the form's own
+// result stands. Fails the test after a generous wait.
+int WaitForModalResult(QDialog *form);
+
+} // namespace testsupport
+
+#include <condition_variable>
+#include <mutex>
+
+namespace testsupport {
+
+// Holds a worker thread at one point until the test lets it go: the worker
+// calls Arrive (only the first call waits), the GUI thread serves events
+// until Arrived, looks at the form, and calls Release.
+class WorkerGate {
+public:
+  void Arrive();
+  bool Arrived();
+  void Release();
+  // Serves events on the calling (GUI) thread until a worker has arrived.
+  void WaitUntilArrived();
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool arrived_ = false, released_ = false;
+};
+
+} // namespace testsupport
