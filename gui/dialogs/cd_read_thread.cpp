@@ -31,6 +31,11 @@ std::function<void(int)> TCDReadThread::GaugeStepHook;
 TCDReadThread::TCDReadThread(TISOCDRomProgressForm *form, int makeImage) : MakeImage(makeImage), Form(form) {}
 
 void TCDReadThread::Execute() {
+  // A dialog without a drive (an empty drive list) reads nothing.
+  if (Form->Drive == nullptr) {
+    Form->ResultCode = kReadNoMedium;
+    return;
+  }
   if (MakeImage != 1)
     ExportBootImage();
   else if (Form->Format == 1)

@@ -32,6 +32,8 @@ enum CDReadResult : int {
 class TCDReadThread : public vcl::TThread {
 public:
   TCDReadThread(TISOCDRomProgressForm *form, int makeImage);
+  // Joins the worker while this object is still whole.
+  ~TCDReadThread() override { WaitFor(); }
 
   int MakeImage = 1;
   TISOCDRomProgressForm *Form;

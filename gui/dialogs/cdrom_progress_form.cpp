@@ -72,6 +72,9 @@ TISOCDRomProgressForm::~TISOCDRomProgressForm() {
   // A form dropped while its worker runs (never in the program: it cannot
   // close before the end) still stops the worker before its fields go.
   Cancelled = 1;
+  // Its synchronised steps need this thread to answer before it can end.
+  while (Thread && Thread->Running())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   Thread.reset();
 }
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 
+#include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/dialogs/overwrite_query.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/language_table.h"
@@ -40,9 +42,14 @@ struct Forms {
   testsupport::MainWindowHarness main;
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
+  std::unique_ptr<TISOMakeFromCDRomForm> readDisc{vcl::CreateForm<TISOMakeFromCDRomForm>(nullptr)};
+  // No drive is chosen, so its read ends at once with "No CD".
+  std::unique_ptr<TISOCDRomProgressForm> readProgress{
+      vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
   QObject *Find(const std::string &name) {
     for (QObject *form : {static_cast<QObject *>(main.Form), static_cast<QObject *>(session.get()),
-                          static_cast<QObject *>(overwrite.get())})
+                          static_cast<QObject *>(overwrite.get()), static_cast<QObject *>(readDisc.get()),
+                          static_cast<QObject *>(readProgress.get())})
       if (form->objectName().toStdString() == name)
         return form;
     return nullptr;
@@ -161,7 +168,8 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
   ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
   Forms forms;
   for (QObject *form : {static_cast<QObject *>(forms.main.Form), static_cast<QObject *>(forms.session.get()),
-                        static_cast<QObject *>(forms.overwrite.get())}) {
+                        static_cast<QObject *>(forms.overwrite.get()), static_cast<QObject *>(forms.readDisc.get()),
+                        static_cast<QObject *>(forms.readProgress.get())}) {
     const auto before = ShownTexts(form);
     EXPECT_TRUE(english.ApplyToForm(form));
     for (const auto &[key, text] : ShownTexts(form))

@@ -497,6 +497,16 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(progress->GetModalResult(), vcl::mrOk);
   EXPECT_TRUE(ReadWholeFile(*dir_ / "shot.iso") == boot_);
+
+  // Translated texts fit as well.
+  for (const char *language : {"German", "Russian"}) {
+    Form().LoadLanguage(language);
+    std::unique_ptr<TISOMakeFromCDRomForm> translated(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
+    EXPECT_NE(translated->windowTitle(), "Make ISO From CDRom");
+    translated->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(translated->grab().save(folder + "/gui-read-disc-form-" + QString(language).toLower() + ".png"));
+  }
 }
 
 TEST(ReadDialog, ExtensionsFollowTheFormatAndOkNeedsANameAndADrive) {
