@@ -9,29 +9,12 @@
 #include "engine/image/raw_file.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/disc_cue_sheet.h"
 #include "platform/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kBlock = 2048;
-
-// The image size a catalog entry gives, 0 for a media type we do not know.
-uint32_t BootImageBytes(const uint8_t *entry) {
-  switch (entry[1] & 0x0F) {
-  case 0: {
-    const uint32_t count = get_le16(entry + 6);
-    return count == 0 ? kBlock : count * 512;
-  }
-  case 1:
-    return 1228800;
-  case 2:
-    return 1474560;
-  case 3:
-    return 2949120;
-  default:
-    return 0;
-  }
-}
 
 } // namespace
 

@@ -9,21 +9,13 @@
 #include "engine/image/raw_file.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/disc_cue_sheet.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
 #include "platform/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kRaw = 2352;
-
-// The path with its file name's extension replaced by extension.
-std::string WithExtension(const std::string &path, const char *extension) {
-  size_t start = path.find_last_of("\\/");
-  if (start == std::string::npos)
-    start = path.find_last_of(':');
-  start = start == std::string::npos ? 0 : start + 1;
-  const size_t dot = path.find_last_of('.');
-  return (dot != std::string::npos && dot >= start ? path.substr(0, dot) : path) + extension;
-}
 
 std::string FileNameOf(const std::string &path) {
   const size_t slash = path.find_last_of("\\/");
@@ -43,63 +35,23 @@ void TCDReadThread::ReadToBinCue() {
   }
   // READ CAPACITY names the last block; the disc holds one more than that.
   const uint32_t L = lastLba + 1;
-  const uint32_t entries = uint32_t(toc.GetCount());
 
-  const std::string cuePath = WithExtension(Form->OutputPath, ".cue");
+  const std::string cuePath =
+      ReplaceFileExtension(QString::fromStdString(Form->OutputPath), ".cue").toStdString();
   OrvekRAWFile *cue = CreateOutput(cuePath);
   if (cue == nullptr)
     return;
   const _bufferPtr<char> fullToc = ReadFullToc(Form->Drive, 1);
-  const auto *tocBytes = reinterpret_cast<const uint8_t *>(fullToc.GetData());
-  const bool haveFullToc = tocBytes != nullptr && fullToc.GetSize() >= 4 && get_be16(tocBytes) >= 2;
-  // Descriptors lie inside both the answer's length and the buffer.
-  const uint32_t descriptorBytes =
-      haveFullToc ? std::min<uint32_t>(get_be16(tocBytes) - 2, uint32_t(fullToc.GetSize()) - 4) : 0;
-  const uint32_t sessions = haveFullToc ? tocBytes[3] : 1;
-  const bool oneTrackDisc = sessions == 1 && entries == 1;
-
-  std::string sheet = "FILE \"" + FileNameOf(Form->OutputPath) + "\" BINARY\r\n";
-  for (uint32_t s = 1; s <= sessions && Form->ResultCode == 0; ++s) {
-    uint32_t F = 1, E = entries;
-    if (haveFullToc) {
-      F = E = 0;
-      for (uint32_t at = 0; at + 11 <= descriptorBytes && (F == 0 || E == 0); at += 11) {
-        const uint8_t *d = tocBytes + 4 + at;
-        if (d[0] != s)
-          continue;
-        if (d[3] == 0xA0)
-          F = d[8];
-        else if (d[3] == 0xA1)
-          E = d[8];
-      }
-    }
-    if (F == 0 || E == 0 || E < F || E > entries) {
-      Form->ResultCode = kReadNoTrackInfo;
-      break;
-    }
-    char line[64];
-    if (!oneTrackDisc) {
-      std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", s);
-      sheet += line;
-    }
-    for (uint32_t t = F; t <= E; ++t) {
-      const _CDC_TOC_DESC &track = toc[int(t) - 1];
-      std::snprintf(line, sizeof line, "   TRACK %02u", t);
-      sheet += line;
-      uint8_t mode = 1;
-      ReadHeaderMode(Form->Drive, track.start_lba + 4, mode);
-      if (!(track.control & 4))
-        sheet += " AUDIO";
-      else if (mode <= 2)
-        sheet += " MODE" + std::to_string(mode) + "/2352";
-      sheet += "\r\n";
-      uint8_t msf[4] = {};
-      LbaToMsfField(msf, track.start_lba);
-      std::snprintf(line, sizeof line, "      INDEX 01 %02u:%02u:%02u\r\n", msf[1], msf[2], msf[3]);
-      sheet += line;
-    }
-  }
-  const bool sheetWritten = WriteOut(cue, sheet.data(), sheet.size());
+  const DiscCueSheet sheet = BuildDiscCueSheet(
+      FileNameOf(Form->OutputPath), toc, reinterpret_cast<const uint8_t *>(fullToc.GetData()),
+      size_t(std::max(0, fullToc.GetSize())), [this](uint32_t lba) {
+        uint8_t mode = 1;
+        ReadHeaderMode(Form->Drive, lba, mode);
+        return mode;
+      });
+  if (!sheet.Complete)
+    Form->ResultCode = kReadNoTrackInfo;
+  const bool sheetWritten = WriteOut(cue, sheet.Text.data(), sheet.Text.size());
   CloseRawFile(cue);
   if (!sheetWritten || Form->ResultCode != 0)
     return;

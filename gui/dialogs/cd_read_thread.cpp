@@ -202,10 +202,13 @@ void TCDReadThread::ReadToIso() {
   // A later session's volume size counts either its own sectors or (as most
   // burning programs write it) every sector from the disc's start; added to
   // the session's start, the latter would run far past the disc's end.
+  // A volume size past the disc's end (a damaged or hostile descriptor)
+  // would have the copy write zeros far beyond what the disc holds.
   uint32_t lastLba = 0, blockLength = 0;
-  if (S != 16 && ReadCapacity(Form->Drive, lastLba, blockLength) && imageEnd > uint64_t(lastLba) + 1 &&
-      volumeSize > S - 16 && volumeSize <= uint64_t(lastLba) + 1)
-    imageEnd = volumeSize;
+  if (ReadCapacity(Form->Drive, lastLba, blockLength) && imageEnd > uint64_t(lastLba) + 1) {
+    const uint64_t discEnd = uint64_t(lastLba) + 1;
+    imageEnd = S != 16 && volumeSize > S - 16 && volumeSize <= discEnd ? volumeSize : discEnd;
+  }
   if (imageEnd > 0xFFFFFFFFu) {
     Form->ResultCode = kReadNoTrackInfo;
     return;

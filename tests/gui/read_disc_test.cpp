@@ -109,7 +109,13 @@ protected:
                                         Msf(audioAt) + "\nREM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 " +
                                         Msf(audioAt + 200) + "\n");
 
+    // A volume size far past the disc's end, as a damaged disc may hold.
+    std::string huge = boot_;
+    for (int i = 0; i < 4; ++i)
+      huge[16 * 2048 + 80 + i] = huge[16 * 2048 + 87 - i] = char(0x7FFFFFF0u >> (8 * i));
+    WriteWholeFile(dir / "huge.iso", huge);
     const std::string tool = ShellQuote(testsupport::EmudiscToolPath());
+    RunPeer(tool + " press " + ShellQuote(dir / "huge") + " --from " + ShellQuote(dir / "huge.iso"));
     RunPeer(tool + " press " + ShellQuote(dir / "cd") + " --from " + ShellQuote(dir / "boot.iso"));
     RunPeer(tool + " press " + ShellQuote(dir / "bad") + " --from " + ShellQuote(dir / "boot.iso"));
     RunPeer(tool + " press " + ShellQuote(dir / "dvd") + " --from " + ShellQuote(dir / "boot.iso") +
@@ -122,7 +128,8 @@ protected:
                                    "vendor=ORVEK product=\"EMU EMPTY\" kind=writer\n"
                                    "vendor=ORVEK product=\"EMU BAD\" kind=reader medium=bad read_errors=" +
                                        std::to_string(BootImageLba() + 1) + "," + std::to_string(BigFileLba() + 7) +
-                                       "\n");
+                                       "\n"
+                                       "vendor=ORVEK product=\"EMU HUGE\" kind=reader medium=huge\n");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -380,6 +387,10 @@ TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
   const size_t bad = size_t(BigFileLba() + 7) * 2048, bootBad = size_t(BootImageLba() + 1) * 2048;
   EXPECT_EQ(image.substr(bad, 2048), std::string(2048, '\0'));
   EXPECT_EQ(image.substr(bootBad, 2048), std::string(2048, '\0'));
+  // A damaged volume size: the copy ends at the disc's last sector.
+  RunRead({"EMU HUGE", 0, false, *dir_ / "huge-copy.iso"});
+  EXPECT_EQ(Messages().size(), 3);
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "huge-copy.iso") == ReadWholeFile(*dir_ / "huge.iso"));
   std::string expected = boot_;
   expected.replace(bad, 2048, std::string(2048, '\0'));
   expected.replace(bootBad, 2048, std::string(2048, '\0'));
@@ -423,8 +434,8 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
     open << item->text();
   for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
     writers << item->text();
-  ASSERT_EQ(open.size(), 5);
-  for (int i = 0; i < 5; ++i)
+  ASSERT_EQ(open.size(), 6);
+  for (int i = 0; i < 6; ++i)
     EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
   ASSERT_EQ(writers.size(), 2);
   EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
@@ -464,7 +475,7 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
-  EXPECT_EQ(dialog->DriverComboBox->count(), 5);
+  EXPECT_EQ(dialog->DriverComboBox->count(), 6);
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());
