@@ -318,6 +318,17 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
   EXPECT_EQ(std::filesystem::file_size(*dir_ / "split02.wav"), 44 + (secondStart_ - audioAt) * kRaw);
 }
 
+TEST_F(ReadDisc, OneTrackCdGetsASheetWithoutSessions) {
+  const std::string out = *dir_ / "one.bin";
+  RunRead({"EMU CD", 1, false, out});
+  EXPECT_EQ(Messages(), QStringList());
+  EXPECT_EQ(ReadWholeFile(*dir_ / "one.cue"),
+            "FILE \"one.bin\" BINARY\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n");
+  EXPECT_EQ(std::filesystem::file_size(out), boot_.size() / 2048 * kRaw);
+  RunPeer("cd " + ShellQuote(dir_->path()) + " && bchunk one.bin one.cue one >/dev/null");
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "one01.iso") == boot_);
+}
+
 TEST_F(ReadDisc, NrgImagesOpenInOurReaderAndInPeers) {
   struct Case {
     const char *product;
@@ -508,6 +519,18 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(progress->GetModalResult(), vcl::mrOk);
   EXPECT_TRUE(ReadWholeFile(*dir_ / "shot.iso") == boot_);
+
+  // The form's own modal loop (no script) ends when the worker has ended.
+  TCDReadThread::GaugeStepHook = nullptr;
+  dialog->ISONameEdit->setText(QString::fromStdString(*dir_ / "modal.iso"));
+  {
+    vcl::UiScript *script = vcl::SetScript(nullptr);
+    std::unique_ptr<TISOCDRomProgressForm> modal(vcl::CreateForm<TISOCDRomProgressForm>(&Form(), dialog.get()));
+    EXPECT_EQ(modal->ShowModal(), vcl::mrOk);
+    EXPECT_TRUE(modal->Finished);
+    vcl::SetScript(script);
+  }
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "modal.iso") == boot_);
 
   // Translated texts fit as well.
   for (const char *language : {"German", "Russian"}) {
