@@ -137,9 +137,15 @@ void TCDReadThread::ReadToNrg() {
       P += k;
     }
     SetGaugePosition(int(P));
+    // Without READ CD a track that holds no data cannot be read at all: it
+    // is stored as zeros without trying (and is no read failure).
+    const bool readable = Z == 2352 || IsDataRow(row);
     for (uint32_t left = row.Length; left > 0 && !failed && !Cancelled();) {
       const uint32_t k = std::min(left, chunk);
-      ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == 2352 ? ReadCDRaw : ReadBlocks);
+      if (readable)
+        ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == 2352 ? ReadCDRaw : ReadBlocks);
+      else
+        std::fill(buffer.begin(), buffer.end(), 0);
       failed = !WriteOut(file, buffer.data(), size_t(k) * Z);
       P += k;
       left -= k;
