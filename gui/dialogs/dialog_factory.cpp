@@ -38,6 +38,10 @@ int DialogFactory::RunBurnCurrentImageDialog(QWidget *owner) {
 // the caller goes on as after "No".
 int DialogFactory::RunSaveQuery(QWidget *) { return vcl::mrNo; }
 
+// The boot options come with the boot options dialog; until then the image
+// stays without a boot image, as after Cancel.
+int DialogFactory::RunBootOptionDialog(QWidget *) { return vcl::mrCancel; }
+
 namespace {
 DialogFactory g_builtIn;
 DialogFactory *g_factory = nullptr;

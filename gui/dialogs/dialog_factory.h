@@ -31,6 +31,8 @@ public:
   // The save question before the open image is replaced: 6 nothing to save
   // or saved, 7 No, 2 Cancel.
   virtual int RunSaveQuery(QWidget *owner);
+  // The boot options of the open image (Load Boot Image); its modal result.
+  virtual int RunBootOptionDialog(QWidget *owner);
 };
 
 // The factory in force.

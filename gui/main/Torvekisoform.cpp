@@ -107,6 +107,8 @@ void TISOMakerForm::BuildControls() {
   resize(900, 640);
   BuildMenus();
   BuildToolBar();
+  BuildReadCommands();
+  BuildNewImageKinds();
 
   ISOViewerGroup = vcl::Named<QWidget>("ISOViewerGroup");
   auto *pages = new QVBoxLayout(ISOViewerGroup);

@@ -161,6 +161,22 @@ public:
   QAction *Extract1 = nullptr, *Extract2 = nullptr;
   QToolButton *ToolButton11 = nullptr;
   QAction *ISOtoBIN1 = nullptr, *BINtoISO1 = nullptr, *Otherformatconvert1 = nullptr, *AnyformattoBIN1 = nullptr;
+  // Discs in drives and the special image kinds (File > New).
+  void BuildReadCommands();
+  void BuildDriveMenu();
+  void OpenDiscFromMenu(QObject *sender);
+  void MakeISOfromCDROM1Click();
+  void BuildNewImageKinds();
+  // An empty data image after the save question; false when it was cancelled.
+  bool StartNewDataImage();
+  void BootableCDDVDImage1Click();
+  void DVDVideoimage1Click();
+  void XBOXDVDimage1Click();
+  void PSP1Click();
+  QMenu *OpenCDDVDDriver1 = nullptr, *ContinueMultiSessionDisc1 = nullptr, *NewMenu = nullptr;
+  QAction *MakeISOfromCDROM1 = nullptr, *BootableCDDVDImage1 = nullptr, *DVDVideoimage1 = nullptr,
+          *XBOXDVDimage1 = nullptr, *PSP1 = nullptr;
+  QToolButton *MakeISOToolButton = nullptr;
 
   // Members other forms read.
   OrvekISOControl *ImageControl = nullptr;

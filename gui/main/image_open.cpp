@@ -29,7 +29,10 @@ constexpr const char kOpenFilter[] =
 // when it fails (the object is gone then).
 OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback callback, void *user, int &code) {
   auto image = std::make_unique<OrvekISOControl>();
-  code = image->OpenImage(path.toUtf8().constData(), generic, callback, user);
+  // A drive record carries binary bytes behind its caption; each byte is
+  // one Latin-1 character of the text, so it comes back unchanged.
+  const QByteArray bytes = path.startsWith("?*\\") ? path.toLatin1() : path.toUtf8();
+  code = image->OpenImage(bytes.constData(), generic, callback, user);
   return code == 0 ? image.release() : nullptr;
 }
 

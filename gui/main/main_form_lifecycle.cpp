@@ -39,6 +39,7 @@ void TISOMakerForm::FormCreate() {
   NodeRemovedCallbackHook = NodeRemovedCallback;
   UpdateCapacityDisplay();
   BuildLanguageMenu();
+  BuildDriveMenu();
   if (std::string stored; ReadLanguageSetting(stored))
     LoadLanguage(stored);
   // The Explorer pane fills once the message loop runs, so its folder

@@ -21,7 +21,9 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/file_browser_form.h"
+#include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/dialogs/overwrite_query.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/language_table.h"
@@ -56,9 +58,14 @@ struct Forms {
   std::unique_ptr<TISOConvertorForm> convertor{vcl::CreateForm<TISOConvertorForm>(main.Form)};
   std::unique_ptr<TISOConvertProgressForm> converting{
       vcl::CreateForm<TISOConvertProgressForm>(main.Form, nullptr, nullptr)};
+  std::unique_ptr<TISOMakeFromCDRomForm> readDisc{vcl::CreateForm<TISOMakeFromCDRomForm>(nullptr)};
+  // No drive is chosen, so its read ends at once with "No CD".
+  std::unique_ptr<TISOCDRomProgressForm> readProgress{
+      vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
-            dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get()};
+            dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
+            readDisc.get(), readProgress.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())

@@ -1,0 +1,77 @@
+// The BIN/CUE copy: a CUE sheet from the disc's full TOC, then every sector
+// of the disc as READ CD returns it, 2352 bytes each.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/device/mmc_commands.h"
+#include "engine/image/raw_file.h"
+#include "gui/dialogs/cd_read_thread.h"
+#include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/disc_cue_sheet.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+constexpr uint32_t kRaw = 2352;
+
+std::string FileNameOf(const std::string &path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void TCDReadThread::ReadToBinCue() {
+  _Array<_CDC_TOC_DESC> toc(186);
+  if (!ReadDiscToc(toc))
+    return;
+  uint32_t lastLba = 0, blockLength = 0;
+  if (!ReadCapacity(Form->Drive, lastLba, blockLength)) {
+    Form->ResultCode = kReadNoTrackInfo;
+    return;
+  }
+  // READ CAPACITY names the last block; the disc holds one more than that.
+  const uint32_t L = lastLba + 1;
+
+  const std::string cuePath =
+      ReplaceFileExtension(QString::fromStdString(Form->OutputPath), ".cue").toStdString();
+  OrvekRAWFile *cue = CreateOutput(cuePath);
+  if (cue == nullptr)
+    return;
+  const _bufferPtr<char> fullToc = ReadFullToc(Form->Drive, 1);
+  const DiscCueSheet sheet = BuildDiscCueSheet(
+      FileNameOf(Form->OutputPath), toc, reinterpret_cast<const uint8_t *>(fullToc.GetData()),
+      size_t(std::max(0, fullToc.GetSize())), [this](uint32_t lba) {
+        uint8_t mode = 1;
+        ReadHeaderMode(Form->Drive, lba, mode);
+        return mode;
+      });
+  if (!sheet.Complete)
+    Form->ResultCode = kReadNoTrackInfo;
+  const bool sheetWritten = WriteOut(cue, sheet.Text.data(), sheet.Text.size());
+  CloseRawFile(cue);
+  if (!sheetWritten || Form->ResultCode != 0)
+    return;
+
+  OrvekRAWFile *bin = CreateOutput(Form->OutputPath);
+  if (bin == nullptr)
+    return;
+  LoadTrackExtents();
+  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kRaw);
+  std::vector<uint8_t> buffer(size_t(chunk) * kRaw);
+  SetGaugeRange(0, int(L));
+  for (uint32_t p = 0; p < L && !Cancelled();) {
+    const uint32_t k = std::min(L - p, chunk);
+    ReadSectors(p, k, kRaw, buffer.data(), ReadCDRaw);
+    if (!WriteOut(bin, buffer.data(), size_t(k) * kRaw))
+      break;
+    p += k;
+    SetGaugePosition(int(p));
+  }
+  if (Cancelled())
+    std::remove(cuePath.c_str());
+  FinishOutput(bin, Form->OutputPath);
+}

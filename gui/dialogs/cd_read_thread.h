@@ -1,0 +1,86 @@
+#pragma once
+// TCDReadThread: the worker that copies the disc in a drive into an image
+// file (ISO, BIN/CUE, NRG) or exports the disc's El Torito boot image. It
+// talks to the drive through the device layer and reaches its progress form
+// only through Synchronize (gauge, the track question) and the form's
+// cancel flag.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/device/mmc_records.h"
+#include "engine/image/growable_array.h"
+#include "gui/vcl/thread.h"
+
+class OrvekRAWFile;
+class TISOCDRomProgressForm;
+struct _CDC_HANDLE1;
+
+// Result codes of a read (0 success); the caller turns them into messages.
+enum CDReadResult : int {
+  kReadOk = 0,
+  kReadNoMedium = 1,      // message 8
+  kReadNoTrackInfo = 2,   // message 9
+  kReadAudioTrack = 3,    // message 10
+  kReadSectorFailed = 4,  // message 11
+  kReadCannotCreate = 5,  // message 12
+  kReadNoBootVolume = 6,  // message 13
+  kReadBadBootVolume = 7, // message 14
+};
+
+class TCDReadThread : public vcl::TThread {
+public:
+  TCDReadThread(TISOCDRomProgressForm *form, int makeImage);
+  // Joins the worker while this object is still whole.
+  ~TCDReadThread() override { WaitFor(); }
+
+  int MakeImage = 1;
+  TISOCDRomProgressForm *Form;
+  int GaugeMax = 0, GaugeMin = 0, GaugePosition = 0;
+  _Array<_CDC_TOC_DESC> Tracks{186};
+  uint32_t DiscEnd = 0; // sectors on the disc: the last block address + 1
+  uint32_t SelectedTrack = 0;
+  uint8_t TrackChosen = 0;
+
+  void ReadToIso();
+  void ReadToBinCue();
+  void ReadToNrg();
+  void ExportBootImage();
+
+  // A seam for tests: runs on the worker after every gauge step, with the
+  // position (a test holds the worker here to look at the form mid-read).
+  static std::function<void(int position)> GaugeStepHook;
+
+protected:
+  void Execute() override;
+
+private:
+  void SetGaugeRange(int min, int max);
+  void SetGaugePosition(int position);
+  void AskForTrack();
+  bool Cancelled() const;
+  // A ready medium and its track list; false with kReadNoMedium or
+  // kReadNoTrackInfo set.
+  bool ReadDiscToc(_Array<_CDC_TOC_DESC> &toc);
+  // A new output file at path ("wb"); null sets kReadCannotCreate.
+  OrvekRAWFile *CreateOutput(const std::string &path);
+  // Writes count bytes; a short write (full disk) sets kReadCannotCreate.
+  bool WriteOut(OrvekRAWFile *file, const void *data, size_t count);
+  // Reads count sectors of sectorSize at lba with read; on a failed command
+  // the sectors are read again one by one and those still unreadable are
+  // zeros. Returns the number of sectors left as zeros.
+  uint32_t ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer,
+                       bool (*read)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t));
+  // The block counts of the disc's tracks (READ TRACK INFORMATION), so that
+  // an unreadable sector inside a track can be told from the unrecorded
+  // gap between sessions, which no drive reads.
+  void LoadTrackExtents();
+  bool InsideTrack(uint32_t lba) const;
+  // Ends a copy: closes the file and, after a cancel, deletes it, so no cut
+  // image is left that looks whole.
+  void FinishOutput(OrvekRAWFile *&file, const std::string &path);
+
+  std::vector<std::pair<uint32_t, uint32_t>> extents_; // start, end (exclusive)
+  uint32_t unreadable_ = 0;
+};

@@ -1,0 +1,195 @@
+// The NRG copy: the disc opened through the disc-in-drive reader, its
+// sectors stored from frame 0 (LBA -150) on, then per session a CUEX and a
+// DAOX chunk, the SINF chunks, MTYP, END! and the "NER5" footer with the
+// offset of the first chunk. Numbers in the chunks are big-endian.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/raw_cd.h"
+#include "engine/device/mmc_commands.h"
+#include "engine/image/raw_file.h"
+#include "gui/dialogs/cd_read_thread.h"
+#include "gui/dialogs/cdrom_progress_form.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+constexpr uint32_t kLeadInFrames = 150;
+
+using Rows = std::vector<_ORVEK_TRACK_STRUCTURE>;
+
+uint32_t StartFrame(const _ORVEK_TRACK_STRUCTURE &row) {
+  return uint32_t(row.PMin) * 4500 + uint32_t(row.PSec) * 75 + row.PFrame;
+}
+
+// The descriptor's rows, copied out of the reader; empty when it has none.
+Rows DescriptorRows(OrvekRawCDImageFile &reader, OrvekRAWCD *&disc) {
+  const uint32_t size = reader.GetDescriptorSize();
+  if (size < kDescriptorHeadBytes)
+    return {};
+  std::vector<uint8_t> block(size);
+  std::memcpy(block.data(), &size, sizeof size);
+  _DISC_DESCRIPTOR head{};
+  if (!reader.CopyDescriptor(block.data()) || !ReadDescriptorHead(block.data(), block.size(), head))
+    return {};
+  if (head.RowsOffset > size || uint64_t(head.RowCount) * kTrackRowBytes > size - head.RowsOffset)
+    return {};
+  disc = dynamic_cast<OrvekRAWCD *>(head.Source);
+  Rows rows;
+  for (uint32_t i = 0; i < head.RowCount; ++i)
+    rows.push_back(ReadTrackRow(block.data(), head, i));
+  return rows;
+}
+
+void PutChunkHead(std::vector<uint8_t> &out, const char *name, uint32_t size) {
+  out.insert(out.end(), name, name + 4);
+  uint8_t bytes[4];
+  put_be32(bytes, size);
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+void PutBe(std::vector<uint8_t> &out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i)
+    out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// One 8-byte CUEX entry.
+void PutCueEntry(std::vector<uint8_t> &out, uint8_t adrControl, uint8_t track, uint8_t index, int64_t lba) {
+  out.push_back(uint8_t((adrControl << 4) | (adrControl >> 4)));
+  out.push_back(track);
+  out.push_back(index);
+  out.push_back(0);
+  PutBe(out, uint32_t(int32_t(lba)), 4);
+}
+
+// The CUEX and DAOX chunks of one session.
+void PutSessionChunks(std::vector<uint8_t> &out, const std::vector<const _ORVEK_TRACK_STRUCTURE *> &tracks,
+                      const _ORVEK_TRACK_STRUCTURE &leadOut, uint32_t Z) {
+  const uint32_t n = uint32_t(tracks.size());
+  PutChunkHead(out, "CUEX", 16 * n + 16);
+  const _ORVEK_TRACK_STRUCTURE &t1 = *tracks.front();
+  PutCueEntry(out, t1.AdrControl, 0, 0, int64_t(StartFrame(t1)) - kLeadInFrames - t1.Pregap);
+  for (const _ORVEK_TRACK_STRUCTURE *t : tracks) {
+    const int64_t start = int64_t(StartFrame(*t)) - kLeadInFrames;
+    PutCueEntry(out, t->AdrControl, EncodeBcd(t->Point), 0, start - t->Pregap);
+    PutCueEntry(out, t->AdrControl, EncodeBcd(t->Point), 1, start);
+  }
+  PutCueEntry(out, leadOut.AdrControl, 0xAA, 1, int64_t(StartFrame(leadOut)) - kLeadInFrames);
+
+  const uint8_t a = tracks.front()->Point, b = tracks.back()->Point;
+  const uint32_t size = (uint32_t(b) - a + 1) * 42 + 22;
+  PutChunkHead(out, "DAOX", size);
+  PutBe(out, size, 4);
+  out.insert(out.end(), 16, 0);
+  out.push_back(a);
+  out.push_back(b);
+  for (const _ORVEK_TRACK_STRUCTURE *t : tracks) {
+    out.insert(out.end(), 12, 0);
+    PutBe(out, Z, 2);
+    out.push_back(Z == 2048 ? 0 : t->Mode == 1 ? 0 : t->Mode == 2 ? 3 : 7);
+    out.insert(out.end(), 3, 0);
+    const uint64_t start = StartFrame(*t);
+    PutBe(out, (start - std::min<uint64_t>(start, t->Pregap)) * Z, 8);
+    PutBe(out, start * Z, 8);
+    PutBe(out, (start + t->Length) * Z, 8);
+  }
+}
+
+} // namespace
+
+void TCDReadThread::ReadToNrg() {
+  auto reader = std::make_unique<OrvekRawCDImageFile>();
+  OrvekRAWCD *disc = nullptr;
+  // An audio CD mounts no session but is still described; only a disc
+  // without a table is refused.
+  reader->OpenDevice(Form->Drive, Form->MaxTransfer);
+  const Rows rows = DescriptorRows(*reader, disc);
+  if (rows.empty() || disc == nullptr) {
+    Form->ResultCode = kReadNoTrackInfo;
+    return;
+  }
+  OrvekRAWFile *file = CreateOutput(Form->OutputPath);
+  if (file == nullptr)
+    return;
+  const uint32_t Z = HasFeature(Form->Drive, 0x001E) ? 2352 : 2048;
+  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / Z);
+  std::vector<uint8_t> buffer(size_t(chunk) * Z);
+  SetGaugeRange(0, int(disc->Size / 2352));
+  LoadTrackExtents();
+
+  uint32_t P = 0;
+  bool failed = false;
+  for (const _ORVEK_TRACK_STRUCTURE &row : rows) {
+    if (!IsTrackPoint(row.Point) || failed || Cancelled())
+      continue;
+    const uint32_t F = StartFrame(row);
+    if (F < P || F < kLeadInFrames) {
+      Form->ResultCode = kReadSectorFailed;
+      break;
+    }
+    std::fill(buffer.begin(), buffer.end(), 0);
+    while (P < F && !failed) {
+      const uint32_t k = std::min(F - P, chunk);
+      failed = !WriteOut(file, buffer.data(), size_t(k) * Z);
+      P += k;
+    }
+    SetGaugePosition(int(P));
+    // Without READ CD a track that holds no data cannot be read at all: it
+    // is stored as zeros without trying (and is no read failure).
+    const bool readable = Z == 2352 || IsDataRow(row);
+    for (uint32_t left = row.Length; left > 0 && !failed && !Cancelled();) {
+      const uint32_t k = std::min(left, chunk);
+      if (readable)
+        ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == 2352 ? ReadCDRaw : ReadBlocks);
+      else
+        std::fill(buffer.begin(), buffer.end(), 0);
+      failed = !WriteOut(file, buffer.data(), size_t(k) * Z);
+      P += k;
+      left -= k;
+      SetGaugePosition(int(P));
+    }
+  }
+  if (Cancelled() || failed) {
+    FinishOutput(file, Form->OutputPath);
+    return;
+  }
+  SetGaugePosition(GaugeMax);
+  const uint64_t D = uint64_t(GetRawFilePos(file));
+
+  std::vector<uint8_t> chunks;
+  std::vector<uint32_t> sinf;
+  std::vector<const _ORVEK_TRACK_STRUCTURE *> tracks;
+  const _ORVEK_TRACK_STRUCTURE *leadOut = nullptr;
+  uint32_t s = 1;
+  for (size_t i = 0; i <= rows.size(); ++i) {
+    if (i == rows.size() || rows[i].Session != s) {
+      if (!tracks.empty() && leadOut != nullptr) {
+        PutSessionChunks(chunks, tracks, *leadOut, Z);
+        sinf.push_back(tracks.front()->Mode == 1 ? 1 : tracks.front()->Mode == 2 ? 2 : 15);
+      }
+      if (i == rows.size())
+        break;
+      tracks.clear();
+      leadOut = nullptr;
+      ++s;
+    }
+    if (IsTrackPoint(rows[i].Point))
+      tracks.push_back(&rows[i]);
+    else if (rows[i].Point == 0xA2)
+      leadOut = &rows[i];
+  }
+  for (uint32_t value : sinf) {
+    PutChunkHead(chunks, "SINF", 4);
+    PutBe(chunks, value, 4);
+  }
+  PutChunkHead(chunks, "MTYP", 4);
+  PutBe(chunks, 1, 4);
+  PutChunkHead(chunks, "END!", 0);
+  chunks.insert(chunks.end(), {'N', 'E', 'R', '5'});
+  PutBe(chunks, D, 8);
+  WriteOut(file, chunks.data(), chunks.size());
+  FinishOutput(file, Form->OutputPath);
+}

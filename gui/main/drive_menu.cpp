@@ -1,0 +1,107 @@
+// The drive submenus of the File menu (open the disc in a drive as an
+// image), and the command that reads a disc into an image file.
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstring>
+#include <memory>
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_commands.h"
+#include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/cd_driver_menu_item.h"
+#include "gui/vcl/components.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+
+namespace {
+
+QByteArray NameOf(const _CDC_CDROM_INFO &drive) {
+  return QByteArray(drive.name, int(strnlen(drive.name, sizeof drive.name)));
+}
+
+} // namespace
+
+void TISOMakerForm::BuildReadCommands() {
+  OpenCDDVDDriver1 = vcl::Named<QMenu>("OpenCDDVDDriver1", "Open CD/DVD Driver", this);
+  OpenCDDVDDriver1->setIcon(DiscIcon);
+  ContinueMultiSessionDisc1 = vcl::Named<QMenu>("ContinueMultiSessionDisc1", "Continue MultiSession Disc", this);
+  QAction *before = FileMenu->actions().size() > 1 ? FileMenu->actions().at(1) : nullptr;
+  FileMenu->insertMenu(before, OpenCDDVDDriver1);
+  FileMenu->insertMenu(before, ContinueMultiSessionDisc1);
+
+  MakeISOfromCDROM1 = vcl::Named<QAction>("MakeISOfromCDROM1", DiscIcon, "Make ISO from CD/DVD-ROM", this);
+  MakeISOfromCDROM1->setStatusTip("Make CD image file from CDROM.");
+  MakeISOfromCDROM1->setToolTip("Make CD image file from CDROM.");
+  ToolsMenu->addAction(MakeISOfromCDROM1);
+  ToolsMenu->menuAction()->setVisible(true);
+  MakeISOToolButton = vcl::Named<QToolButton>("MakeISOToolButton");
+  MakeISOToolButton->setDefaultAction(MakeISOfromCDROM1);
+  MakeISOToolButton->setToolTip("Make CD image file from CDROM.");
+  ISOToolBar->insertWidget(ISOToolBar->actions().value(2), MakeISOToolButton);
+  connect(MakeISOfromCDROM1, &QAction::triggered, this, [this] { MakeISOfromCDROM1Click(); });
+}
+
+void TISOMakerForm::BuildDriveMenu() {
+  ScanDrives();
+  _Array<_CDC_CDROM_INFO> drives(28);
+  GetDriveList(drives);
+  OpenCDDVDDriver1->clear();
+  ContinueMultiSessionDisc1->clear();
+  bool writer = false;
+  for (int i = 0; i < drives.GetCount(); ++i) {
+    auto addItem = [&](QMenu *menu) {
+      auto *item = new TCDDriverMenuItem(menu);
+      item->setObjectName(QString("CDDriverMenuItem%1").arg(i));
+      item->setText(QString::asprintf("%d, %s", i, NameOf(drives[i]).constData()));
+      item->setIcon(DiscIcon);
+      item->DriveName = NameOf(drives[i]);
+      connect(item, &QAction::triggered, this, [this, item] { OpenDiscFromMenu(item); });
+      menu->addAction(item);
+    };
+    addItem(OpenCDDVDDriver1);
+    _CDC_CAPABILITIES caps{};
+    if (GetDriveCapabilities(drives[i].handle, caps) && (caps.write_cdr || caps.write_cdrw)) {
+      addItem(ContinueMultiSessionDisc1);
+      writer = true;
+    }
+  }
+  ContinueMultiSessionDisc1->setEnabled(writer);
+  ReleaseDrives();
+}
+
+void TISOMakerForm::OpenDiscFromMenu(QObject *sender) {
+  auto *item = dynamic_cast<TCDDriverMenuItem *>(sender);
+  if (item == nullptr)
+    return;
+  ScanDrives();
+  _Array<_CDC_CDROM_INFO> drives(28);
+  GetDriveList(drives);
+  for (int i = 0; i < drives.GetCount(); ++i) {
+    if (NameOf(drives[i]) != item->DriveName)
+      continue;
+    uint8_t ready = 0;
+    if (TestUnitReady(drives[i].handle, ready) && ready) {
+      const _DRIVE_IMAGE_PATH record = MakeDriveImagePath(drives[i].handle, drives[i].max_transfer, "CD/DVD Disc");
+      OpenImageByName(QString::fromLatin1(reinterpret_cast<const char *>(&record), int(sizeof record)));
+      UpdateCapacityDisplay();
+    } else {
+      vcl::MessageBox(this, "Please insert a disk into drive.", "Insert Disk");
+    }
+    break;
+  }
+  ReleaseDrives();
+}
+
+void TISOMakerForm::MakeISOfromCDROM1Click() {
+  std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(this));
+  if (dialog->ShowModal() != vcl::mrOk)
+    return;
+  std::unique_ptr<TISOCDRomProgressForm> progress(vcl::CreateForm<TISOCDRomProgressForm>(this, dialog.get()));
+  if (progress->ShowModal() == vcl::mrCancel)
+    vcl::MessageBox(this, CDReadResultText(progress->ResultCode), vcl::MessageText(2, "ERROR"));
+}

@@ -1,0 +1,584 @@
+// Reading discs in emulated drives through the window: the read dialog and
+// its progress form make ISO, BIN/CUE and NRG images and export boot images
+// that peers read back equal to the pressed sources; the drive menus open a
+// disc as an image; empty drives, unreadable sectors and a cancel give their
+// messages and leave no cut image behind.
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTreeWidget>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/drive_list.h"
+#include "gui/dialogs/cd_read_thread.h"
+#include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/cd_driver_menu_item.h"
+#include "gui/support/gui_fixtures.h"
+#include "platform/emudrive/medium_state.h"
+#include "support/emudisc_tool.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::RunPeer;
+using testsupport::ShellQuote;
+using testsupport::WriteWholeFile;
+
+constexpr uint32_t kRaw = 2352;
+
+std::string Msf(uint32_t frames) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, (frames / 75) % 60, frames % 75);
+  return text;
+}
+
+// What one run of the read command asks for.
+struct ReadRequest {
+  const char *product;
+  int format = 0;       // 0 ISO, 1 BIN/CUE, 2 NRG
+  bool exportBoot = false;
+  std::string output;
+  int chooseTrack = -1; // the chooser's row, when a chooser is expected
+};
+
+class ReadDisc : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::ScratchDir;
+    const testsupport::ScratchDir &dir = *dir_;
+    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso", "iat"})
+      if (std::system(("command -v " + std::string(peer) + " >/dev/null").c_str()) != 0)
+        missing_ += std::string(" ") + peer;
+    // A bootable data disc: a no-emulation image of 5 load sectors (2560
+    // bytes, read as two whole sectors) and a file of some 300 sectors.
+    const std::string tree = dir / "boot-tree";
+    std::filesystem::create_directories(tree + "/boot");
+    std::string bootImage(4096, '\0'), big(600000, '\0');
+    for (size_t i = 0; i < bootImage.size(); ++i)
+      bootImage[i] = char(i * 7 + i / 251);
+    for (size_t i = 0; i < big.size(); ++i)
+      big[i] = char(i % 253);
+    WriteWholeFile(tree + "/boot/boot.img", bootImage);
+    WriteWholeFile(tree + "/big.dat", big);
+    WriteWholeFile(tree + "/readme.txt", "bootable disc");
+    RunPeer("genisoimage -quiet -R -J -b boot/boot.img -c boot/boot.cat -no-emul-boot -boot-load-size 5 -o " +
+            ShellQuote(dir / "boot.iso") + " " + ShellQuote(tree));
+    boot_ = ReadWholeFile(dir / "boot.iso");
+
+    // Two sessions: data and audio, then a data session made on top.
+    first_ = MakeIso("alpha");
+    const uint32_t audioAt = uint32_t(first_.size() / 2048);
+    secondStart_ = audioAt + 200 + platform::emu::kFirstSessionGap;
+    second_ = MakeIso("beta", secondStart_, dir / "alpha.iso");
+    // Burning programs give a later session's volume the disc's whole size
+    // (genisoimage -C gives only the session's), and xorriso refuses the
+    // tree otherwise.
+    for (size_t at = 16 * 2048; at + 2048 <= second_.size() && uint8_t(second_[at]) != 255; at += 2048) {
+      const uint32_t whole = secondStart_ + uint32_t(second_.size() / 2048);
+      for (int i = 0; i < 4; ++i) {
+        second_[at + 80 + i] = char(whole >> (8 * i));
+        second_[at + 87 - i] = char(whole >> (8 * i));
+      }
+    }
+    audio_ = testsupport::AudioTrack(200, 3);
+    WriteWholeFile(dir / "two.bin", testsupport::EncodeDataTrack(first_, 0) + audio_ +
+                                        testsupport::EncodeDataTrack(second_, secondStart_));
+    WriteWholeFile(dir / "two.cue", "FILE \"two.bin\" BINARY\nREM SESSION 01\n  TRACK 01 MODE1/2352\n"
+                                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
+                                        Msf(audioAt) + "\nREM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 " +
+                                        Msf(audioAt + 200) + "\n");
+
+    // A volume size far past the disc's end, as a damaged disc may hold.
+    std::string huge = boot_;
+    for (int i = 0; i < 4; ++i)
+      huge[16 * 2048 + 80 + i] = huge[16 * 2048 + 87 - i] = char(0x7FFFFFF0u >> (8 * i));
+    WriteWholeFile(dir / "huge.iso", huge);
+    const std::string tool = ShellQuote(testsupport::EmudiscToolPath());
+    RunPeer(tool + " press " + ShellQuote(dir / "huge") + " --from " + ShellQuote(dir / "huge.iso"));
+    RunPeer(tool + " press " + ShellQuote(dir / "cd") + " --from " + ShellQuote(dir / "boot.iso"));
+    RunPeer(tool + " press " + ShellQuote(dir / "bad") + " --from " + ShellQuote(dir / "boot.iso"));
+    RunPeer(tool + " press " + ShellQuote(dir / "dvd") + " --from " + ShellQuote(dir / "boot.iso") +
+            " --profile dvd-rom");
+    RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
+    // The bad disc fails at a sector of big.dat and at the boot image's second sector.
+    WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
+                                   "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
+                                   "vendor=ORVEK product=\"EMU TWO\" kind=writer medium=two\n"
+                                   "vendor=ORVEK product=\"EMU EMPTY\" kind=writer\n"
+                                   "vendor=ORVEK product=\"EMU BAD\" kind=reader medium=bad read_errors=" +
+                                       std::to_string(BootImageLba() + 1) + "," + std::to_string(BigFileLba() + 7) +
+                                       "\n"
+                                       "vendor=ORVEK product=\"EMU HUGE\" kind=reader medium=huge\n");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(missing_, "") << "missing peers:" << missing_;
+    setenv("ORVEK_DRIVES", (*dir_ / "drives").c_str(), 1);
+    ASSERT_EQ(InitDeviceLayer(), 256);
+    ReleaseDrives();
+    harness_ = std::make_unique<testsupport::MainWindowHarness>();
+  }
+  void TearDown() override {
+    harness_.reset();
+    TCDReadThread::GaugeStepHook = nullptr;
+    ShutdownDeviceLayer();
+    unsetenv("ORVEK_DRIVES");
+  }
+
+  static std::string MakeIso(const std::string &tag, uint32_t start = 0, const std::string &previous = "") {
+    const testsupport::ScratchDir &dir = *dir_;
+    const std::string tree = dir / ("tree-" + tag);
+    std::filesystem::create_directories(tree + "/sub");
+    WriteWholeFile(tree + "/" + tag + ".txt", "file of " + tag);
+    WriteWholeFile(tree + "/sub/" + tag + ".dat", std::string(90000, tag[0]));
+    std::string command = "genisoimage -quiet -R -J -o " + ShellQuote(dir / (tag + ".iso"));
+    if (!previous.empty())
+      command += " -C 0," + std::to_string(start) + " -M " + ShellQuote(previous);
+    RunPeer(command + " " + ShellQuote(tree));
+    return ReadWholeFile(dir / (tag + ".iso"));
+  }
+
+  // Where xorriso says the boot image lies and how many 512-byte sectors it loads.
+  static std::pair<uint32_t, uint32_t> BootImageReport() {
+    const std::string out = RunPeer("xorriso -indev " + ShellQuote(*dir_ / "boot.iso") +
+                                    " -report_el_torito plain 2>/dev/null");
+    std::smatch found;
+    static const std::regex line(R"(El Torito boot img :\s+1\s+\S+\s+\S+\s+\S+\s+\S+\s+\S+\s+(\d+)\s+(\d+))");
+    if (!std::regex_search(out, found, line))
+      return {0, 0};
+    return {uint32_t(std::stoul(found[2])), uint32_t(std::stoul(found[1]))};
+  }
+  static uint32_t BootImageLba() { return BootImageReport().first; }
+  static uint32_t BigFileLba() {
+    const std::string out = RunPeer("isoinfo -R -l -i " + ShellQuote(*dir_ / "boot.iso"));
+    std::smatch found;
+    static const std::regex line(R"(\[\s*(\d+)\s+\d+\]\s+big\.dat)");
+    return std::regex_search(out, found, line) ? uint32_t(std::stoul(found[1])) : 0;
+  }
+
+  TISOMakerForm &Form() { return *harness_->Form; }
+  testsupport::ScriptedUi &Ui() { return harness_->Ui; }
+
+  // Queues the answers of the read dialog (drive, format, name) and of the
+  // progress form (waits for the worker's end), then runs the command.
+  void RunRead(const ReadRequest &request, const std::function<void(TISOCDRomProgressForm *)> &whileRunning = {}) {
+    Ui().ModalAnswers.push_back([request](QDialog *form) {
+      auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
+      dialog->DriverComboBox->setCurrentIndex(dialog->DriverComboBox->findText(request.product, Qt::MatchContains));
+      dialog->FormatComboBox->setCurrentIndex(request.format);
+      dialog->FormatComboBoxChange();
+      if (request.exportBoot) {
+        dialog->RadioButton2->setChecked(true);
+        dialog->RadioButton2Click();
+      }
+      dialog->ISONameEdit->setText(QString::fromStdString(request.output));
+      return dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel;
+    });
+    Ui().ModalAnswers.push_back([whileRunning](QDialog *form) {
+      auto *progress = static_cast<TISOCDRomProgressForm *>(form);
+      while (!progress->Finished) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (whileRunning)
+          whileRunning(progress);
+        QThread::usleep(200);
+      }
+      return progress->GetModalResult();
+    });
+    if (request.chooseTrack >= 0)
+      Ui().ModalAnswers.push_back([request](QDialog *form) {
+        auto *chooser = static_cast<TISOSelSessionForm *>(form);
+        chooser->TrkListView->setCurrentItem(chooser->TrkListView->topLevelItem(request.chooseTrack));
+        chooser->OkBtnClick();
+        return chooser->GetModalResult();
+      });
+    Form().MakeISOfromCDROM1Click();
+  }
+  // The texts of the message boxes shown so far.
+  QStringList Messages() {
+    QStringList texts;
+    for (const auto &box : Ui().MessageBoxes)
+      texts << box.Text + " | " + box.Caption;
+    return texts;
+  }
+
+  static testsupport::ScratchDir *dir_;
+  static std::string boot_, first_, second_, audio_, missing_;
+  static uint32_t secondStart_;
+  std::unique_ptr<testsupport::MainWindowHarness> harness_;
+};
+
+testsupport::ScratchDir *ReadDisc::dir_ = nullptr;
+std::string ReadDisc::boot_, ReadDisc::first_, ReadDisc::second_, ReadDisc::audio_, ReadDisc::missing_;
+uint32_t ReadDisc::secondStart_ = 0;
+
+TEST_F(ReadDisc, PressedCdAndDvdReadIntoIsoEqualToTheirSource) {
+  for (const char *product : {"EMU CD", "EMU DVD"}) {
+    SCOPED_TRACE(product);
+    const std::string out = *dir_ / (std::string(product + 4) + ".iso");
+    RunRead({product, 0, false, out});
+    EXPECT_EQ(Messages(), QStringList());
+    const std::string image = ReadWholeFile(out);
+    EXPECT_EQ(image.size(), boot_.size());
+    EXPECT_TRUE(image == boot_);
+    EXPECT_NE(RunPeer("isoinfo -R -f -i " + ShellQuote(out)).find("/big.dat"), std::string::npos);
+    EXPECT_NE(RunPeer("7z l " + ShellQuote(out)).find("readme.txt"), std::string::npos);
+  }
+}
+
+TEST_F(ReadDisc, LaterSessionOfATwoSessionCdBecomesTheImagesFileSystem) {
+  const std::string out = *dir_ / "two.iso";
+  RunRead({"EMU TWO", 0, false, out, 2});
+  ASSERT_EQ(Messages(), QStringList({"This is a multi-session disc, please select tract you want to export! | Information"}));
+  ASSERT_EQ(Ui().Modals.size(), 3u);
+  EXPECT_EQ(Ui().Modals[2].Name, "ISOSelSessionForm");
+  const std::string image = ReadWholeFile(out);
+  // Sector for sector the disc, up to the second session's volume end ...
+  ASSERT_EQ(image.size(), size_t(secondStart_) * 2048 + second_.size());
+  EXPECT_TRUE(image.substr(size_t(secondStart_) * 2048) == second_);
+  EXPECT_TRUE(image.substr(0, 16 * 2048) == first_.substr(0, 16 * 2048));
+  EXPECT_TRUE(image.substr(32 * 2048, first_.size() - 32 * 2048) == first_.substr(32 * 2048));
+  EXPECT_EQ(image.substr(first_.size(), 200 * 2048), std::string(200 * 2048, '\0')); // the audio track
+  // ... with the last session's descriptors at sector 16, so peers list its tree.
+  EXPECT_TRUE(image.substr(16 * 2048, 2048) == second_.substr(16 * 2048, 2048));
+  for (const std::string &listing : {RunPeer("isoinfo -R -f -i " + ShellQuote(out)),
+                                     RunPeer("xorriso -indev " + ShellQuote(out) + " -find / 2>/dev/null"),
+                                     RunPeer("7z l " + ShellQuote(out))}) {
+    EXPECT_NE(listing.find("beta.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("alpha.txt"), std::string::npos) << listing;
+  }
+}
+
+TEST_F(ReadDisc, ChoosingTheAudioTrackSaysItsAnAudioCd) {
+  RunRead({"EMU TWO", 0, false, *dir_ / "audio.iso", 1});
+  ASSERT_EQ(Messages().size(), 2);
+  EXPECT_EQ(Messages()[1], "It's Audio CD | ERROR");
+  // The chooser's sizes reach the disc's end (its last sector counted).
+  EXPECT_FALSE(std::filesystem::exists(*dir_ / "audio.iso"));
+}
+
+TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
+  const std::string out = *dir_ / "copy.bin";
+  RunRead({"EMU TWO", 1, false, out});
+  EXPECT_EQ(Messages(), QStringList());
+  const std::string cue = ReadWholeFile(*dir_ / "copy.cue");
+  const uint32_t audioAt = uint32_t(first_.size() / 2048);
+  EXPECT_EQ(cue, "FILE \"copy.bin\" BINARY\r\nREM SESSION 01\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n"
+                 "   TRACK 02 AUDIO\r\n      INDEX 01 " +
+                     Msf(audioAt) + "\r\nREM SESSION 02\r\n   TRACK 03 MODE1/2352\r\n      INDEX 01 " +
+                     Msf(secondStart_) + "\r\n");
+  // Every sector up to and including the last one the disc holds.
+  const std::string bin = ReadWholeFile(out);
+  const size_t sectors = secondStart_ + second_.size() / 2048;
+  ASSERT_EQ(bin.size(), sectors * kRaw);
+  EXPECT_TRUE(bin.substr(0, first_.size() / 2048 * kRaw) == testsupport::EncodeDataTrack(first_, 0));
+  EXPECT_TRUE(bin.substr(size_t(audioAt) * kRaw, audio_.size()) == audio_);
+  EXPECT_TRUE(bin.substr(size_t(secondStart_) * kRaw) == testsupport::EncodeDataTrack(second_, secondStart_));
+  // cd-info lists the three tracks; cd-read gives the raw sectors back.
+  const std::string info = RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(*dir_ / "copy.cue"));
+  EXPECT_NE(info.find("  1: 00:02:00  000000 data"), std::string::npos) << info;
+  EXPECT_NE(info.find("  2: " + Msf(audioAt + 150) + "  " + std::to_string(1000000 + audioAt).substr(1) + " audio"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("  3: " + Msf(secondStart_ + 150)), std::string::npos) << info;
+  for (uint32_t lba : {0u, 17u, audioAt + 5, uint32_t(sectors - 1)}) {
+    SCOPED_TRACE(lba);
+    const bool audio = lba >= audioAt && lba < secondStart_;
+    const std::string got = *dir_ / "sector.raw";
+    RunPeer("cd-read --no-header --cue-file " + ShellQuote(*dir_ / "copy.cue") + " -m " + (audio ? "audio" : "m1f1") +
+            " -s " + std::to_string(lba) + " -n 1 -o " + ShellQuote(got) + " >/dev/null");
+    EXPECT_TRUE(ReadWholeFile(got) == (audio ? bin.substr(size_t(lba) * kRaw, kRaw) : bin.substr(size_t(lba) * kRaw + 16, 2048)));
+  }
+  // bchunk splits it into the tracks: the data track's user data is the ISO.
+  RunPeer("cd " + ShellQuote(dir_->path()) + " && bchunk -w copy.bin copy.cue split >/dev/null");
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "split01.iso") == first_);
+  EXPECT_EQ(std::filesystem::file_size(*dir_ / "split02.wav"), 44 + (secondStart_ - audioAt) * kRaw);
+}
+
+TEST_F(ReadDisc, OneTrackCdGetsASheetWithoutSessions) {
+  const std::string out = *dir_ / "one.bin";
+  RunRead({"EMU CD", 1, false, out});
+  EXPECT_EQ(Messages(), QStringList());
+  EXPECT_EQ(ReadWholeFile(*dir_ / "one.cue"),
+            "FILE \"one.bin\" BINARY\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n");
+  EXPECT_EQ(std::filesystem::file_size(out), boot_.size() / 2048 * kRaw);
+  RunPeer("cd " + ShellQuote(dir_->path()) + " && bchunk one.bin one.cue one >/dev/null");
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "one01.iso") == boot_);
+}
+
+TEST_F(ReadDisc, NrgImagesOpenInOurReaderAndInPeers) {
+  struct Case {
+    const char *product;
+    const char *peer;
+  } cases[] = {{"EMU CD", "iat"}, {"EMU DVD", "nrg2iso"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.product);
+    const std::string out = *dir_ / (std::string(c.product + 4) + ".nrg");
+    RunRead({c.product, 2, false, out});
+    EXPECT_EQ(Messages(), QStringList());
+    const std::string nrg = ReadWholeFile(out);
+    ASSERT_GT(nrg.size(), 12u);
+    EXPECT_EQ(nrg.substr(nrg.size() - 12, 4), "NER5");
+    OrvekNRGImageFile reader;
+    ASSERT_TRUE(reader.Open(out.c_str(), "rb")) << reader.ErrorText;
+    std::string data(boot_.size(), '\0');
+    ASSERT_EQ(reader.Seek(0, 0), 0);
+    ASSERT_EQ(reader.Read(data.data(), data.size()), data.size());
+    EXPECT_TRUE(data == boot_);
+    const std::string iso = *dir_ / (std::string(c.product + 4) + "-peer.iso");
+    RunPeer(std::string(c.peer) + " " + ShellQuote(out) + " " + ShellQuote(iso) + " >/dev/null 2>&1");
+    // nrg2iso copies everything behind the lead-in, the chunks included.
+    EXPECT_TRUE(ReadWholeFile(iso).substr(0, boot_.size()) == boot_);
+    Ui().MessageBoxes.clear();
+  }
+}
+
+TEST_F(ReadDisc, TwoSessionNrgKeepsItsTrackTable) {
+  const std::string out = *dir_ / "two.nrg";
+  RunRead({"EMU TWO", 2, false, out});
+  EXPECT_EQ(Messages(), QStringList());
+  OrvekNRGImageFile reader;
+  reader.Open(out.c_str(), "rb");
+  ASSERT_EQ(reader.Tracks.GetCount(), 3) << reader.ErrorText;
+  EXPECT_EQ(reader.Tracks[1].StartSector, first_.size() / 2048);
+  EXPECT_EQ(reader.Tracks[1].Mode, uint32_t(CUE_MODE_AUDIO));
+  EXPECT_EQ(reader.Tracks[2].StartSector, secondStart_);
+  EXPECT_EQ(reader.Tracks[2].Session, 2);
+  std::string data(second_.size() - 18 * 2048, '\0');
+  ASSERT_EQ(reader.Seek(int64_t(secondStart_ + 18) * 2048, 0), 0);
+  ASSERT_EQ(reader.Read(data.data(), data.size()), data.size());
+  EXPECT_TRUE(data == second_.substr(18 * 2048));
+}
+
+TEST_F(ReadDisc, BootImageExportEqualsWhatXorrisoReports) {
+  const auto [lba, loadSectors] = BootImageReport();
+  ASSERT_EQ(loadSectors, 5u);
+  const std::string out = *dir_ / "boot.bif";
+  RunRead({"EMU CD", 0, true, out});
+  EXPECT_EQ(Messages(), QStringList());
+  // Five load sectors of 512 bytes are two whole 2048-byte sectors.
+  EXPECT_TRUE(ReadWholeFile(out) == boot_.substr(size_t(lba) * 2048, 4096));
+  // A disc without a boot record.
+  RunRead({"EMU TWO", 0, true, *dir_ / "none.bif"});
+  EXPECT_EQ(Messages(), QStringList({"Can't found boot volume,this is nonbootable CD! | ERROR"}));
+}
+
+TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
+  RunRead({"EMU EMPTY", 0, false, *dir_ / "empty.iso"});
+  RunRead({"EMU BAD", 0, true, *dir_ / "bad.bif"});
+  RunRead({"EMU BAD", 0, false, *dir_ / "bad.iso"});
+  EXPECT_EQ(Messages(), QStringList({"No CD in CD-ROM | ERROR", "Failed to Read CD Sector | ERROR",
+                                     "Failed to Read CD Sector | ERROR"}));
+  // The image is whole but for the one sector that could not be read.
+  const std::string image = ReadWholeFile(*dir_ / "bad.iso");
+  ASSERT_EQ(image.size(), boot_.size());
+  const size_t bad = size_t(BigFileLba() + 7) * 2048, bootBad = size_t(BootImageLba() + 1) * 2048;
+  EXPECT_EQ(image.substr(bad, 2048), std::string(2048, '\0'));
+  EXPECT_EQ(image.substr(bootBad, 2048), std::string(2048, '\0'));
+  // A damaged volume size: the copy ends at the disc's last sector.
+  RunRead({"EMU HUGE", 0, false, *dir_ / "huge-copy.iso"});
+  EXPECT_EQ(Messages().size(), 3);
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "huge-copy.iso") == ReadWholeFile(*dir_ / "huge.iso"));
+  std::string expected = boot_;
+  expected.replace(bad, 2048, std::string(2048, '\0'));
+  expected.replace(bootBad, 2048, std::string(2048, '\0'));
+  EXPECT_TRUE(image == expected);
+}
+
+TEST_F(ReadDisc, CancelStopsTheReadAndRemovesTheCutImage) {
+  std::atomic<bool> reached{false}, released{false};
+  TCDReadThread::GaugeStepHook = [&](int position) {
+    if (position > 0 && !reached.exchange(true))
+      while (!released)
+        QThread::usleep(500);
+  };
+  bool clicked = false;
+  int positionAtCancel = 0;
+  for (int format : {0, 1, 2}) {
+    SCOPED_TRACE(format);
+    reached = released = false;
+    clicked = false;
+    const std::string out = *dir_ / ("cut" + std::to_string(format) + (format == 1 ? ".bin" : ".img"));
+    RunRead({"EMU CD", format, false, out}, [&](TISOCDRomProgressForm *progress) {
+      if (reached && !clicked) {
+        positionAtCancel = progress->ExtractProgressBar->value();
+        progress->CancelBitBtn->click();
+        EXPECT_FALSE(progress->CancelBitBtn->isEnabled());
+        clicked = true;
+        released = true;
+      }
+    });
+    EXPECT_TRUE(clicked);
+    EXPECT_GT(positionAtCancel, 0);
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(*dir_ / "cut1.cue"));
+  }
+}
+
+TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
+  QStringList open, writers;
+  for (QAction *item : Form().OpenCDDVDDriver1->actions())
+    open << item->text();
+  for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
+    writers << item->text();
+  ASSERT_EQ(open.size(), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
+  ASSERT_EQ(writers.size(), 2);
+  EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
+  EXPECT_TRUE(writers[1].startsWith("3, ") && writers[1].contains("EMU EMPTY"));
+  EXPECT_TRUE(Form().ContinueMultiSessionDisc1->isEnabled());
+
+  // An empty tray.
+  Form().OpenCDDVDDriver1->actions()[3]->trigger();
+  EXPECT_EQ(Messages(), QStringList({"Please insert a disk into drive. | Insert Disk"}));
+  // The pressed CD: its tree shows, with the disc caption (the open road
+  // offers the session chooser for every disc in a drive).
+  const auto chooseProposed = [](QDialog *form) {
+    auto *chooser = static_cast<TISOMultiSelForm *>(form);
+    const int last = chooser->SessionTreeView->topLevelItemCount() - 1;
+    EXPECT_EQ(chooser->SelectedSession, last + 1);
+    chooser->SessionTreeView->setCurrentItem(chooser->SessionTreeView->topLevelItem(last));
+    chooser->OkBtnClick();
+    return chooser->GetModalResult();
+  };
+  Ui().ModalAnswers.push_back(chooseProposed);
+  Form().OpenCDDVDDriver1->actions()[0]->trigger();
+  EXPECT_EQ(Messages().size(), 1) << Messages().join("\n").toStdString();
+  EXPECT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
+  EXPECT_TRUE(Form().windowTitle().contains("CD/DVD Disc"));
+  // The two-session CD from the writers' menu: the session chooser, then the merged last session.
+  Ui().ModalAnswers.push_back(chooseProposed);
+  Form().ContinueMultiSessionDisc1->actions()[0]->trigger();
+  EXPECT_EQ(testsupport::ShownNames(Form()), QStringList({"sub", "alpha.txt", "beta.txt"}));
+  // A drive that has left the list since the menu was built does nothing.
+  auto *item = dynamic_cast<TCDDriverMenuItem *>(Form().OpenCDDVDDriver1->actions()[0]);
+  ASSERT_NE(item, nullptr);
+  item->DriveName = "NO SUCH DRIVE";
+  const size_t boxes = Ui().MessageBoxes.size();
+  item->trigger();
+  EXPECT_EQ(Ui().MessageBoxes.size(), boxes);
+}
+
+TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
+  std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
+  EXPECT_EQ(dialog->DriverComboBox->count(), 6);
+  EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
+  dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
+  EXPECT_TRUE(dialog->OKBitBtn->isEnabled());
+  const char *bin = std::getenv("ORVEK_BIN_DIR");
+  const QString folder = QString::fromUtf8(bin && *bin ? bin : ".");
+  dialog->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog->grab().save(folder + "/gui-read-disc-form.png"));
+  dialog->hide();
+
+  std::atomic<bool> reached{false}, released{false};
+  TCDReadThread::GaugeStepHook = [&](int position) {
+    if (position * 2 >= int(boot_.size() / 2048) && !reached.exchange(true))
+      while (!released)
+        QThread::usleep(500);
+  };
+  dialog->ISONameEdit->setText(QString::fromStdString(*dir_ / "shot.iso"));
+  std::unique_ptr<TISOCDRomProgressForm> progress(vcl::CreateForm<TISOCDRomProgressForm>(&Form(), dialog.get()));
+  progress->show();
+  while (!reached)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  EXPECT_GT(progress->ExtractProgressBar->value(), 0);
+  EXPECT_TRUE(progress->grab().save(folder + "/gui-read-disc-progress.png"));
+  // The form refuses to close while the read runs.
+  progress->close();
+  EXPECT_TRUE(progress->isVisible());
+  released = true;
+  while (!progress->Finished)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(progress->GetModalResult(), vcl::mrOk);
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "shot.iso") == boot_);
+
+  // The form's own modal loop (no script) ends when the worker has ended.
+  TCDReadThread::GaugeStepHook = nullptr;
+  dialog->ISONameEdit->setText(QString::fromStdString(*dir_ / "modal.iso"));
+  {
+    vcl::UiScript *script = vcl::SetScript(nullptr);
+    std::unique_ptr<TISOCDRomProgressForm> modal(vcl::CreateForm<TISOCDRomProgressForm>(&Form(), dialog.get()));
+    EXPECT_EQ(modal->ShowModal(), vcl::mrOk);
+    EXPECT_TRUE(modal->Finished);
+    vcl::SetScript(script);
+  }
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "modal.iso") == boot_);
+
+  // Translated texts fit as well.
+  for (const char *language : {"German", "Russian"}) {
+    Form().LoadLanguage(language);
+    std::unique_ptr<TISOMakeFromCDRomForm> translated(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
+    EXPECT_NE(translated->windowTitle(), "Make ISO From CDRom");
+    translated->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(translated->grab().save(folder + "/gui-read-disc-form-" + QString(language).toLower() + ".png"));
+  }
+}
+
+TEST(ReadDialog, ExtensionsFollowTheFormatAndOkNeedsANameAndADrive) {
+  struct Case {
+    const char *name, *extension, *expected;
+  } cases[] = {
+      {"", ".bin", ""},
+      {"disc", ".bin", "disc.bin"},
+      {"/a/disc.v1.iso", ".bin", "/a/disc.v1.bin"},
+      {"/a.b/disc", ".nrg", "/a.b/disc.nrg"},
+      {"C:\\x.y\\disc", ".iso", "C:\\x.y\\disc.iso"},
+      {"C:disc.iso", ".bif", "C:disc.bif"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ReplaceFileExtension(c.name, c.extension), QString(c.expected)) << c.name;
+
+  testsupport::ScriptedUi ui;
+  std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(nullptr));
+  // No drive (the device layer lists none here): OK stays off with a name.
+  dialog->ISONameEdit->setText("disc");
+  EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
+  dialog->FormatComboBox->setCurrentIndex(1);
+  dialog->FormatComboBoxChange();
+  EXPECT_EQ(dialog->ISONameEdit->text(), "disc.bin");
+  dialog->RadioButton2->setChecked(true);
+  dialog->RadioButton2Click();
+  EXPECT_EQ(dialog->ISONameEdit->text(), "disc.bif");
+  EXPECT_FALSE(dialog->FormatComboBox->isEnabled());
+  ui.FileAnswers.push_back("/tmp/x.bif");
+  dialog->SpeedButton1Click();
+  ASSERT_EQ(ui.FileDialogs.size(), 1u);
+  EXPECT_EQ(ui.FileDialogs[0].DefaultExt, "bif");
+  EXPECT_EQ(dialog->ISONameEdit->text(), "/tmp/x.bif");
+  dialog->CDImageRadioButton->setChecked(true);
+  dialog->CDImageRadioButtonClick();
+  EXPECT_TRUE(dialog->FormatComboBox->isEnabled());
+  dialog->SpeedButton1Click();
+  EXPECT_EQ(ui.FileDialogs[1].DefaultExt, "bin");
+}
+
+} // namespace
