@@ -3,6 +3,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
+#include "gui/main/Torvekisoform.h"
 
 std::unique_ptr<TISOMultiSelForm> DialogFactory::MakeSessionChooser(QWidget *owner, OrvekFile *reader) {
   std::unique_ptr<TISOMultiSelForm> form(new TISOMultiSelForm(owner, reader));
@@ -26,9 +27,8 @@ int DialogFactory::RunOverwriteQuery(QWidget *owner, const QString &text) {
 // to burn with, and the command ends as if cancelled.
 int DialogFactory::RunBurnDialog(QWidget *) { return vcl::mrCancel; }
 
-// Saving comes with the save dialog; until then nothing can be saved, and
-// the caller goes on as after "No".
-int DialogFactory::RunSaveQuery(QWidget *) { return vcl::mrNo; }
+// The main window asks and saves through the save dialog.
+int DialogFactory::RunSaveQuery(QWidget *) { return ISOMakerForm ? ISOMakerForm->AskToSaveImage() : vcl::mrNo; }
 
 namespace {
 DialogFactory g_builtIn;

@@ -8,6 +8,7 @@
 
 class QWidget;
 class OrvekFile;
+class OrvekISOControl;
 class TISOMultiSelForm;
 class TISOSelSessionForm;
 
@@ -28,6 +29,9 @@ public:
   // The save question before the open image is replaced: 6 nothing to save
   // or saved, 7 No, 2 Cancel.
   virtual int RunSaveQuery(QWidget *owner);
+  // The boot options of the open data image (applied by the dialog itself);
+  // its modal result.
+  virtual int RunBootOptions(QWidget *owner, OrvekISOControl *image);
 };
 
 // The factory in force.

@@ -141,6 +141,7 @@ void TISOMakerForm::BuildControls() {
   RefreshTimer = vcl::Named<QTimer>("RefreshTimer", this);
   RefreshTimer->setInterval(500);
   connect(RefreshTimer, &QTimer::timeout, this, [this] { UpdateCapacityDisplay(); });
+  BuildCommandControls();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -253,9 +254,8 @@ QWidget *TISOMakerForm::BuildImagePages() {
   connect(ISOTreeView, &QTreeWidget::currentItemChanged, this, [this] { ISOTreeViewChange(); });
   connect(ISOListView->header(), &QHeaderView::sectionClicked, this, [this](int column) { ISOListViewColumnClick(column); });
   connect(ISOListView, &QTreeView::doubleClicked, this, [this] { ISOListViewDblClick(); });
-  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    StatusPanels[1]->setText(QString::number(ISOListView->selectionModel()->selectedRows().size()));
-  });
+  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { ISOListViewChange(); });
   return stack;
 }
 
