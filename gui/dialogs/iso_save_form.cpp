@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStyle>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <system_error>
 
@@ -79,19 +80,24 @@ TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(346, 135);
   Animate1 = vcl::Named<QLabel>("Animate1");
-  Animate1->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(32, 32));
+  Animate1->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(40, 40));
   NameLabel = vcl::Named<QLabel>("NameLabel");
   NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   NameLabel->setTextFormat(Qt::PlainText);
+  NameLabel->setWordWrap(true);
   SaveProgressBar = vcl::Named<QProgressBar>("SaveProgressBar");
   SaveProgressBar->setRange(0, 100);
   SaveProgressBar->setValue(0);
   SaveProgressBar->setTextVisible(true);
+  auto *top = new QHBoxLayout;
+  top->setSpacing(12);
+  top->addWidget(Animate1, 0, Qt::AlignTop);
+  top->addWidget(NameLabel, 1);
   auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(14, 12, 14, 14);
-  layout->setSpacing(8);
-  layout->addWidget(Animate1, 0, Qt::AlignLeft);
-  layout->addWidget(NameLabel);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(12);
+  layout->addLayout(top);
+  layout->addStretch(1);
   layout->addWidget(SaveProgressBar);
 }
 
@@ -108,6 +114,12 @@ TISOSaveForm::~TISOSaveForm() {
 
 void TISOSaveForm::FormCreate() {
   vcl::ApplyToForm(this);
+  if (ImageControl == nullptr) {
+    // Nothing to save: the form ends as soon as it is shown.
+    Finished = true;
+    vcl::PostMessage(this, WM_SAVE_FINISHED, 1);
+    return;
+  }
   if (OutputPath.empty() && ImageControl && ImageControl->Reader && ImageControl->Reader->ReadOnly) {
     // A container that cannot be written in place is saved as a new ISO file.
     QString chosen;

@@ -20,11 +20,17 @@ QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback) {
   return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
 
-// A tool button showing an action's icon and text as its tip.
+// A tool button that runs an action and follows its enabled state, with a
+// hint of its own (a default action would put the action's text back as
+// the tip whenever the action changes).
 QToolButton *ButtonFor(const char *name, QAction *action, const char *hint) {
   auto *button = vcl::Named<QToolButton>(name);
-  button->setDefaultAction(action);
+  button->setIcon(action->icon());
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
   button->setToolTip(hint);
+  button->setStatusTip(hint);
   button->setAutoRaise(true);
   return button;
 }
@@ -55,9 +61,11 @@ void TISOMakerForm::BuildCommandControls() {
   FileMenu->insertSeparator(Exit1);
 
   // Tools: the boot image.
-  LoadBootImage1 = Item(this, "LoadBootImage1", "&Load Boot Image ...");
-  ClearBootImage1 = Item(this, "ClearBootImage1", "&Clear Boot Image");
-  SaveBootImage1 = Item(this, "SaveBootImage1", "&Save Boot Image ...");
+  LoadBootImage1 =
+      Item(this, "LoadBootImage1", "&Load Boot Image ...", ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+  ClearBootImage1 = Item(this, "ClearBootImage1", "&Clear Boot Image", ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
+  SaveBootImage1 =
+      Item(this, "SaveBootImage1", "&Save Boot Image ...", ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
   ToolsMenu->addAction(LoadBootImage1);
   ToolsMenu->addAction(ClearBootImage1);
   ToolsMenu->addAction(SaveBootImage1);
@@ -106,11 +114,8 @@ void TISOMakerForm::BuildCommandControls() {
 
   // The tree's tool bar (boot image with its indicator) and popup.
   ToolButton5 = ButtonFor("ToolButton5", LoadBootImage1, "Load boot image ...");
-  ToolButton5->setIcon(ThemeIcon("media-optical", QStyle::SP_DriveCDIcon));
   ToolButton6 = ButtonFor("ToolButton6", ClearBootImage1, "Clear boot information");
-  ToolButton6->setIcon(ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
   BootSaveToolButton = ButtonFor("BootSaveToolButton", SaveBootImage1, "Save Boot Information");
-  BootSaveToolButton->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
   BootImager = vcl::Named<QLabel>("BootImager");
   BootImager->setContentsMargins(6, 0, 6, 0);
   for (QToolButton *button : {ToolButton5, ToolButton6, BootSaveToolButton})

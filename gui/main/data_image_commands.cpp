@@ -133,7 +133,6 @@ bool TISOMakerForm::CloseQuery() { return QuerySaveImage() != vcl::mrCancel; }
 void TISOMakerForm::ShowBootIndicator(bool present) {
   const QIcon icon = QIcon::fromTheme("media-optical", QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon));
   BootImager->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
-  BootImager->setToolTip(present ? "Boot image present" : "No boot image");
   BootSaveToolButton->setEnabled(present);
   SaveBootImage1->setEnabled(present);
 }

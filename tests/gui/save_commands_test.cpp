@@ -451,6 +451,7 @@ TEST(SaveCommands, BootImageLoadSaveAndClearRoundTrip) {
   const std::string floppy = FloppyBootFile(dir), iso = dir / "boot.iso";
   MainWindowHarness h;
   EXPECT_FALSE(h.Form->BootSaveToolButton->isEnabled());
+  EXPECT_TRUE(h.Form->ToolButton5->isEnabled() && h.Form->ToolButton6->isEnabled());
   h.Ui.FileAnswers = {src.Path("alpha.txt"), QString::fromStdString(floppy), QString::fromStdString(iso)};
   h.Form->AddFiles1Click();
   h.Form->ToolButton5Click();
