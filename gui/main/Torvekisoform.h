@@ -165,6 +165,10 @@ public:
   bool ReopenSavedImage(const QString &path, bool addToRecent);
   void AddFiles1Click();
   void Adddirectory1Click();
+  // The Explorer pane's "Add files to the current image file." button.
+  void ToolButton24Click();
+  // Adds disk paths to the listed folder with one overwrite decision.
+  void AddPathsToListedFolder(const QStringList &paths);
   void NewFoldButtonClick();
   void ToolButton8Click();
   void Rename2Click();
@@ -244,7 +248,8 @@ public:
   QAction *New2, *Save1, *SaveAs1, *AddFiles1, *Adddirectory1, *NewFolder1, *Rename1, *Delete1, *Rename2,
       *Delete2, *SelectAll1, *View3, *LoadBootImage1, *ClearBootImage1, *SaveBootImage1;
   QToolButton *NewToolButton, *SaveToolButton, *SaveAsToolButton, *AddFilesToolButton, *AddDirToolButton,
-      *NewFoldButton, *ToolButton7, *ToolButton8, *ISOUpButton, *ToolButton5, *ToolButton6, *BootSaveToolButton;
+      *NewFoldButton, *ToolButton7, *ToolButton8, *ISOUpButton, *ToolButton5, *ToolButton6, *BootSaveToolButton,
+      *ToolButton24;
   QLabel *BootImager;
 
   // Sort state of the list header: column 0-4 and direction.

@@ -131,7 +131,14 @@ void TISOMakerForm::BuildCommandControls() {
   connect(ISOTreeView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ISOTreePopupMenu->popup(ISOTreeView->viewport()->mapToGlobal(at)); });
 
+  // The Explorer pane's button that adds its selected files to the image.
+  QAction *addFromExplorer = Item(this, "AddFromExplorerAction", "Add files to the current image file.",
+                                  ThemeIcon("list-add", QStyle::SP_ArrowUp));
+  ToolButton24 = ButtonFor("ToolButton24", addFromExplorer, "Add files to the current image file.");
+  ExploreToolBar->insertWidget(ExploreToolBar->actions().value(1), ToolButton24);
+
   const std::pair<QAction *, void (TISOMakerForm::*)()> handlers[] = {
+      {addFromExplorer, &TISOMakerForm::ToolButton24Click},
       {New2, &TISOMakerForm::New2Click},
       {Save1, &TISOMakerForm::SaveToolButtonClick},
       {SaveAs1, &TISOMakerForm::SaveAs1Click},

@@ -3,6 +3,7 @@
 // the selection summary, the overwrite check of a name clash, and copying
 // or moving items dragged inside the image.
 #include <QAction>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTreeView>
@@ -121,14 +122,35 @@ void TISOMakerForm::AddFiles1Click() {
   AddFileOpenDialog.MultiSelect = true;
   if (!AddFileOpenDialog.Execute(this))
     return;
+  AddPathsToListedFolder(AddFileOpenDialog.Files);
+}
+
+void TISOMakerForm::AddPathsToListedFolder(const QStringList &paths) {
+  OrvekISONodeTree *folder = ListedFolder;
+  if (folder == nullptr || paths.isEmpty())
+    return;
   vcl::WaitCursor wait;
   OverwriteDecision decision;
-  for (const QString &path : AddFileOpenDialog.Files)
-    if (!AddOnePath(folder, path, decision))
+  for (const QString &path : paths)
+    if (!path.isEmpty() && !AddOnePath(folder, path, decision))
       break;
   if (ListedFolder == folder)
     RefreshList();
   UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::ToolButton24Click() {
+  // The disk-image and audio modes take these files their own way when
+  // they come; the data image adds them to the listed folder.
+  std::vector<int> rows;
+  for (const QModelIndex &index : ExploreShellList->selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  QStringList paths;
+  const QModelIndex root = ExploreShellList->rootIndex();
+  for (int row : rows)
+    paths << ExploreFiles->filePath(ExploreFiles->index(row, 0, root));
+  AddPathsToListedFolder(paths);
 }
 
 void TISOMakerForm::Adddirectory1Click() {

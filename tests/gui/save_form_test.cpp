@@ -4,6 +4,7 @@
 // mid-progress is saved under the build folder for looking at (run under
 // Xvfb with QT_QPA_PLATFORM=xcb for a real window system).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -15,7 +16,11 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "engine/writer/Torvekoutputcontrol.h"
+#include <QFileSystemModel>
+#include <QToolButton>
+#include <QTreeView>
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/gui_fixtures.h"
@@ -55,9 +60,17 @@ struct HeldSave {
   }
 };
 
+// Runs the event loop until done (a minute at most, then the test fails).
 void PumpUntil(const std::function<bool()> &done) {
-  while (!done())
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 60000) {
+      ADD_FAILURE() << "gave up waiting";
+      return;
+    }
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
 }
 
 TEST(SaveForm, ProgressOncePerPercentAndAPictureMidway) {
@@ -100,6 +113,48 @@ TEST(SaveForm, ProgressOncePerPercentAndAPictureMidway) {
   // At most one shown progress report per whole percent (and the first).
   EXPECT_GE(hold.progressShown.load(), 2);
   EXPECT_LE(hold.progressShown.load(), 101);
+}
+
+} // namespace
+
+namespace {
+
+// What each report shows: the error box at once, the Video CD's status
+// texts and the CRC text in the label.
+TEST(SaveForm, ReportsShowTheErrorBoxAndTheStatusTexts) {
+  MainWindowHarness h;
+  std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(h.Form, nullptr, QString()));
+  form->ShowReport(SAVE_ERROR, ISO_ERR_READ, 0);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_FALSE(h.Ui.MessageBoxes[0].Text.isEmpty());
+  const char status[] = "Writing 'track01.mpg' track";
+  form->ShowReport(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>(status), 0);
+  EXPECT_EQ(form->NameLabel->text(), status);
+  form->ShowReport(SAVE_FINISHED, 0, 0);
+  EXPECT_EQ(form->NameLabel->text(), "Please wait, Computing CRC now ...");
+  form->ShowReport(SAVE_PROGRESS, 7, 20);
+  EXPECT_EQ(form->SaveProgressBar->maximum(), 20);
+  EXPECT_EQ(form->SaveProgressBar->value(), 7);
+}
+
+// The Explorer pane's add button puts its selected files into the listed folder.
+TEST(SaveForm, ExplorerAddButtonAddsTheSelectedFiles) {
+  ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "one.txt", "1");
+  testsupport::WriteWholeFile(dir / "two.txt", "22");
+  MainWindowHarness h;
+  // The pane goes to the home folder once the message loop first runs.
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  const QModelIndex root = h.Form->ExploreFiles->setRootPath(QString::fromStdString(dir.path()));
+  h.Form->ExploreShellList->setRootIndex(root);
+  PumpUntil([&] { return h.Form->ExploreFiles->rowCount(root) == 2; });
+  h.Form->ExploreShellList->selectAll();
+  h.Form->ToolButton24->click();
+  QStringList names = testsupport::ShownNames(*h.Form);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"one.txt", "two.txt"}));
 }
 
 } // namespace
