@@ -5,6 +5,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
+#include "gui/main/Torvekisoform.h"
 
 std::unique_ptr<TISOMultiSelForm> DialogFactory::MakeSessionChooser(QWidget *owner, OrvekFile *reader) {
   std::unique_ptr<TISOMultiSelForm> form(new TISOMultiSelForm(owner, reader));
@@ -34,13 +35,11 @@ int DialogFactory::RunBurnCurrentImageDialog(QWidget *owner) {
   return form->ShowModal();
 }
 
-// Saving comes with the save dialog; until then nothing can be saved, and
-// the caller goes on as after "No".
-int DialogFactory::RunSaveQuery(QWidget *) { return vcl::mrNo; }
+// The main window asks and saves through the save dialog.
+int DialogFactory::RunSaveQuery(QWidget *) { return ISOMakerForm ? ISOMakerForm->AskToSaveImage() : vcl::mrNo; }
 
 // The boot options come with the boot options dialog; until then the image
 // stays without a boot image, as after Cancel.
-int DialogFactory::RunBootOptionDialog(QWidget *) { return vcl::mrCancel; }
 
 namespace {
 DialogFactory g_builtIn;

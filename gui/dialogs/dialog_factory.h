@@ -8,6 +8,7 @@
 
 class QWidget;
 class OrvekFile;
+class OrvekISOControl;
 class TISOMultiSelForm;
 class TISOSelSessionForm;
 
@@ -31,8 +32,9 @@ public:
   // The save question before the open image is replaced: 6 nothing to save
   // or saved, 7 No, 2 Cancel.
   virtual int RunSaveQuery(QWidget *owner);
-  // The boot options of the open image (Load Boot Image); its modal result.
-  virtual int RunBootOptionDialog(QWidget *owner);
+  // The boot options of the open data image (applied by the dialog itself);
+  // its modal result.
+  virtual int RunBootOptions(QWidget *owner, OrvekISOControl *image);
 };
 
 // The factory in force.

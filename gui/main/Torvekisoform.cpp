@@ -108,7 +108,6 @@ void TISOMakerForm::BuildControls() {
   BuildMenus();
   BuildToolBar();
   BuildReadCommands();
-  BuildNewImageKinds();
 
   ISOViewerGroup = vcl::Named<QWidget>("ISOViewerGroup");
   auto *pages = new QVBoxLayout(ISOViewerGroup);
@@ -147,6 +146,8 @@ void TISOMakerForm::BuildControls() {
   RefreshTimer = vcl::Named<QTimer>("RefreshTimer", this);
   RefreshTimer->setInterval(500);
   connect(RefreshTimer, &QTimer::timeout, this, [this] { UpdateCapacityDisplay(); });
+  BuildCommandControls();
+  BuildNewImageKinds();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -260,9 +261,8 @@ QWidget *TISOMakerForm::BuildImagePages() {
   connect(ISOTreeView, &QTreeWidget::currentItemChanged, this, [this] { ISOTreeViewChange(); });
   connect(ISOListView->header(), &QHeaderView::sectionClicked, this, [this](int column) { ISOListViewColumnClick(column); });
   connect(ISOListView, &QTreeView::doubleClicked, this, [this] { ISOListViewDblClick(); });
-  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    StatusPanels[1]->setText(QString::number(ISOListView->selectionModel()->selectedRows().size()));
-  });
+  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { ISOListViewChange(); });
   return stack;
 }
 

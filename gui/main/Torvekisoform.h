@@ -177,6 +177,66 @@ public:
   QAction *MakeISOfromCDROM1 = nullptr, *BootableCDDVDImage1 = nullptr, *DVDVideoimage1 = nullptr,
           *XBOXDVDimage1 = nullptr, *PSP1 = nullptr;
   QToolButton *MakeISOToolButton = nullptr;
+  // Data-image file commands: new, save, edit, boot image.
+  void New2Click();
+  void SaveToolButtonClick();
+  void SaveAs1Click();
+  // The save question itself (what the built-in dialog factory runs): 6
+  // nothing to save or saved, 7 No, 2 Cancel or a failed save.
+  int AskToSaveImage();
+  // "Save ISO File"; true with the chosen path.
+  bool ExecuteISOSaveDialog(QString &path);
+  // Runs the save dialog over the open image (empty path: in place); its result.
+  int RunSaveForm(const QString &path);
+  // Saves (empty path: in place), shows a failure, else opens reopen.
+  void SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent);
+  // Opens a saved file as the open image (engine, then generic reader); silent.
+  bool ReopenSavedImage(const QString &path, bool addToRecent);
+  void AddFiles1Click();
+  void Adddirectory1Click();
+  // The Explorer pane's "Add files to the current image file." button.
+  void ToolButton24Click();
+  // Adds disk paths to the listed folder with one overwrite decision.
+  void AddPathsToListedFolder(const QStringList &paths);
+  void NewFoldButtonClick();
+  void ToolButton8Click();
+  void Rename2Click();
+  // End of a tree label edit: the new name, cut and checked, or the old one.
+  void ISOTreeViewEdited(QTreeWidgetItem *item, QString text);
+  void ISOUpButtonClick();
+  void View3Click();
+  void ISOListViewChange();
+  void ToolButton5Click();
+  void ToolButton6Click();
+  void BootSaveToolButtonClick();
+  void ShowBootIndicator(bool present);
+  int AddFolderNode(OrvekISONodeTree *folder, const char *name, OrvekISONodeTree **out);
+  // Copies (or moves) the items selected in one of the image views into target.
+  void CopyDraggedNodes(OrvekISONodeTree *target, bool move, bool fromList);
+  bool CloseQuery() override;
+
+  // One command's answers to name clashes ("to all" and "overwrite").
+  struct OverwriteDecision {
+    bool ToAll = false;
+    bool Overwrite = false;
+  };
+  enum class OverwriteVerdict { Replace, Skip, Stop };
+  // The overwrite check of one clash with name in target; on Replace,
+  // existing is the node to remove first.
+  OverwriteVerdict OverwriteCheck(OrvekISONodeTree *target, const QString &name, OverwriteDecision &decision,
+                                  OrvekISONodeObject *&existing);
+  // Adds one disk path to folder after the overwrite check; false ends the command.
+  bool AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision);
+  // The list shows the folder's children anew.
+  void RefreshList();
+
+  // Recent files (File > Reopen), oldest first.
+  void AddToRecentFiles(const QString &path);
+  void RebuildReopenMenu();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  void ReopenItemClick(QAction *item);
+  QStringList RecentFiles;
 
   // Members other forms read.
   OrvekISOControl *ImageControl = nullptr;
@@ -212,6 +272,14 @@ public:
   QStatusBar *ISOStatusBar;
   QLabel *StatusPanels[3];
   QTimer *RefreshTimer;
+  // Components of the data-image commands.
+  QMenu *New1, *Reopen1, *ISOViewPopupMenu, *ISOTreePopupMenu;
+  QAction *New2, *Save1, *SaveAs1, *AddFiles1, *Adddirectory1, *NewFolder1, *Rename1, *Delete1, *Rename2,
+      *Delete2, *SelectAll1, *View3, *LoadBootImage1, *ClearBootImage1, *SaveBootImage1;
+  QToolButton *NewToolButton, *SaveToolButton, *SaveAsToolButton, *AddFilesToolButton, *AddDirToolButton,
+      *NewFoldButton, *ToolButton7, *ToolButton8, *ISOUpButton, *ToolButton5, *ToolButton6, *BootSaveToolButton,
+      *ToolButton24;
+  QLabel *BootImager;
 
   // Sort state of the list header: column 0-4 and direction.
   int SortColumn = 0;
@@ -224,6 +292,7 @@ private:
   void BuildConvertCommands();
   // Extract with the node list the command picked (the tree's or the list's).
   void RunExtract(bool fromTree);
+  void BuildCommandControls();
   void BuildMenus();
   void BuildToolBar();
   QWidget *BuildImagePages();
@@ -243,6 +312,8 @@ private:
   bool SwitchLanguage(LanguageRow *row);
 
   QAction *checkedLanguage_ = nullptr;
+  QTreeWidgetItem *editingTreeItem_ = nullptr; // the tree item whose name is in edit
+  bool recentPaused_ = false;                   // a Reopen entry adds its path itself
   OrvekISONodeObject *highlightedNode_ = nullptr;
   bool quitRequested_ = false;
   bool destroyed_ = false;

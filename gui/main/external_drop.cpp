@@ -7,11 +7,7 @@
 #include <QUrl>
 
 #include "engine/image/Torvekisoobjtree.h"
-#include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
-#include "gui/vcl/message_box.h"
-#include "gui/vcl/texts.h"
 #include "gui/vcl/wait_cursor.h"
 
 namespace {
@@ -116,46 +112,10 @@ void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths,
   if (firstIsFolder) {
     DragFolders.Add(MakeText(paths.takeFirst().toUtf8().constData()));
   }
-  int toAll = vcl::mrNone; // mrYesToAll or mrNoToAll once given
-  for (const QString &path : paths) {
-    const QString base = path.section('/', -1);
-    const QByteArray baseName = base.toUtf8();
-    if (target->ChildExists(baseName.constData())) {
-      int answer = toAll;
-      if (answer == vcl::mrNone) {
-        answer = Dialogs().RunOverwriteQuery(
-            this, vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?").replace("%s", base));
-        if (answer == vcl::mrCancel)
-          break;
-        if (answer == vcl::mrYesToAll || answer == vcl::mrNoToAll)
-          toAll = answer;
-      }
-      if (answer != vcl::mrYes && answer != vcl::mrYesToAll)
-        continue;
-      OrvekISONodeObject *existing = target->FindChild(baseName.constData());
-      if (existing && (existing->State & NODE_STATE_SYSTEM)) {
-        vcl::MessageBox(this, QString("'%1' is a system object so that it can't be replaced!").arg(
-                                  QString::fromUtf8(existing->Name.GetData())),
-                        "ERROR");
-        continue;
-      }
-      if (existing) {
-        RemoveNodeFromViews(existing);
-        if (target == ListedFolder)
-          ISOListModel->ResetRows();
-      }
-    }
-    OrvekISONodeObject *added = nullptr;
-    const int code = target->AddPath(path.toUtf8().constData(), &added);
-    if (code != 0) {
-      vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+  OverwriteDecision decision;
+  for (const QString &path : paths)
+    if (!AddOnePath(target, path, decision))
       break;
-    }
-    if (added && added->IsFolder() && target->TreeItem) {
-      auto *folder = static_cast<OrvekISONodeTree *>(added);
-      AddTreeNodes(MakeTreeItem(static_cast<QTreeWidgetItem *>(target->TreeItem), folder), folder);
-    }
-  }
   if (target == ListedFolder)
     ISOListModel->ResetRows();
   UpdateCapacityDisplay();

@@ -82,7 +82,8 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
     vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
     return false;
   }
-  // The recent-file list comes with the File menu's Reopen entries.
+  if (!recentPaused_)
+    AddToRecentFiles(path);
   InstallImage(image);
   return true;
 }
@@ -98,8 +99,10 @@ bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
       image = TryOpen(path, 1, nullptr, nullptr, code);
     if (image == nullptr)
       vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
-    else
+    else {
+      AddToRecentFiles(path);
       InstallImage(image);
+    }
     UpdateCapacityDisplay();
     return true;
   }

@@ -22,6 +22,10 @@ void ImageTreeWidget::keyPressEvent(QKeyEvent *event) {
     form_->DeleteSelectedFolders();
     return;
   }
+  if (event->key() == Qt::Key_F2 && state() != QAbstractItemView::EditingState && currentItem()) {
+    form_->Rename2Click();
+    return;
+  }
   QTreeWidget::keyPressEvent(event);
 }
 

@@ -279,8 +279,6 @@ bool TISOMakerForm::ISOListViewKeyDown(int key, Qt::KeyboardModifiers modifiers)
   return false;
 }
 
-void TISOMakerForm::SelectAll1Click() { ISOListView->selectAll(); }
-
 bool TISOMakerForm::ISOListViewEditing(int row) const {
   const OrvekISONodeObject *node = ISOListModel->NodeAt(row);
   return node && !IsSystem(node);

@@ -38,6 +38,7 @@ void TISOMakerForm::FormCreate() {
   RebuildImageTree();
   NodeRemovedCallbackHook = NodeRemovedCallback;
   UpdateCapacityDisplay();
+  LoadRecentFiles();
   BuildLanguageMenu();
   BuildDriveMenu();
   if (std::string stored; ReadLanguageSetting(stored))
@@ -75,6 +76,7 @@ void TISOMakerForm::FormDestroy() {
   SetImageMode(0);
   NodeRemovedCallbackHook = nullptr;
   SaveWindowLayout();
+  SaveRecentFiles();
   // Only the folder MakeTempFolder made for this window is ever deleted;
   // when none could be made the path is empty and nothing goes.
   if (TempFolder.GetData() && TempFolder.GetData()[0]) {
@@ -150,6 +152,7 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
   }
   setWindowTitle(caption);
   CaptionMarked = false;
+  ShowBootIndicator(image->HasBootImage());
   RebuildImageTree();
   if (previous)
     DeleteObjectInBackground(previous);

@@ -14,13 +14,8 @@
 #include "gui/vcl/texts.h"
 
 void TISOMakerForm::BuildNewImageKinds() {
-  // The New submenu may already carry the plain data image; the special
-  // kinds go behind what is there.
-  QMenu *menu = FileMenu->findChild<QMenu *>("New1", Qt::FindDirectChildrenOnly);
-  if (menu == nullptr) {
-    menu = vcl::Named<QMenu>("New1", "&New", FileMenu);
-    FileMenu->insertMenu(FileMenu->actions().value(0), menu);
-  }
+  // The special kinds go behind the plain data image of the New submenu.
+  QMenu *menu = New1;
   NewMenu = menu;
   BootableCDDVDImage1 = vcl::Named<QAction>("BootableCDDVDImage1", "Bootable CD/DVD Image", this);
   DVDVideoimage1 = vcl::Named<QAction>("DVDVideoimage1", "DVD Video image", this);
@@ -49,7 +44,7 @@ bool TISOMakerForm::StartNewDataImage() {
 
 void TISOMakerForm::BootableCDDVDImage1Click() {
   if (StartNewDataImage())
-    Dialogs().RunBootOptionDialog(this);
+    Dialogs().RunBootOptions(this, ImageControl);
 }
 
 void TISOMakerForm::DVDVideoimage1Click() {

@@ -22,6 +22,8 @@ QString RunFileDialog(QWidget *owner, FileDialogCall call) {
     return script->AnswerFileDialog(call);
   switch (call.Mode) {
   case FileDialogCall::Open:
+    if (call.Multi)
+      return QFileDialog::getOpenFileNames(owner, call.Title, call.InitialName, call.Filter).join('\n');
     return QFileDialog::getOpenFileName(owner, call.Title, call.InitialName, call.Filter);
   case FileDialogCall::Save: {
     QString chosen = QFileDialog::getSaveFileName(owner, call.Title, call.InitialName, call.Filter);
@@ -37,11 +39,14 @@ QString RunFileDialog(QWidget *owner, FileDialogCall call) {
 
 bool Execute(QWidget *owner, TOpenDialog &dialog, FileDialogCall::Kind mode) {
   FileDialogCall call{mode, dialog.Title, ConvertFilter(dialog.Filter), BareExtension(dialog.DefaultExt),
-                      dialog.FileName};
+                      dialog.FileName, mode == FileDialogCall::Open && dialog.MultiSelect};
   QString chosen = RunFileDialog(owner, call);
   if (chosen.isEmpty())
     return false;
-  dialog.FileName = chosen;
+  dialog.Files = call.Multi ? chosen.split('\n', Qt::SkipEmptyParts) : QStringList{chosen};
+  if (dialog.Files.isEmpty())
+    return false;
+  dialog.FileName = dialog.Files.front();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Open, save and folder dialogs. Filters are written as the forms list them,
 // "Description|*.a;*.b|All Files(*.*)|*.*", and turned into Qt's form here.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,7 +16,9 @@ public:
   QString Title;
   QString Filter;     // class-library form
   QString DefaultExt; // "iso" or "*.iso"; added to a saved name without one
-  QString FileName;   // in: proposed name; out: the chosen path
+  QString FileName;   // in: proposed name; out: the chosen path (the first one)
+  bool MultiSelect = false; // an open dialog that takes several files
+  QStringList Files;  // out: every chosen path, in the dialog's order
   // True when the user chose a file (FileName then holds it).
   bool Execute(QWidget *owner);
 };

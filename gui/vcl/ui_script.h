@@ -27,6 +27,7 @@ struct FileDialogCall {
   QString Filter;     // Qt form ("Desc (*.a *.b);;All (*)")
   QString DefaultExt; // without the dot
   QString InitialName;
+  bool Multi = false; // several files may be chosen (the answer holds one a line)
 };
 
 class UiScript {

@@ -22,6 +22,7 @@
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/file_browser_form.h"
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/iso_save_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/dialogs/overwrite_query.h"
@@ -62,10 +63,11 @@ struct Forms {
   // No drive is chosen, so its read ends at once with "No CD".
   std::unique_ptr<TISOCDRomProgressForm> readProgress{
       vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
+  std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, nullptr, QString())};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
-            readDisc.get(), readProgress.get()};
+            readDisc.get(), readProgress.get(), save.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())

@@ -22,7 +22,7 @@ struct KindDialogs : DialogFactory {
   KindDialogs() : previous(SetDialogFactory(this)) {}
   ~KindDialogs() override { SetDialogFactory(previous); }
   int RunSaveQuery(QWidget *) override { return saveAnswer; }
-  int RunBootOptionDialog(QWidget *) override {
+  int RunBootOptions(QWidget *, OrvekISOControl *) override {
     ++bootOptions;
     return vcl::mrCancel;
   }

@@ -1,0 +1,163 @@
+// The data image's file commands: New, Save, Save As with the reopen after
+// a save, the save question before the image is replaced, and the boot
+// image commands.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <memory>
+
+#include "engine/image/Torvekisoobject.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/iso_save_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+bool IsNewImage(const OrvekISOControl *image) { return image == nullptr || image->IsNewImage(); }
+
+QString ImagePathOf(const OrvekISOControl *image) {
+  const char *path = image ? image->ImagePath.GetData() : nullptr;
+  return QString::fromUtf8(path ? path : "");
+}
+
+void ShowError(QWidget *owner, int code) {
+  vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+}
+
+} // namespace
+
+bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
+  vcl::TSaveDialog ISOSaveDialog;
+  ISOSaveDialog.Title = "Save ISO File";
+  ISOSaveDialog.DefaultExt = "iso";
+  ISOSaveDialog.Filter = "*.ISO(ISO File)|*.iso";
+  if (!ISOSaveDialog.Execute(this))
+    return false;
+  path = ISOSaveDialog.FileName;
+  return true;
+}
+
+int TISOMakerForm::RunSaveForm(const QString &path) {
+  std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
+  form->ShowModal();
+  return form->ISOResult;
+}
+
+void TISOMakerForm::SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent) {
+  if (const int result = RunSaveForm(path); result != 0) {
+    ShowError(this, result);
+    return;
+  }
+  ReopenSavedImage(reopen, addToRecent);
+  UpdateCapacityDisplay();
+}
+
+bool TISOMakerForm::ReopenSavedImage(const QString &path, bool addToRecent) {
+  const QByteArray name = path.toUtf8();
+  for (int generic : {0, 1}) {
+    auto image = std::make_unique<OrvekISOControl>();
+    if (image->OpenImage(name.constData(), generic, nullptr, nullptr) == 0) {
+      if (addToRecent)
+        AddToRecentFiles(path);
+      InstallImage(image.release());
+      return true;
+    }
+  }
+  // The saved file is there; the image that was saved stays open.
+  return false;
+}
+
+void TISOMakerForm::New2Click() {
+  StartNewDataImage();
+}
+
+void TISOMakerForm::SaveToolButtonClick() {
+  // The disk-image and audio modes, and the Video CD and DVD-Video images
+  // (saved through Save As), come with those image kinds.
+  if (ImageControl == nullptr || !ImageControl->Modified)
+    return;
+  QString path;
+  const bool inPlace = !IsNewImage(ImageControl);
+  if (!inPlace && !ExecuteISOSaveDialog(path))
+    return;
+  SaveAndReopen(path, inPlace ? ImagePathOf(ImageControl) : path, false);
+}
+
+void TISOMakerForm::SaveAs1Click() {
+  if (ImageControl == nullptr)
+    return;
+  QString path;
+  if (!ExecuteISOSaveDialog(path))
+    return;
+  SaveAndReopen(path, path, true);
+}
+
+int TISOMakerForm::AskToSaveImage() {
+  if (ImageControl == nullptr || !ImageControl->Modified)
+    return vcl::mrYes;
+  const bool named = !IsNewImage(ImageControl);
+  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ImagePathOf(ImageControl))
+                             : vcl::MessageText(22, "Do you want to save new image file?");
+  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
+  if (answer == vcl::IDNO)
+    return vcl::mrNo;
+  if (answer != vcl::IDYES)
+    return vcl::mrCancel;
+  QString path;
+  if (!named && !ExecuteISOSaveDialog(path))
+    return vcl::mrCancel;
+  // A save that fails keeps the image: the error is shown and the command
+  // that was about to replace it does not go on, so no edits are lost.
+  const int result = RunSaveForm(path);
+  if (result != 0) {
+    ShowError(this, result);
+    return vcl::mrCancel;
+  }
+  return vcl::mrYes;
+}
+
+bool TISOMakerForm::CloseQuery() { return QuerySaveImage() != vcl::mrCancel; }
+
+void TISOMakerForm::ShowBootIndicator(bool present) {
+  const QIcon icon = QIcon::fromTheme("media-optical", QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon));
+  BootImager->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
+  BootSaveToolButton->setEnabled(present);
+  SaveBootImage1->setEnabled(present);
+}
+
+void TISOMakerForm::ToolButton5Click() {
+  if (GetImageMode() != 0) {
+    vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
+    return;
+  }
+  if (Dialogs().RunBootOptions(this, ImageControl) == vcl::mrOk)
+    ShowBootIndicator(ImageControl->HasBootImage());
+}
+
+void TISOMakerForm::ToolButton6Click() {
+  if (GetImageMode() != 0) {
+    vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
+    return;
+  }
+  ImageControl->RemoveBootImage();
+  ShowBootIndicator(ImageControl->HasBootImage());
+}
+
+void TISOMakerForm::BootSaveToolButtonClick() {
+  if (ImageControl == nullptr || !ImageControl->HasBootImage())
+    return;
+  vcl::TSaveDialog BootSaveDialog;
+  BootSaveDialog.Filter = "Boot Image File(*.bif)|*.bif|All Files(*.*)|*.*";
+  if (!BootSaveDialog.Execute(this))
+    return;
+  vcl::WaitCursor wait;
+  if (const int code = ImageControl->ExportBootImage(BootSaveDialog.FileName.toUtf8().constData(), 0); code != 0)
+    ShowError(this, code);
+}
