@@ -121,7 +121,10 @@ int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter) {
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0)
     return 0;
-  DIR *listing = ::fdopendir(::dup(folderFd));
+  const int listingFd = ::dup(folderFd);
+  DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+  if (!listing && listingFd >= 0)
+    ::close(listingFd);
   int removed = 0;
   if (listing) {
     while (const dirent *entry = ::readdir(listing)) {
@@ -157,7 +160,9 @@ bool WorkFile::CreateUnnamed(const std::string &folder) {
   file_.Attach(fd);
   unnamed_ = true;
   // Containers open files by path; without /proc they cannot reach this one.
-  if (!FileExists(OpenPath())) {
+  // The lock matters once the file has its work name for the final rename:
+  // no clean-up may take it then.
+  if (!FileExists(OpenPath()) || !TryLock(fd)) {
     Abandon();
     return false;
   }
