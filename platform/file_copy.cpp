@@ -1,6 +1,7 @@
 #include "platform/file_copy.h"
 
 #include "platform/file.h"
+#include "platform/work_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,15 +15,6 @@ namespace platform {
 namespace {
 
 constexpr size_t kCopyBuffer = size_t{1} << 20;
-
-// The folder part of a path, for the temp file that must share its file
-// system so that the final rename is atomic.
-std::string FolderOf(const std::string &path) {
-  std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Copies in to out: in-kernel when the file systems allow it, otherwise
 // through one large buffer. A read error looks like an early end of file, so
@@ -41,23 +33,6 @@ bool CopyContents(File &in, File &out, int64_t size) {
       return false;
     done += static_cast<int64_t>(got);
   }
-}
-
-// Puts the finished temp file in place. With fail_if_exists nothing that
-// appeared at the target meanwhile is ever replaced.
-bool MoveIntoPlace(const std::string &temp, const std::string &to, bool fail_if_exists) {
-  if (!fail_if_exists)
-    return ::rename(temp.c_str(), to.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS)
-    return false;
-  // File systems without RENAME_NOREPLACE: a hard link also refuses an
-  // existing name.
-  if (::link(temp.c_str(), to.c_str()) != 0)
-    return false;
-  ::unlink(temp.c_str());
-  return true;
 }
 
 } // namespace
@@ -87,24 +62,17 @@ bool CopyFileKeepTimes(const std::string &from, const std::string &to, bool fail
   if (fail_if_exists && ::lstat(to.c_str(), &existing) == 0)
     return false;
 
-  // The copy is built beside the target and renamed over it at the end, so
-  // the target is never seen half written and a symlink there is replaced
-  // rather than written through.
-  std::string temp = FolderOf(to) + "/.orvek-copy-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
+  // The copy is built beside the target and put in its place at the end, so
+  // the target is never seen half written, a symlink there is replaced
+  // rather than written through, and a copy cut short leaves nothing.
+  WorkFile work;
+  if (!work.Create(to))
     return false;
-  File out;
-  out.Attach(fd);
+  File &out = work.Handle();
   timespec times[2] = {src.st_atim, src.st_mtim};
-  bool ok = CopyContents(in, out, src.st_size) &&
-            ::fchmod(fd, src.st_mode & 0777) == 0 &&
-            ::futimens(fd, times) == 0 && out.Sync();
-  out.Close();
-  if (ok && MoveIntoPlace(temp, to, fail_if_exists))
-    return true;
-  ::unlink(temp.c_str());
-  return false;
+  const bool ok = CopyContents(in, out, src.st_size) && ::fchmod(out.Descriptor(), src.st_mode & 0777) == 0 &&
+                  ::futimens(out.Descriptor(), times) == 0 && out.Sync();
+  return ok && work.PutInPlace(fail_if_exists);
 }
 
 } // namespace platform

@@ -99,6 +99,12 @@ std::string RecordIdentifier(const uint8_t *record) {
 
 void OrvekISONodeTree::AttachOrNoteSkipped(OrvekISONodeObject *child, int prepared) {
   const std::string name = child->Name.GetData() ? child->Name.GetData() : "";
+  // A record without a name (a damaged one, or bytes read as records past a
+  // folder's real end) can be neither extracted nor written again.
+  if (prepared == 0 && name.empty()) {
+    child->ReleaseExtents();
+    prepared = ISO_ERR_BAD_FILE_ENTRY;
+  }
   const int attached = AttachPrepared(child, prepared, true);
   if (attached != 0)
     Image->NoteSkippedEntry(this, name, attached);

@@ -88,6 +88,14 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   if (blockSize == 0)
     return ISO_ERR_UDF_BAD_ADDRESS;
 
+  // 0. The name, from the identifier, before anything can fail: an entry
+  // that cannot be read is reported under it.
+  if (rootFlag != 1) {
+    const uint32_t identifierLength = descriptor[kFidIdentifierLength];
+    const uint32_t implementationLength = get_le16(descriptor + kFidImplementationLength);
+    Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
+  }
+
   // 1. Follow the ICB (through indirect entries) to the file entry.
   LongAd icb = ReadLongAd(rootFlag == 1 ? descriptor : descriptor + kFidIcb);
   std::vector<uint8_t> entry;
@@ -227,15 +235,11 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   State = 0;
   StartSector = dataStart;
 
-  // 8. Attributes and name.
-  if (rootFlag == 1) {
+  // 8. Attributes (the name came first).
+  if (rootFlag == 1)
     Attributes = NODE_ATTR_FOLDER;
-  } else {
+  else
     Attributes = (descriptor[kFidCharacteristics] & kFidDirectory) ? uint32_t(NODE_ATTR_FOLDER) : 0u;
-    const uint32_t identifierLength = descriptor[kFidIdentifierLength];
-    const uint32_t implementationLength = get_le16(descriptor + kFidImplementationLength);
-    Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
-  }
 
   // 9. The modification time, kept in UTC: a local time with its offset
   // from Greenwich (in minutes, 12 bits signed; -2047 for none) is moved.

@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint32_t kSector = kLogicalSectorBytes;
 constexpr const char *kXboxLabel = "XBOX DVD";
+// How a UDF tree that failed to load is named among the skipped entries.
+constexpr const char *kUdfRootNote = "(the UDF file system's root folder)";
 constexpr uint32_t kXboxHeaderSector = 32;
 
 // The label holds at most 32 bytes, cut on a character boundary.
@@ -242,7 +244,15 @@ int ReadUdfInto(OrvekISOControl &image) {
   result = image.Root->LoadUdfEntry(info.RootIcb, 1);
   image.Root->SetName(image.Label);
   if (result != 0) {
-    // A half-read UDF tree gives its sectors back; the caller may read ISO 9660 instead.
+    // A tree in a partition we can read that fails to load is damaged: the
+    // caller may show the ISO 9660 tree instead, but a save would then put
+    // that tree in the place of every UDF name and entry, so the loss is
+    // recorded. (A partition of a kind we do not read is no damage.)
+    const uint16_t rootPartition = get_le16(info.RootIcb + 8);
+    if (rootPartition < image.UdfState.Partitions.size() &&
+        image.UdfState.Partitions[rootPartition].Kind != UDF_PARTITION_UNKNOWN)
+      image.NoteSkippedEntry(nullptr, kUdfRootNote, result);
+    // A half-read UDF tree gives its sectors back.
     delete image.Root;
     image.Root = nullptr;
   }

@@ -122,6 +122,9 @@ public:
   void ReportNodeError(OrvekISONodeObject *node, int code);
   // SAVE_FINISHED.
   void ReportFinished();
+  // ISO_ERR_EMPTY_NAME for a node that has no name to write, with the
+  // image's LastErrorText saying which folder holds it (the code has no text).
+  int RefuseNameless(const OrvekISONodeObject *node);
 
   void PushParentDir(_PARENT_DIR_CONTROL *entry);
   // The top of the directory stack, removed or not; null when it is empty.

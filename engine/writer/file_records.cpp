@@ -165,6 +165,14 @@ int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) 
     if (moved != 0)
       return moved;
   }
+  // UDF and Xbox blocks count from the end of the system area, so data a
+  // (crafted) record put inside it cannot be pointed at from there.
+  const OrvekISOControl *image = node->Image;
+  if ((image->Udf || image->Xbox) && node->StartSector < OrvekISOControl::kSystemAreaSectors) {
+    const int moved = target.MoveKeptDataBehind(node, OrvekISOControl::kSystemAreaSectors);
+    if (moved != 0)
+      return moved;
+  }
   place.start = node->StartSector;
   place.size = node->Size;
   place.extendedAttributeLength = node->IsoRecord[1];
@@ -212,9 +220,11 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
 }
 
 int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot) {
-  int result = ISO_ERR_EMPTY_NAME;
+  int result = 0;
   DataPlace place;
-  if (node->Name.GetData() && node->Name[0]) {
+  if (!node->Name.GetData() || !node->Name[0]) {
+    result = target.Run.RefuseNameless(node);
+  } else {
     result = PlaceFileData(target, node, place);
     if (result == 0) {
       node->PlacedSector = place.start;

@@ -207,7 +207,7 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
     return ISO_ERR_NO_PARENT_CONTEXT;
   // The root's name is the label, which may be empty; it is not written.
   if (folder->Parent && (!folder->Name.GetData() || !folder->Name[0]))
-    return ISO_ERR_EMPTY_NAME;
+    return run.RefuseNameless(folder);
   int result = 0;
   if (!parent && (result = PlaceDirectories(folder, target)) != 0)
     return result;

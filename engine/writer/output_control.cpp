@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "container_base.h"
+#include "Torvekisoobjtree.h"
 #include "image_node.h"
 #include "iso_container.h"
 #include "path_tables.h"
@@ -51,6 +52,15 @@ void OutputRunState::ReportNodeError(OrvekISONodeObject *node, int code) {
 }
 
 void OutputRunState::ReportFinished() { Notify(SAVE_FINISHED, 0, 0); }
+
+int OutputRunState::RefuseNameless(const OrvekISONodeObject *node) {
+  if (Image) {
+    const OrvekISONodeObject *folder = node ? node->GetParent() : nullptr;
+    Image->LastErrorText = "An entry without a name in '" + (folder ? GetNodePath(folder, false) : std::string("\\")) +
+                           "' cannot be written; give it a name first.";
+  }
+  return ISO_ERR_EMPTY_NAME;
+}
 
 void OutputRunState::PushParentDir(_PARENT_DIR_CONTROL *entry) { DirectoryStack.Add(entry); }
 

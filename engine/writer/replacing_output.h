@@ -1,10 +1,13 @@
 #pragma once
-// The file a save writes. It is made beside the target under a fresh name
-// and renamed over the target only once it is complete, so a failed save
-// leaves no half-written target, and a save onto the very file the image is
-// read from never truncates what it is still reading.
+// The file a save writes. It is made beside the target (unnamed where the
+// file system allows it) and put over the target only once it is complete,
+// so a failed or killed save leaves no half-written target, and a save onto
+// the very file the image is read from never truncates what it is still
+// reading.
 #include <cstdint>
 #include <string>
+
+#include "platform/work_file.h"
 
 class OrvekFile;
 
@@ -18,7 +21,8 @@ public:
 
   // Creates the container beside target: a raw Mode 2 Form 1 BIN image when
   // raw, else a plain ISO image. False when it cannot be created.
-  bool Create(const std::string &target, bool raw);
+  bool Create(const std::string &target, bool raw,
+              platform::WorkFileKind kind = platform::WorkFileKind::UnnamedWherePossible);
   // The open container; null before Create and after Commit or Abandon.
   OrvekFile *Container() const { return container_; }
   // Closes the container (a BIN frames its sectors), sets a plain image's
@@ -27,8 +31,8 @@ public:
   bool Commit(uint64_t length);
   // Closes and removes the work file.
   void Abandon();
-  // Name of the work file while it exists.
-  const std::string &WorkPath() const { return work_; }
+  // Name of the work file while it has one; empty for an unnamed one.
+  const std::string &WorkPath() const { return work_.Name(); }
 
 private:
   // Closes the container; false when a BIN could not be framed.
@@ -36,6 +40,5 @@ private:
 
   OrvekFile *container_ = nullptr;
   bool raw_ = false;
-  std::string target_;
-  std::string work_;
+  platform::WorkFile work_;
 };

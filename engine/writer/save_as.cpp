@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/text.h"
+#include "platform/work_file.h"
 #include "replacing_output.h"
 #include "Torvekisoobjtree.h"
 #include "run_placements.h"
@@ -141,6 +142,8 @@ int OrvekISOControl::SaveAs(const char *path, SaveCallback callback, uintptr_t u
   const uint64_t sectorBytes = CdXa ? kRawSectorBytes : SaveRun::kSectorBytes;
   if (const int space = CheckFreeDiskSpace(path, uint64_t(UsedSectors) * sectorBytes); space != 0)
     return space;
+  // Work files of saves that were killed before they finished.
+  platform::RemoveStaleWorkFilesBeside(path);
   if (IsUnchangedIsoFile(*this))
     return CopyUnchangedImage(*this, path, callback, user);
   // A new layout holds only what the tree holds: entries the loaders

@@ -126,7 +126,7 @@ int WriteUdfNode(OrvekISONodeObject *node, RecordTarget &target, uint8_t *slot, 
 int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot, UdfFolderFrame *parent) {
   OutputRunState &run = target.Run;
   PlacedSectors entry, streamRun;
-  int result = !parent || HasName(folder) ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
+  int result = !parent || HasName(folder) ? target.Allocate(1, entry) : run.RefuseNameless(folder);
   if (result == 0) {
     const uint32_t entryBlock = LogicalBlock(entry.Start);
     UdfFolderFrame frame;
@@ -178,7 +178,7 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
 int WriteUdfFile(OrvekISONodeFile *file, RecordTarget &target, uint8_t *slot) {
   OutputRunState &run = target.Run;
   PlacedSectors entry, empty;
-  int result = HasName(file) ? target.Allocate(1, entry) : int(ISO_ERR_EMPTY_NAME);
+  int result = HasName(file) ? target.Allocate(1, entry) : run.RefuseNameless(file);
   if (result == 0 && file->Size > 0)
     result = EnsureDataPlaced(file, target);
   if (result == 0 && file->Size == 0)

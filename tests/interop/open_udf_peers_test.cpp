@@ -17,6 +17,7 @@
 #include "support/memory_sectors.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/udf_bridge.h"
 #include "support/source_tree.h"
 #include "support/tree_listing.h"
 
@@ -109,9 +110,7 @@ TEST(OpenUdfPeerImage, UdfTreeMatchesSevenZipAndExtracts) {
   // The same volume without ISO 9660: the recognition sequence moved to
   // sector 16 and the ISO descriptors gone.
   Bytes bytes = ReadImage(bridge);
-  ASSERT_EQ(std::memcmp(bytes.data() + 18 * 2048 + 1, "BEA01", 5), 0) << "genisoimage changed its layout";
-  std::memmove(bytes.data() + 16 * 2048, bytes.data() + 18 * 2048, 3 * 2048);
-  std::memset(bytes.data() + 19 * 2048, 0, 2 * 2048);
+  ASSERT_TRUE(testsupport::StripToUdfOnly(bytes)) << "genisoimage changed its layout";
   SaveImage(only, bytes);
 
   for (const std::string &path : {bridge, only}) {

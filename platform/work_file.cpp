@@ -1,0 +1,259 @@
+#include "platform/work_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kSavingMark[] = ".saving-";
+constexpr char kCopyMark[] = ".orvek-copy-"; // mkostemp names of earlier copies
+// The target's name in a work file's name is cut so that the whole name
+// stays well within the 255 bytes a Linux file name may have.
+constexpr size_t kMaxNamePart = 200;
+// Names tried before giving up when others keep turning out taken.
+constexpr int kNameAttempts = 1000;
+
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// At most kMaxNamePart bytes of name, never ending inside a UTF-8 character.
+std::string NamePart(const std::string &name) {
+  if (name.size() <= kMaxNamePart)
+    return name;
+  size_t cut = kMaxNamePart;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+    --cut;
+  return name.substr(0, cut);
+}
+
+bool AllOf(const std::string &text, size_t from, size_t to, bool (*accept)(char)) {
+  if (from >= to)
+    return false;
+  for (size_t i = from; i < to; ++i)
+    if (!accept(text[i]))
+      return false;
+  return true;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Takes the lock that marks a work file as in use; never waits. The lock
+// goes with the process, so a killed save's file is free to remove.
+bool TryLock(int fd) {
+  int rc;
+  do
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool NotLater(const timespec &a, const timespec &b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+timespec RealNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// Removes folder/name when it is a stale work file (see RemoveStaleWorkFiles).
+bool RemoveIfStale(int folderFd, const std::string &name, const timespec &notAfter) {
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  File held;
+  held.Attach(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+      !NotLater(st.st_mtim, notAfter))
+    return false;
+  // A live save holds its lock from the moment it made the file; a maker
+  // that finds the lock taken here gives that file up.
+  if (!TryLock(fd))
+    return false;
+  // The name must still be the file that was checked and locked.
+  struct stat now;
+  if (::fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino)
+    return false;
+  return ::unlinkat(folderFd, name.c_str(), 0) == 0;
+}
+
+} // namespace
+
+bool IsWorkFileName(const std::string &name) {
+  if (name.size() < 2 || name[0] != '.')
+    return false;
+  const size_t copy = name.rfind(kCopyMark);
+  if (copy == 0)
+    return name.size() == sizeof kCopyMark - 1 + 6 && AllOf(name, sizeof kCopyMark - 1, name.size(), IsAlnum);
+  // ".NAME.saving-HEX-DECIMAL", NAME not empty.
+  const size_t mark = name.rfind(kSavingMark);
+  if (mark == std::string::npos || mark < 2)
+    return false;
+  const size_t first = mark + sizeof kSavingMark - 1;
+  const size_t dash = name.find('-', first);
+  return dash != std::string::npos && AllOf(name, first, dash, IsHexDigit) &&
+         AllOf(name, dash + 1, name.size(), IsDigit);
+}
+
+int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter) {
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0)
+    return 0;
+  const int listingFd = ::dup(folderFd);
+  DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+  if (!listing && listingFd >= 0)
+    ::close(listingFd);
+  int removed = 0;
+  if (listing) {
+    while (const dirent *entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (IsWorkFileName(name) && RemoveIfStale(folderFd, name, notAfter))
+        ++removed;
+    }
+    ::closedir(listing);
+  }
+  ::close(folderFd);
+  return removed;
+}
+
+int RemoveStaleWorkFilesBeside(const std::string &target) { return RemoveStaleWorkFiles(FolderOf(target), RealNow()); }
+
+WorkFile::~WorkFile() { Abandon(); }
+
+bool WorkFile::Create(const std::string &target, WorkFileKind kind) {
+  Abandon();
+  target_ = target;
+  if (kind == WorkFileKind::UnnamedWherePossible && CreateUnnamed(FolderOf(target)))
+    return true;
+  return CreateNamed();
+}
+
+bool WorkFile::CreateUnnamed(const std::string &folder) {
+  int fd;
+  do
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return false; // EOPNOTSUPP/EISDIR where the file system has no unnamed files
+  file_.Attach(fd);
+  unnamed_ = true;
+  // Containers open files by path; without /proc they cannot reach this one.
+  // The lock matters once the file has its work name for the final rename:
+  // no clean-up may take it then.
+  if (!FileExists(OpenPath()) || !TryLock(fd)) {
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+std::string WorkFile::NextName() const {
+  static std::atomic<uint32_t> counter{0};
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%lx-%u", static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
+  return FolderOf(target_) + "/." + NamePart(BaseOf(target_)) + kSavingMark + suffix;
+}
+
+bool WorkFile::CreateNamed() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = NextName();
+    if (!file_.Open(candidate, OpenMode::CreateNew)) {
+      if (errno == EEXIST)
+        continue;
+      return false;
+    }
+    // Locked from the start, so no other process's clean-up takes it; when a
+    // clean-up got here first, it removes this file and we take another.
+    if (!TryLock(file_.Descriptor())) {
+      file_.Close();
+      continue;
+    }
+    name_ = candidate;
+    return true;
+  }
+  return false;
+}
+
+bool WorkFile::LinkUnnamed() {
+  const std::string self = OpenPath();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = NextName();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      // Still locked through our descriptor, so no clean-up takes it.
+      name_ = candidate;
+      unnamed_ = false;
+      return true;
+    }
+    if (errno != EEXIST)
+      return false;
+  }
+  return false;
+}
+
+std::string WorkFile::OpenPath() const {
+  if (unnamed_)
+    return "/proc/self/fd/" + std::to_string(file_.Descriptor());
+  return name_;
+}
+
+bool WorkFile::MoveNameToTarget(bool fail_if_exists) {
+  if (!fail_if_exists) {
+    if (::rename(name_.c_str(), target_.c_str()) != 0)
+      return false;
+    name_.clear();
+    return true;
+  }
+  if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    name_.clear();
+    return true;
+  }
+  // File systems without RENAME_NOREPLACE: a hard link also refuses an
+  // existing name; the work name then goes with Abandon.
+  return (errno == EINVAL || errno == ENOSYS) && ::link(name_.c_str(), target_.c_str()) == 0;
+}
+
+bool WorkFile::PutInPlace(bool fail_if_exists) {
+  if (!file_.IsOpen())
+    return false;
+  bool placed = false;
+  if (unnamed_ && fail_if_exists)
+    // The link itself refuses an existing target.
+    placed = ::linkat(AT_FDCWD, OpenPath().c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  else if (!unnamed_ || LinkUnnamed()) // a name of our own first, then one rename over the target
+    placed = MoveNameToTarget(fail_if_exists);
+  Abandon();
+  return placed;
+}
+
+void WorkFile::Abandon() {
+  file_.Close();
+  unnamed_ = false;
+  if (!name_.empty()) {
+    ::unlink(name_.c_str());
+    name_.clear();
+  }
+}
+
+} // namespace platform
