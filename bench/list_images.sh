@@ -29,14 +29,7 @@ hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list.json
   -n bsdtar "bsdtar -tvf '$image'" \
   -n 7z "7z l '$image'" >&2
 
-python3 - "$data/list.json" <<'PY'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = runs.pop("ours")
-print("time   ours %.3f s" % ours, " ".join("%s %.3f s" % kv for kv in runs.items()))
-print("time   ours/" + " ours/".join("%s %.2f" % (name, ours / t) for name, t in runs.items()),
-      "| ours/fastest %.2f" % (ours / min(runs.values())))
-PY
+time_ratios "$data/list.json"
 m_ours=$(peak_kb "$programs/orvek-list" "$image")
 m_xorriso=$(peak_kb xorriso -indev "$image" -find / -type f)
 echo "memory ours $m_ours KB  xorriso $m_xorriso KB  ours/xorriso $(ratio "$m_ours" "$m_xorriso")"
