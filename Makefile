@@ -38,6 +38,7 @@ bench: test-deps
 	@cmake --build $(BENCH) -j $(JOBS)
 	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
+	@ORVEK_BUILD=$(BENCH) bench/extract_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/dvd_video_build.sh
 	@ORVEK_BUILD=$(BENCH) bench/gui_open.sh
 	@ORVEK_BUILD=$(BENCH) bench/mpeg_scan.sh

@@ -73,3 +73,17 @@ measure() {
   rm -f "$output"
   echo "$name $best $peak"
 }
+
+# time_ratios JSON: from hyperfine's export, where one command is named
+# "ours", the mean times and the ratios of ours to each other command and
+# to the fastest of them.
+time_ratios() {
+  python3 - "$1" <<'PY'
+import json, sys
+runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+ours = runs.pop("ours")
+print("time   ours %.3f s" % ours, " ".join("%s %.3f s" % kv for kv in runs.items()))
+print("time   ours/" + " ours/".join("%s %.2f" % (name, ours / t) for name, t in runs.items()),
+      "| ours/fastest %.2f" % (ours / min(runs.values())))
+PY
+}

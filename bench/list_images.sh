@@ -1,7 +1,8 @@
 #!/bin/sh
 # Listing a large image with Rock Ridge and Joliet: orvek-list against
-# isoinfo, bsdtar and 7z (wall time, hyperfine), and against xorriso (peak
-# memory). Prints the figures and the ratios of ours to them.
+# isoinfo, bsdtar, 7z and xorriso (wall time, hyperfine; peak memory of ours,
+# isoinfo and xorriso). Prints the figures and the ratios of ours to them, and
+# our peak memory per entry of the image.
 #   bench/list_images.sh        (LIST_FILES=100000 LIST_FOLDERS=1000 RUNS=10)
 set -eu
 . "$(dirname "$0")/bench_common.sh"
@@ -27,16 +28,22 @@ hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list.json
   -n ours "'$programs/orvek-list' '$image'" \
   -n isoinfo "isoinfo -R -l -i '$image'" \
   -n bsdtar "bsdtar -tvf '$image'" \
-  -n 7z "7z l '$image'" >&2
+  -n 7z "7z l '$image'" \
+  -n xorriso "xorriso -indev '$image' -find / -exec lsdl" >&2
 
-python3 - "$data/list.json" <<'PY'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = runs.pop("ours")
-print("time   ours %.3f s" % ours, " ".join("%s %.3f s" % kv for kv in runs.items()))
-print("time   ours/" + " ours/".join("%s %.2f" % (name, ours / t) for name, t in runs.items()),
-      "| ours/fastest %.2f" % (ours / min(runs.values())))
-PY
+time_ratios "$data/list.json"
 m_ours=$(peak_kb "$programs/orvek-list" "$image")
 m_xorriso=$(peak_kb xorriso -indev "$image" -find / -type f)
-echo "memory ours $m_ours KB  xorriso $m_xorriso KB  ours/xorriso $(ratio "$m_ours" "$m_xorriso")"
+m_isoinfo=$(peak_kb isoinfo -R -l -i "$image")
+echo "memory ours $m_ours KB  isoinfo $m_isoinfo KB  xorriso $m_xorriso KB  ours/xorriso $(ratio "$m_ours" "$m_xorriso")"
+# Per entry: our peak over our peak on an image of one file, divided by the
+# entries (files and folders) of the large image.
+small=$data/list-1.iso
+if [ ! -f "$small" ]; then
+  make_tree "$data/list-tree-1" 1 1 small
+  xorriso -as mkisofs -R -J -quiet -o "$small.part" "$data/list-tree-1" 2>/dev/null
+  mv "$small.part" "$small"
+fi
+m_small=$(peak_kb "$programs/orvek-list" "$small")
+entries=$("$programs/orvek-list" "$image" | wc -l)
+echo "memory ours per entry $(awk -v m="$m_ours" -v s="$m_small" -v n="$entries" 'BEGIN { printf "%.0f", (m - s) * 1024 / n }') bytes ($entries entries, $m_small KB for one file)"

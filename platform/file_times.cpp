@@ -57,6 +57,13 @@ bool SetFileTimes(const std::string &path, const FileTime *access, const FileTim
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+bool SetOpenFileTimes(int descriptor, const FileTime *access, const FileTime *modify) {
+  timespec times[2];
+  if (!ToTimespec(access, times[0]) || !ToTimespec(modify, times[1]))
+    return false;
+  return ::futimens(descriptor, times) == 0;
+}
+
 // Saturates at the ends of the tick range instead of wrapping (about
 // 29 000 years either side of 1601).
 int64_t ToWindowsTicks(const FileTime &t) {

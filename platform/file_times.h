@@ -32,6 +32,8 @@ bool GetPathInfo(const std::string &path, PathInfo &out);
 bool GetFileTimes(const std::string &path, FileTimes &out);
 // Sets the access and modification times; null leaves that time unchanged.
 bool SetFileTimes(const std::string &path, const FileTime *access, const FileTime *modify);
+// The same for the open file `descriptor`.
+bool SetOpenFileTimes(int descriptor, const FileTime *access, const FileTime *modify);
 
 // 100 ns ticks since 1601-01-01 UTC <-> FileTime.
 int64_t ToWindowsTicks(const FileTime &t);

@@ -34,6 +34,11 @@ OrvekISOVCDNodeFile::OrvekISOVCDNodeFile(OrvekISOControl *image, OrvekISONodeTre
 
 OrvekISOVCDNodeFile::~OrvekISOVCDNodeFile() = default;
 
+int OrvekISOVCDNodeFile::ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                                     uintptr_t user) {
+  return ExtractToDisk(target.Path.c_str(), overwrite, progress, user);
+}
+
 int OrvekISOVCDNodeFile::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
                                        uintptr_t user) {
   if (!Source || !target)

@@ -20,6 +20,9 @@ public:
   // Writes NAME.mpg (the name up to its first '.') into target. 0 written or
   // kept, 1 failed or refused.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
+  // Goes by the target's path, past the plain file's extraction.
+  int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                  uintptr_t user) override;
 
   TOrvekMPEGSource *Source = nullptr; // the track's source, owned by the image object
   uint32_t TrackNumber = 0;

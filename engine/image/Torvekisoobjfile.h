@@ -10,6 +10,7 @@
 #include "platform/file_times.h"
 
 class OrvekISONodeFile;
+class ExtractOutput;
 
 // A data provider: (node, offset or code, buffer, count, out value) -> 0 ok.
 // Null buffer with code 0: open, store the size in *out; code 1: close;
@@ -61,6 +62,8 @@ public:
   // Writes the file into target under its name. 0 (also when an existing
   // file is kept), 1 (refused or failed), or a read error of the source.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
+  int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                  uintptr_t user) override;
   // Fills the node from a find-data record for a provider. 0, 14 or 16.
   virtual int InitFromFindData(const _FIND_DATA *record);
 
@@ -79,10 +82,10 @@ private:
   int ReadDiskData(void *buffer, uint64_t offset, uint32_t count);
   int ReadUdfData(void *buffer, uint64_t offset, uint32_t count);
   int ReadImageData(void *buffer, uint64_t offset, uint32_t count);
-  // The three kinds of extraction into an already prepared path.
-  int ExtractFromProvider(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
-  int ExtractFromUdf(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
-  int ExtractFromImage(const std::string &path, ExtractProgressCallback progress, uintptr_t user);
-  // The extracted file's times from Date, read as local time.
-  void SetExtractedTimes(const std::string &path) const;
+  // The three kinds of extraction into an output already made.
+  int ExtractFromProvider(ExtractOutput &out);
+  int ExtractFromUdf(ExtractOutput &out);
+  int ExtractFromImage(ExtractOutput &out);
+  // The extracted file's times from Date (UTC), set on the open output.
+  void SetExtractedTimes(ExtractOutput &out) const;
 };

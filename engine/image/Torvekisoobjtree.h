@@ -52,6 +52,8 @@ public:
   // fails does not stop the others: the first failure is returned and the
   // image's LastErrorText names each failed entry and why, one a line.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
+  int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                  uintptr_t user) override;
 
   // Makes this a new empty folder dated now. 0 or 16.
   int InitNewFolder();

@@ -69,3 +69,48 @@ bool PrepareFolderDestination(const std::string &path) {
     return false;
   }
 }
+
+ExtractTarget::ExtractTarget(const char *path) : Path(path ? path : "") {
+  if (path)
+    Folder.Open(Path);
+}
+
+DestinationKind ExtractTarget::Inspect(const char *name) const {
+  platform::EntryKind kind;
+  if (!Folder.Inspect(name, kind))
+    return DestinationKind::Missing;
+  switch (kind) {
+  case platform::EntryKind::File:
+    return DestinationKind::File;
+  case platform::EntryKind::Directory:
+    return DestinationKind::Folder;
+  case platform::EntryKind::Symlink:
+    return DestinationKind::Symlink;
+  default:
+    return DestinationKind::Other;
+  }
+}
+
+bool ExtractTarget::OpenSubfolder(const ExtractTarget &parent, const char *name) {
+  Path = parent.PathOf(name);
+  // Making the folder first answers the usual case (nothing there yet) in
+  // one call; only when something is there is it looked at.
+  if (!parent.Folder.MakeFolder(name)) {
+    switch (parent.Inspect(name)) {
+    case DestinationKind::Folder:
+      break;
+    case DestinationKind::Symlink:
+      if (!parent.Folder.Remove(name))
+        return false;
+      [[fallthrough]];
+    case DestinationKind::Missing:
+      if (!parent.Folder.MakeFolder(name) && parent.Inspect(name) != DestinationKind::Folder)
+        return false;
+      break;
+    default:
+      return false;
+    }
+  }
+  // Opened without following a symlink, so one planted since is refused.
+  return Folder.OpenChild(parent.Folder, name);
+}

@@ -4,6 +4,8 @@
 // already at a destination is followed out of the target.
 #include <string>
 
+#include "platform/folder_handle.h"
+
 // False for names that are not a single plain component: empty, "." or
 // "..", or containing '/' or a NUL byte (within its buffer of `bytes`).
 bool IsSafeExtractName(const char *name, size_t bytes);
@@ -24,3 +26,20 @@ bool PrepareFileDestination(const std::string &path);
 // replaced by a new folder, a missing one is made. False when a file or
 // something else is in the way, or the folder cannot be made.
 bool PrepareFolderDestination(const std::string &path);
+
+// The folder an extraction writes into, open, with its path for messages
+// and for the kinds of node that still work by path. Every name is resolved
+// against the open folder, so a folder made for the extraction cannot be
+// swapped for a symlink leading elsewhere while its children are written.
+struct ExtractTarget {
+  platform::FolderHandle Folder; // not open when the path could not be opened
+  std::string Path;
+  // Opens the folder at path (the target a caller gives).
+  explicit ExtractTarget(const char *path);
+  ExtractTarget() = default;
+  std::string PathOf(const char *name) const { return ExtractDestination(Path.c_str(), name); }
+  DestinationKind Inspect(const char *name) const;
+  // Makes `name` inside parent a real folder (the rules of
+  // PrepareFolderDestination) and opens it. False when that fails.
+  bool OpenSubfolder(const ExtractTarget &parent, const char *name);
+};

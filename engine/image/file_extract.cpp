@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,37 +25,45 @@ constexpr uint32_t kChunkSectors = 64;
 // Names tried for the working file before the extraction gives up.
 constexpr int kWorkingNameAttempts = 64;
 
-// A new, empty file beside `destination` that nothing else had: each name
+// A new, empty file in the target folder that nothing else had: each name
 // is created with O_EXCL|O_NOFOLLOW, so whatever appears in the folder
 // meanwhile (a symlink planted after the destination was checked, say) is
 // never followed or emptied. Empty when no name could be had.
-std::string CreateWorkingFile(const std::string &destination, platform::File &file) {
+std::string CreateWorkingFile(const ExtractTarget &target, platform::File &file) {
   static std::atomic<uint64_t> counter{0};
-  const std::string::size_type slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
   const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < kWorkingNameAttempts; ++attempt) {
     const uint64_t n = (seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull)) & 0xFFFFFFFFFFFFull;
-    const std::string name = folder + ".orvek-extract-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-    if (file.Open(name, platform::OpenMode::CreateNew))
+    const std::string name = ".orvek-extract-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (target.Folder.CreateNewFile(name.c_str(), file))
       return name;
   }
   return {};
 }
 
+} // namespace
+
 // The output file of one extraction, reporting the bytes written so far
-// after each piece. The bytes go to a working file that only Finish renames
-// over the destination: a rename replaces whatever stands there (a symlink
-// included) instead of writing through it. A partly written file still
-// reaches the destination, as an interrupted extraction always left it.
-class Output {
+// after each piece. Where nothing stood at the destination the file is
+// created there directly (O_EXCL, so nothing that appeared meanwhile is
+// followed). Where something is replaced, the bytes go to a working file
+// that only Place renames over the destination: a rename replaces whatever
+// stands there (a symlink included) instead of writing through it. A partly
+// written file still reaches the destination, as an interrupted extraction
+// always left it.
+class ExtractOutput {
 public:
-  Output(const std::string &path, ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
-      : destination_(path), working_(CreateWorkingFile(path, file_)), progress_(progress), user_(user),
-        node_(node) {}
-  ~Output() { Finish(); }
-  Output(const Output &) = delete;
-  Output &operator=(const Output &) = delete;
+  // `created` is the destination itself, already made new; when it is not
+  // open, a working file is made beside the destination.
+  ExtractOutput(const ExtractTarget &target, const char *name, platform::File created,
+                ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
+      : target_(target), name_(name), file_(std::move(created)), progress_(progress), user_(user), node_(node) {
+    if (!file_.IsOpen())
+      working_ = CreateWorkingFile(target, file_);
+  }
+  ~ExtractOutput() { Finish(); }
+  ExtractOutput(const ExtractOutput &) = delete;
+  ExtractOutput &operator=(const ExtractOutput &) = delete;
   bool IsOpen() const { return file_.IsOpen(); }
   // Appends a piece: 0, or ISO_ERR_FAILED for a short write.
   int Put(const void *bytes, size_t count) {
@@ -66,96 +75,121 @@ public:
     return 0;
   }
   uint64_t Done() const { return done_; }
-  // Closes the working file, which keeps its path until Finish.
-  void Close() { file_.Close(); }
-  const std::string &WorkingPath() const { return working_; }
+  ExtractProgressCallback Progress() const { return progress_; }
+  uintptr_t User() const { return user_; }
+  // Sets the times of the file written (never of what it replaces).
+  void SetTimes(const platform::FileTime &time) {
+    if (file_.IsOpen())
+      platform::SetOpenFileTimes(file_.Descriptor(), &time, &time);
+  }
+  // Takes back an output before anything was written: a file created at the
+  // destination goes again, so the destination is as it was found.
+  void Discard() {
+    file_.Close();
+    target_.Folder.Remove(working_.empty() ? name_ : working_.c_str());
+    working_.clear();
+    discarded_ = true;
+  }
   // Finishes the extraction whose result so far is `result`: a failed
   // rename fails an extraction that went well.
   int Place(int result) { return Finish() || result != 0 ? result : ISO_ERR_FAILED; }
 
 private:
-  // Closes and renames the working file over the destination. False when
-  // the rename fails; the working file is then removed.
+  // Closes the file and renames a working file over the destination. False
+  // when the rename fails; the working file is then removed.
   bool Finish() {
-    if (working_.empty())
-      return true;
     file_.Close();
-    const bool moved = platform::RenameFile(working_, destination_);
+    if (working_.empty())
+      return !discarded_;
+    const bool moved = target_.Folder.Rename(working_.c_str(), name_);
     if (!moved)
-      platform::RemoveFile(working_);
+      target_.Folder.Remove(working_.c_str());
     working_.clear();
     return moved;
   }
 
-  std::string destination_;
+  const ExtractTarget &target_;
+  const char *name_;
   platform::File file_;
   std::string working_;
   ExtractProgressCallback progress_;
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
+  bool discarded_ = false;
 };
 
-} // namespace
-
-void OrvekISONodeFile::SetExtractedTimes(const std::string &path) const {
+void OrvekISONodeFile::SetExtractedTimes(ExtractOutput &out) const {
   // The node's date is UTC, as it is recorded.
   uint8_t recorded[7] = {Date[0], Date[1], Date[2], Date[3], Date[4], Date[5], 0};
   platform::FileTime time;
   if (ConvertIsoDateToFileTime(recorded, &time) == 0)
-    SetFileTimes(path.c_str(), &time, &time, &time);
+    out.SetTimes(time);
 }
 
 int OrvekISONodeFile::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
                                     uintptr_t user) {
   if (!target)
     return ISO_ERR_FAILED;
-  if (!IsSafeExtractName(Name.GetData(), size_t(Name.GetSize()))) {
-    Image->LastErrorText = "Refused to extract a file with an unsafe name: '" + std::string(Name.GetData()) + "'";
+  return ExtractInto(ExtractTarget(target), overwrite, progress, user);
+}
+
+int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                                  uintptr_t user) {
+  const char *name = Name.GetData();
+  if (!IsSafeExtractName(name, size_t(Name.GetSize()))) {
+    Image->LastErrorText = "Refused to extract a file with an unsafe name: '" + std::string(name) + "'";
     return ISO_ERR_FAILED;
   }
   if (progress)
     progress(user, this, 0);
-  const std::string path = ExtractDestination(target, Name.GetData());
 
-  const DestinationKind existing = InspectDestination(path);
-  if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
-    return ISO_ERR_FAILED;
-  if (existing != DestinationKind::Missing && !overwrite)
-    return 0; // the file there is kept and counts as done
-
-  if ((State & NODE_STATE_NEW) && !(State & NODE_STATE_PROVIDER)) {
-    if (progress)
-      progress(user, this, Size);
-    // The node's own source file (by identity, so a hard link or another
-    // spelling of the path counts too) is left as it is.
-    if (existing == DestinationKind::File && platform::IdentityOf(path) == platform::IdentityOf(SourcePath.GetData()))
-      return 0;
-    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : ISO_ERR_FAILED;
+  const bool fromDisk = (State & NODE_STATE_NEW) && !(State & NODE_STATE_PROVIDER);
+  // The usual case, data of the image with nothing at the destination, is
+  // settled by creating the file there: one call both checks and makes it.
+  // A provider is outside code that may touch the folder while it serves
+  // (plant a symlink at the destination, say), so its bytes always go to a
+  // working file that is renamed over whatever stands there at the end.
+  const bool fromImage = !fromDisk && !(State & NODE_STATE_PROVIDER);
+  platform::File created;
+  if (!fromImage || !target.Folder.CreateNewFile(name, created)) {
+    const DestinationKind existing = target.Inspect(name);
+    if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
+      return ISO_ERR_FAILED;
+    if (existing != DestinationKind::Missing && !overwrite)
+      return 0; // the file there is kept and counts as done
+    const std::string path = target.PathOf(name);
+    if (fromDisk) {
+      if (progress)
+        progress(user, this, Size);
+      // The node's own source file (by identity, so a hard link or another
+      // spelling of the path counts too) is left as it is.
+      if (existing == DestinationKind::File && target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
+        return 0;
+      return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : ISO_ERR_FAILED;
+    }
+    // Data read from the image must never truncate the image itself.
+    if (existing == DestinationKind::File && !(State & NODE_STATE_PROVIDER) &&
+        target.Folder.IdentityOf(name) == platform::IdentityOf(Image->ImagePath.GetData())) {
+      Image->LastErrorText = "Refused to extract '" + path + "' over the image it is read from";
+      return ISO_ERR_FAILED;
+    }
+    // A symlink goes before anything is written, so the new file replaces
+    // the link and is never written through it.
+    if (existing == DestinationKind::Symlink && !target.Folder.Remove(name))
+      return ISO_ERR_FAILED;
   }
-
-  // Data read from the image must never truncate the image itself.
-  if (existing == DestinationKind::File && !(State & NODE_STATE_PROVIDER) &&
-      platform::IdentityOf(path) == platform::IdentityOf(Image->ImagePath.GetData())) {
-    Image->LastErrorText = "Refused to extract '" + path + "' over the image it is read from";
-    return ISO_ERR_FAILED;
-  }
-  if (!PrepareFileDestination(path))
-    return ISO_ERR_FAILED;
-  int result;
-  if (State & NODE_STATE_PROVIDER)
-    result = ExtractFromProvider(path, progress, user);
-  else if (!UdfAllocation.Empty())
-    result = ExtractFromUdf(path, progress, user);
-  else
-    result = ExtractFromImage(path, progress, user);
-  return result;
-}
-
-int OrvekISONodeFile::ExtractFromProvider(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
-  Output out(path, progress, user, this);
+  ExtractOutput out(target, name, std::move(created), progress, user, this);
   if (!out.IsOpen())
     return ISO_ERR_FAILED;
+  if (State & NODE_STATE_PROVIDER)
+    return ExtractFromProvider(out);
+  if (!UdfAllocation.Empty())
+    return ExtractFromUdf(out);
+  return ExtractFromImage(out);
+}
+
+int OrvekISONodeFile::ExtractFromProvider(ExtractOutput &out) {
   if (!Provider)
     return ISO_ERR_FAILED; // the empty file stays
   uint32_t size = 0;
@@ -175,19 +209,17 @@ int OrvekISONodeFile::ExtractFromProvider(const std::string &path, ExtractProgre
   }
   uint32_t scratch = 0;
   Provider(this, PROVIDER_CLOSE, nullptr, 0, &scratch);
-  out.Close();
-  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  SetExtractedTimes(out);
   return out.Place(result);
 }
 
-int OrvekISONodeFile::ExtractFromUdf(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
+int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
   _bufferPtr<char> entry(0);
   int result = ReadUdfFileEntry(entry);
-  if (result != 0)
+  if (result != 0) {
+    out.Discard(); // nothing was made of it
     return result;
-  Output out(path, progress, user, this);
-  if (!out.IsOpen())
-    return ISO_ERR_FAILED;
+  }
   const uint8_t *fileEntry = reinterpret_cast<const uint8_t *>(entry.GetData());
   const uint64_t length = get_le64(fileEntry + 56);
   const uint32_t chunkBytes = kChunkSectors * Image->UdfState.UdfBlockSize;
@@ -200,28 +232,27 @@ int OrvekISONodeFile::ExtractFromUdf(const std::string &path, ExtractProgressCal
     if (result == 0)
       result = out.Put(chunk.data(), n);
   }
-  out.Close();
-  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  SetExtractedTimes(out);
   return out.Place(result);
 }
 
-int OrvekISONodeFile::ExtractFromImage(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
-  Output out(path, progress, user, this);
-  if (!out.IsOpen())
-    return ISO_ERR_FAILED;
+int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
   uint32_t sector = StartSector + ExtendedAttributeSectors();
+  // One buffer for all chunks, no larger than the file needs, and not
+  // cleared: only bytes just read are written from it.
+  const uint32_t chunkBytes = std::min(Size, kChunkSectors * kSectorBytes);
+  const uint32_t chunkSectors = chunkBytes / kSectorBytes + (chunkBytes % kSectorBytes != 0);
+  std::unique_ptr<char[]> data(chunkSectors ? new char[size_t(chunkSectors) * Image->SectorSize] : nullptr);
   int result = 0;
   while (result == 0 && out.Done() < Size) {
-    const uint32_t take = std::min(Size - uint32_t(out.Done()), kChunkSectors * kSectorBytes);
+    const uint32_t take = std::min(Size - uint32_t(out.Done()), chunkBytes);
     const uint32_t sectors = take / kSectorBytes + (take % kSectorBytes != 0);
-    _bufferPtr<char> data(0);
     // Nothing of a failed read is written.
-    result = Image->ReadSectorsToBuffer(sector, sectors, data);
+    result = Image->ReadSectors(sector, sectors, data.get());
     if (result == 0)
-      result = out.Put(data.GetData(), take);
+      result = out.Put(data.get(), take);
     sector += sectors;
   }
-  out.Close();
-  SetExtractedTimes(out.WorkingPath()); // before the rename, so only the new file is touched
+  SetExtractedTimes(out);
   return out.Place(result);
 }

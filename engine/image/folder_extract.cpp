@@ -9,11 +9,20 @@
 
 int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
                                     uintptr_t user) {
+  if (!target) {
+    if (progress)
+      progress(user, this, 0);
+    return ISO_ERR_FAILED;
+  }
+  return ExtractInto(ExtractTarget(target), overwrite, progress, user);
+}
+
+int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                                  uintptr_t user) {
   if (progress)
     progress(user, this, 0);
-  if (!target)
-    return ISO_ERR_FAILED;
-  std::string folder = target;
+  ExtractTarget made;
+  const ExtractTarget *folder = &target;
   if (Parent) {
     // The root goes into the target itself; any other folder becomes one
     // new component under it, whatever its name in the image says.
@@ -21,11 +30,11 @@ int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractPr
       Image->LastErrorText = "Refused to extract a folder with an unsafe name: '" + std::string(Name.GetData()) + "'";
       return ISO_ERR_FAILED;
     }
-    folder = ExtractDestination(target, Name.GetData());
-    if (!PrepareFolderDestination(folder)) {
-      Image->LastErrorText = "Can't make the folder '" + folder + "'";
+    if (!made.OpenSubfolder(target, Name.GetData())) {
+      Image->LastErrorText = "Can't make the folder '" + made.Path + "'";
       return ISO_ERR_FAILED;
     }
+    folder = &made;
   }
   // A child that fails (an unsafe name, a read error) does not keep the
   // others from being extracted; the first failure is returned, and the
@@ -36,7 +45,7 @@ int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractPr
     if (Image->ExtractCancel)
       break;
     Image->LastErrorText.clear();
-    const int failed = child->ExtractToDisk(folder.c_str(), overwrite, progress, user);
+    const int failed = child->ExtractInto(*folder, overwrite, progress, user);
     if (failed == 0)
       continue;
     if (result == 0)

@@ -6,6 +6,7 @@
 #include "Torvekisoobject.h"
 #include "Torvekisoobjfile.h"
 #include "Torvekisoobjtree.h"
+#include "extract_safety.h"
 #include "iso_error.h"
 #include "platform/file.h"
 #include "platform/file_times.h"
@@ -310,4 +311,9 @@ int OrvekISONodeObject::WriteXboxToDisc(OrvekCDOuputControl *, uint8_t *) { retu
 
 int OrvekISONodeObject::ExtractToDisk(const char *, int, ExtractProgressCallback, uintptr_t) {
   return ISO_ERR_FAILED;
+}
+
+int OrvekISONodeObject::ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                                    uintptr_t user) {
+  return ExtractToDisk(target.Path.c_str(), overwrite, progress, user);
 }

@@ -17,6 +17,7 @@ class OrvekISONodeObject;
 class OrvekISONodeTree;
 class OrvekOuputControl;
 class OrvekCDOuputControl;
+struct ExtractTarget;
 
 // Node kinds.
 enum : uint32_t { NODE_KIND_FOLDER = 1, NODE_KIND_FILE = 2 };
@@ -94,6 +95,10 @@ public:
   virtual int GetRecordLengths(uint32_t *isoLength, uint32_t *jolietLength);
   // Writes the node under target; 0, 1, or an error of the source.
   virtual int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user);
+  // The same into a folder already open (a folder's extraction hands each
+  // child its open folder). This default goes by the target's path.
+  virtual int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
+                          uintptr_t user);
 
   // Reads the node's UDF file entry again into out. 1 when the node was not
   // read from UDF.
