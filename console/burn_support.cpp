@@ -5,89 +5,34 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/byte_order.h"
 #include "console_output.h"
 #include "console_state.h"
 #include "iso_error.h"
 #include "messages.h"
 #include "checked_commands.h"
 #include "mmc_commands.h"
-#include "mmc_request.h"
-#include "platform/clock.h"
 #include "progress.h"
 #include "reader_factory.h"
 
 namespace {
 
-constexpr uint32_t kModeListLength = 60;
-constexpr uint16_t kAudioPause = 150;
-// A long write in progress is asked again every 50 ms, for at most 2 minutes.
-constexpr int64_t kLongWritePauseMs = 50;
-constexpr int kLongWriteTries = 2400;
-constexpr uint32_t kStreamingWriteCap = 1760;
-
-struct PageBytes {
-  uint8_t writeType, trackMode, blockType, linkSize, subheader2;
-};
-
-PageBytes BytesOf(WritePage page) {
+WritePageFields FieldsOf(WritePage page) {
   switch (page) {
   case WritePage::TrackAtOnce:
-    return {0x01, 0xC4, 10, 0, 8};
+    return {0x01, 0xC4, 10, 0, true};
   case WritePage::SessionAtOnce:
-    return {0x42, 0x04, 0, 0, 0};
+    return {0x42, 0x04, 0, 0, false};
   case WritePage::DvdMinusIncremental:
-    return {0x60, 0xC5, 10, 16, 8};
+    return {0x60, 0xC5, 10, 16, true};
   case WritePage::DvdPlus:
     break;
   }
-  return {0x02, 0xC4, 10, 0, 8};
+  return {0x02, 0xC4, 10, 0, true};
 }
 
 } // namespace
 
-bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
-  const PageBytes bytes = BytesOf(page);
-  uint8_t list[kModeListLength] = {};
-  list[8] = 0x05;
-  list[9] = 0x32;
-  list[10] = bytes.writeType;
-  list[11] = bytes.trackMode;
-  list[12] = bytes.blockType;
-  list[13] = bytes.linkSize;
-  put_be16(list + 22, kAudioPause);
-  list[58] = bytes.subheader2;
-  return ModeSelect(drive, 1, 0, list, kModeListLength);
-}
-
-bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length) {
-  for (int attempt = 0; attempt < kLongWriteTries; ++attempt) {
-    MmcRequest request(kDirectionOut, 10, {0x2A});
-    put_be32(request.Cdb() + 2, uint32_t(lba));
-    put_be16(request.Cdb() + 7, uint16_t(count));
-    request.CallerData(const_cast<void *>(data), length);
-    if (!request.Send(drive))
-      return false;
-    const bool longWrite = request.SenseKey() == 2 && request.Asc() == 0x04 && request.Ascq() == 0x08;
-    if (!longWrite)
-      return !request.HasSense();
-    platform::ScaledSleep(kLongWritePauseMs);
-  }
-  return false;
-}
-
-void SetDvdStreaming(_CDC_HANDLE1 *drive) {
-  _CDC_PERFORMANCE performance;
-  if (!GetPerformance(drive, performance))
-    return;
-  _CDC_STREAMING_DESC desc;
-  desc.end_lba = performance.end_lba;
-  desc.read_size = performance.read_speed;
-  desc.read_time = 1000;
-  desc.write_size = std::min(performance.write_speed, kStreamingWriteCap);
-  desc.write_time = 1000;
-  SetStreaming(drive, desc);
-}
+bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) { return SendWritePage(drive, FieldsOf(page)); }
 
 int OpenBurnImage(const char *path, BurnImage &image) {
   image.reader.reset(CreateImageReader(path, 0));
@@ -144,7 +89,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
     std::memset(buffer.data() + wanted, 0, size_t(k) * kDataSector - wanted);
     // A refused write would leave a hole in the track: stop rather than
     // report a disc that does not hold the image.
-    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
+    if (!WriteBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
       code = 1;
       break;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "burn_pages.h"
 #include "cdc_records.h"
 #include "container_base.h"
 
@@ -16,15 +17,6 @@ enum class WritePage { TrackAtOnce, SessionAtOnce, DvdMinusIncremental, DvdPlus 
 // MODE SELECT(10) with that page; true when the drive took it.
 bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 
-// WRITE(10) of count blocks at lba. A drive that reports a long write in
-// progress is asked again after a short pause, within an overall limit, so a
-// busy drive neither spins the processor nor stalls the burn for ever.
-// True when the drive took the blocks.
-bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length);
-
-// Streaming request from the drive's own performance descriptor, when it
-// has one (DVD burns).
-void SetDvdStreaming(_CDC_HANDLE1 *drive);
 
 // The image opened as 2048-byte sectors.
 struct BurnImage {
