@@ -16,23 +16,32 @@
 
 namespace {
 
-WritePageFields FieldsOf(WritePage page) {
+struct PageBytes {
+  uint8_t writeType, trackMode, blockType, linkSize;
+};
+
+PageBytes BytesOf(WritePage page) {
   switch (page) {
   case WritePage::TrackAtOnce:
-    return {0x01, 0xC4, 10, 0, true};
+    return {0x01, 0xC4, 10, 0};
   case WritePage::SessionAtOnce:
-    return {0x42, 0x04, 0, 0, false};
+    return {0x42, 0x04, 0, 0};
   case WritePage::DvdMinusIncremental:
-    return {0x60, 0xC5, 10, 16, true};
+    return {0x60, 0xC5, 10, 16};
   case WritePage::DvdPlus:
     break;
   }
-  return {0x02, 0xC4, 10, 0, true};
+  return {0x02, 0xC4, 10, 0};
 }
 
 } // namespace
 
-bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) { return SendWritePage(drive, FieldsOf(page)); }
+bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
+  const PageBytes bytes = BytesOf(page);
+  uint8_t list[kWriteParametersLength];
+  BuildWriteParameters(list, bytes.writeType, bytes.trackMode, bytes.blockType, bytes.linkSize);
+  return ModeSelect(drive, 1, 0, list, kWriteParametersLength);
+}
 
 int OpenBurnImage(const char *path, BurnImage &image) {
   image.reader.reset(CreateImageReader(path, 0));
@@ -89,7 +98,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
     std::memset(buffer.data() + wanted, 0, size_t(k) * kDataSector - wanted);
     // A refused write would leave a hole in the track: stop rather than
     // report a disc that does not hold the image.
-    if (!WriteBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
+    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
       code = 1;
       break;
     }
@@ -108,7 +117,6 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
 }
 
 uint32_t WritableCdBlocks(_CDC_HANDLE1 *drive) {
-  constexpr uint16_t kProfileDvdPlusR = 0x1B;
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info))
     return 0;

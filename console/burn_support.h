@@ -17,6 +17,10 @@ enum class WritePage { TrackAtOnce, SessionAtOnce, DvdMinusIncremental, DvdPlus 
 // MODE SELECT(10) with that page; true when the drive took it.
 bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 
+// WriteBurnBlocks (the WRITE(10) with a bounded wait for a busy drive) is
+// shared with the window's burns.
+#include "checked_commands.h"
+
 
 // The image opened as 2048-byte sectors.
 struct BurnImage {

@@ -10,13 +10,6 @@ namespace {
 
 constexpr int64_t kPollMs = 500;
 
-// DVD profiles of GET CONFIGURATION.
-constexpr uint16_t kProfileDvdMinusR = 0x11;
-constexpr uint16_t kProfileDvdMinusRwRestricted = 0x13;
-constexpr uint16_t kProfileDvdMinusRwSequential = 0x14;
-constexpr uint16_t kProfileDvdPlusRw = 0x1A;
-constexpr uint16_t kProfileDvdPlusR = 0x1B;
-
 struct DetectedDisc {
   int type;
   const char *text;

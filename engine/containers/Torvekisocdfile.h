@@ -100,6 +100,8 @@ public:
   void Close() override;
   // Reads the disc's table and loads it; true when a session was mounted.
   virtual bool OpenDevice(_CDC_HANDLE1 *drive, uint32_t maxTransfer);
+  // The drive the disc is read through; null before OpenDevice succeeded.
+  _CDC_HANDLE1 *GetDrive() const;
 
 private:
   bool ReadPartialSector(uint32_t sector, uint8_t *user);

@@ -250,3 +250,5 @@ size_t OrvekRawCDImageFile::Write(const void *buffer, size_t count) {
     partial();
   return done;
 }
+
+_CDC_HANDLE1 *OrvekRawCDImageFile::GetDrive() const { return disc_ ? disc_->Drive : nullptr; }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kRaw = 2352;
 constexpr uint32_t kBlock = 2048;
-constexpr uint16_t kProfileDvdPlusRw = 0x001A;
 
 // A maximum transfer below one sector would move nothing per command; one
 // sector per command is the least that makes progress.

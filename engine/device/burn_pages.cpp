@@ -5,13 +5,10 @@
 
 #include "cue_file.h"
 #include "mmc_performance.h"
-#include "mmc_unit.h"
 #include "msf.h"
-#include "platform/byte_order.h"
 
 namespace {
 
-constexpr uint16_t kAudioPause = 150;
 constexpr uint32_t kLeadInGap = 150;
 constexpr uint32_t kStreamingWriteCap = 1760;
 
@@ -69,25 +66,6 @@ uint8_t HostForm(const _ORVEK_TRACK_STRUCTURE &row) {
 }
 
 } // namespace
-
-void BuildWritePage(uint8_t list[kWritePageListBytes], const WritePageFields &fields) {
-  std::memset(list, 0, kWritePageListBytes);
-  list[8] = 0x05;
-  list[9] = 0x32;
-  list[10] = fields.writeType;
-  list[11] = fields.sessionTrack;
-  list[12] = fields.blockType;
-  list[13] = fields.linkSize;
-  put_be16(list + 22, kAudioPause);
-  if (fields.mode2Subheader)
-    list[58] = 0x08; // subheader 00 00 08 00: a data sector of Form 1
-}
-
-bool SendWritePage(_CDC_HANDLE1 *drive, const WritePageFields &fields) {
-  uint8_t list[kWritePageListBytes];
-  BuildWritePage(list, fields);
-  return ModeSelect(drive, 1, 0, list, kWritePageListBytes);
-}
 
 size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t sheet[kCueSheetBytes]) {
   std::memset(sheet, 0, kCueSheetBytes);

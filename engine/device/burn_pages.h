@@ -1,7 +1,7 @@
 #pragma once
-// The parameter data a burn sends to a recorder before it writes: the write
-// parameters mode page, the cue sheets of session-at-once writing and the
-// streaming request of DVD writing. Built here once for every burn road of
+// The parameter data a burn sends to a recorder before it writes, beside the
+// write parameters page (checked_commands.h): the cue sheets of
+// session-at-once writing and the streaming request of DVD writing. Built here once for every burn road of
 // the console and the windowed program, so each road differs only in the
 // values it picks.
 #include <cstddef>
@@ -13,24 +13,6 @@
 #include "mmc_records.h"
 
 class OrvekCUEFile;
-
-// MODE SELECT(10) parameter list of the write parameters page: an 8-byte
-// header and page 05h of 50 bytes.
-inline constexpr uint32_t kWritePageListBytes = 60;
-
-// The bytes of page 05h that vary between burns.
-struct WritePageFields {
-  uint8_t writeType = 0;     // byte 10: write type, BUFE, test write
-  uint8_t sessionTrack = 0;  // byte 11: multisession field and track mode
-  uint8_t blockType = 0;     // byte 12: data block type
-  uint8_t linkSize = 0;      // byte 13
-  bool mode2Subheader = false; // bytes 56-59 carry the Mode 2 Form 1 subheader
-};
-
-// The 60-byte list: page code 05h, length 32h, the fields, audio pause 150.
-void BuildWritePage(uint8_t list[kWritePageListBytes], const WritePageFields &fields);
-// MODE SELECT(10) (PF 1, SP 0) of that list; true when the drive took it.
-bool SendWritePage(_CDC_HANDLE1 *drive, const WritePageFields &fields);
 
 // Cue sheets: 8-byte entries (CTL/ADR, TNO, index, data form, SCMS, M, S, F).
 inline constexpr size_t kCueEntryBytes = 8;

@@ -1,9 +1,15 @@
 #include "checked_commands.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/byte_order.h"
 #include "mmc_request.h"
+#include "mmc_write.h"
 
 namespace {
+
+constexpr uint16_t kAudioPause = 150;
 
 bool SendChecked(_CDC_HANDLE1 *drive, MmcRequest &request) { return request.Send(drive) && !request.HasSense(); }
 
@@ -35,4 +41,22 @@ bool CheckedFormatUnit(_CDC_HANDLE1 *drive, const _CDC_FORMAT_CAPACITY_DESCRIPTO
 bool CheckedBlank(_CDC_HANDLE1 *drive) {
   MmcRequest request(kDirectionOut, 12, {0xA1, 0x01});
   return SendChecked(drive, request);
+}
+
+bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length) {
+  return WriteBlocks(drive, lba, count, data, length);
+}
+
+void BuildWriteParameters(uint8_t (&list)[kWriteParametersLength], uint8_t writeType, uint8_t trackMode,
+                          uint8_t blockType, uint8_t linkSize) {
+  std::fill(std::begin(list), std::end(list), uint8_t(0));
+  list[8] = 0x05;
+  list[9] = 0x32;
+  list[10] = writeType;
+  list[11] = trackMode;
+  list[12] = blockType;
+  list[13] = linkSize;
+  put_be16(list + 22, kAudioPause);
+  if (blockType == 10)
+    list[58] = 8; // Mode 2 Form 1 subheader: submode "data"
 }

@@ -15,6 +15,17 @@ enum : uint16_t {
   kFeatureCdMastering = 0x002E,
 };
 
+// Profiles the burns act on.
+enum : uint16_t {
+  kProfileCdR = 0x09,
+  kProfileCdRw = 0x0A,
+  kProfileDvdMinusR = 0x11,
+  kProfileDvdMinusRwRestricted = 0x13,
+  kProfileDvdMinusRwSequential = 0x14,
+  kProfileDvdPlusRw = 0x1A,
+  kProfileDvdPlusR = 0x1B,
+};
+
 // The profile list (cleared first) and, when current is given, the current
 // profile. False when not sent, the answer is empty or does not start with
 // the profile list.

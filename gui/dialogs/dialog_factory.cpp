@@ -1,5 +1,7 @@
 #include "gui/dialogs/dialog_factory.h"
 
+#include "gui/burn/iso_burn_cd_form.h"
+
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
@@ -22,9 +24,15 @@ int DialogFactory::RunOverwriteQuery(QWidget *owner, const QString &text) {
   return form->ShowModal();
 }
 
-// The burn dialog comes with the burning forms; until then there is nothing
-// to burn with, and the command ends as if cancelled.
-int DialogFactory::RunBurnDialog(QWidget *) { return vcl::mrCancel; }
+int DialogFactory::RunBurnDialog(QWidget *owner) {
+  std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(owner));
+  return form->ShowModal();
+}
+
+int DialogFactory::RunBurnCurrentImageDialog(QWidget *owner) {
+  std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(owner, uint8_t(1)));
+  return form->ShowModal();
+}
 
 // Saving comes with the save dialog; until then nothing can be saved, and
 // the caller goes on as after "No".

@@ -25,6 +25,9 @@ public:
   virtual int RunOverwriteQuery(QWidget *owner, const QString &text);
   // The burn dialog ("/cdburner" and the Burn command); its modal result.
   virtual int RunBurnDialog(QWidget *owner);
+  // The burn dialog for the image open in the main window (also continues
+  // a multisession disc the image was read from); its modal result.
+  virtual int RunBurnCurrentImageDialog(QWidget *owner);
   // The save question before the open image is replaced: 6 nothing to save
   // or saved, 7 No, 2 Cancel.
   virtual int RunSaveQuery(QWidget *owner);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/device/burn_pages.h"
+#include "engine/device/checked_commands.h"
 #include "engine/image/cue_file.h"
 
 namespace {
@@ -36,12 +37,12 @@ _CUE_TRACK_INFO Track(uint32_t mode, uint32_t start, uint32_t pregap = 0, uint32
 }
 
 TEST(BurnPages, WritePageCarriesTheFieldsAndThePause) {
-  uint8_t list[kWritePageListBytes];
-  BuildWritePage(list, {0x60, 0xC5, 10, 16, true});
+  uint8_t list[kWriteParametersLength];
+  BuildWriteParameters(list, 0x60, 0xC5, 10, 16);
   EXPECT_EQ(Hex(list, 60), "0000000000000000 053260c50a100000 0000000000000096 0000000000000000 "
                            "0000000000000000 0000000000000000 0000000000000000 00000800")
       << "page 5, incremental, Mode 2 Form 1 with its subheader";
-  BuildWritePage(list, {0x42, 0x04, 0, 0, false});
+  BuildWriteParameters(list, 0x42, 0x04, 0, 0);
   EXPECT_EQ(list[10], 0x42);
   EXPECT_EQ(list[11], 0x04);
   EXPECT_EQ(list[58], 0);

@@ -1,0 +1,238 @@
+// The burn thread object: construction, the run dispatch, the synchronised
+// steps that carry settings and progress between the worker and the dialog,
+// and the helpers every burn routine shares.
+#include "gui/burn/burn_thread.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/reader_factory.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "gui/burn/read_cache.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+
+std::function<void(TBurnThread &, uint32_t)> TBurnThread::ChunkWrittenHook;
+
+BurnSource::BurnSource() = default;
+BurnSource::~BurnSource() = default;
+BurnSource::BurnSource(BurnSource &&) noexcept = default;
+BurnSource &BurnSource::operator=(BurnSource &&) noexcept = default;
+
+TBurnThread::TBurnThread(TISOBurnCDForm *form, uint8_t eraseFlag, uint8_t continueFlag)
+    : Form(form), EraseFlag(eraseFlag), ContinueFlag(continueFlag), ImagePath(1024) {}
+
+TBurnThread::~TBurnThread() { WaitFor(); }
+
+void TBurnThread::Execute() {
+  if (EraseFlag)
+    EraseDisc();
+  else if (ContinueFlag)
+    ContinueMultisession();
+  else
+    BurnDataDisc();
+}
+
+namespace {
+
+// The controls a run disables while it takes its settings.
+void DisableBurnControls(TISOBurnCDForm &form) {
+  form.EraseBitBtn->setEnabled(false);
+  form.BurnBitBtn->setEnabled(false);
+  form.TestWriteCheckBox->setEnabled(false);
+  form.ProofCheckBox->setEnabled(false);
+  form.ISONameEdit->setEnabled(false);
+  form.BrowserBtn->setEnabled(false);
+  form.DriverComboBox->setEnabled(false);
+  form.SpeedComboBox->setEnabled(false);
+  form.Mode1Btn->setEnabled(false);
+  form.Mode2Btn->setEnabled(false);
+}
+
+} // namespace
+
+void TBurnThread::TakeBurnSettings() {
+  Synchronize([this] {
+    TISOBurnCDForm &form = *Form;
+    Drive = form.GetSelectedDrive();
+    form.DriverComboBoxChange();
+    BurnAllowed = form.BurnBitBtn->isEnabled() ? 1 : 0;
+    DisableBurnControls(form);
+    form.CloseBitBtn->setText(vcl::MessageText(41, "&Cancel"));
+    form.setWindowTitle(vcl::MessageText(42, "Burn CD!"));
+    ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
+    TestWrite = form.TestWriteCheckBox->isChecked() ? 1 : 0;
+    const int speed = form.SpeedComboBox->currentIndex();
+    WriteSpeed = speed >= 0 ? uint16_t(form.SpeedComboBox->itemData(speed).toUInt()) : 0xFFFF;
+    BurnProof = form.ProofCheckBox->isChecked() ? 1 : 0;
+    const int writer = form.DriverComboBox->currentIndex();
+    DriveIndex = writer >= 0 ? uint16_t(form.DriverComboBox->itemData(writer).toUInt()) : 0;
+    Mode1 = form.Mode1Btn->isChecked() ? 1 : 0;
+    MaxTransfer = DriveIndex < form.Drives.GetCount() ? form.Drives[DriveIndex].max_transfer : 0;
+    BurnCurrentImage = form.BurnCurrentImage;
+    Image = ISOMakerForm ? ISOMakerForm->ImageControl : nullptr;
+    TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
+  });
+}
+
+void TBurnThread::TakeEraseSettings() {
+  Synchronize([this] {
+    TISOBurnCDForm &form = *Form;
+    Drive = form.GetSelectedDrive();
+    form.DriverComboBoxChange();
+    EraseAllowed = form.EraseBitBtn->isEnabled() ? 1 : 0;
+    DisableBurnControls(form);
+    form.CloseBitBtn->setEnabled(false);
+    form.setFixedHeight(TISOBurnCDForm::kRunningHeight);
+  });
+}
+
+void TBurnThread::SetProgressRange(int32_t minimum, int32_t maximum) {
+  ProgressMax = maximum;
+  ProgressMin = minimum;
+  ProgressPos = 0;
+  Synchronize([this] {
+    Form->ExtractProgressBar->setMaximum(ProgressMax);
+    Form->ExtractProgressBar->setMinimum(ProgressMin);
+    Form->ExtractProgressBar->setValue(ProgressPos);
+    Form->setFixedHeight(TISOBurnCDForm::kRunningHeight);
+  });
+}
+
+void TBurnThread::SetProgressText(const std::string &text, int32_t position) {
+  StatusText = text;
+  ProgressPos = position;
+  Synchronize([this] {
+    Form->ExtractProgressBar->setValue(ProgressPos);
+    Form->StatusLabel->setText(QString::fromStdString(StatusText));
+  });
+}
+
+int TBurnThread::LayoutCallback(void *, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
+  auto *self = reinterpret_cast<TBurnThread *>(user);
+  // A total of 0 is not divided by: nothing is shown for it.
+  if (code != 1 || self == nullptr || b == 0)
+    return 0;
+  const int32_t percent = int32_t(uint64_t(a) * 100 / b);
+  if (percent == self->LastPercent)
+    return 0;
+  self->LastPercent = percent;
+  self->ProgressMax = int32_t(b);
+  self->ProgressMin = 0;
+  self->ProgressPos = int32_t(a);
+  Synchronize([self] {
+    self->Form->ExtractProgressBar->setMaximum(self->ProgressMax);
+    self->Form->ExtractProgressBar->setMinimum(0);
+    self->Form->ExtractProgressBar->setValue(self->ProgressPos);
+    self->Form->setFixedHeight(TISOBurnCDForm::kRunningHeight);
+  });
+  return 0;
+}
+
+bool TBurnThread::ConfirmWriteOnceSession() {
+  bool ok = false;
+  Synchronize([this, &ok] {
+    const int answer = vcl::MessageBox(
+        Form,
+        "As you are about to create an new session onto multisession write once DVD disc, Session no .2 and above "
+        "will not be readable with some DVD-ROM drivers and operating systems prior to Windows XP.\nClick Ok to burn "
+        "it anyway, or click Cancel.",
+        "Warning", vcl::Buttons::OkCancel);
+    ok = answer == vcl::IDOK;
+    if (!ok)
+      Form->CancelRequested = 1;
+  });
+  return ok;
+}
+
+bool TBurnThread::CancelRequested() const { return Form->CancelRequested.load() != 0; }
+
+int TBurnThread::LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite) {
+  if (Image == nullptr)
+    return kBurnFailed;
+  source.Disc = std::make_unique<OrvekCDMemMgr>(kBurnSector, TempFolder.c_str(), firstSector,
+                                                OrvekCDMemMgr::kDiscEndSector);
+  source.Disc->OverwriteMode = overwrite ? 1 : 0;
+  source.File = source.Disc.get();
+  SetProgressRange(0, 100);
+  SetProgressText("Preparing ...", 0);
+  LastPercent = -1;
+  return Image->WriteDiscLayout(source.Disc.get(), LayoutCallback, reinterpret_cast<uintptr_t>(this));
+}
+
+int TBurnThread::OpenBurnSource(BurnSource &source) {
+  if (BurnCurrentImage) {
+    if (Image == nullptr)
+      return kBurnFailed;
+    if (Image->Modified || Image->Reader == nullptr) {
+      if (const int code = LayOutOpenImage(source, 0, false))
+        return code;
+    } else {
+      source.File = Image->Reader;
+    }
+  } else {
+    source.OwnedReader.reset(CreateImageReader(ImagePath.GetData(), 0));
+    if (!source.OwnedReader)
+      return kBurnNoReader;
+    if (!source.OwnedReader->Open(ImagePath.GetData(), "rb"))
+      return kBurnNotImage;
+    source.File = source.OwnedReader.get();
+  }
+  source.File->Seek(0, 2);
+  source.Size = source.File->Tell();
+  source.File->Seek(0, 0);
+  return 0;
+}
+
+uint32_t TBurnThread::ChunkBytes(uint32_t unit) const {
+  const uint32_t bytes = std::min(MaxTransfer, kBurnChunkLimit);
+  return bytes < unit ? 0 : bytes;
+}
+
+bool TBurnThread::ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes) {
+  if (cache != nullptr)
+    return ReadFromCache(cache, buffer, bytes) == bytes;
+  return source.File != nullptr && source.File->Read(buffer, bytes) == bytes;
+}
+
+bool TBurnThread::WriteChunk(int32_t lba, uint32_t blocks, const void *data, uint32_t bytes) {
+  return WriteBurnBlocks(Drive, lba, blocks, data, bytes);
+}
+
+void TBurnThread::ShowWriteProgress(uint32_t written, uint32_t total, const _READ_CACHE *cache) {
+  char text[128];
+  if (cache != nullptr)
+    std::snprintf(text, sizeof text, "%d / %d - Cache %dKB / %dKB", int(written), int(total),
+                  int(CachedBytes(cache) / 1024), int(cache->BufferSize / 1024));
+  else
+    std::snprintf(text, sizeof text, "%d / %d", int(written), int(total));
+  SetProgressText(text, int32_t(written));
+}
+
+bool TBurnThread::SelectWriteParameters(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t linkSize) {
+  uint8_t list[kWriteParametersLength];
+  BuildWriteParameters(list, writeType, trackMode, blockType, linkSize);
+  return ModeSelect(Drive, 1, 0, list, kWriteParametersLength);
+}
+
+void TBurnThread::FinishRun(int result, _READ_CACHE *&cache, BurnSource &source) {
+  if (Drive != nullptr)
+    StartStopUnit(Drive, 1);
+  CloseReadCache(cache);
+  cache = nullptr;
+  Result = result;
+  source = BurnSource();
+}

@@ -1,0 +1,178 @@
+#pragma once
+// TBurnThread: the worker of the burn dialog. One object serves one run:
+// erasing a rewritable disc, adding a session to a multisession disc, or
+// burning an image (the open image or an image file). It never touches a
+// widget: the dialog's settings are taken, and every progress change shown,
+// through Synchronize; the only value read from the dialog without it is
+// the dialog's cancel byte, polled between chunks.
+//
+// The routines are spread over several files: burn_thread.cpp (the thread,
+// its synchronised steps and the shared helpers), erase_run.cpp,
+// cd_data_burn.cpp (the track-at-once CD burn and the dispatch), and the
+// raw CD, DVD and multisession routines in files of their own.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/device/cdc_records.h"
+#include "engine/image/buffer_ptr.h"
+#include "gui/vcl/thread.h"
+
+class OrvekCDMemMgr;
+class OrvekFile;
+class OrvekISOControl;
+class TISOBurnCDForm;
+struct _READ_CACHE;
+
+// Result codes of a run (ISO_ERROR values the dialog shows the text of).
+enum : int {
+  kBurnOk = 0,
+  kBurnFailed = 1,        // a refused device step, no burn possible, or a cancel
+  kBurnNotImage = 2,      // the image file could not be opened
+  kBurnShortRead = 5,     // a read from the image or the cache came back short
+  kBurnNoSpace = 24,      // the image does not fit on the disc
+  kBurnNoReader = 26,     // no reader for the image file; the open image is not from a drive
+  kBurnWrongDisc = 36,    // multisession: the disc is not the one the image came from
+  kBurnNoNextAddress = 37, // multisession: no usable next writable address
+  kBurnNotModified = 39,  // multisession: nothing changed
+  kBurnDiscClosed = 40,   // multisession: the last session is closed
+};
+
+// Sizes every data burn uses.
+inline constexpr uint32_t kBurnSector = 2048;
+inline constexpr uint32_t kRawBurnSector = 2352;
+inline constexpr uint32_t kBurnChunkLimit = 65536; // bytes per WRITE(10) at most
+
+// Where a burn reads its sectors from: the open image's reader (not owned),
+// an image file's reader (owned) or the virtual disc image the open image
+// was laid out into (owned). File is the one to read in every case.
+struct BurnSource {
+  OrvekFile *File = nullptr;
+  std::unique_ptr<OrvekFile> OwnedReader;
+  std::unique_ptr<OrvekCDMemMgr> Disc;
+  uint64_t Size = 0; // bytes, measured by OpenBurnSource
+  BurnSource();
+  ~BurnSource();
+  BurnSource(BurnSource &&) noexcept;
+  BurnSource &operator=(BurnSource &&) noexcept;
+};
+
+class TBurnThread : public vcl::TThread {
+public:
+  // Made by the dialog with (dialog, 0, can-continue) for Burn and (dialog,
+  // 1, 0) for Erase; the dialog hooks its end handler, then calls Start.
+  TBurnThread(TISOBurnCDForm *form, uint8_t eraseFlag, uint8_t continueFlag);
+  ~TBurnThread() override;
+
+  // Fields, in the order the dialog and the routines know them.
+  TISOBurnCDForm *Form;
+  uint8_t EraseFlag;
+  uint8_t ContinueFlag;
+  _CDC_HANDLE1 *Drive = nullptr; // the chosen drive, taken with the settings
+  uint8_t EraseAllowed = 0;
+  uint8_t BurnAllowed = 0;
+  _bufferPtr<char> ImagePath;    // 1024 characters, the dialog's image-name field
+  uint8_t TestWrite = 0;
+  uint8_t Mode1 = 1;             // 1 "Mode 1", 0 "Mode 2 / XA"
+  uint16_t WriteSpeed = 0xFFFF;  // kB/s; 0xFFFF when no speed is chosen
+  uint8_t BurnProof = 0;         // taken, read by no step
+  uint16_t DriveIndex = 0;       // index into the dialog's drive array
+  int32_t ProgressMax = 0;
+  int32_t ProgressMin = 0;
+  std::string StatusText;
+  int32_t ProgressPos = 0;
+  int32_t LastPercent = -1;      // LayoutCallback's last shown percentage
+  std::atomic<int> Result{0};    // read by the dialog's end handler
+  // Taken with the settings too, so the worker never reads the dialog or the
+  // main window while it runs:
+  uint32_t MaxTransfer = 0;           // the chosen drive's maximum transfer (bytes)
+  uint8_t BurnCurrentImage = 0;       // the dialog burns the open image
+  OrvekISOControl *Image = nullptr;   // the open image (valid while the modal dialog runs)
+  std::string TempFolder;             // the program's temp folder (virtual disc image's temp file)
+
+  // The run: EraseDisc, ContinueMultisession or BurnDataDisc.
+  void Execute() override;
+
+  // Erase and the CD data burn (and its dispatch by image kind and profile).
+  void EraseDisc();
+  void BurnDataDisc();
+  // Raw CD images, session at once (BIN/CUE; CCD, MDS, NRG).
+  void BurnBinCueImage();
+  void BurnRawImage();
+  // DVD burns of a data image, one per kind of disc.
+  void BurnDVDPlusR();
+  void BurnDVDMinusR();
+  void BurnDVDMinusRW();
+  void BurnDVDPlusRW();
+  // A new session on a multisession disc the open image was read from.
+  void ContinueMultisession();
+  void ContinueDVDMinusRW();
+  void ContinueDVDPlusRW();
+  void ContinueDVDPlusR();
+  void ContinueDVDMinusR();
+
+  // Synchronised steps (each runs itself through Synchronize; call them
+  // from the worker). TakeBurnSettings may be called again by a routine the
+  // dispatch hands over to: it re-reads the same settings.
+  void TakeBurnSettings();
+  void TakeEraseSettings();
+  // Gauge range (position 0) and the dialog's running height.
+  void SetProgressRange(int32_t minimum, int32_t maximum);
+  // Status line and gauge position.
+  void SetProgressText(const std::string &text, int32_t position);
+  // The layout's progress callback; user is the thread. Answers 0.
+  static int LayoutCallback(void *control, uintptr_t user, int code, uintptr_t a, uintptr_t b);
+  // The write-once DVD warning; Cancel sets the dialog's cancel byte.
+  // True when the user chose OK.
+  bool ConfirmWriteOnceSession();
+
+  // Helpers the burn routines share.
+  // The dialog's cancel byte.
+  bool CancelRequested() const;
+  // Step 6 of the data burn: the open image (laid out into a new virtual
+  // disc image from sector 0 when it is modified or has no reader, else its
+  // own reader) or the image file (reader opened "rb"); Size measured and the
+  // source rewound. 0, or the result code (26, 2, the layout's code).
+  int OpenBurnSource(BurnSource &source);
+  // Lays the open image out into a new virtual disc image whose first sector
+  // is firstSector, with "Preparing ..." and the layout's progress; overwrite
+  // sets the disc's overwrite mode first. 0 or the layout's code.
+  int LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite);
+  // The chosen drive's maximum transfer lowered to 64 KiB; 0 when it is
+  // below unit bytes (the caller then ends with 1: no WRITE could carry a
+  // sector).
+  uint32_t ChunkBytes(uint32_t unit = kBurnSector) const;
+  // Reads bytes from the cache, or from the source when there is none.
+  // False on a short read (the caller ends with 5).
+  bool ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes);
+  // WRITE(10) with a bounded wait while the drive is busy. False when the
+  // drive refused: the caller ends the burn with 1.
+  bool WriteChunk(int32_t lba, uint32_t blocks, const void *data, uint32_t bytes);
+  // "%d / %d", or "%d / %d - Cache %dKB / %dKB" while a cache is open, with
+  // the gauge at written.
+  void ShowWriteProgress(uint32_t written, uint32_t total, const _READ_CACHE *cache);
+  // MODE SELECT(10) of the write parameters page with bytes 10 to 13.
+  bool SelectWriteParameters(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t linkSize);
+  // The data block type of the chosen format: 8 Mode 1, 10 Mode 2 Form 1.
+  uint8_t DataBlockType() const { return Mode1 ? 8 : 10; }
+  // The end of a run: ejects the tray, closes the cache (when open), stores
+  // the result, releases the source.
+  void FinishRun(int result, _READ_CACHE *&cache, BurnSource &source);
+
+  // Message 43 "Close Session ..." in the dialog's language.
+  std::string ClosingText();
+
+  // Steps of BurnDataDisc. An image file whose reader is a track-table or
+  // cue reader goes to its session-at-once routine (true: the run is over).
+  bool RunImageFileRoad();
+  // DVD media by profile (true: a DVD routine ran).
+  bool RunDvdRoad(uint32_t capacity);
+  // The track-at-once write of the source onto the CD; the result code.
+  int WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint32_t capacity);
+
+  // Tests hold the worker here (after each chunk is written) to look at the
+  // dialog mid-burn; null in the program.
+  static std::function<void(TBurnThread &, uint32_t written)> ChunkWrittenHook;
+};

@@ -1,0 +1,82 @@
+#include "gui/support/burn_rig.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+#include "engine/device/drive_list.h"
+#include "gui/burn/burn_thread.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "support/emudisc_tool.h"
+#include "support/peer_tools.h"
+
+namespace testsupport {
+
+BurnRig::BurnRig()
+    : drives_("ORVEK_DRIVES", (dir / "drives.txt").c_str()), sleep_("ORVEK_SLEEP_SCALE", "0"),
+      os_("ORVEK_OS", "nt") {}
+
+BurnRig::~BurnRig() { StopLayer(); }
+
+std::string BurnRig::NewMedium(const std::string &profile, const std::string &toggles) {
+  const std::string medium = dir / ("m-" + profile);
+  RunPeer(ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) + " --profile " + profile + " >/dev/null");
+  UseMedium(medium, toggles);
+  StartLayer();
+  return medium;
+}
+
+void BurnRig::UseMedium(const std::string &medium, const std::string &toggles) {
+  WriteWholeFile(dir / "drives.txt",
+                 "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\" " + toggles + "\n");
+}
+
+void BurnRig::StartLayer() {
+  if (!started_)
+    InitDeviceLayer();
+  started_ = true;
+}
+
+void BurnRig::StopLayer() {
+  if (started_)
+    ShutdownDeviceLayer();
+  started_ = false;
+}
+
+std::string BurnRig::ProtocolLog(const std::string &medium) const { return ReadWholeFile(medium + "/protocol.log"); }
+
+std::string BurnRig::Dump(const std::string &medium, const std::string &how) {
+  const std::string out = dir / "dump.out";
+  std::remove(out.c_str());
+  RunPeer(ShellQuote(EmudiscToolPath()) + " dump " + ShellQuote(medium) + " " + how + " --out " + ShellQuote(out));
+  return ReadWholeFile(out);
+}
+
+std::string BurnRig::Info(const std::string &medium) {
+  return RunPeer(ShellQuote(EmudiscToolPath()) + " info " + ShellQuote(medium));
+}
+
+void WaitUntilIdle(TISOBurnCDForm &form) {
+  while (!form.Idle) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  QCoreApplication::processEvents();
+}
+
+namespace {
+
+int RunButton(TISOBurnCDForm &form, void (TISOBurnCDForm::*click)()) {
+  (form.*click)();
+  if (form.Idle)
+    return -1;
+  WaitUntilIdle(form);
+  return form.EndedThread ? int(form.EndedThread->Result) : -1;
+}
+
+} // namespace
+
+int RunBurnButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::BurnBitBtnClick); }
+int RunEraseButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::EraseBitBtnClick); }
+
+} // namespace testsupport

@@ -1,0 +1,55 @@
+#pragma once
+// Burns through the burn dialog on the emulated recorder, for the tests of
+// the windowed program: a scratch folder with a drives file, blank media
+// made by orvek-emudisc, the device layer started over them, and a run of
+// the dialog's Burn or Erase button to its end handler.
+#include <string>
+
+#include "support/emulated_media.h"
+#include "support/scratch_dir.h"
+
+class TISOBurnCDForm;
+
+namespace testsupport {
+
+class BurnRig {
+public:
+  BurnRig();
+  // Stops the device layer when it was started.
+  ~BurnRig();
+
+  // A blank medium of the profile (cd-r, cd-rw, dvd-r, dvd-rw, dvd+r,
+  // dvd+rw) in the one emulated drive, with the drive's fault toggles
+  // ("long_write=3", "refuse_mode_select", ...); starts the device layer
+  // once. Returns the medium folder.
+  std::string NewMedium(const std::string &profile, const std::string &toggles = "");
+  // Puts another medium folder in the drive (the drives file is rewritten;
+  // the layer reads it at its next start, so call before StartLayer).
+  void UseMedium(const std::string &medium, const std::string &toggles = "");
+  void StartLayer();
+  void StopLayer();
+  // The recorder's protocol log ("" when the burns were clean).
+  std::string ProtocolLog(const std::string &medium) const;
+  // orvek-emudisc dump of the medium (how: "--session 1", "--track 1", ...).
+  std::string Dump(const std::string &medium, const std::string &how = "--session 1");
+  // orvek-emudisc info of the medium.
+  std::string Info(const std::string &medium);
+
+  ScratchDir dir;
+
+private:
+  EnvOverride drives_;
+  EnvOverride sleep_;
+  EnvOverride os_;
+  bool started_ = false;
+};
+
+// Presses Burn (or Erase) on a made dialog and runs the event loop until
+// the run's end handler has run; returns the thread's result (-1 when the
+// button did not start a run).
+int RunBurnButton(TISOBurnCDForm &form);
+int RunEraseButton(TISOBurnCDForm &form);
+// Runs the event loop until the dialog is idle again.
+void WaitUntilIdle(TISOBurnCDForm &form);
+
+} // namespace testsupport
