@@ -44,7 +44,7 @@ SessionRows RowsOfSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows, uint8
 }
 
 // Where the disc lets the session after `session` begin (the LBA of its
-// first pregap sector): the B0 pointer of the full TOC, else the next
+// first pregap sector): from the B0 pointer of the full TOC, else the next
 // writable address of the invisible track less the pregap. False when the
 // drive says neither.
 bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
@@ -57,8 +57,8 @@ bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t *d = toc.data() + kTocHeadBytes + i * kTocEntryBytes;
       if (d[0] == session && d[3] == 0xB0) {
-        start = (int64_t(d[4]) * 60 + d[5]) * 75 + d[6] - kCdPregap;
-        return true;
+        start = PregapFromB0(d[4], d[5], d[6]);
+        return start >= 0;
       }
     }
   }

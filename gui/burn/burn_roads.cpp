@@ -18,6 +18,11 @@ constexpr uint32_t kStatusEvery = 64;
 
 } // namespace
 
+int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame) {
+  const int64_t frames = (int64_t(minute) * 60 + second) * 75 + frame;
+  return frames >= 2 * kCdPregap ? frames - 2 * kCdPregap : -1;
+}
+
 uint32_t CdCapacity(const _CDC_DISC_INFO &info) {
   const uint8_t *msf = info.last_possible_lead_out;
   return (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];

@@ -20,6 +20,13 @@ inline constexpr uint32_t kDvdSingleLayerSectors = 2464153;
 // A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
 inline constexpr uint32_t kCdPregap = 150;
 
+// Where a further CD session's first pregap starts (an LBA), from the B0
+// pointer of the full TOC: B0 is the absolute time (LBA + 150) at which
+// the next session's first track begins, the drive's next writable
+// address, and the pregap lies in the 150 sectors before it, as it does
+// before LBA 0 in the first session. -1 when B0 lies before any such LBA.
+int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame);
+
 // The last possible lead-out start of a CD as a frame count; 0 on DVD media.
 uint32_t CdCapacity(const _CDC_DISC_INFO &info);
 // The current profile, 0 when the drive does not say.

@@ -44,10 +44,10 @@ int MatchFullToc(_CDC_HANDLE1 *drive, const std::vector<_ORVEK_TRACK_STRUCTURE> 
         return kBurnWrongDisc;
       ++matched;
     } else if (point == 0xB0 && d[0] == lastSession && !found) {
-      const uint32_t b0 = Frames(d[4], d[5], d[6]);
-      if (b0 < kCdPregap)
+      const int64_t pregap = PregapFromB0(d[4], d[5], d[6]);
+      if (pregap < 0)
         return kBurnWrongDisc;
-      start = b0 - kCdPregap;
+      start = uint32_t(pregap);
       found = true;
     }
   }
