@@ -28,6 +28,19 @@ uint32_t CdCapacity(const _CDC_DISC_INFO &info) {
   return (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
 }
 
+bool IsDvdProfile(uint16_t profile) {
+  switch (profile) {
+  case kProfileDvdMinusR:
+  case kProfileDvdMinusRwRestricted:
+  case kProfileDvdMinusRwSequential:
+  case kProfileDvdPlusRw:
+  case kProfileDvdPlusR:
+    return true;
+  default:
+    return false;
+  }
+}
+
 uint16_t CurrentProfile(_CDC_HANDLE1 *drive) {
   _Array<_CDC_DEVICE_PROFILE> profiles;
   uint16_t current = 0;

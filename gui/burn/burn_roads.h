@@ -29,6 +29,8 @@ int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame);
 
 // The last possible lead-out start of a CD as a frame count; 0 on DVD media.
 uint32_t CdCapacity(const _CDC_DISC_INFO &info);
+// True for the DVD profiles the burns write (DVD-R, DVD-RW, DVD+RW, DVD+R).
+bool IsDvdProfile(uint16_t profile);
 // The current profile, 0 when the drive does not say.
 uint16_t CurrentProfile(_CDC_HANDLE1 *drive);
 

@@ -144,7 +144,10 @@ void TBurnThread::ContinueMultisession() {
   }
   const uint32_t capacity = CdCapacity(info);
   const uint16_t profile = CurrentProfile(Drive);
-  if (capacity == 0 || profile == kProfileDvdPlusR) {
+  // A DVD goes to its road by its profile even when the drive reports a
+  // lead-out time for it (written DVD-RW and DVD+RW media do), so that it
+  // is never taken for a CD.
+  if (capacity == 0 || IsDvdProfile(profile)) {
     switch (profile) {
     case kProfileDvdPlusRw:
       ContinueDVDPlusRW();
