@@ -12,6 +12,7 @@
 
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/profile_names.h"
 #include "gui/support/scripted_ui.h"
 #include "gui/vcl/form.h"
 #include "platform/directory.h"
@@ -93,11 +94,6 @@ TEST_P(BurnDvdMedia, DiscGivesTheImageBack) {
 INSTANTIATE_TEST_SUITE_P(Media, BurnDvdMedia,
                          ::testing::Values(DvdCase{"dvd+r", true}, DvdCase{"dvd-r", true}, DvdCase{"dvd-rw", true},
                                            DvdCase{"dvd+rw", false}),
-                         [](const auto &info) {
-                           std::string name = info.param.profile;
-                           for (char &c : name)
-                             c = c == '+' ? 'P' : c == '-' ? 'M' : c;
-                           return name;
-                         });
+                         [](const auto &info) { return testsupport::ProfileTestName(info.param.profile); });
 
 } // namespace

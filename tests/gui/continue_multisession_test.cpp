@@ -21,6 +21,7 @@
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/profile_names.h"
 #include "gui/support/gui_fixtures.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/message_box.h"
@@ -180,11 +181,6 @@ TEST_P(ContinueMultisession, TwoMoreSessionsKeepEveryFile) {
 INSTANTIATE_TEST_SUITE_P(Media, ContinueMultisession,
                          ::testing::Values(Road{"cd-r", false, false}, Road{"dvd+r", true, false},
                                            Road{"dvd-rw", false, true}, Road{"dvd+rw", false, true}),
-                         [](const auto &info) {
-                           std::string name = info.param.profile;
-                           for (char &c : name)
-                             c = c == '+' ? 'P' : c == '-' ? 'M' : c;
-                           return name;
-                         });
+                         [](const auto &info) { return testsupport::ProfileTestName(info.param.profile); });
 
 } // namespace
