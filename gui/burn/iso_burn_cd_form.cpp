@@ -127,7 +127,7 @@ void TISOBurnCDForm::BuildControls() {
   Mode2Btn->setGeometry(10, 42, 100, 20);
 
   TestWriteCheckBox = vcl::Named<QCheckBox>("TestWriteCheckBox", "Test writing", this);
-  TestWriteCheckBox->setGeometry(14, 212, 130, 20);
+  TestWriteCheckBox->setGeometry(14, 212, 148, 20);
   ProofCheckBox = vcl::Named<QCheckBox>("ProofCheckBox", "Burn Proof", this);
   ProofCheckBox->setGeometry(166, 212, 114, 20);
 
@@ -304,7 +304,7 @@ void TISOBurnCDForm::DriverComboBoxChange() {
       continueText = ContinueText(profile);
     if (continueText != nullptr) {
       SetLabel(continueText, true);
-      BurnBitBtn->setEnabled(SpeedComboBox->currentIndex() >= 0);
+      BurnBitBtn->setEnabled(true);
       CanContinueMultisession = 1;
     } else {
       BurnBitBtn->setEnabled(false);
@@ -314,7 +314,7 @@ void TISOBurnCDForm::DriverComboBoxChange() {
         } else if (profile == kProfileDvdPlusRw) {
           // A DVD+RW is overwritten in place: written or not, it burns.
           SetLabel("DVD+RW disc in", true);
-          BurnBitBtn->setEnabled(SpeedComboBox->currentIndex() >= 0);
+          BurnBitBtn->setEnabled(true);
         } else {
           SetLabel(vcl::MessageText(40, "CD-RW disc in, but not blank"), false);
         }

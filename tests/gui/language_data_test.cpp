@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
 #include "gui/main/Torvekisoform.h"
@@ -40,9 +41,10 @@ struct Forms {
   testsupport::MainWindowHarness main;
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
+  std::unique_ptr<TISOBurnCDForm> burn{vcl::CreateForm<TISOBurnCDForm>(nullptr)};
   QObject *Find(const std::string &name) {
     for (QObject *form : {static_cast<QObject *>(main.Form), static_cast<QObject *>(session.get()),
-                          static_cast<QObject *>(overwrite.get())})
+                          static_cast<QObject *>(overwrite.get()), static_cast<QObject *>(burn.get())})
       if (form->objectName().toStdString() == name)
         return form;
     return nullptr;
@@ -161,7 +163,7 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
   ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
   Forms forms;
   for (QObject *form : {static_cast<QObject *>(forms.main.Form), static_cast<QObject *>(forms.session.get()),
-                        static_cast<QObject *>(forms.overwrite.get())}) {
+                        static_cast<QObject *>(forms.overwrite.get()), static_cast<QObject *>(forms.burn.get())}) {
     const auto before = ShownTexts(form);
     EXPECT_TRUE(english.ApplyToForm(form));
     for (const auto &[key, text] : ShownTexts(form))

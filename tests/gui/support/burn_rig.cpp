@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/device/drive_list.h"
+#include "engine/device/mmc_unit.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "support/emudisc_tool.h"
@@ -54,6 +55,28 @@ std::string BurnRig::Dump(const std::string &medium, const std::string &how) {
 
 std::string BurnRig::Info(const std::string &medium) {
   return RunPeer(ShellQuote(EmudiscToolPath()) + " info " + ShellQuote(medium));
+}
+
+std::string BurnRig::PeerOnDrive(const std::string &command) {
+  const std::string tool = EmudiscToolPath(); // <build>/tools/emudisc/orvek-emudisc
+  const std::string preload = tool.substr(0, tool.rfind("/tools/")) + "/tests/preload/liborvek_fake_sr.so";
+  return RunPeer("cd " + ShellQuote(dir.path()) + " && env LD_PRELOAD=" + ShellQuote(preload) +
+                 " ORVEK_FAKE_SR_FIRST=7 " + command + " 2>&1");
+}
+
+void BurnRig::CloseTray() {
+  _Array<_CDC_CDROM_INFO> list;
+  GetDriveList(list);
+  for (const _CDC_CDROM_INFO &drive : list) {
+    StartStopUnit(drive.handle, 0);
+    // The drive reports the newly loaded medium once (unit attention), as
+    // a real one does; that report is taken here.
+    for (int i = 0; i < 3; ++i) {
+      uint8_t ready = 0;
+      if (TestUnitReady(drive.handle, ready) && ready)
+        break;
+    }
+  }
 }
 
 void WaitUntilIdle(TISOBurnCDForm &form) {

@@ -34,6 +34,11 @@ public:
   std::string Dump(const std::string &medium, const std::string &how = "--session 1");
   // orvek-emudisc info of the medium.
   std::string Info(const std::string &medium);
+  // Runs a shell command in the scratch folder with the emulated drive shown
+  // as /dev/sr7 by the preload library; its output with errors.
+  std::string PeerOnDrive(const std::string &command);
+  // Closes the tray again after a run ejected it (as a person would).
+  void CloseTray();
 
   ScratchDir dir;
 
