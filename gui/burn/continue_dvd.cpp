@@ -53,7 +53,10 @@ int MatchTracks(_CDC_HANDLE1 *drive, const _CDC_DISC_INFO &info, const std::vect
       return kBurnWrongDisc;
     if (stop == EarlyStop::EmptyPlusTrack && answer.NwaValid() && answer.NextWritable() == answer.Start())
       break;
-    if (stop == EarlyStop::UnrecordedTrack && answer.LastRecorded() == 0)
+    // An unrecorded track: its last recorded address is 0, or, where the
+    // drive does not report one, nothing was written past its start.
+    if (stop == EarlyStop::UnrecordedTrack &&
+        (answer.LraValid() ? answer.LastRecorded() == 0 : answer.NwaValid() && answer.NextWritable() == answer.Start()))
       break;
     if (matched >= rows.size() || rows[matched].Point != t ||
         GetTrackRowAddress(rows[matched]) != uint64_t(answer.Start()) + kCdPregap)
@@ -68,6 +71,7 @@ struct SessionPlace {
   uint32_t first = 0; // the first sector written
   uint32_t free = 0;  // blocks left on the disc (0: not known)
   uint32_t base = 0;  // overwritable discs: where the disc's volume starts
+  uint16_t track = 0; // DVD-R: the track the session is written into
 };
 
 // The bytes of one road's write parameters page that differ.
@@ -164,7 +168,7 @@ int PlaceMinusR(TBurnThread &thread, const _CDC_DISC_INFO &info, SessionPlace &p
     return kBurnNoNextAddress;
   if ((answer.LraValid() && answer.LastRecorded() != 0) || !answer.NwaValid())
     return kBurnNoNextAddress;
-  place = {answer.NextWritable(), answer.Free(), 0};
+  place = {answer.NextWritable(), answer.Free(), 0, uint16_t(answer.Number())};
   return Usable(place) ? 0 : kBurnNoNextAddress;
 }
 
@@ -190,11 +194,13 @@ int FinishPlusR(TBurnThread &thread, BurnSource &, const _CDC_DISC_INFO &, const
   return kBurnOk;
 }
 
-int FinishMinusR(TBurnThread &thread, BurnSource &, const _CDC_DISC_INFO &info, const SessionPlace &) {
+// The track the session went into is closed, then the session. The drive
+// counts that (then empty) track as the last of the last session already,
+// so it is the one the next writable address was read from; closing the
+// track after it as well names a track that does not exist.
+int FinishMinusR(TBurnThread &thread, BurnSource &, const _CDC_DISC_INFO &info, const SessionPlace &place) {
   ShowClosing(thread, thread.ProgressMax);
-  const uint16_t last = info.last_track_last_session;
-  if (!CheckedCloseTrackSession(thread.Drive, true, false, last) ||
-      !CheckedCloseTrackSession(thread.Drive, true, false, uint16_t(last + 1)) ||
+  if (!CheckedCloseTrackSession(thread.Drive, true, false, place.track) ||
       !CheckedCloseTrackSession(thread.Drive, false, true, uint16_t(info.sessions + 2)))
     return kBurnFailed;
   return kBurnOk;

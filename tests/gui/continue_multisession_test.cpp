@@ -152,7 +152,7 @@ TEST_P(ContinueMultisession, TwoMoreSessionsKeepEveryFile) {
   OpenAndAdd("src/docs/second.txt", "added in the second session\n");
   if (road.writeOnce)
     harness.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
-  ASSERT_EQ(Burn(true), 0) << label;
+  ASSERT_EQ(Burn(true), 0) << label << rig.ProtocolLog(medium);
   EXPECT_NE(label.find("Continue Multisession"), std::string::npos) << label;
   ExpectAllFiles(medium);
 
@@ -179,7 +179,7 @@ TEST_P(ContinueMultisession, TwoMoreSessionsKeepEveryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ContinueMultisession,
-                         ::testing::Values(Road{"cd-r", false, false}, Road{"dvd+r", true, false},
+                         ::testing::Values(Road{"cd-r", false, false}, Road{"dvd+r", true, false}, Road{"dvd-r", true, false},
                                            Road{"dvd-rw", false, true}, Road{"dvd+rw", false, true}),
                          [](const auto &info) { return testsupport::ProfileTestName(info.param.profile); });
 
