@@ -19,62 +19,6 @@ namespace {
 
 constexpr uint32_t kRawSector = 2352;
 constexpr uint32_t kLeadInGap = 150;
-// Tracks put into the cue sheet, and its entries (lead-in, two per track,
-// lead-out).
-constexpr int kMaxSheetTracks = 63;
-constexpr size_t kSheetBytes = 1536;
-
-struct CueEntry {
-  uint8_t bytes[8];
-};
-
-// CTL/ADR and DATA FORM of a track's entries.
-void TrackForm(const _CUE_TRACK_INFO &track, uint8_t &ctlAdr, uint8_t &form) {
-  if (track.Mode == CUE_MODE_AUDIO) {
-    ctlAdr = 0x01;
-    form = 0x00;
-  } else {
-    ctlAdr = 0x41;
-    form = track.Mode == CUE_MODE_2 ? 0x31 : 0x11;
-  }
-  ctlAdr |= uint8_t(track.Flags & 0xF0);
-}
-
-// The cue sheet for the first t tracks and n raw sectors; its byte length.
-size_t BuildCueSheet(const OrvekCUEFile &cue, uint32_t n, uint8_t *sheet) {
-  const int t = std::min(cue.Tracks.GetCount(), kMaxSheetTracks);
-  uint8_t *entry = sheet;
-  const uint8_t leadIn[8] = {0x01, 0, 0, 0x01, 0, 0, 0, 0};
-  std::copy(leadIn, leadIn + 8, entry);
-  if (t > 0 && cue.Tracks[0].Mode != CUE_MODE_AUDIO) {
-    entry[0] = 0x41;
-    entry[3] = 0x14;
-  }
-  entry += 8;
-  for (int i = 0; i < t; ++i) {
-    const _CUE_TRACK_INFO &track = cue.Tracks[i];
-    uint8_t ctlAdr = 0, form = 0;
-    TrackForm(track, ctlAdr, form);
-    uint8_t start[4] = {0, track.StartMinute, track.StartSecond, track.StartFrame};
-    uint8_t indexZero[4] = {0, 0, 0, 0};
-    if (i > 0) {
-      std::copy(start, start + 4, indexZero);
-      AddBlocksToMsf(indexZero, kLeadInGap);
-    }
-    AddBlocksToMsf(start, track.Pregap + kLeadInGap);
-    const uint8_t tno = uint8_t(i + 1);
-    const uint8_t a[8] = {ctlAdr, tno, 0, form, 0, indexZero[1], indexZero[2], indexZero[3]};
-    const uint8_t b[8] = {ctlAdr, tno, 1, form, 0, start[1], start[2], start[3]};
-    std::copy(a, a + 8, entry);
-    std::copy(b, b + 8, entry + 8);
-    entry += 16;
-  }
-  uint8_t leadOut[4] = {};
-  LbaToMsfField(leadOut, n + kLeadInGap);
-  const uint8_t last[8] = {0x01, 0xAA, 0x01, 0x01, 0, leadOut[1], leadOut[2], leadOut[3]};
-  std::copy(last, last + 8, entry);
-  return size_t(2 * t + 2) * 8;
-}
 
 struct RawFileCloser {
   void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
@@ -91,7 +35,7 @@ int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t co
     const uint32_t k = std::min(m, count - done);
     if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSector, file) != size_t(k) * kRawSector)
       return 5;
-    if (!WriteBurnBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSector))
+    if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSector))
       return 1;
     done += k;
     if (progress) {
@@ -129,8 +73,8 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (m == 0 || !SelectWritePage(drive, WritePage::SessionAtOnce))
     return 1;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
-  uint8_t sheet[kSheetBytes] = {};
-  const size_t sheetLength = BuildCueSheet(*cue, n, sheet);
+  uint8_t sheet[kCueSheetBytes];
+  const size_t sheetLength = BuildCueFileSheet(*cue, n, sheet);
   if (!SendCueSheet(drive, sheet, uint32_t(sheetLength)))
     return 1;
   if (const int code = WriteRaw(drive, nullptr, -int32_t(kLeadInGap), kLeadInGap, m, false))

@@ -96,7 +96,7 @@ int MinusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return code;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
     return 1;
-  SetDvdStreaming(drive);
+  RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   PrintClosing();
@@ -114,7 +114,7 @@ int MinusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return 24;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
     return 1;
-  SetDvdStreaming(drive);
+  RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   if (const int code = CloseWriteOnce(drive))
@@ -171,7 +171,7 @@ int PlusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const uint32_t chunk = ChunkSectors(maxTransfer, kDataSector);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::DvdPlus))
     return 1;
-  SetDvdStreaming(drive);
+  RequestDvdStreaming(drive);
   if (const int code = WriteImageSectors(drive, image, chunk, image.sectors, false))
     return code;
   PrintClosing();
@@ -196,7 +196,7 @@ int PlusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return 24;
   if (!SelectWritePage(drive, WritePage::DvdPlus))
     return 1;
-  SetDvdStreaming(drive);
+  RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   if (const int code = CloseWriteOnce(drive))

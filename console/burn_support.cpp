@@ -5,21 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/byte_order.h"
 #include "console_output.h"
 #include "console_state.h"
 #include "iso_error.h"
 #include "messages.h"
 #include "checked_commands.h"
 #include "mmc_commands.h"
-#include "mmc_request.h"
-#include "platform/clock.h"
 #include "progress.h"
 #include "reader_factory.h"
 
 namespace {
-
-constexpr uint32_t kStreamingWriteCap = 1760;
 
 struct PageBytes {
   uint8_t writeType, trackMode, blockType, linkSize;
@@ -46,19 +41,6 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
   uint8_t list[kWriteParametersLength];
   BuildWriteParameters(list, bytes.writeType, bytes.trackMode, bytes.blockType, bytes.linkSize);
   return ModeSelect(drive, 1, 0, list, kWriteParametersLength);
-}
-
-void SetDvdStreaming(_CDC_HANDLE1 *drive) {
-  _CDC_PERFORMANCE performance;
-  if (!GetPerformance(drive, performance))
-    return;
-  _CDC_STREAMING_DESC desc;
-  desc.end_lba = performance.end_lba;
-  desc.read_size = performance.read_speed;
-  desc.read_time = 1000;
-  desc.write_size = std::min(performance.write_speed, kStreamingWriteCap);
-  desc.write_time = 1000;
-  SetStreaming(drive, desc);
 }
 
 int OpenBurnImage(const char *path, BurnImage &image) {

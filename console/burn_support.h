@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "burn_pages.h"
 #include "cdc_records.h"
 #include "container_base.h"
 
@@ -20,9 +21,6 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 // shared with the window's burns.
 #include "checked_commands.h"
 
-// Streaming request from the drive's own performance descriptor, when it
-// has one (DVD burns).
-void SetDvdStreaming(_CDC_HANDLE1 *drive);
 
 // The image opened as 2048-byte sectors.
 struct BurnImage {

@@ -219,6 +219,28 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
   std::array<uint8_t, kRaw> sector{};
   int64_t lba = int32_t(lba32);
 
+  // The asked fields of the sector built in `sector`, in disc order.
+  auto putFields = [&](uint8_t mode, bool form2) {
+    const uint32_t userOffset = mode == 2 ? 24 : 16;
+    const uint32_t userBytes = mode == 2 ? (form2 ? 2324 : 2048) : 2048;
+    const uint32_t edcBytes = kRaw - userOffset - userBytes;
+    if (flags & kFieldSync)
+      put(&sector[0], 12);
+    if (flags & kFieldHeader)
+      put(&sector[12], 4);
+    if ((flags & kFieldSubheader) && mode == 2)
+      put(&sector[16], 8);
+    // Form 2 user data carries its 4-byte EDC area along.
+    const bool edcWithUser = form2 && (flags & kFieldUserData);
+    if (flags & kFieldUserData)
+      put(&sector[userOffset], userBytes + (edcWithUser ? edcBytes : 0));
+    if ((flags & kFieldEdcEcc) && !edcWithUser)
+      put(&sector[userOffset + userBytes], edcBytes);
+    put(nullptr, c2);
+    if (!full)
+      ++sectors;
+  };
+
   while (left > 0 && !full) {
     Run run;
     if (!FindRun(lba, left, searchFrom, run))
@@ -229,16 +251,24 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
       return false;
     for (uint32_t k = 0; k < run.count && !full; ++k, ++lba) {
       if (run.pregap) {
-        uint32_t bytes = kRaw;
-        if (data) {
-          if ((flags & (kFieldUserData | kFieldEdcEcc)) && row.Mode != 1 && row.Mode != 2)
-            return false;
-          bytes = ((flags & kFieldSync) ? 12 : 0) + ((flags & kFieldHeader) ? 4 : 0) +
-                  ((flags & kFieldSubheader) && row.Mode == 2 ? 8 : 0) +
-                  ((flags & kFieldUserData) ? (row.Mode == 1 ? 2048 : 2328) : 0) +
-                  ((flags & kFieldEdcEcc) && row.Mode == 1 ? 288 : 0);
+        if (data && (row.Mode == 1 || row.Mode == 2)) {
+          // A data track's pregap holds sectors of the track's mode with
+          // zero user data, so a raw copy carries valid headers for their
+          // addresses (a recorder writing raw sectors checks them).
+          sector.fill(0);
+          std::memcpy(&sector[0], kSync, 12);
+          LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
+          sector[15] = row.Mode;
+          if (row.Mode == 2)
+            EncodeMode2Form1Sector(sector.data());
+          else
+            EncodeMode1Sector(sector.data());
+          putFields(row.Mode, false);
+          continue;
         }
-        put(nullptr, bytes + c2);
+        if (data && (flags & (kFieldUserData | kFieldEdcEcc)))
+          return false;
+        put(nullptr, kRaw + c2);
         if (!full)
           ++sectors;
         continue;
@@ -316,21 +346,7 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
           return false;
       }
 
-      if (flags & kFieldSync)
-        put(&sector[0], 12);
-      if (flags & kFieldHeader)
-        put(&sector[12], 4);
-      if ((flags & kFieldSubheader) && mode == 2)
-        put(&sector[16], 8);
-      // Form 2 user data carries its 4-byte EDC area along.
-      const bool edcWithUser = form2 && (flags & kFieldUserData);
-      if (flags & kFieldUserData)
-        put(&sector[userOffset], userBytes + (edcWithUser ? edcBytes : 0));
-      if (wantEdc && !edcWithUser)
-        put(&sector[userOffset + userBytes], edcBytes);
-      put(nullptr, c2);
-      if (!full)
-        ++sectors;
+      putFields(mode, form2);
     }
     left = count - sectors;
   }

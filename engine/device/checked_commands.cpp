@@ -5,13 +5,10 @@
 
 #include "platform/byte_order.h"
 #include "mmc_request.h"
-#include "platform/clock.h"
+#include "mmc_write.h"
 
 namespace {
 
-// A long write in progress is asked again every 50 ms, for at most 2 minutes.
-constexpr int64_t kLongWritePauseMs = 50;
-constexpr int kLongWriteTries = 2400;
 constexpr uint16_t kAudioPause = 150;
 
 bool SendChecked(_CDC_HANDLE1 *drive, MmcRequest &request) { return request.Send(drive) && !request.HasSense(); }
@@ -47,19 +44,7 @@ bool CheckedBlank(_CDC_HANDLE1 *drive) {
 }
 
 bool WriteBurnBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length) {
-  for (int attempt = 0; attempt < kLongWriteTries; ++attempt) {
-    MmcRequest request(kDirectionOut, 10, {0x2A});
-    put_be32(request.Cdb() + 2, uint32_t(lba));
-    put_be16(request.Cdb() + 7, uint16_t(count));
-    request.CallerData(const_cast<void *>(data), length);
-    if (!request.Send(drive))
-      return false;
-    const bool longWrite = request.SenseKey() == 2 && request.Asc() == 0x04 && request.Ascq() == 0x08;
-    if (!longWrite)
-      return !request.HasSense();
-    platform::ScaledSleep(kLongWritePauseMs);
-  }
-  return false;
+  return WriteBlocks(drive, lba, count, data, length);
 }
 
 void BuildWriteParameters(uint8_t (&list)[kWriteParametersLength], uint8_t writeType, uint8_t trackMode,

@@ -2,19 +2,29 @@
 
 #include "platform/byte_order.h"
 #include "mmc_request.h"
+#include "platform/clock.h"
 
 namespace {
 
+// A long write in progress is asked again every 50 ms, for at most two
+// minutes: a drive that never gets done must end the burn with an error,
+// not spin the processor for ever.
+constexpr int64_t kLongWritePauseMs = 50;
+constexpr int kLongWriteTries = 2400;
+
 // Sends the request until the drive stops answering NOT READY / long write
 // in progress (sense 2/04/08); true when the last send was carried without
-// sense.
+// sense. False as well when the drive is still busy after the last try.
 bool SendWhileLongWrite(_CDC_HANDLE1 *drive, MmcRequest &request) {
-  for (;;) {
+  for (int attempt = 0; attempt < kLongWriteTries; ++attempt) {
+    if (attempt > 0)
+      platform::ScaledSleep(kLongWritePauseMs);
     if (!request.Send(drive))
       return false;
     if (!(request.SenseKey() == 2 && request.Asc() == 0x04 && request.Ascq() == 0x08))
       return !request.HasSense();
   }
+  return false;
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 #include "cdc_records.h"
 
 // WRITE(10) of count blocks at lba (negative addresses of the lead-in gap
-// are sent as they are). Sent again at once while the drive reports a long
-// write in progress. True when sent without sense. burn_proof is accepted
-// for callers that pass it and has no effect.
+// are sent as they are). Sent again after a short pause while the drive
+// reports a long write in progress, for at most about two minutes. True
+// when sent without sense. burn_proof is accepted for callers that pass it
+// and has no effect.
 bool WriteBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, const void *data, uint32_t length,
                  int burn_proof = 0);
 // RESERVE TRACK of size blocks, repeated like WriteBlocks. True when sent

@@ -247,5 +247,13 @@ int64_t fakesr_size(int device) {
   return (int64_t(last) + 1) * 2048;
 }
 
+int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer, uint16_t length) {
+  std::memset(answer, 0, length);
+  uint8_t cdb[10] = {0x43, uint8_t(msf ? 0x02 : 0), uint8_t(format & 0x0F), 0, 0, 0, uint8_t(track),
+                     uint8_t(length >> 8), uint8_t(length)};
+  platform::ScsiResult r = Send(device, cdb, 10, platform::ScsiDirection::In, answer, length, nullptr, 0);
+  return r.carried && r.status == 0 ? 0 : -1;
+}
+
 } // extern "C"
 } // namespace fakesr

@@ -27,6 +27,10 @@ int fakesr_sg_io(int device, void *header);
 ssize_t fakesr_pread(int device, void *buffer, size_t count, int64_t offset);
 /* The byte size of the medium (READ CAPACITY), 0 without one. */
 int64_t fakesr_size(int device);
+/* READ TOC/PMA/ATIP of format (0 track list, 1 session information) from
+   track (or session), with MSF addresses when msf is set, into answer
+   (zeroed first); 0, or -1 when the drive refused. */
+int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer, uint16_t length);
 /* The read position of a marked descriptor. */
 int64_t fakesr_position(int fd);
 void fakesr_set_position(int fd, int64_t position);

@@ -391,6 +391,55 @@ ssize_t write(int fd, const void *buffer, size_t count) {
 
 /* ---- the device's ioctls ------------------------------------------------ */
 
+/* The table of contents through the kernel's CD-ROM ioctls, which programs
+   such as cd-info use instead of SG_IO: answered from READ TOC. */
+static int toc_header(int device, struct cdrom_tochdr *header) {
+  uint8_t answer[12];
+  if (fakesr_read_toc(device, 0, 0, 0, answer, sizeof answer) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  header->cdth_trk0 = answer[2];
+  header->cdth_trk1 = answer[3];
+  return 0;
+}
+
+static void put_address(union cdrom_addr *address, int format, const uint8_t *field) {
+  if (format == CDROM_MSF) {
+    address->msf.minute = field[1];
+    address->msf.second = field[2];
+    address->msf.frame = field[3];
+  } else {
+    address->lba = (int)((uint32_t)field[0] << 24 | (uint32_t)field[1] << 16 | (uint32_t)field[2] << 8 | field[3]);
+  }
+}
+
+static int toc_entry(int device, struct cdrom_tocentry *entry) {
+  uint8_t answer[12];
+  int msf = entry->cdte_format == CDROM_MSF;
+  if (fakesr_read_toc(device, 0, msf, entry->cdte_track, answer, sizeof answer) != 0 || answer[6] != entry->cdte_track) {
+    errno = EIO;
+    return -1;
+  }
+  entry->cdte_adr = answer[5] >> 4;
+  entry->cdte_ctrl = answer[5] & 0x0F;
+  put_address(&entry->cdte_addr, entry->cdte_format, answer + 8);
+  entry->cdte_datamode = 0;
+  return 0;
+}
+
+static int last_session(int device, struct cdrom_multisession *session) {
+  uint8_t answer[12];
+  int msf = session->addr_format == CDROM_MSF;
+  if (fakesr_read_toc(device, 1, msf, 0, answer, sizeof answer) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  put_address(&session->addr, session->addr_format, answer + 8);
+  session->xa_flag = answer[3] > 1;
+  return 0;
+}
+
 int ioctl(int fd, unsigned long request, ...) {
   va_list args;
   va_start(args, request);
@@ -428,6 +477,12 @@ int ioctl(int fd, unsigned long request, ...) {
     return 0;
   case CDROM_GET_CAPABILITY:
     return CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_CD_R | CDC_CD_RW | CDC_DVD | CDC_DVD_R | CDC_GENERIC_PACKET;
+  case CDROMREADTOCHDR:
+    return toc_header(device, (struct cdrom_tochdr *)argument);
+  case CDROMREADTOCENTRY:
+    return toc_entry(device, (struct cdrom_tocentry *)argument);
+  case CDROMMULTISESSION:
+    return last_session(device, (struct cdrom_multisession *)argument);
   case CDROM_LOCKDOOR:
   case CDROMEJECT:
   case CDROMCLOSETRAY:

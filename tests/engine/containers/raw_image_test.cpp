@@ -98,8 +98,14 @@ TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
   EXPECT_TRUE(whole == std::string(expected.begin(), expected.end()));
   EXPECT_EQ(whole.substr(12, 4), std::string("\x00\x02\x05\x01", 4));
   EXPECT_TRUE(Read(5, 1, kFieldUserData, kSectorAny) == std::string(user.begin(), user.end()));
-  // The pregap of track 1: zeros of the asked size.
-  EXPECT_EQ(Read(uint32_t(-150), 1, kFieldsWholeSector, kSectorAny), std::string(kRaw, '\0'));
+  // The pregap of track 1: Mode 1 sectors of zeros with their own headers,
+  // as a raw copy of the disc holds them.
+  std::vector<uint8_t> gap(kRaw, 0);
+  const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  std::memcpy(gap.data(), sync, 12);
+  gap[15] = 1; // 00:00:00, Mode 1
+  EncodeMode1Sector(gap.data());
+  EXPECT_TRUE(Read(uint32_t(-150), 1, kFieldsWholeSector, kSectorAny) == std::string(gap.begin(), gap.end()));
   EXPECT_EQ(Read(uint32_t(-1), 1, kFieldUserData, kSectorAny), std::string(2048, '\0'));
   // C2 error bytes follow the sector.
   EXPECT_EQ(Read(5, 1, kFieldsWholeSector | 0x02, kSectorAny).size(), kRaw + 294);

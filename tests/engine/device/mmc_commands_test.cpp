@@ -294,6 +294,19 @@ TEST_F(MmcCommands, WritesAreRepeatedWhileALongWriteIsInProgress) {
   EXPECT_FALSE(WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048));
 }
 
+TEST_F(MmcCommands, ADriveThatStaysBusyEndsTheWriteWithAFailure) {
+  setenv("ORVEK_SLEEP_SCALE", "0", 1);
+  for (int routine = 0; routine < 2; ++routine) {
+    drive.sent.clear();
+    drive.Otherwise({true, 1, {}, SenseOf(2, 0x04, 0x08)});
+    const bool result = routine == 0 ? WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048)
+                                     : ReserveTrack(drive.Handle(), 1000);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(drive.sent.size(), 2400u) << "asked again a bounded number of times";
+  }
+  unsetenv("ORVEK_SLEEP_SCALE");
+}
+
 TEST_F(MmcCommands, FailedTocAnswersComeBackEmpty) {
   for (const ScriptedAnswer &answer : {kNotCarried, kStatusError}) {
     drive.Otherwise(answer);

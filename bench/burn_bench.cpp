@@ -1,0 +1,64 @@
+// Burns an image file from the burn dialog (offscreen) onto the first
+// emulated drive of ORVEK_DRIVES and waits for the end: the whole road a
+// user's burn takes, burn thread and read-ahead cache included. Used by
+// burn_cache.sh against cat.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/device/drive_list.h"
+#include "gui/burn/burn_thread.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "gui/vcl/form.h"
+#include "gui/vcl/ui_script.h"
+
+namespace {
+
+// Nobody sits at the bench: the dialog's closing box is answered OK and
+// shown on standard error.
+class Unattended : public vcl::UiScript {
+public:
+  int AnswerMessageBox(const vcl::MessageBoxCall &call) override {
+    std::fprintf(stderr, "%s: %s\n", call.Caption.toUtf8().constData(), call.Text.toUtf8().constData());
+    return vcl::IDOK;
+  }
+  int AnswerModal(QDialog *) override { return vcl::mrCancel; }
+  QString AnswerFileDialog(const vcl::FileDialogCall &) override { return {}; }
+  void OpenDocument(const QString &) override {}
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: orvek-burn-bench IMAGE\n");
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  Unattended script;
+  vcl::SetScript(&script);
+  InitDeviceLayer();
+  std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(nullptr));
+  form->ISONameEdit->setText(QString::fromLocal8Bit(argv[1]));
+  form->DriverComboBoxChange();
+  form->SpeedComboBox->setCurrentIndex(0);
+  form->BurnBitBtnClick();
+  if (form->Idle) {
+    std::fprintf(stderr, "the burn did not start\n");
+    return 1;
+  }
+  while (!form->Idle) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(1);
+  }
+  const int result = form->EndedThread ? int(form->EndedThread->Result) : -1;
+  std::printf("result %d\n", result);
+  form.reset();
+  ShutdownDeviceLayer();
+  return result == 0 ? 0 : 1;
+}
