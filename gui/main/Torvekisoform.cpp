@@ -147,6 +147,7 @@ void TISOMakerForm::BuildControls() {
   RefreshTimer->setInterval(500);
   connect(RefreshTimer, &QTimer::timeout, this, [this] { UpdateCapacityDisplay(); });
   BuildCommandControls();
+  BuildBurnCommands();
   BuildNewImageKinds();
 }
 

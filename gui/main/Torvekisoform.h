@@ -194,6 +194,16 @@ public:
   bool ReopenSavedImage(const QString &path, bool addToRecent);
   void AddFiles1Click();
   void Adddirectory1Click();
+  // Burning: the burn dialog for an image file (Tools menu, ToolButton33)
+  // and the "burn without saving" button of the list's tool bar, which is
+  // there in the data-image modes only (burn_commands.cpp).
+  void BuildBurnCommands();
+  void BurnImageItemClick();
+  void AddBurnCurrentButton();
+  void RemoveBurnCurrentButton();
+  void BurnCurrentImageClick();
+  QAction *BurnImageItem = nullptr;
+  QToolButton *ToolButton33 = nullptr, *BurnCurrentButton = nullptr;
   // The Explorer pane's "Add files to the current image file." button.
   void ToolButton24Click();
   // Adds disk paths to the listed folder with one overwrite decision.

@@ -102,9 +102,13 @@ int TISOMakerForm::GetImageMode() const { return ISOPageGroup->isHidden() && !DI
 
 void TISOMakerForm::SetImageMode(int mode) {
   // Only the data-image views exist so far; every mode shows them.
-  (void)mode;
   DIPageGroup->hide();
   ISOPageGroup->show();
+  // Burning without saving serves the data images (modes 0 and 5) only.
+  if (mode == 0 || mode == 5)
+    AddBurnCurrentButton();
+  else
+    RemoveBurnCurrentButton();
 }
 
 void TISOMakerForm::CloseSearchForms() {
