@@ -104,6 +104,7 @@ void TISOMakerForm::BuildCommandControls() {
   ISOViewPopupMenu->addAction(Adddirectory1);
   ISOViewPopupMenu->addSeparator();
   ISOViewPopupMenu->addAction(View3);
+  ISOViewPopupMenu->addAction(Extract1);
   ISOViewPopupMenu->addAction(Rename1);
   ISOViewPopupMenu->addAction(Delete1);
   ISOViewPopupMenu->addAction(SelectAll1);
@@ -127,6 +128,7 @@ void TISOMakerForm::BuildCommandControls() {
   ISOTreePopupMenu = vcl::Named<QMenu>("ISOTreePopupMenu", this);
   ISOTreePopupMenu->addAction(Rename2);
   ISOTreePopupMenu->addAction(Delete2);
+  ISOTreePopupMenu->addAction(Extract2);
   ISOTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ISOTreeView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ISOTreePopupMenu->popup(ISOTreeView->viewport()->mapToGlobal(at)); });

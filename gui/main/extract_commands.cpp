@@ -24,19 +24,6 @@
 #include "gui/vcl/texts.h"
 #include "gui/vcl/ui_script.h"
 
-namespace {
-
-// Puts a command on a view's context menu, unless the view has a menu of
-// its own.
-void AddToContextMenu(QWidget *view, QAction *action) {
-  if (view->contextMenuPolicy() == Qt::DefaultContextMenu)
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-  if (view->contextMenuPolicy() == Qt::ActionsContextMenu)
-    view->addAction(action);
-}
-
-} // namespace
-
 void TISOMakerForm::BuildExtractCommands() {
   const QIcon icon = style()->standardIcon(QStyle::SP_DialogSaveButton);
   Extract1 = vcl::Named<QAction>("Extract1", icon, "Extract ...", this);
@@ -46,8 +33,6 @@ void TISOMakerForm::BuildExtractCommands() {
   ToolButton11->setToolTip("Extract ...");
   ToolBar2->addWidget(ToolButton11);
   ToolBar2->show();
-  AddToContextMenu(ISOListView, Extract1);
-  AddToContextMenu(ISOTreeView, Extract2);
   connect(Extract1, &QAction::triggered, this, [this] { ToolButton11Click(); });
   connect(ToolButton11, &QToolButton::clicked, this, [this] { ToolButton11Click(); });
   connect(Extract2, &QAction::triggered, this, [this] { Extract2Click(); });

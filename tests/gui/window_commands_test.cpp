@@ -1,12 +1,15 @@
-// The main window's ways into the burn dialog: the Tools menu item and its
+// The main window's ways into the burn dialog (the Tools menu item and its
 // tool button burn an image file, the list bar's button burns the open
-// image without saving and is there only while a data image is shown.
+// image without saving and is there only while a data image is shown), and
+// the Extract commands on the views' popup menus.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
@@ -56,4 +59,14 @@ TEST(BurnCommands, MenuButtonAndBurnWithoutSavingOpenTheirDialogs) {
   EXPECT_TRUE(form.ToolBar2->findChildren<QToolButton *>("BurnCurrentButton").isEmpty());
   form.SetImageMode(0);
   EXPECT_EQ(form.ToolBar2->findChildren<QToolButton *>("BurnCurrentButton").size(), 1);
+}
+
+// The views' popup menus carry the Extract commands beside the edit ones.
+TEST(PopupMenus, ListAndTreeMenusCarryExtract) {
+  testsupport::MainWindowHarness harness;
+  TISOMakerForm &form = *harness.Form;
+  EXPECT_TRUE(form.ISOViewPopupMenu->actions().contains(form.Extract1));
+  EXPECT_TRUE(form.ISOTreePopupMenu->actions().contains(form.Extract2));
+  EXPECT_EQ(form.ISOListView->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(form.ISOTreeView->contextMenuPolicy(), Qt::CustomContextMenu);
 }
