@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -52,10 +53,18 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "the burn did not start\n");
     return 1;
   }
-  while (!form->Idle) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(1);
-  }
+  // Waits in an event loop, as the program does: the burn thread's status
+  // calls block until this thread runs them, so a loop that sleeps between
+  // passes would hold up every chunk and time the sleep instead of the burn.
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (form->Idle)
+      loop.quit();
+  });
+  check.start(50);
+  if (!form->Idle)
+    loop.exec();
   const int result = form->EndedThread ? int(form->EndedThread->Result) : -1;
   std::printf("result %d\n", result);
   form.reset();

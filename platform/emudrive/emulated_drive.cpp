@@ -1,10 +1,11 @@
 #include "platform/emudrive/emulated_drive.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "platform/directory.h"
 #include "platform/emudrive/commands.h"
-#include "platform/file_times.h"
 
 namespace platform::emu {
 namespace {
@@ -13,13 +14,17 @@ constexpr uint8_t kGetPerformance = 0xAC;
 
 } // namespace
 
+// One stat for the whole stamp: it is taken before every command, and
+// three lookups of the same path per 64 KiB written showed in the burn's
+// profile (it also keeps the three fields from one moment).
 MediumStamp StampOf(const std::string &path) {
   MediumStamp stamp;
-  stamp.identity = IdentityOf(path);
-  stamp.size = FileSize(path);
-  FileTimes times;
-  if (GetFileTimes(path, times))
-    stamp.mtime_ns = times.modify.seconds * 1000000000 + times.modify.nanoseconds;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return stamp;
+  stamp.identity = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), true};
+  stamp.size = S_ISDIR(st.st_mode) ? -1 : int64_t(st.st_size);
+  stamp.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return stamp;
 }
 
