@@ -7,6 +7,8 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QUrl>
 
 #include "gui/main/Torvekisoform.h"
@@ -52,6 +54,22 @@ void TISOMakerForm::BuildLanguageMenu() {
   connect(translate, &QAction::triggered, this, [this] { TranslateItemClick(); });
 }
 
+namespace {
+
+// Qt's own texts (the Explorer pane's "Folder", standard buttons, edit
+// menus) come from Qt's translation files of the chosen language; English
+// needs none, and a missing file leaves them English.
+void LoadQtTranslation(const QLocale &locale) {
+  static QTranslator qtBase;
+  QCoreApplication::removeTranslator(&qtBase);
+  if (locale.language() == QLocale::English)
+    return;
+  if (qtBase.load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtBase);
+}
+
+} // namespace
+
 bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
   // A missing resource leaves everything as it was, without a message.
   const std::optional<std::string> text = ReadLanguageResource(row->ResourceId);
@@ -65,6 +83,7 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
   // Qt's own localised texts (type names of the MIME database) and the
   // collation of names follow the language.
   QLocale::setDefault(LanguageLocale(row->Name));
+  LoadQtTranslation(LanguageLocale(row->Name));
   // Texts the window sets itself from messages are set again now rather than
   // at their next change: the capacity line, the listed folder's type names
   // and its status-bar line.

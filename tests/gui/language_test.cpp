@@ -2,6 +2,11 @@
 // forms, loading at start and from the menu, and engine error texts.
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -275,8 +280,14 @@ TEST(LanguageMenu, SwitchRetranslatesCapacityExplorerHeadersAndTypeNames) {
   // The capacity display run by the refresh keeps the translated label.
   form->UpdateCapacityDisplay();
   EXPECT_EQ(form->fcLabel1->text(), "Max. 700M (10G bei DVD)");
+  // Qt's own texts (the Explorer pane's folder type, standard buttons)
+  // come from Qt's German translation.
+  const QFileInfo folder(QDir::tempPath());
+  const QString germanFolder = QAbstractFileIconProvider().type(folder);
+  EXPECT_NE(germanFolder, "Folder");
 
   LanguageItem("English")->trigger();
+  EXPECT_EQ(QAbstractFileIconProvider().type(folder), "Folder") << germanFolder.toStdString();
   EXPECT_EQ(form->CapabilityLabel->text(), "Total Size: 0M");
   EXPECT_EQ(headers(), QStringList({"Name", "Size", "Type", "Date Modified"}));
   GetTypeInfoByName("notes.txt", type);
