@@ -1,7 +1,6 @@
 // The main window's ways into the burn dialog: an image file chosen in the
 // dialog, or the open image burned as it stands, edits and all.
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -9,13 +8,12 @@
 
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/command_widgets.h"
 #include "gui/vcl/components.h"
 
 namespace {
 
-QIcon BurnIcon() {
-  return QIcon::fromTheme("media-optical-burn", QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon));
-}
+QIcon BurnIcon() { return ThemeIcon("media-optical-burn", QStyle::SP_DriveCDIcon); }
 
 } // namespace
 
@@ -24,12 +22,7 @@ void TISOMakerForm::BuildBurnCommands() {
   ToolsMenu->addSeparator();
   ToolsMenu->addAction(BurnImageItem);
   connect(BurnImageItem, &QAction::triggered, this, [this] { BurnImageItemClick(); });
-  ToolButton33 = vcl::Named<QToolButton>("ToolButton33");
-  ToolButton33->setIcon(BurnImageItem->icon());
-  ToolButton33->setAutoRaise(true);
-  ToolButton33->setToolTip("Burn CD/DVD with ISO ...");
-  ToolButton33->setStatusTip("Burn CD/DVD with ISO ...");
-  connect(ToolButton33, &QToolButton::clicked, this, [this] { BurnImageItemClick(); });
+  ToolButton33 = ButtonFor("ToolButton33", BurnImageItem, "Burn CD/DVD with ISO ...");
   ISOToolBar->addWidget(ToolButton33);
   AddBurnCurrentButton();
 }

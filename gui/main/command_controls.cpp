@@ -12,28 +12,10 @@
 #include <QTreeWidget>
 
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/command_widgets.h"
 #include "gui/vcl/components.h"
 
 namespace {
-
-QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback) {
-  return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
-}
-
-// A tool button that runs an action and follows its enabled state, with a
-// hint of its own (a default action would put the action's text back as
-// the tip whenever the action changes).
-QToolButton *ButtonFor(const char *name, QAction *action, const char *hint) {
-  auto *button = vcl::Named<QToolButton>(name);
-  button->setIcon(action->icon());
-  button->setEnabled(action->isEnabled());
-  QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
-  QObject::connect(action, &QAction::enabledChanged, button, &QToolButton::setEnabled);
-  button->setToolTip(hint);
-  button->setStatusTip(hint);
-  button->setAutoRaise(true);
-  return button;
-}
 
 QAction *Item(QObject *owner, const char *name, const char *caption, const QIcon &icon = {}) {
   return vcl::Named<QAction>(name, icon, caption, owner);

@@ -12,6 +12,7 @@
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/command_widgets.h"
 #include "gui/main/error_message.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
@@ -126,7 +127,7 @@ int TISOMakerForm::AskToSaveImage() {
 bool TISOMakerForm::CloseQuery() { return QuerySaveImage() != vcl::mrCancel; }
 
 void TISOMakerForm::ShowBootIndicator(bool present) {
-  const QIcon icon = QIcon::fromTheme("media-optical", QApplication::style()->standardIcon(QStyle::SP_DriveCDIcon));
+  const QIcon icon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);
   BootImager->setPixmap(icon.pixmap(16, 16, present ? QIcon::Normal : QIcon::Disabled));
   BootSaveToolButton->setEnabled(present);
   SaveBootImage1->setEnabled(present);

@@ -13,23 +13,17 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/main/image_list.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/raw_track.h"
 #include "support/tiny_iso.h"
 
 namespace {
 
+using testsupport::SaveShot;
+
 // Saves a picture of a shown form under the build folder, for a person to
 // look at (the screenshot test does the same for the main window).
-void SaveShot(QWidget *form, const char *file) {
-  form->show();
-  for (int i = 0; i < 10; ++i)
-    QApplication::processEvents();
-  const char *bin = std::getenv("ORVEK_BIN_DIR");
-  EXPECT_TRUE(form->grab().save(QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file));
-  form->hide();
-}
-
 TEST(SessionChooser, ListsSessionsAndTracksAndExportsAudioAsWave) {
   testsupport::ScratchDir dir;
   testsupport::TinyIso iso(24);

@@ -1,0 +1,15 @@
+#pragma once
+// Pictures and tool buttons of the main window's commands.
+#include <QIcon>
+#include <QStyle>
+
+class QAction;
+class QToolButton;
+
+// The desktop theme's picture by name, else the style's own.
+QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback);
+
+// A tool button that runs an action and follows its enabled state, with a
+// hint of its own (a default action would put the action's text back as
+// the tip whenever the action changes).
+QToolButton *ButtonFor(const char *name, QAction *action, const char *hint);
