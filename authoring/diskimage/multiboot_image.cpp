@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "platform/file.h"
+#include "platform/work_file.h"
 
 namespace {
 
@@ -390,18 +390,25 @@ int OrvekMultiBootImage::Save(const char *path) {
     return ISO_ERR_CREATE_FILE;
   // Images of the loaded container are read from Path while the new file is
   // written: saving onto that same file would empty it first and lose them,
-  // so that case writes beside it and replaces it at the end.
+  // so that case builds a work file beside it and puts it in its place at
+  // the end (a killed save leaves the old file and no stray work file).
   const bool ontoSource = Path.GetData() && *Path.GetData() &&
                           platform::IdentityOf(path) == platform::IdentityOf(Path.GetData());
-  const std::string target = ontoSource ? std::string(path) + ".saving-" + std::to_string(getpid()) : path;
+  platform::WorkFile work;
+  if (ontoSource && !work.Create(path))
+    return ISO_ERR_CREATE_FILE;
+  const std::string target = ontoSource ? work.OpenPath() : std::string(path);
   OrvekRAWFile *file = OpenRawFile(target.c_str(), "wb");
   if (!file)
     return ISO_ERR_CREATE_FILE;
   int result = WriteContainer(*this, file);
   CloseRawFile(file);
-  if (result == 0 && ontoSource && !platform::RenameFile(target, path))
-    result = ISO_ERR_CREATE_FILE;
-  if (result)
+  if (ontoSource) {
+    // The work file's destructor removes it when it was not put in place.
+    if (result == 0 && !work.PutInPlace())
+      result = ISO_ERR_CREATE_FILE;
+  } else if (result) {
     platform::RemoveFile(target);
+  }
   return result;
 }

@@ -3,7 +3,9 @@
 // hostile containers, which are refused without reading past their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,13 @@ TEST(MultiBootImage, ItemsAndImagesFromFilesRoundTrip) {
   EXPECT_EQ(ReadWholeFile(dir / "copy.mbi"), ReadWholeFile(path));
   ASSERT_EQ(loaded.Save(path.c_str()), 0);
   EXPECT_EQ(ReadWholeFile(dir / "copy.mbi"), ReadWholeFile(path));
+  // The work file of that save is gone: only the images and the two
+  // containers are left in the folder.
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.img", "b.img", "copy.mbi", "menu.mbi"}));
 }
 
 TEST(MultiBootImage, ImageFromAnImageNode) {
