@@ -87,3 +87,24 @@ print("time   ours/" + " ours/".join("%s %.2f" % (name, ours / t) for name, t in
       "| ours/fastest %.2f" % (ours / min(runs.values())))
 PY
 }
+
+# round_ratios FILE: from rows "program wall user system peak-KB", one per
+# run, where one program is named "ours", the median wall time, the median
+# user + system time and the largest peak memory of each, with the ratios of
+# ours to each other program and to the lowest of them.
+round_ratios() {
+  python3 - "$1" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    name, wall, user, system, kb = line.split()
+    runs.setdefault(name, []).append((float(wall), float(user) + float(system), int(kb)))
+figures = {name: (statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows),
+                  max(r[2] for r in rows)) for name, rows in runs.items()}
+ours = figures.pop("ours")
+for label, i, unit in (("time", 0, "s"), ("cpu", 1, "s"), ("memory", 2, "KB")):
+    print("%-6s ours %g %s " % (label, ours[i], unit) + " ".join("%s %g %s" % (n, f[i], unit) for n, f in figures.items()))
+    print("%-6s ours/" % label + " ours/".join("%s %.2f" % (n, ours[i] / f[i]) for n, f in figures.items()),
+          "| ours/fastest %.2f" % (ours[i] / min(f[i] for f in figures.values())))
+PY
+}

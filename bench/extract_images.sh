@@ -1,50 +1,74 @@
 #!/bin/sh
 # Extracting a whole image with Rock Ridge and Joliet into an empty folder:
-# vesk -x against 7z, bsdtar and xorriso (osirrox). Wall time (hyperfine,
-# each run into a fresh folder) and peak memory, and the ratios of ours to
-# each peer and to the fastest of them.
-#   bench/extract_images.sh   (EXTRACT_FILES=100000 EXTRACT_FOLDERS=1000 FILE_BYTES=small RUNS=5)
-# Large files, where the copy itself is the cost (1 GiB in 16 files):
-#   EXTRACT_FILES=16 EXTRACT_FOLDERS=1 FILE_BYTES=67108864 bench/extract_images.sh
+# vesk -x against 7z, bsdtar and xorriso (osirrox). Wall time and user +
+# system time (/usr/bin/time, runs interleaved, each into a fresh folder),
+# peak memory, and the ratios of ours to each peer and to the fastest of
+# them. Two cases:
+#   small  100,000 files of 0-999 bytes in 1,000 folders (the cost is per file)
+#   large  16 files of 256 MiB of random bytes, 4 GiB (the cost is the copy)
+#   bench/extract_images.sh   (EXTRACT_CASES="small large" RUNS=5)
+# The counts and sizes can be changed:
+#   SMALL_FILES=100000 SMALL_FOLDERS=1000 LARGE_FILES=16 LARGE_BYTES=268435456
 set -eu
 . "$(dirname "$0")/bench_common.sh"
-files=${EXTRACT_FILES:-100000}
-folders=${EXTRACT_FOLDERS:-1000}
-bytes=${FILE_BYTES:-small}
+cases=${EXTRACT_CASES:-small large}
 runs=${RUNS:-5}
 vesk=${ORVEK_BUILD:-$bench_source/../build/bench}/console/vesk
 [ -x "$vesk" ] || { echo "$vesk is missing: build it with 'make bench' or set ORVEK_BUILD" >&2; exit 1; }
-need_tools xorriso bsdtar 7z hyperfine python3
-
-tree=$data/extract-tree-$files-$bytes
-image=$data/extract-$files-$bytes.iso
-if [ ! -f "$image" ]; then
-  make_tree "$tree" "$files" "$folders" "$bytes"
-  xorriso -as mkisofs -R -J -quiet -o "$image.part" "$tree" 2>/dev/null
-  mv "$image.part" "$image"
-fi
+need_tools xorriso bsdtar 7z python3
 out=$data/extract-out
 fresh="rm -rf '$out' && mkdir -p '$out'"
 
-# Ours must give back every file whole before its speed counts.
-sh -c "$fresh"
-"$vesk" "$image" -x "$out" '*' >/dev/null
-diff -r "$tree" "$out" >/dev/null || { echo "vesk extracted a different tree" >&2; exit 1; }
+# extract_case NAME FILES FOLDERS SIZE: one image of FILES files (SIZE as
+# make_tree takes it) extracted by ours and by each peer.
+extract_case() {
+  name=$1 files=$2 folders=$3 bytes=$4
+  tree=$data/extract-tree-$files-$bytes
+  image=$data/extract-$files-$bytes.iso
+  if [ ! -f "$image" ]; then
+    make_tree "$tree" "$files" "$folders" "$bytes"
+    xorriso -as mkisofs -R -J -quiet -o "$image.part" "$tree" 2>/dev/null
+    mv "$image.part" "$image"
+  fi
+  echo "== $name: $files files of $bytes bytes in $folders folders" >&2
 
-hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$data/extract.json" --prepare "$fresh" \
-  -n ours "'$vesk' '$image' -x '$out' '*'" \
-  -n 7z "7z x -y -bd '-o$out' '$image'" \
-  -n bsdtar "bsdtar -xf '$image' -C '$out'" \
-  -n xorriso "xorriso -osirrox on -indev '$image' -extract / '$out'" >&2
+  # Ours must give back every file whole before its speed counts.
+  sh -c "$fresh"
+  "$vesk" "$image" -x "$out" '*' >/dev/null
+  diff -r "$tree" "$out" >/dev/null || { echo "vesk extracted a different tree" >&2; exit 1; }
 
-time_ratios "$data/extract.json"
-sh -c "$fresh"
-m_ours=$(peak_kb "$vesk" "$image" -x "$out" '*')
-sh -c "$fresh"
-m_7z=$(peak_kb 7z x -y -bd "-o$out" "$image")
-sh -c "$fresh"
-m_bsdtar=$(peak_kb bsdtar -xf "$image" -C "$out")
-sh -c "$fresh"
-m_xorriso=$(peak_kb xorriso -osirrox on -indev "$image" -extract / "$out")
-rm -rf "$out"
-echo "memory ours $m_ours KB  7z $m_7z KB  bsdtar $m_bsdtar KB  xorriso $m_xorriso KB"
+  # Each round runs every program once, into a fresh folder with earlier
+  # writes flushed first, in an order that turns by one each round: when
+  # other work on the machine comes and goes, it falls on all of them alike
+  # (the large case writes more than the kernel keeps unwritten, so its wall
+  # time also waits on the disk).
+  rows=$data/extract-$name.runs
+  : >"$rows"
+  set -- ours 7z bsdtar xorriso
+  for round in $(seq "$runs"); do
+    for program in "$@"; do
+      sh -c "$fresh" && sync
+      case $program in
+      ours) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" "$vesk" "$image" -x "$out" '*' >/dev/null ;;
+      7z) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" 7z x -y -bd "-o$out" "$image" >/dev/null ;;
+      bsdtar) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" bsdtar -xf "$image" -C "$out" ;;
+      xorriso) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" xorriso -osirrox on -indev "$image" -extract / "$out" 2>/dev/null ;;
+      esac
+      echo "$program $(tail -n 1 "$data/time.out")" >>"$rows"
+    done
+    first=$1
+    shift
+    set -- "$@" "$first"
+  done
+  rm -rf "$out"
+  echo "$name ($runs rounds; medians)"
+  round_ratios "$rows"
+}
+
+for case in $cases; do
+  case $case in
+  small) extract_case small "${SMALL_FILES:-100000}" "${SMALL_FOLDERS:-1000}" small ;;
+  large) extract_case large "${LARGE_FILES:-16}" 1 "${LARGE_BYTES:-268435456}" ;;
+  *) echo "unknown case $case (small, large)" >&2; exit 1 ;;
+  esac
+done

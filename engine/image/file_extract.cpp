@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "extract_safety.h"
 #include "iso_error.h"
+#include "iso_container.h"
 #include "iso_file_time.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
@@ -39,6 +40,27 @@ std::string CreateWorkingFile(const ExtractTarget &target, platform::File &file)
       return name;
   }
   return {};
+}
+
+// Where a file's bytes lie unchanged in the image file, for the kernel to
+// copy them from there.
+struct ImageRun {
+  bool Found = false;
+  int Descriptor = -1;
+  int64_t Offset = 0;
+};
+
+// The run of a file of `size` bytes from `sector` on. Only a plain image
+// file holds the sectors exactly as they are read; every other container
+// rebuilds them from what it stores, and those are read the usual way. The
+// whole last sector must be there, as reading it would need it to be.
+ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
+  ImageRun run;
+  const auto *plain = image.IsOpen() ? dynamic_cast<const OrvekISOFile *>(image.Reader) : nullptr;
+  const uint64_t sectors = size / kSectorBytes + (size % kSectorBytes != 0);
+  if (plain && image.SectorSize == kSectorBytes && size > 0)
+    run.Found = plain->LocateRun(uint64_t(sector) * kSectorBytes, sectors * kSectorBytes, run.Descriptor, run.Offset);
+  return run;
 }
 
 } // namespace
@@ -67,12 +89,27 @@ public:
   bool IsOpen() const { return file_.IsOpen(); }
   // Appends a piece: 0, or ISO_ERR_FAILED for a short write.
   int Put(const void *bytes, size_t count) {
-    if (file_.Write(bytes, count) != count)
+    if (file_.WriteAt(int64_t(done_), bytes, count) != count)
       return ISO_ERR_FAILED;
-    done_ += count;
-    if (progress_)
-      progress_(user_, node_, done_);
+    Advance(count);
     return 0;
+  }
+  // Appends a piece of `count` bytes that the kernel copies from
+  // `descriptor` at `offset`, without passing through this process. False,
+  // with nothing appended, when the copy ends short (file systems that do
+  // not allow it, a source that ends early, a failed read): a part that did
+  // arrive is cut off again, so the caller can read and Put the piece the
+  // usual way.
+  bool PutCopyOf(int descriptor, int64_t offset, size_t count) {
+    const uint64_t copied =
+        platform::CopyRangeInKernel(descriptor, offset, file_.Descriptor(), int64_t(done_), count);
+    if (copied == count) {
+      Advance(count);
+      return true;
+    }
+    if (copied != 0)
+      file_.Truncate(int64_t(done_));
+    return false;
   }
   uint64_t Done() const { return done_; }
   ExtractProgressCallback Progress() const { return progress_; }
@@ -95,6 +132,11 @@ public:
   int Place(int result) { return Finish() || result != 0 ? result : ISO_ERR_FAILED; }
 
 private:
+  void Advance(size_t count) {
+    done_ += count;
+    if (progress_)
+      progress_(user_, node_, done_);
+  }
   // Closes the file and renames a working file over the destination. False
   // when the rename fails; the working file is then removed.
   bool Finish() {
@@ -238,15 +280,26 @@ int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
 
 int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
   uint32_t sector = StartSector + ExtendedAttributeSectors();
-  // One buffer for all chunks, no larger than the file needs, and not
-  // cleared: only bytes just read are written from it.
+  ImageRun run = FindImageRun(*Image, sector, Size);
   const uint32_t chunkBytes = std::min(Size, kChunkSectors * kSectorBytes);
   const uint32_t chunkSectors = chunkBytes / kSectorBytes + (chunkBytes % kSectorBytes != 0);
-  std::unique_ptr<char[]> data(chunkSectors ? new char[size_t(chunkSectors) * Image->SectorSize] : nullptr);
+  // One buffer for all chunks read here, made when the first one is, no
+  // larger than the file needs, and not cleared: only bytes just read are
+  // written from it.
+  std::unique_ptr<char[]> data;
   int result = 0;
   while (result == 0 && out.Done() < Size) {
     const uint32_t take = std::min(Size - uint32_t(out.Done()), chunkBytes);
     const uint32_t sectors = take / kSectorBytes + (take % kSectorBytes != 0);
+    if (run.Found && out.PutCopyOf(run.Descriptor, run.Offset + int64_t(out.Done()), take)) {
+      sector += sectors;
+      continue;
+    }
+    // A piece the kernel did not copy, and every one after it, is read here;
+    // a read error is met and reported exactly as without the copy.
+    run.Found = false;
+    if (!data)
+      data.reset(new char[size_t(chunkSectors) * Image->SectorSize]);
     // Nothing of a failed read is written.
     result = Image->ReadSectors(sector, sectors, data.get());
     if (result == 0)

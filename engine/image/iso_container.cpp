@@ -108,7 +108,7 @@ int64_t OrvekISOFile::PhysicalSize() {
 
 void OrvekISOFile::SyncPhysical() {
   const int64_t logical = int64_t(LogicalPosition);
-  const int64_t physical = logical >= kDescriptorStart ? logical - kDescriptorStart + HeaderOffset : 0;
+  const int64_t physical = logical >= kDescriptorStart ? FileOffsetOf(logical) : 0;
   OrvekFile::Seek(physical, 0);
 }
 
@@ -183,6 +183,23 @@ size_t OrvekISOFile::Write(const void *buffer, size_t count) {
   LogicalPosition += put;
   SyncPhysical();
   return done + put;
+}
+
+bool OrvekISOFile::LocateRun(uint64_t offset, uint64_t count, int &descriptor, int64_t &fileOffset) const {
+  if (!File || File->Descriptor() < 0)
+    return false;
+  if (Mapped() && offset < uint64_t(kDescriptorStart))
+    return false;
+  // The header lies within the first MiB, so mapping moves an offset by less
+  // than that; a range near the top of the 64-bit space is not a run.
+  if (offset > uint64_t(INT64_MAX - kSearchLimit) || count > uint64_t(INT64_MAX - kSearchLimit) - offset)
+    return false;
+  const int64_t first = Mapped() ? FileOffsetOf(int64_t(offset)) : int64_t(offset);
+  if (first + int64_t(count) > File->Size())
+    return false;
+  descriptor = File->Descriptor();
+  fileOffset = first;
+  return true;
 }
 
 void OrvekISOFile::Close() {

@@ -29,6 +29,12 @@ public:
   void Close() override;
   // Creates path holding a zeroed system area, position 0, identity mapping.
   bool Create(const char *path) override;
+  // Where `count` stream bytes from `offset` lie unchanged in the file, so
+  // that they can be copied file to file inside the kernel: the file's
+  // descriptor and the file offset of the first byte. False while closed,
+  // when the range starts in the system area a mapped image does not hold,
+  // or when the file now ends before the range does (reading it would fail).
+  bool LocateRun(uint64_t offset, uint64_t count, int &descriptor, int64_t &fileOffset) const;
 
   int64_t HeaderOffset = 0;    // file offset of the first descriptor; 32768 when plain
   uint32_t SectorSize = 2048;
@@ -36,6 +42,8 @@ public:
 
 private:
   bool Mapped() const { return HeaderOffset != kDescriptorStart; }
+  // File offset of a logical position at or past the first descriptor.
+  int64_t FileOffsetOf(int64_t logical) const { return logical - kDescriptorStart + HeaderOffset; }
   // File offset of the first volume descriptor, or -1 when none is found.
   int64_t FindDescriptorSet();
   // Physical size of the file now (it grows while an image is written).

@@ -40,6 +40,8 @@ public:
   virtual bool IsOpen() const;
   // The open file's descriptor (-1 when closed), for copies inside the kernel.
   int Descriptor() const { return Handle.Descriptor(); }
+  // The open file's size now in bytes; -1 when closed or unreadable.
+  int64_t Size() const { return Handle.Size(); }
   // Formats with the printf rules (into a 256 KB text buffer, a larger one
   // when the text needs it, so nothing is cut) and writes the text without
   // its terminator. Returns the formatter's character count, negative when
