@@ -131,8 +131,7 @@ int WriteDvdSectors(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache
     written += n;
     if (!write.sparse || written % kStatusEvery == 0 || written >= write.total)
       thread.ShowWriteProgress(written, write.total, cache);
-    if (TBurnThread::ChunkWrittenHook)
-      TBurnThread::ChunkWrittenHook(thread, written);
+    thread.ChunkWritten(written);
   }
   CloseReadCache(cache);
   cache = nullptr;

@@ -155,8 +155,7 @@ int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint3
     }
     written += n;
     ShowWriteProgress(written, total, cache);
-    if (ChunkWrittenHook)
-      ChunkWrittenHook(*this, written);
+    ChunkWritten(written);
     if (written >= total)
       break;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/emudrive/commands.h"
 
@@ -64,6 +65,7 @@ std::unique_ptr<LoadedMedium> EmulatedDrive::LoadMedium() {
     return nullptr;
   }
   loaded->folder = config_.medium_folder;
+  loaded->saved_at_ms = MonotonicMs();
   loaded->profile = FindProfile(loaded->state.profile);
   bool writable = config_.kind == DriveKind::Writer && loaded->profile->recordable;
   if (!loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), writable))
@@ -84,6 +86,7 @@ void EmulatedDrive::SettleMedium() {
     return;
   medium_->dirty = false;
   medium_->unsaved_blocks = 0;
+  medium_->saved_at_ms = MonotonicMs();
   std::string error;
   if (!SaveMediumState(config_.medium_folder, medium_->state, &error))
     std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
