@@ -11,6 +11,9 @@ namespace {
 
 // The longest a reader waits for one fill step before it gives up.
 constexpr int64_t kDataWaitMs = 240000;
+// The filler is woken once this part of the ring is free (1 MiB of the
+// burns' 8 MiB), or when the reader is about to wait.
+constexpr uint32_t kRefillParts = 8;
 
 } // namespace
 
@@ -98,6 +101,8 @@ uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length) {
   if (cache == nullptr || length == 0)
     return 0;
   while (!cache->EndFlag && length > cache->Buffered) {
+    // However little room there is, a reader that waits needs the filler.
+    cache->SpaceEvent.Set();
     if (!cache->DataEvent.Wait(kDataWaitMs))
       return 0;
   }
@@ -117,7 +122,11 @@ uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length) {
   }
   cache->ReadPosition = uint32_t((uint64_t(cache->ReadPosition) + length) % cache->BufferSize);
   cache->Buffered -= length;
-  cache->SpaceEvent.Set();
+  // The filler is not woken for every take: a burn takes 64 KiB at a time,
+  // and waking it for each cost both threads a system call and left it
+  // reading 64 KiB at a time. It reads all the free space when it wakes.
+  if (cache->BufferSize - cache->Buffered >= cache->BufferSize / kRefillParts)
+    cache->SpaceEvent.Set();
   return length;
 }
 

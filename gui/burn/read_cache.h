@@ -4,7 +4,9 @@
 // out of it, so a slow read (the virtual disc image produces its sectors on
 // demand) does not starve the drive. One ring allocated at open, one filler
 // thread, no allocation per chunk; each fill step reads all the free space
-// (at most two reads, split where the ring wraps).
+// (at most two reads, split where the ring wraps). The reader wakes the
+// filler once an eighth of the ring is free, or when it has to wait itself,
+// rather than after every take.
 //
 // The filler is stopped cooperatively: CloseReadCache sets the stop flag,
 // wakes it and joins it. A thread cannot be killed safely here, so a filler

@@ -12,12 +12,14 @@ namespace platform::emu {
 namespace {
 
 constexpr uint8_t kGetPerformance = 0xAC;
+constexpr uint8_t kWrite10 = 0x2A;
 
 } // namespace
 
-// One stat for the whole stamp: it is taken before every command, and
-// three lookups of the same path per 64 KiB written showed in the burn's
-// profile (it also keeps the three fields from one moment).
+// One stat for the whole stamp: it is taken before every command but a
+// write that follows a write, and three lookups of the same path per
+// 64 KiB written showed in the burn's profile (it also keeps the three
+// fields from one moment).
 MediumStamp StampOf(const std::string &path) {
   MediumStamp stamp;
   struct stat st;
@@ -95,7 +97,12 @@ void EmulatedDrive::SettleMedium() {
 
 ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
   Lock hold(lock_);
-  RefreshMedium();
+  // A drive that is writing keeps its disc: a write that follows a write
+  // the drive took does not look at the state file again, which saves a
+  // file lookup per 64 KiB of a burn. Any other command does.
+  const bool write = request.cdb_length && request.cdb[0] == kWrite10;
+  if (!(write && writing_))
+    RefreshMedium();
   CommandReply reply(request);
   const CommandEntry *entry = request.cdb_length ? FindCommand(request.cdb[0]) : nullptr;
   LoadedMedium *medium = runtime_.tray_open ? nullptr : medium_.get();
@@ -114,6 +121,7 @@ ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
     entry->handler(context, request, reply);
     SettleMedium();
   }
+  writing_ = write && !reply.Failed();
   return reply.Finish(config_.answer_limit);
 }
 
