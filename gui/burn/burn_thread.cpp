@@ -218,6 +218,23 @@ bool TBurnThread::WriteChunk(int32_t lba, uint32_t blocks, const void *data, uin
   return WriteBurnBlocks(Drive, lba, blocks, data, bytes);
 }
 
+int TBurnThread::WriteSourceBlocks(BurnSource &source, _READ_CACHE *cache, uint8_t *buffer, int32_t lba,
+                                   uint32_t blocks) {
+  const uint32_t bytes = blocks * kBurnSector;
+  // Handing the drive the ring's own bytes spares a copy of every byte
+  // burned, which was a sixth of the burn thread's time against a recorder
+  // as fast as memory. The chunks fall in one piece of the ring but for a
+  // ring that is no multiple of them.
+  if (const uint8_t *ring = PeekCache(cache, bytes)) {
+    const bool written = WriteChunk(lba, blocks, ring, bytes);
+    ReleaseFromCache(cache, bytes);
+    return written ? 0 : kBurnFailed;
+  }
+  if (!ReadSource(source, cache, buffer, bytes))
+    return kBurnShortRead;
+  return WriteChunk(lba, blocks, buffer, bytes) ? 0 : kBurnFailed;
+}
+
 // The text is rebuilt after every chunk, but the synchronised step that
 // shows it runs at most every kProgressGapMs: the worker waits for the GUI
 // thread in every such step, and after every 64 KiB chunk that wait cost a

@@ -152,6 +152,11 @@ public:
   // WRITE(10) with a bounded wait while the drive is busy. False when the
   // drive refused: the caller ends the burn with 1.
   bool WriteChunk(int32_t lba, uint32_t blocks, const void *data, uint32_t bytes);
+  // The next blocks of the source (2048 bytes each) as one WRITE(10) at
+  // lba: straight from the cache's ring when they lie in one piece of it,
+  // else read into buffer first. 0, 5 for a short read, 1 when the drive
+  // refused.
+  int WriteSourceBlocks(BurnSource &source, _READ_CACHE *cache, uint8_t *buffer, int32_t lba, uint32_t blocks);
   // "%d / %d", or "%d / %d - Cache %dKB / %dKB" while a cache is open, with
   // the gauge at written. Rebuilt on every call, shown at most every
   // kProgressGapMs (always the first and the last).

@@ -54,6 +54,16 @@ _READ_CACHE *OpenReadCache(OrvekFile *source, uint32_t bufferSize, uint64_t star
 // only at the end of the data; 0 at the end, for a null cache, a length of
 // 0, or when no data came for 240 seconds.
 uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length);
+// The same bytes handed out in place, for a consumer that only passes them
+// on (a burn gives them to the drive as they are): a pointer into the ring,
+// valid until ReleaseFromCache(cache, length), which must follow before
+// any other take. Null when they do not lie in one piece of the ring, when
+// fewer than length bytes are left at the end, or for what ReadFromCache
+// gives 0; the consumer then copies them with ReadFromCache.
+const uint8_t *PeekCache(_READ_CACHE *cache, uint32_t length);
+// Gives length bytes from the read position back to the filler: after a
+// PeekCache, and inside ReadFromCache.
+void ReleaseFromCache(_READ_CACHE *cache, uint32_t length);
 // Stops the filler and frees everything; no effect on null.
 void CloseReadCache(_READ_CACHE *cache);
 // The filler's loop; returns 0.
