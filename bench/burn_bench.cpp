@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
     if (form->Idle)
       loop.quit();
   });
-  check.start(50);
+  check.start(5);
   if (!form->Idle)
     loop.exec();
   const int result = form->EndedThread ? int(form->EndedThread->Result) : -1;

@@ -114,10 +114,13 @@ std::vector<std::shared_ptr<ScsiDrive>> LoadDrives(const RegistryKey &key) {
   return drives;
 }
 
-void AppendLogLine(const std::string &line) {
+// The command log named by ORVEK_SCSI_LOG; null when there is none.
+const char *ScsiLogPath() {
   const char *path = std::getenv("ORVEK_SCSI_LOG");
-  if (!path || !*path)
-    return;
+  return path && *path ? path : nullptr;
+}
+
+void AppendLogLine(const char *path, const std::string &line) {
   int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0)
     return;
@@ -177,7 +180,10 @@ ScsiResult ExecuteScsi(const ScsiDrive &drive, const ScsiRequest &request) {
     if (result.residue > request.data_length)
       result.residue = request.data_length;
   }
-  AppendLogLine(FormatScsiLogLine(drive.letter, request, result));
+  // The line is made only when it is logged: a burn sends a command per
+  // 64 KiB, and making the line cost more than the command did.
+  if (const char *path = ScsiLogPath())
+    AppendLogLine(path, FormatScsiLogLine(drive.letter, request, result));
   return result;
 }
 

@@ -83,8 +83,7 @@ int BurnBinCue(TBurnThread &thread) {
     }
     written += n;
     thread.ShowWriteProgress(written, sectors, nullptr);
-    if (TBurnThread::ChunkWrittenHook)
-      TBurnThread::ChunkWrittenHook(thread, written);
+    thread.ChunkWritten(written);
   }
   const bool flushed = CheckedSynchronizeCache(thread.Drive);
   if (failure)

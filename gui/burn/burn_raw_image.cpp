@@ -192,8 +192,7 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
     }
     b += n;
     thread_.ShowWriteProgress(uint32_t(std::min<int64_t>(b, sectors_)), sectors_, cache_);
-    if (TBurnThread::ChunkWrittenHook)
-      TBurnThread::ChunkWrittenHook(thread_, uint32_t(b));
+    thread_.ChunkWritten(uint32_t(b));
   }
   CloseReadCache(cache_);
   cache_ = nullptr;

@@ -119,20 +119,23 @@ int WriteDvdSectors(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache
     const uint32_t n = std::min(write.chunk.blocks, write.total - written);
     const uint32_t fromSource = written < write.sectors ? std::min(n, write.sectors - written) : 0;
     const uint32_t bytes = fromSource * kBurnSector;
-    if (fromSource && !thread.ReadSource(source, cache, buffer.data(), bytes)) {
+    const int32_t lba = int32_t(write.first + written);
+    if (fromSource == n) {
+      failure = thread.WriteSourceBlocks(source, cache, buffer.data(), lba, n);
+    } else if (fromSource && !thread.ReadSource(source, cache, buffer.data(), bytes)) {
       failure = kBurnShortRead;
-      break;
+    } else {
+      // The end of the image and the zeros after it, or zeros alone.
+      std::memset(buffer.data() + bytes, 0, size_t(n) * kBurnSector - bytes);
+      if (!thread.WriteChunk(lba, n, buffer.data(), n * kBurnSector))
+        failure = kBurnFailed;
     }
-    std::memset(buffer.data() + bytes, 0, size_t(n) * kBurnSector - bytes);
-    if (!thread.WriteChunk(int32_t(write.first + written), n, buffer.data(), n * kBurnSector)) {
-      failure = kBurnFailed;
+    if (failure)
       break;
-    }
     written += n;
     if (!write.sparse || written % kStatusEvery == 0 || written >= write.total)
       thread.ShowWriteProgress(written, write.total, cache);
-    if (TBurnThread::ChunkWrittenHook)
-      TBurnThread::ChunkWrittenHook(thread, written);
+    thread.ChunkWritten(written);
   }
   CloseReadCache(cache);
   cache = nullptr;

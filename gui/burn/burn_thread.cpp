@@ -24,6 +24,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
+#include "platform/clock.h"
 
 std::function<void(TBurnThread &, uint32_t)> TBurnThread::ChunkWrittenHook;
 
@@ -44,6 +45,9 @@ void TBurnThread::Execute() {
     ContinueMultisession();
   else
     BurnDataDisc();
+  // A cancel or a failure may end the writing between two progress steps:
+  // the dialog is left with the last count written.
+  ShowPendingProgress();
 }
 
 namespace {
@@ -101,6 +105,7 @@ void TBurnThread::TakeEraseSettings() {
 }
 
 void TBurnThread::SetProgressRange(int32_t minimum, int32_t maximum) {
+  ShowPendingProgress();
   ProgressMax = maximum;
   ProgressMin = minimum;
   ProgressPos = 0;
@@ -113,6 +118,7 @@ void TBurnThread::SetProgressRange(int32_t minimum, int32_t maximum) {
 }
 
 void TBurnThread::SetProgressText(const std::string &text, int32_t position) {
+  ShowPendingProgress();
   StatusText = text;
   ProgressPos = position;
   Synchronize([this] {
@@ -212,6 +218,31 @@ bool TBurnThread::WriteChunk(int32_t lba, uint32_t blocks, const void *data, uin
   return WriteBurnBlocks(Drive, lba, blocks, data, bytes);
 }
 
+int TBurnThread::WriteSourceBlocks(BurnSource &source, _READ_CACHE *cache, uint8_t *buffer, int32_t lba,
+                                   uint32_t blocks) {
+  const uint32_t bytes = blocks * kBurnSector;
+  // Handing the drive the ring's own bytes spares a copy of every byte
+  // burned, which was a sixth of the burn thread's time against a recorder
+  // as fast as memory. The chunks fall in one piece of the ring but for a
+  // ring that is no multiple of them.
+  if (const uint8_t *ring = PeekCache(cache, bytes)) {
+    const bool written = WriteChunk(lba, blocks, ring, bytes);
+    ReleaseFromCache(cache, bytes);
+    return written ? 0 : kBurnFailed;
+  }
+  if (!ReadSource(source, cache, buffer, bytes))
+    return kBurnShortRead;
+  return WriteChunk(lba, blocks, buffer, bytes) ? 0 : kBurnFailed;
+}
+
+// The text is rebuilt after every chunk, but the synchronised step that
+// shows it runs at most every kProgressGapMs: the worker waits for the GUI
+// thread in every such step, and after every 64 KiB chunk that wait cost a
+// burn onto a recorder as fast as memory more than the writes did. A
+// real drive's chunks come a few milliseconds apart, and a screen shows no
+// more than one change per frame, so the user sees the same. The first and
+// the last count are always shown, a held-back count before any other step
+// of the run (ShowPendingProgress), and at the latest when the run ends.
 void TBurnThread::ShowWriteProgress(uint32_t written, uint32_t total, const _READ_CACHE *cache) {
   char text[128];
   if (cache != nullptr)
@@ -219,7 +250,26 @@ void TBurnThread::ShowWriteProgress(uint32_t written, uint32_t total, const _REA
                   int(CachedBytes(cache) / 1024), int(cache->BufferSize / 1024));
   else
     std::snprintf(text, sizeof text, "%d / %d", int(written), int(total));
-  SetProgressText(text, int32_t(written));
+  PendingText = text;
+  PendingPosition = int32_t(written);
+  ProgressPending = true;
+  if (written == 0 || written >= total || platform::MonotonicMs() - ProgressShownMs >= kProgressGapMs)
+    ShowPendingProgress();
+}
+
+void TBurnThread::ShowPendingProgress() {
+  if (!ProgressPending)
+    return;
+  ProgressPending = false;
+  SetProgressText(PendingText, PendingPosition);
+  ProgressShownMs = platform::MonotonicMs();
+}
+
+void TBurnThread::ChunkWritten(uint32_t written) {
+  if (!ChunkWrittenHook)
+    return;
+  ShowPendingProgress();
+  ChunkWrittenHook(*this, written);
 }
 
 bool TBurnThread::SelectWriteParameters(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t linkSize) {

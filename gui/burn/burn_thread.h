@@ -2,9 +2,10 @@
 // TBurnThread: the worker of the burn dialog. One object serves one run:
 // erasing a rewritable disc, adding a session to a multisession disc, or
 // burning an image (the open image or an image file). It never touches a
-// widget: the dialog's settings are taken, and every progress change shown,
-// through Synchronize; the only value read from the dialog without it is
-// the dialog's cancel byte, polled between chunks.
+// widget: the dialog's settings are taken, and progress shown, through
+// Synchronize (the write progress of chunk after chunk at most every
+// kProgressGapMs); the only value read from the dialog without it is the
+// dialog's cancel byte, polled between chunks.
 //
 // The routines are spread over several files: burn_thread.cpp (the thread,
 // its synchronised steps and the shared helpers), erase_run.cpp,
@@ -118,7 +119,8 @@ public:
   // dispatch hands over to: it re-reads the same settings.
   void TakeBurnSettings();
   void TakeEraseSettings();
-  // Gauge range (position 0) and the dialog's running height.
+  // Gauge range (position 0) and the dialog's running height. Both these
+  // show a write progress held back by ShowWriteProgress first.
   void SetProgressRange(int32_t minimum, int32_t maximum);
   // Status line and gauge position.
   void SetProgressText(const std::string &text, int32_t position);
@@ -150,9 +152,20 @@ public:
   // WRITE(10) with a bounded wait while the drive is busy. False when the
   // drive refused: the caller ends the burn with 1.
   bool WriteChunk(int32_t lba, uint32_t blocks, const void *data, uint32_t bytes);
+  // The next blocks of the source (2048 bytes each) as one WRITE(10) at
+  // lba: straight from the cache's ring when they lie in one piece of it,
+  // else read into buffer first. 0, 5 for a short read, 1 when the drive
+  // refused.
+  int WriteSourceBlocks(BurnSource &source, _READ_CACHE *cache, uint8_t *buffer, int32_t lba, uint32_t blocks);
   // "%d / %d", or "%d / %d - Cache %dKB / %dKB" while a cache is open, with
-  // the gauge at written.
+  // the gauge at written. Rebuilt on every call, shown at most every
+  // kProgressGapMs (always the first and the last).
   void ShowWriteProgress(uint32_t written, uint32_t total, const _READ_CACHE *cache);
+  // Shows the write progress ShowWriteProgress held back, if any.
+  void ShowPendingProgress();
+  // After each chunk: a test's hook (ChunkWrittenHook) sees the dialog with
+  // the newest progress.
+  void ChunkWritten(uint32_t written);
   // MODE SELECT(10) of the write parameters page with bytes 10 to 13.
   bool SelectWriteParameters(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t linkSize);
   // The data block type of the chosen format: 8 Mode 1, 10 Mode 2 Form 1.
@@ -175,4 +188,14 @@ public:
   // Tests hold the worker here (after each chunk is written) to look at the
   // dialog mid-burn; null in the program.
   static std::function<void(TBurnThread &, uint32_t written)> ChunkWrittenHook;
+
+  // The shortest time between two write progress steps on the GUI thread.
+  static constexpr int64_t kProgressGapMs = 16;
+
+private:
+  // Write progress rebuilt but not shown yet, and when progress was last shown.
+  std::string PendingText;
+  int32_t PendingPosition = 0;
+  bool ProgressPending = false;
+  int64_t ProgressShownMs = 0;
 };

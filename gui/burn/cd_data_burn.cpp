@@ -145,18 +145,12 @@ int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint3
   uint32_t written = 0;
   while (!CancelRequested()) {
     const uint32_t n = std::min(blocksPerChunk, total - written);
-    if (!ReadSource(source, cache, buffer.data(), n * kBurnSector)) {
-      failure = kBurnShortRead;
+    failure = WriteSourceBlocks(source, cache, buffer.data(), int32_t(written), n);
+    if (failure)
       break;
-    }
-    if (!WriteChunk(int32_t(written), n, buffer.data(), n * kBurnSector)) {
-      failure = kBurnFailed;
-      break;
-    }
     written += n;
     ShowWriteProgress(written, total, cache);
-    if (ChunkWrittenHook)
-      ChunkWrittenHook(*this, written);
+    ChunkWritten(written);
     if (written >= total)
       break;
   }

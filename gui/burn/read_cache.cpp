@@ -11,6 +11,9 @@ namespace {
 
 // The longest a reader waits for one fill step before it gives up.
 constexpr int64_t kDataWaitMs = 240000;
+// The filler is woken once this part of the ring is free (1 MiB of the
+// burns' 8 MiB), or when the reader is about to wait.
+constexpr uint32_t kRefillParts = 8;
 
 } // namespace
 
@@ -94,19 +97,30 @@ uint32_t ReadCacheFillThread(_READ_CACHE *cache) {
   return 0;
 }
 
-uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length) {
-  if (cache == nullptr || length == 0)
-    return 0;
+namespace {
+
+// Waits until length bytes are buffered or no more will come: the bytes to
+// hand out (length, what is left at the end, or 0 after a timed-out wait).
+uint32_t AwaitCacheData(_READ_CACHE *cache, uint32_t length) {
   while (!cache->EndFlag && length > cache->Buffered) {
+    // However little room there is, a reader that waits needs the filler.
+    cache->SpaceEvent.Set();
     if (!cache->DataEvent.Wait(kDataWaitMs))
       return 0;
   }
   platform::Lock lock(cache->Lock);
-  if (cache->EndFlag && length > cache->Buffered) {
-    length = cache->Buffered;
-    if (length == 0)
-      return 0;
-  }
+  return cache->EndFlag && length > cache->Buffered ? cache->Buffered.load() : length;
+}
+
+} // namespace
+
+uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length) {
+  if (cache == nullptr || length == 0)
+    return 0;
+  length = AwaitCacheData(cache, length);
+  if (length == 0)
+    return 0;
+  platform::Lock lock(cache->Lock);
   auto *out = static_cast<uint8_t *>(destination);
   const uint32_t tail = cache->BufferSize - cache->ReadPosition;
   if (length <= tail) {
@@ -115,10 +129,29 @@ uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length) {
     std::memcpy(out, cache->Ring.get() + cache->ReadPosition, tail);
     std::memcpy(out + tail, cache->Ring.get(), length - tail);
   }
+  ReleaseFromCache(cache, length);
+  return length;
+}
+
+const uint8_t *PeekCache(_READ_CACHE *cache, uint32_t length) {
+  // The read position moves only on this thread, so the test for one piece
+  // holds while the filler runs.
+  if (cache == nullptr || length == 0 || length > cache->BufferSize - cache->ReadPosition)
+    return nullptr;
+  if (AwaitCacheData(cache, length) != length)
+    return nullptr;
+  return cache->Ring.get() + cache->ReadPosition;
+}
+
+void ReleaseFromCache(_READ_CACHE *cache, uint32_t length) {
+  platform::Lock lock(cache->Lock);
   cache->ReadPosition = uint32_t((uint64_t(cache->ReadPosition) + length) % cache->BufferSize);
   cache->Buffered -= length;
-  cache->SpaceEvent.Set();
-  return length;
+  // The filler is not woken for every take: a burn takes 64 KiB at a time,
+  // and waking it for each cost both threads a system call and left it
+  // reading 64 KiB at a time. It reads all the free space when it wakes.
+  if (cache->BufferSize - cache->Buffered >= cache->BufferSize / kRefillParts)
+    cache->SpaceEvent.Set();
 }
 
 void CloseReadCache(_READ_CACHE *cache) {

@@ -4,7 +4,9 @@
 // out of it, so a slow read (the virtual disc image produces its sectors on
 // demand) does not starve the drive. One ring allocated at open, one filler
 // thread, no allocation per chunk; each fill step reads all the free space
-// (at most two reads, split where the ring wraps).
+// (at most two reads, split where the ring wraps). The reader wakes the
+// filler once an eighth of the ring is free, or when it has to wait itself,
+// rather than after every take.
 //
 // The filler is stopped cooperatively: CloseReadCache sets the stop flag,
 // wakes it and joins it. A thread cannot be killed safely here, so a filler
@@ -52,6 +54,16 @@ _READ_CACHE *OpenReadCache(OrvekFile *source, uint32_t bufferSize, uint64_t star
 // only at the end of the data; 0 at the end, for a null cache, a length of
 // 0, or when no data came for 240 seconds.
 uint32_t ReadFromCache(_READ_CACHE *cache, void *destination, uint32_t length);
+// The same bytes handed out in place, for a consumer that only passes them
+// on (a burn gives them to the drive as they are): a pointer into the ring,
+// valid until ReleaseFromCache(cache, length), which must follow before
+// any other take. Null when they do not lie in one piece of the ring, when
+// fewer than length bytes are left at the end, or for what ReadFromCache
+// gives 0; the consumer then copies them with ReadFromCache.
+const uint8_t *PeekCache(_READ_CACHE *cache, uint32_t length);
+// Gives length bytes from the read position back to the filler: after a
+// PeekCache, and inside ReadFromCache.
+void ReleaseFromCache(_READ_CACHE *cache, uint32_t length);
 // Stops the filler and frees everything; no effect on null.
 void CloseReadCache(_READ_CACHE *cache);
 // The filler's loop; returns 0.

@@ -24,8 +24,10 @@ struct LoadedMedium {
   bool dirty = false;     // state changed: saved after the command
   // Blocks recorded since the state was last saved. Plain progress of a
   // write is saved now and then rather than after every command (each save
-  // is synced to disk); SYNCHRONIZE CACHE and every other change save it.
+  // rewrites and renames the state file); SYNCHRONIZE CACHE and every other
+  // change save it.
   uint32_t unsaved_blocks = 0;
+  int64_t saved_at_ms = 0; // when the state was last loaded or saved (monotonic)
   bool simulated = false; // changed by a test write: never saved, reloaded at its end
   bool reload = false;    // read the medium again after the command (a test write ended)
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/emudrive/commands.h"
 
@@ -11,12 +12,14 @@ namespace platform::emu {
 namespace {
 
 constexpr uint8_t kGetPerformance = 0xAC;
+constexpr uint8_t kWrite10 = 0x2A;
 
 } // namespace
 
-// One stat for the whole stamp: it is taken before every command, and
-// three lookups of the same path per 64 KiB written showed in the burn's
-// profile (it also keeps the three fields from one moment).
+// One stat for the whole stamp: it is taken before every command but a
+// write that follows a write, and three lookups of the same path per
+// 64 KiB written showed in the burn's profile (it also keeps the three
+// fields from one moment).
 MediumStamp StampOf(const std::string &path) {
   MediumStamp stamp;
   struct stat st;
@@ -64,6 +67,7 @@ std::unique_ptr<LoadedMedium> EmulatedDrive::LoadMedium() {
     return nullptr;
   }
   loaded->folder = config_.medium_folder;
+  loaded->saved_at_ms = MonotonicMs();
   loaded->profile = FindProfile(loaded->state.profile);
   bool writable = config_.kind == DriveKind::Writer && loaded->profile->recordable;
   if (!loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), writable))
@@ -84,6 +88,7 @@ void EmulatedDrive::SettleMedium() {
     return;
   medium_->dirty = false;
   medium_->unsaved_blocks = 0;
+  medium_->saved_at_ms = MonotonicMs();
   std::string error;
   if (!SaveMediumState(config_.medium_folder, medium_->state, &error))
     std::fprintf(stderr, "orvek: emulated medium %s: %s\n", config_.medium_folder.c_str(), error.c_str());
@@ -92,7 +97,12 @@ void EmulatedDrive::SettleMedium() {
 
 ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
   Lock hold(lock_);
-  RefreshMedium();
+  // A drive that is writing keeps its disc: a write that follows a write
+  // the drive took does not look at the state file again, which saves a
+  // file lookup per 64 KiB of a burn. Any other command does.
+  const bool write = request.cdb_length && request.cdb[0] == kWrite10;
+  if (!(write && writing_))
+    RefreshMedium();
   CommandReply reply(request);
   const CommandEntry *entry = request.cdb_length ? FindCommand(request.cdb[0]) : nullptr;
   LoadedMedium *medium = runtime_.tray_open ? nullptr : medium_.get();
@@ -111,6 +121,7 @@ ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
     entry->handler(context, request, reply);
     SettleMedium();
   }
+  writing_ = write && !reply.Failed();
   return reply.Finish(config_.answer_limit);
 }
 

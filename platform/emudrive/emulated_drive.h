@@ -33,6 +33,7 @@ private:
   DriveRuntime runtime_;
   std::unique_ptr<LoadedMedium> medium_;
   MediumStamp stamp_;
+  bool writing_ = false; // the last command was a WRITE(10) the drive took
 };
 
 } // namespace platform::emu

@@ -308,8 +308,11 @@ bool SaveMediumState(const std::string &folder, const MediumState &state, std::s
   std::string target = JoinPath(folder, kMediumStateFile);
   std::string temp = target + ".tmp" + std::to_string(::getpid());
   File file;
-  bool written = file.Open(temp, OpenMode::CreateTruncate) && file.Write(text.data(), text.size()) == text.size() &&
-                 file.Sync();
+  // No fsync: the state is saved again and again during a burn, and a
+  // killed process loses nothing the kernel already holds; only a power
+  // loss could, which an emulated disc need not survive. The rename alone
+  // keeps the file whole for every reader.
+  bool written = file.Open(temp, OpenMode::CreateTruncate) && file.Write(text.data(), text.size()) == text.size();
   file.Close();
   if (!written || !RenameFile(temp, target)) {
     RemoveFile(temp);

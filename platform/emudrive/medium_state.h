@@ -84,7 +84,8 @@ bool CheckMediumState(const MediumState &state, std::string *error);
 // Reads "<folder>/medium.state". False (error set) when missing or malformed.
 bool LoadMediumState(const std::string &folder, MediumState &state, std::string *error);
 // Writes it through a temp file in the folder and a rename, so readers see
-// either the old state or the new one.
+// either the old state or the new one (not flushed to the disk: it survives
+// a killed process, not a power loss).
 bool SaveMediumState(const std::string &folder, const MediumState &state, std::string *error);
 
 // The track holding lba, or null.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/sector_encoding.h"
 
@@ -60,14 +61,18 @@ void MarkChanged(LoadedMedium &medium, const WriteParameters &write) {
 }
 
 void MarkProgress(LoadedMedium &medium, const WriteParameters &write, uint32_t blocks) {
-  // Every 2 MiB or so a kill loses at most that much of what was written.
+  // A kill loses the progress of at most 2 MiB or a quarter of a second of
+  // writing, whichever is more (the blocks themselves are in the sector
+  // file already). Saving after every 2 MiB alone cost a burn onto this
+  // drive, which writes as fast as memory, more than the writes did.
   constexpr uint32_t kSaveEvery = 1024;
+  constexpr int64_t kSaveGapMs = 250;
   if (write.test_write) {
     medium.simulated = true;
     return;
   }
   medium.unsaved_blocks += blocks;
-  if (medium.unsaved_blocks >= kSaveEvery)
+  if (medium.unsaved_blocks >= kSaveEvery && MonotonicMs() - medium.saved_at_ms >= kSaveGapMs)
     medium.dirty = true;
 }
 

@@ -33,6 +33,15 @@ bool SectorStore::Write(uint32_t lba, uint32_t count, const uint8_t *data) {
   return file_.IsOpen() && file_.WriteAt(int64_t(lba) * sector_size_, data, bytes) == bytes;
 }
 
-bool SectorStore::Clear() { return file_.IsOpen() && file_.Truncate(0); }
+bool SectorStore::Clear() {
+  if (!file_.IsOpen())
+    return false;
+  // An empty file has nothing to forget. Truncating it anyway is not free:
+  // the file system then takes the file for one being replaced and pushes
+  // everything written after it out to the disk when it is closed, which
+  // held up the end of a burn onto a freshly formatted disc by a second
+  // per few GiB.
+  return file_.Size() == 0 || file_.Truncate(0);
+}
 
 } // namespace platform::emu

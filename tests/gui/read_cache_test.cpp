@@ -92,12 +92,58 @@ TEST(ReadCache, HandsOutTheSourceInOrderAcrossTheRingsEnd) {
   }
 }
 
+// Takes in place where the bytes lie in one piece of the ring, copies
+// elsewhere, as a burn does; the bytes come out in order either way.
+TEST(ReadCache, HandsOutInPlaceWhereTheBytesLieInOnePiece) {
+  const struct {
+    uint32_t ring, request;
+    size_t size;
+    bool allInPlace; // every take but a short last one lies in one piece
+  } cases[] = {
+      {262144, 65536, 1000000, true},   // a ring of whole requests: 15 in place, a short rest copied
+      {8388608, 65536, 3 << 20, true},  // the burns' sizes
+      {100000, 30000, 1000000, false},  // some requests straddle the ring's end
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "ring " << c.ring << " request " << c.request);
+    MemoryFile source(c.size);
+    _READ_CACHE *cache = OpenReadCache(&source, c.ring, 0, 0);
+    ASSERT_NE(cache, nullptr);
+    const uint8_t *ringStart = cache->Ring.get();
+    std::string out;
+    std::vector<char> buffer(c.request);
+    size_t inPlace = 0, copied = 0;
+    for (;;) {
+      if (const uint8_t *bytes = PeekCache(cache, c.request)) {
+        ASSERT_TRUE(bytes >= ringStart && bytes + c.request <= ringStart + c.ring);
+        out.append(reinterpret_cast<const char *>(bytes), c.request);
+        ReleaseFromCache(cache, c.request);
+        ++inPlace;
+        continue;
+      }
+      const uint32_t got = ReadFromCache(cache, buffer.data(), c.request);
+      if (got == 0)
+        break;
+      out.append(buffer.data(), got);
+      ++copied;
+    }
+    CloseReadCache(cache);
+    EXPECT_TRUE(out == source.data_) << out.size();
+    EXPECT_GT(inPlace, 0u);
+    if (c.allInPlace)
+      EXPECT_EQ(copied, c.size % c.request ? 1u : 0u);
+    else
+      EXPECT_GT(copied, 1u);
+  }
+}
+
 TEST(ReadCache, NothingToReadGivesNoCache) {
   MemoryFile source(4096);
   EXPECT_EQ(OpenReadCache(nullptr, 65536, 0, 0), nullptr);
   EXPECT_EQ(OpenReadCache(&source, 65536, 4096, 0), nullptr);
   EXPECT_EQ(OpenReadCache(&source, 65536, 5000, 0), nullptr);
   EXPECT_EQ(ReadFromCache(nullptr, nullptr, 10), 0u);
+  EXPECT_EQ(PeekCache(nullptr, 10), nullptr);
   CloseReadCache(nullptr);
 }
 

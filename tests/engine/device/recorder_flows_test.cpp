@@ -4,9 +4,12 @@
 // their EDC/ECC holding, and the protocol log stays empty.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/device/drive_list.h"
@@ -492,6 +495,78 @@ TEST_F(RecorderFlows, FaultTogglesAndAnInterruptedBurn) {
   WriteAll(drive, 32, data);
   ASSERT_TRUE(CloseTrackSession(drive, 0, 0, 1, 0));
   EXPECT_EQ(DiscInfo(drive).disc_status, 2);
+}
+
+// A burn killed mid-write (SIGKILL: nothing of the recorder runs after it)
+// leaves a disc another process can read and continue: the state file is
+// whole, every block it counts is on the disc, and writing goes on at the
+// next writable address it gives. The SYNCHRONIZE CACHE half-way makes the
+// recorder save what it has; how much of the rest the state counts depends
+// on when it last saved, and the test holds for any such point. The child
+// stops after its writes and reports through a pipe, so the kill never
+// races the writes.
+TEST_F(RecorderFlows, AKilledBurnLeavesADiscToContinue) {
+  constexpr uint32_t kSynchronized = 1024, kWritten = 2048, kTotal = 2400;
+  _CDC_HANDLE1 *drive = Insert("cd-r");
+  ASSERT_TRUE(drive);
+  const std::vector<uint8_t> page = WritePage(0x01, 0x04, 8);
+  const std::vector<uint8_t> data = Pattern(kTotal, 23);
+  int reached[2], hold[2];
+  ASSERT_EQ(::pipe(reached), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(reached[0]);
+    ::close(hold[1]);
+    if (!ModeSelect(drive, 1, 0, page.data(), uint32_t(page.size())))
+      _exit(3);
+    for (uint32_t done = 0; done < kWritten; done += 32) {
+      if (done == kSynchronized && !SynchronizeCache(drive))
+        _exit(4);
+      if (!WriteBlocks(drive, int32_t(done), 32, data.data() + size_t(done) * kUser, 32 * kUser))
+        _exit(4);
+    }
+    const char byte = 'x';
+    if (::write(reached[1], &byte, 1) != 1)
+      _exit(5);
+    char none;
+    while (::read(hold[0], &none, 1) != 0) {
+    }
+    _exit(6); // the test went away without killing us
+  }
+  ::close(reached[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  const ssize_t got = ::read(reached[0], &byte, 1);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(reached[0]);
+  ::close(hold[1]);
+  ASSERT_EQ(got, 1) << "the child ended before its writes were done, status " << status;
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  drive = Reload();
+  ASSERT_TRUE(drive);
+  (void)State(); // loads and passes every check of a state file
+  _CDC_DISC_INFO info = DiscInfo(drive);
+  EXPECT_EQ(info.disc_status, 1);
+  EXPECT_EQ(info.last_session_state, 1);
+  _CDC_TRACK_INFO track = TrackInfo(drive, 1);
+  ASSERT_EQ(track.nwa_valid, 1);
+  const uint32_t counted = track.next_writable;
+  ASSERT_GE(counted, kSynchronized);
+  ASSERT_LE(counted, kWritten);
+  ASSERT_EQ(counted % 32, 0u);
+  const std::vector<uint8_t> rest(data.begin() + ptrdiff_t(size_t(counted) * kUser), data.end());
+  Select(drive, page);
+  WriteAll(drive, int32_t(counted), rest);
+  ASSERT_TRUE(SynchronizeCache(drive));
+  ASSERT_TRUE(CloseTrackSession(drive, 0, 0, 1, 0));
+  EXPECT_EQ(DiscInfo(drive).disc_status, 2);
+  ExpectMode1Track(drive, 0, data);
+  EXPECT_EQ(ProtocolLog(), "");
 }
 
 } // namespace
