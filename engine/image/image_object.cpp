@@ -95,6 +95,7 @@ uint64_t OrvekISOControl::ImageSectorCount() const {
 }
 
 int OrvekISOControl::Close() {
+  Closing = true;
   delete Root;
   Root = nullptr;
   if (Reader) {
@@ -103,7 +104,11 @@ int OrvekISOControl::Close() {
     delete Reader;
     Reader = nullptr;
   }
+  // Reset waits for the background deletions, the last holders of what
+  // the arena gave out.
   Reset();
+  Arena.FreeAll();
+  Closing = false;
   return 0;
 }
 

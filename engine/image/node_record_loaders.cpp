@@ -77,8 +77,8 @@ int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
   Size = get_le32(entry + kXboxSizeOffset);
   SectorCount = SectorsFor(Size);
   StartSector = get_le32(entry + kXboxStartOffset);
-  Name = MakeText(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
-                                 entry[kXboxNameLengthOffset]));
+  Name = Image->Arena.Text(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
+                                         entry[kXboxNameLengthOffset]));
   State = 0;
   const int reserved = ReserveRecordedData(0);
   if (reserved != 0)
@@ -111,7 +111,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
     const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
     name = IdentifierName(text.GetData(), Image->JolietPresent == 1 && Image->RockRidgeRead != 1);
   }
-  Name = MakeText(name);
+  Name = Image->Arena.Text(name);
 
   if (Image->RockRidgeRead) {
     // Continuation areas stay reserved so that a save does not overwrite them.
@@ -128,9 +128,20 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       // The system use area starts behind the identifier, at an even offset.
       const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
       if (length > systemUseStart) {
-        SystemUse = _bufferPtr<unsigned char>(length);
-        std::memcpy(SystemUse.GetData(), record, size_t(length));
-        SuspStripNames(SystemUse.GetData());
+        // Kept as a record of its own without the identifier and the names
+        // (the node carries them as Name): the fixed fields, an empty
+        // identifier with its pad byte, then the system use area without
+        // its NM entries. Only the area is ever read from the copy.
+        uint8_t kept[256];
+        std::memcpy(kept, record, size_t(length));
+        SuspStripNames(kept);
+        const int area = kept[0] > systemUseStart ? kept[0] - systemUseStart : 0;
+        std::memmove(kept + kRecordMinimum, kept + systemUseStart, size_t(area));
+        kept[0] = uint8_t(kRecordMinimum + area);
+        kept[kIdentifierLengthOffset] = 0;
+        kept[kIdentifierOffset] = 0;
+        SystemUse = Image->Arena.Buffer<unsigned char>(kept[0]);
+        std::memcpy(SystemUse.GetData(), kept, kept[0]);
       }
     }
   }
