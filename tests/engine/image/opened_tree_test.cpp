@@ -114,4 +114,16 @@ TEST_F(OpenedTree, EditSaveAndCloseKeepEverythingApart) {
   EXPECT_NE(Child("folder"), nullptr);
 }
 
+// Sector buffers are not zero-filled before they are read into; one whose
+// read came up short is, so none carries stale heap bytes on.
+TEST_F(OpenedTree, AShortSectorReadLeavesNoStaleBytes) {
+  const uint32_t sectors = uint32_t(image.ImageSectorCount());
+  _bufferPtr<char> buffer(0);
+  EXPECT_EQ(image.ReadSectorsToBuffer(sectors - 1, 2, buffer), ISO_ERR_READ);
+  ASSERT_EQ(buffer.GetSize(), 4096);
+  EXPECT_EQ(std::string(buffer.GetData(), 4096), std::string(4096, '\0'));
+  ASSERT_EQ(image.ReadSectorsToBuffer(16, 1, buffer), 0);
+  EXPECT_EQ(std::string(buffer.GetData() + 1, 5), "CD001");
+}
+
 } // namespace
