@@ -139,7 +139,7 @@ public:
   _bufferPtr<unsigned short> ShortNameDigits; // shared with the short-name group
   _bufferPtr<char> SourcePath;
   _bufferPtr<char> TypeName;
-  _bufferPtr<unsigned char> SystemUse;
+  _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
   HeldExtents ExtraExtents; // continuation areas of the record, held in the allocator
   _UDF_ALLOCATION UdfAllocation;
   uint32_t Kind = 0;

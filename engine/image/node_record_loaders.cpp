@@ -11,6 +11,7 @@
 #include "iso_error.h"
 #include "iso_file_time.h"
 #include "susp.h"
+#include "system_use_copy.h"
 
 namespace {
 
@@ -128,20 +129,10 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       // The system use area starts behind the identifier, at an even offset.
       const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
       if (length > systemUseStart) {
-        // Kept as a record of its own without the identifier and the names
-        // (the node carries them as Name): the fixed fields, an empty
-        // identifier with its pad byte, then the system use area without
-        // its NM entries. Only the area is ever read from the copy.
-        uint8_t kept[256];
-        std::memcpy(kept, record, size_t(length));
-        SuspStripNames(kept);
-        const int area = kept[0] > systemUseStart ? kept[0] - systemUseStart : 0;
-        std::memmove(kept + kRecordMinimum, kept + systemUseStart, size_t(area));
-        kept[0] = uint8_t(kRecordMinimum + area);
-        kept[kIdentifierLengthOffset] = 0;
-        kept[kIdentifierOffset] = 0;
-        SystemUse = Image->Arena.Buffer<unsigned char>(kept[0]);
-        std::memcpy(SystemUse.GetData(), kept, kept[0]);
+        uint8_t copy[kSystemUseRecordBytes];
+        const size_t bytes = MakeSystemUseCopy(record, copy);
+        SystemUse = Image->Arena.Buffer<unsigned char>(int(bytes));
+        std::memcpy(SystemUse.GetData(), copy, bytes);
       }
     }
   }

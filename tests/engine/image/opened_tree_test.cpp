@@ -83,7 +83,8 @@ TEST_F(OpenedTree, EditSaveAndCloseKeepEverythingApart) {
   ASSERT_NE(longFile, nullptr);
   const _bufferPtr<char> keptName = longFile->Name;
   const _bufferPtr<unsigned char> keptRecord = longFile->SystemUse;
-  ASSERT_GE(keptRecord.GetSize(), 34);
+  ASSERT_GE(keptRecord.GetSize(), 5);
+  EXPECT_EQ(keptRecord[0], 0) << "the area alone is kept";
 
   ASSERT_EQ(longFile->Rename("renamed.txt"), 0);
   ASSERT_EQ(image.Root->RemoveChild(Child("folder")), 0); // a loaded folder, deleted in the background
@@ -107,7 +108,7 @@ TEST_F(OpenedTree, EditSaveAndCloseKeepEverythingApart) {
   EXPECT_EQ(image.UsedSectors.load(), fresh.UsedSectors.load());
   EXPECT_EQ(Runs(image.Allocator), Runs(fresh.Allocator));
   EXPECT_STREQ(keptName.GetData(), kLongName);
-  EXPECT_EQ(keptRecord[0], keptRecord.GetSize());
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(keptRecord.GetData()) + 1, 2), "PX");
   // Open again: the same tree as before, from memory the close gave back.
   ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
   ASSERT_NE(Child(kLongName), nullptr);
