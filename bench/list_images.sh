@@ -4,6 +4,10 @@
 # isoinfo and xorriso). Prints the figures and the ratios of ours to them, and
 # our peak memory per entry of the image.
 #   bench/list_images.sh        (LIST_FILES=100000 LIST_FOLDERS=1000 RUNS=10)
+# The scaling check runs the same on an image ten times larger:
+#   LIST_FILES=1000000 RUNS=3 bench/list_images.sh
+# Its tree and image take several GB under bench/data (the tree is only
+# needed until the image is made); delete them afterwards.
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 files=${LIST_FILES:-100000}
@@ -46,4 +50,5 @@ if [ ! -f "$small" ]; then
 fi
 m_small=$(peak_kb "$programs/orvek-list" "$small")
 entries=$("$programs/orvek-list" "$image" | wc -l)
+echo "time   ours per entry $(python3 -c 'import json, sys; r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}; print("%.2f" % (r["ours"] * 1e6 / int(sys.argv[2])))' "$data/list.json" "$entries") us"
 echo "memory ours per entry $(awk -v m="$m_ours" -v s="$m_small" -v n="$entries" 'BEGIN { printf "%.0f", (m - s) * 1024 / n }') bytes ($entries entries, $m_small KB for one file)"

@@ -1,6 +1,11 @@
 #include "Torvekisomemmgr.h"
 
 #include <limits>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "iso_error.h"
 
@@ -62,11 +67,9 @@ OrvekISOMemMgr::~OrvekISOMemMgr() { FreeAll(); }
 
 void OrvekISOMemMgr::FreeAll() {
   platform::Lock hold(lock_);
-  for (_SECTOR_EXTENT *e = first_; e;) {
-    _SECTOR_EXTENT *next = e->Next;
-    delete e;
-    e = next;
-  }
+  blocks_.clear();
+  blockUsed_ = kRecordsPerBlock;
+  spare_ = nullptr;
   first_ = last_ = nullptr;
   used_.head = free_.head = nullptr;
   // The hints would dangle and the free count would promise sectors that no
@@ -81,7 +84,7 @@ void OrvekISOMemMgr::Reset() {
   FreeAll();
   if (capacity_ == 0)
     return;
-  auto *all = new _SECTOR_EXTENT;
+  _SECTOR_EXTENT *all = NewRecord();
   all->Length = capacity_;
   first_ = last_ = free_.head = all;
   free_sectors_ = capacity_;
@@ -243,7 +246,7 @@ _SECTOR_EXTENT *OrvekISOMemMgr::BestFit(uint32_t count) {
 // Cuts the first `count` sectors of `extent` into a new record placed in
 // front of it in the address chain and in its list; `extent` keeps the rest.
 _SECTOR_EXTENT *OrvekISOMemMgr::SplitFront(_SECTOR_EXTENT *extent, uint32_t count) {
-  auto *front = new _SECTOR_EXTENT;
+  _SECTOR_EXTENT *front = NewRecord();
   front->Start = extent->Start;
   front->Length = count;
   front->InUse = extent->InUse;
@@ -343,5 +346,38 @@ void OrvekISOMemMgr::DeleteRecord(_SECTOR_EXTENT *extent) {
     used_.hint = nullptr;
   if (free_.hint == extent)
     free_.hint = nullptr;
-  delete extent;
+  RecycleRecord(extent);
+}
+
+_SECTOR_EXTENT *OrvekISOMemMgr::NewRecord() {
+  _SECTOR_EXTENT *record;
+  if (spare_) {
+    record = spare_;
+    spare_ = record->Next;
+  } else {
+    if (blockUsed_ == kRecordsPerBlock) {
+      blocks_.push_back(std::make_unique_for_overwrite<_SECTOR_EXTENT[]>(kRecordsPerBlock));
+      blockUsed_ = 0;
+#if defined(__SANITIZE_ADDRESS__)
+      ASAN_POISON_MEMORY_REGION(blocks_.back().get(), kRecordsPerBlock * sizeof(_SECTOR_EXTENT));
+#endif
+    }
+    record = &blocks_.back()[blockUsed_++];
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(record, sizeof *record);
+#endif
+  }
+  return new (record) _SECTOR_EXTENT;
+}
+
+void OrvekISOMemMgr::RecycleRecord(_SECTOR_EXTENT *extent) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer a deleted record is never handed out again: a holder
+  // that kept a pointer to it is reported on its next use, as with a record
+  // freed to the heap.
+  ASAN_POISON_MEMORY_REGION(extent, sizeof *extent);
+#else
+  extent->Next = spare_;
+  spare_ = extent;
+#endif
 }

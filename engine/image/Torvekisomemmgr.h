@@ -5,6 +5,8 @@
 // and saving take new runs by best fit and give them back, merging free
 // neighbours so that free space never fragments needlessly.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/critical_section.h"
 
@@ -38,8 +40,8 @@ public:
   OrvekISOMemMgr(const OrvekISOMemMgr &) = delete;
   OrvekISOMemMgr &operator=(const OrvekISOMemMgr &) = delete;
 
-  // Deletes every record and empties the lists; nothing is free or used
-  // until Reset.
+  // Frees every record (all at once, not one by one) and empties the lists;
+  // nothing is free or used until Reset.
   void FreeAll();
   // Starts over: one free run covering the whole address space.
   void Reset();
@@ -103,6 +105,13 @@ private:
   void Unlink(ExtentList &list, _SECTOR_EXTENT *extent);
   void MergeFreeRun(_SECTOR_EXTENT *extent);
   void DeleteRecord(_SECTOR_EXTENT *extent);
+  // Records come from blocks of kRecordsPerBlock that only FreeAll frees:
+  // an opened image holds one record per file, and a heap allocation (and
+  // a free at close) for each was a large part of opening one. A deleted
+  // record goes to spare_ for the next NewRecord.
+  _SECTOR_EXTENT *NewRecord();
+  void RecycleRecord(_SECTOR_EXTENT *extent);
+  static constexpr size_t kRecordsPerBlock = 1024;
 
   OrvekISOControl *image_;
   uint32_t capacity_;
@@ -113,4 +122,7 @@ private:
   uint32_t free_sectors_ = 0;
   ExtentList used_{&_SECTOR_EXTENT::NextUsed, &_SECTOR_EXTENT::PreviousUsed, 1};
   ExtentList free_{&_SECTOR_EXTENT::NextFree, &_SECTOR_EXTENT::PreviousFree, 0};
+  std::vector<std::unique_ptr<_SECTOR_EXTENT[]>> blocks_;
+  size_t blockUsed_ = kRecordsPerBlock; // records handed out of the newest block
+  _SECTOR_EXTENT *spare_ = nullptr;     // deleted records, chained through Next
 };

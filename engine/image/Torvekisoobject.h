@@ -17,6 +17,7 @@
 #include "container_base.h"
 #include "growable_array.h"
 #include "iso_error.h"
+#include "node_arena.h"
 #include "platform/file_times.h"
 #include "platform/tracked_thread.h"
 #include "sector_reader.h"
@@ -229,6 +230,14 @@ public:
   // the image waits for them before it starts over or is destroyed, so no
   // deletion touches an allocator that was reset under it.
   platform::ThreadGroup PendingDeletions;
+
+  // The entries read from the image, their names and record copies; freed
+  // when the image closes, after the tree.
+  NodeArena Arena;
+  // Set while Close takes the whole tree down: the allocator and the used
+  // count start over right after, so nodes skip giving their sectors back
+  // one by one.
+  std::atomic<bool> Closing{false};
 
   // Directory extents read while the tree is loaded from the image, so that
   // a directory met a second time (a cycle) is refused instead of read again.

@@ -146,6 +146,9 @@ private:
   int MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out,
                                  _bufferPtr<unsigned short> &digits) const;
   // Reading directories from an image.
+  // A new child for a loader to fill: a folder or a file, made in the
+  // image's arena (an opened tree holds one per entry of the image).
+  OrvekISONodeObject *NewLoadedChild(bool folder);
   int ReadIsoDirectory(int flag);
   int ReadXboxDirectory();
   int ReadUdfDirectory();

@@ -143,6 +143,12 @@ int OrvekISONodeTree::LoadIsoRecord(const uint8_t *record, int flag) {
   return result;
 }
 
+OrvekISONodeObject *OrvekISONodeTree::NewLoadedChild(bool folder) {
+  if (folder)
+    return NewInArena<OrvekISONodeTree>(Image->Arena, Image, this);
+  return NewInArena<OrvekISONodeFile>(Image->Arena, Image, this);
+}
+
 int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   // A directory holds at least its "." and ".." records, so one of no
   // sectors is refused before anything is read; and the extended attribute
@@ -195,11 +201,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
         source = linked.data();
       }
     }
-    OrvekISONodeObject *child;
-    if (source[kFlagsOffset] & kIsoDirectoryFlag)
-      child = new OrvekISONodeTree(Image, this, nullptr);
-    else
-      child = new OrvekISONodeFile(Image, this, nullptr);
+    OrvekISONodeObject *child = NewLoadedChild(source[kFlagsOffset] & kIsoDirectoryFlag);
     AttachOrNoteSkipped(child, child->LoadIsoRecord(source, flag)); // a child that fails is skipped
   }
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
@@ -243,11 +245,7 @@ int OrvekISONodeTree::ReadXboxDirectory() {
     const size_t next = (end + 3) & ~size_t(3);
     if (next > size || (end - 1) / 2048 != position / 2048)
       break;
-    OrvekISONodeObject *child;
-    if (at[kXboxAttributeOffset] & kXboxDirectory)
-      child = new OrvekISONodeTree(Image, this, nullptr);
-    else
-      child = new OrvekISONodeFile(Image, this, nullptr);
+    OrvekISONodeObject *child = NewLoadedChild(at[kXboxAttributeOffset] & kXboxDirectory);
     AttachOrNoteSkipped(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped
     position = next;
   }
@@ -325,11 +323,7 @@ int OrvekISONodeTree::ReadUdfDirectory() {
       const uint8_t characteristics = fid[kFidCharacteristics];
       if (characteristics & (kFidDeleted | kFidParent))
         continue;
-      OrvekISONodeObject *child;
-      if (characteristics & kFidDirectory)
-        child = new OrvekISONodeTree(Image, this, nullptr);
-      else
-        child = new OrvekISONodeFile(Image, this, nullptr);
+      OrvekISONodeObject *child = NewLoadedChild(characteristics & kFidDirectory);
       AttachOrNoteSkipped(child, child->LoadUdfEntry(fid, 0)); // a child that fails is skipped
     }
     pending.erase(pending.begin(), pending.begin() + at);

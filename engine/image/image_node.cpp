@@ -3,6 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "Torvekisoobject.h"
 #include "Torvekisoobjfile.h"
 #include "Torvekisoobjtree.h"
@@ -24,16 +28,14 @@ _bufferPtr<char> MakeText(const char *text) {
   // they share one buffer. Assign on a share moves to a new buffer for any
   // other text, and rewriting "" in place changes nothing.
   if (!text || !*text) {
-    static const _bufferPtr<char> empty = [] {
-      _bufferPtr<char> text(1);
-      return text;
-    }();
+    alignas(8) static unsigned char memory[_bufferPtr<char>::PinnedBytes(1)];
+    static const _bufferPtr<char> empty = _bufferPtr<char>::Lasting(memory, 1);
     return empty;
   }
   const size_t length = std::strlen(text);
   if (length >= size_t(INT_MAX))
     return MakeText("");
-  _bufferPtr<char> out(int(length) + 1);
+  _bufferPtr<char> out = _bufferPtr<char>::Unfilled(int(length) + 1);
   std::memcpy(out.GetData(), text, length + 1);
   return out;
 }
@@ -53,6 +55,20 @@ OrvekISONodeObject::OrvekISONodeObject(OrvekISOControl *image)
 }
 
 OrvekISONodeObject::~OrvekISONodeObject() = default;
+
+void OrvekISONodeObject::operator delete(OrvekISONodeObject *node, std::destroying_delete_t) {
+  const uint16_t arenaBytes = node->ArenaBytes;
+  node->~OrvekISONodeObject();
+  if (arenaBytes == 0) {
+    ::operator delete(node);
+    return;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // A stale pointer to a deleted arena node is reported like one to a
+  // freed heap node.
+  ASAN_POISON_MEMORY_REGION(node, arenaBytes);
+#endif
+}
 
 OrvekISONodeTree *OrvekISONodeObject::GetParent() const {
   if (Kind == NODE_KIND_FOLDER)
@@ -90,7 +106,10 @@ void OrvekISONodeObject::UpdateTypeName() {
 
 void OrvekISONodeObject::FinishRecordLoad() {
   UpdateTypeName();
-  SourcePath = MakeText("");
+  // A new node's source path is empty already; only a node loaded again
+  // has one to drop.
+  if (SourcePath.GetSize() != 1 || SourcePath[0] != 0)
+    SourcePath = MakeText("");
 }
 
 int OrvekISONodeObject::ReserveImageSectors(uint32_t start, uint32_t count) {
@@ -255,6 +274,13 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
 }
 
 int OrvekISONodeObject::ReleaseExtents() {
+  if (Image->Closing) {
+    // The image frees every run at once when the tree is gone.
+    Extent = nullptr;
+    UdfAllocation.Clear();
+    ExtraExtents.Clear();
+    return 0;
+  }
   if (!UdfAllocation.Empty()) {
     ReleaseDataExtent(SectorCount);
     for (_SECTOR_EXTENT *extent : UdfAllocation.Extents)

@@ -5,12 +5,16 @@
 // holds in the image's allocator, and copies of the on-disc records it was
 // read from. Folders (Torvekisoobjtree.h) and files (Torvekisoobjfile.h)
 // derive from it and keep its virtual slots in this order.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "Torvekisomemmgr.h"
 #include "buffer_ptr.h"
 #include "growable_array.h"
+#include "held_extents.h"
+#include "node_arena.h"
 
 class OrvekISOControl;
 class OrvekISONodeObject;
@@ -39,11 +43,11 @@ using ExtractProgressCallback = void (*)(uintptr_t user, OrvekISONodeObject *nod
 // Where a node read from UDF keeps its file entry and the extents of its data
 // (and of the allocation extent descriptors met on the way).
 struct _UDF_ALLOCATION {
-  bool Present = false;       // false: the node was not read from UDF
+  HeldExtents Extents;        // held in the image's allocator
   uint32_t EntryLength = 0;   // bytes of the file entry
   uint32_t EntryBlock = 0;    // logical block of the file entry
   uint16_t PartitionRef = 0;
-  _Array<_SECTOR_EXTENT *> Extents{16}; // held in the image's allocator
+  bool Present = false;       // false: the node was not read from UDF
 
   bool Empty() const { return !Present; }
   // Forgets everything (the extents must have been released first).
@@ -52,16 +56,32 @@ struct _UDF_ALLOCATION {
 
 class OrvekISONodeObject {
 public:
-  // Size of the IsoRecord copy: the fixed fields of a directory record. The
-  // identifier behind them lives on as Name and the system-use area as
-  // SystemUse; nothing reads more of the record, and a whole 288-byte copy
-  // in every node was the largest part of an opened tree's memory.
-  static constexpr int kIsoRecordBytes = 33;
+  // Size of the IsoRecord copy: the fixed fields of a directory record up
+  // to the interleave gap. The identifier lives on as Name and the
+  // system-use area as SystemUse; nothing reads the volume sequence number
+  // or more of the record, and an opened tree holds one copy per entry.
+  static constexpr int kIsoRecordBytes = 28;
   // Names are cut to this many bytes.
   static constexpr int kMaxNameBytes = 200;
 
   explicit OrvekISONodeObject(OrvekISOControl *image);
   OrvekISONodeObject(const OrvekISONodeObject &) = delete;
+  // Nodes come from the heap, or (the loaders' nodes, NewInArena) from their
+  // image's arena; delete ends either kind, and frees only a heap node's
+  // memory. An arena node's memory goes when the image closes.
+  static void *operator new(size_t bytes) { return ::operator new(bytes); }
+  static void *operator new(size_t bytes, NodeArena &arena) { return arena.Take(bytes); }
+  // Only for a constructor that threw: a heap node's memory is freed, the
+  // arena keeps its bytes. Every delete of a made node takes the one below.
+  static void operator delete(void *memory) { ::operator delete(memory); }
+  static void operator delete(void *, NodeArena &) {}
+  static void operator delete(OrvekISONodeObject *node, std::destroying_delete_t);
+  template <typename Node> static Node *NewInArena(NodeArena &arena, OrvekISOControl *image, OrvekISONodeTree *parent) {
+    static_assert(sizeof(Node) <= UINT16_MAX);
+    Node *node = new (arena) Node(image, parent, nullptr);
+    node->ArenaBytes = uint16_t(sizeof(Node));
+    return node;
+  }
   OrvekISONodeObject &operator=(const OrvekISONodeObject &) = delete;
 
   // Virtual operations, in slot order. Each returns 0 or an ISO_ERROR code.
@@ -119,8 +139,8 @@ public:
   _bufferPtr<unsigned short> ShortNameDigits; // shared with the short-name group
   _bufferPtr<char> SourcePath;
   _bufferPtr<char> TypeName;
-  _bufferPtr<unsigned char> SystemUse;
-  _Array<_SECTOR_EXTENT *> ExtraExtents{512};
+  _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
+  HeldExtents ExtraExtents; // continuation areas of the record, held in the allocator
   _UDF_ALLOCATION UdfAllocation;
   uint32_t Kind = 0;
   uint32_t StartSector = 0; // first data sector in the opened image
@@ -130,6 +150,8 @@ public:
   uint32_t Attributes = 0;
   uint32_t IconIndex = 0;
   uint32_t PlacedSector = 0;
+  // Bytes of the node in its image's arena; 0 for a node on the heap.
+  uint16_t ArenaBytes = 0;
   uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
   uint8_t IsoRecord[kIsoRecordBytes] = {};
   uint8_t XaForm = 0;

@@ -95,6 +95,7 @@ uint64_t OrvekISOControl::ImageSectorCount() const {
 }
 
 int OrvekISOControl::Close() {
+  Closing = true;
   delete Root;
   Root = nullptr;
   if (Reader) {
@@ -103,7 +104,11 @@ int OrvekISOControl::Close() {
     delete Reader;
     Reader = nullptr;
   }
+  // Reset waits for the background deletions, the last holders of what
+  // the arena gave out.
   Reset();
+  Arena.FreeAll();
+  Closing = false;
   return 0;
 }
 
@@ -172,8 +177,13 @@ int OrvekISOControl::ReadSectorsToBuffer(uint32_t first, uint32_t count, _buffer
   const uint64_t bytes = uint64_t(count) * SectorSize;
   if (bytes > Reader->Length || bytes > uint64_t(INT32_MAX))
     return ISO_ERR_READ;
-  buffer = _bufferPtr<char>(int(bytes));
-  return ReadSectors(first, count, buffer.GetData());
+  // Every byte is read into, so the buffer is not zero-filled first; after
+  // a failed read it is, so no stale heap bytes travel on with it.
+  buffer = _bufferPtr<char>::Unfilled(int(bytes));
+  const int read = ReadSectors(first, count, buffer.GetData());
+  if (read != 0 && bytes > 0)
+    std::memset(buffer.GetData(), 0, size_t(bytes));
+  return read;
 }
 
 SectorReader OrvekISOControl::MakeSectorReader() {

@@ -11,6 +11,7 @@
 #include "iso_error.h"
 #include "iso_file_time.h"
 #include "susp.h"
+#include "system_use_copy.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
   Size = get_le32(entry + kXboxSizeOffset);
   SectorCount = SectorsFor(Size);
   StartSector = get_le32(entry + kXboxStartOffset);
-  Name = MakeText(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
-                                 entry[kXboxNameLengthOffset]));
+  Name = Image->Arena.Text(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
+                                         entry[kXboxNameLengthOffset]));
   State = 0;
   const int reserved = ReserveRecordedData(0);
   if (reserved != 0)
@@ -111,7 +112,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
     const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
     name = IdentifierName(text.GetData(), Image->JolietPresent == 1 && Image->RockRidgeRead != 1);
   }
-  Name = MakeText(name);
+  Name = Image->Arena.Text(name);
 
   if (Image->RockRidgeRead) {
     // Continuation areas stay reserved so that a save does not overwrite them.
@@ -128,9 +129,10 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       // The system use area starts behind the identifier, at an even offset.
       const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
       if (length > systemUseStart) {
-        SystemUse = _bufferPtr<unsigned char>(length);
-        std::memcpy(SystemUse.GetData(), record, size_t(length));
-        SuspStripNames(SystemUse.GetData());
+        uint8_t copy[kSystemUseRecordBytes];
+        const size_t bytes = MakeSystemUseCopy(record, copy);
+        SystemUse = Image->Arena.Buffer<unsigned char>(int(bytes));
+        std::memcpy(SystemUse.GetData(), copy, bytes);
       }
     }
   }

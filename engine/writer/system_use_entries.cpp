@@ -8,6 +8,7 @@
 #include "image_node.h"
 #include "rock_ridge.h"
 #include "susp.h"
+#include "system_use_copy.h"
 
 namespace {
 
@@ -57,13 +58,9 @@ uint32_t SystemUseEntries::EntryLength(uint32_t i) const {
 
 int GatherSourceEntries(OrvekISONodeObject *node, SystemUseEntries &entries) {
   const _bufferPtr<unsigned char> &source = node->SystemUse;
-  if (source.GetSize() < 34 || !source.GetData())
+  std::array<uint8_t, kSystemUseRecordBytes> record;
+  if (!RecordOfSystemUseCopy(source.GetData(), size_t(source.GetSize()), record.data()))
     return 0;
-  // The record as kept, its length byte bounded by the copy's size.
-  std::array<uint8_t, 256> record{};
-  const size_t length = std::min<size_t>(source[0], size_t(source.GetSize()));
-  std::memcpy(record.data(), source.GetData(), length);
-  record[0] = uint8_t(length);
   return SuspForEachEntry(record.data(), node->Image->MakeSectorReader(), [&](const uint8_t *entry, size_t bytes) {
     KeepSourceEntry(entries, entry, bytes);
     return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -154,6 +155,61 @@ TEST(BufferPtr, CountIsExactUnderThreads) {
     thread.join();
   EXPECT_EQ(shared.GetRefCount(), 1);
   EXPECT_STREQ(shared.GetData(), "shared");
+}
+
+TEST(BufferPtr, UnfilledHasTheAskedSize) {
+  for (int n : {0, 1, 300}) {
+    _bufferPtr<char> buffer = _bufferPtr<char>::Unfilled(n);
+    EXPECT_EQ(buffer.GetSize(), n);
+    EXPECT_EQ(buffer.GetRefCount(), 1);
+  }
+}
+
+// A pinned buffer lives in memory its owner frees in one piece: copies of
+// it go to the heap and stay valid after that memory is gone.
+TEST(BufferPtr, CopiesOfAPinnedBufferOutliveItsMemory) {
+  _bufferPtr<char> copy, assigned(0);
+  {
+    std::vector<unsigned char> owner(_bufferPtr<char>::PinnedBytes(6) + 8);
+    void *memory = owner.data() + (8 - reinterpret_cast<uintptr_t>(owner.data()) % 8) % 8;
+    _bufferPtr<char> pinned = _bufferPtr<char>::Pinned(memory, 6);
+    std::memcpy(pinned.GetData(), "arena", 6);
+    EXPECT_EQ(pinned.GetRefCount(), 1);
+    copy = pinned;
+    assigned = pinned;
+    EXPECT_NE(copy.GetData(), pinned.GetData());
+    EXPECT_EQ(pinned.GetRefCount(), 1);
+    _bufferPtr<char> moved = std::move(pinned);
+    EXPECT_EQ(moved.GetData(), static_cast<char *>(memory) + 8) << "a move keeps the pinned bytes";
+    moved.Assign("other"); // same length: written in place
+    EXPECT_STREQ(moved.GetData(), "other");
+    moved.Assign(moved.GetData() + 2); // another length: to the heap, read first
+    EXPECT_STREQ(moved.GetData(), "her");
+    _bufferPtr<char> grown = copy;
+    grown.Append(grown.GetData(), 1);
+    EXPECT_STREQ(grown.GetData(), "arenaarena");
+  }
+  EXPECT_STREQ(copy.GetData(), "arena");
+  EXPECT_STREQ(assigned.GetData(), "arena");
+  EXPECT_EQ(copy.GetRefCount(), 1);
+}
+
+TEST(BufferPtr, ALastingBufferIsSharedWithoutCounting) {
+  alignas(8) static unsigned char memory[_bufferPtr<char>::PinnedBytes(4)];
+  const _bufferPtr<char> lasting = _bufferPtr<char>::Lasting(memory, 4);
+  EXPECT_EQ(std::string(lasting.GetData(), 4), std::string(4, '\0'));
+  {
+    _bufferPtr<char> copy = lasting;
+    _bufferPtr<char> other(1);
+    other = copy;
+    EXPECT_EQ(copy.GetData(), lasting.GetData());
+    EXPECT_EQ(other.GetData(), lasting.GetData());
+    other.Assign("longer"); // another length: a buffer of its own
+    EXPECT_NE(other.GetData(), lasting.GetData());
+  }
+  EXPECT_EQ(lasting.GetSize(), 4);
+  EXPECT_EQ(SharedEmptyBuffer<unsigned short>().GetSize(), 0);
+  EXPECT_EQ(SharedEmptyBuffer<unsigned short>().GetRefCount(), SharedEmptyBuffer<unsigned short>().GetRefCount());
 }
 
 TEST(BufferPtr, LastReleaseOnAnotherThreadFrees) {

@@ -1,0 +1,50 @@
+#pragma once
+// NodeArena: memory for what an opened image's loaders make once per entry
+// (names, copies of the records' system-use areas), taken from large blocks
+// that the image frees in one piece when it closes. An image of a million
+// entries would otherwise cost millions of small heap allocations to open
+// and as many frees to close.
+//
+// What the arena hands out is never freed alone: texts made here are pinned
+// buffers (buffer_ptr.h), whose copies go to the heap, so nothing made from
+// the arena outlives it once the tree that holds the originals is gone. The
+// image frees the arena only after its tree and every background deletion
+// of its folders are gone.
+#include <cstddef>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "buffer_ptr.h"
+
+class NodeArena {
+public:
+  NodeArena() = default;
+  NodeArena(const NodeArena &) = delete;
+  NodeArena &operator=(const NodeArena &) = delete;
+  ~NodeArena() { FreeAll(); }
+
+  // bytes of memory aligned to 8, valid until FreeAll.
+  void *Take(size_t bytes);
+  // Frees every block. The caller makes sure nothing still points into them.
+  void FreeAll();
+  // Bytes held in blocks (for the tests).
+  size_t HeldBytes() const;
+
+  // A pinned buffer of n elements in the arena, its bytes left as they are.
+  template <typename T> _bufferPtr<T> Buffer(int n) {
+    return _bufferPtr<T>::Pinned(Take(_bufferPtr<T>::PinnedBytes(n)), n);
+  }
+  // A pinned copy of text with its terminating zero.
+  _bufferPtr<char> Text(std::string_view text);
+
+private:
+  // Blocks are this large, or as large as one piece that does not fit.
+  static constexpr size_t kBlockBytes = size_t(1) << 18;
+
+  mutable std::mutex lock_; // the loaders of one image may run on any thread
+  std::vector<void *> blocks_;
+  size_t held_ = 0;
+  char *next_ = nullptr; // free space of the newest block
+  size_t left_ = 0;
+};
