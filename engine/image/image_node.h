@@ -170,7 +170,6 @@ public:
   _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
   HeldExtents ExtraExtents; // continuation areas of the record, held in the allocator
   UdfAllocationSlot UdfAllocation;
-  uint32_t Kind = 0;
   uint32_t StartSector = 0; // first data sector in the opened image
   uint32_t SectorCount = 0;
   uint32_t State = NODE_STATE_NEW;
@@ -187,6 +186,7 @@ public:
   // The CD-XA field of the record the node was read from: 0 none, 1 Form 1,
   // 2 Form 2 (the MPEG tracks of a Video CD).
   uint8_t RecordXaForm = 0;
+  uint8_t Kind = 0; // NODE_KIND_FOLDER or NODE_KIND_FILE
 
 protected:
   // The common ending of the record loaders: the type name from the name and
