@@ -15,6 +15,10 @@ class OrvekISOControl;
 // One run of consecutive sectors. Every run is in exactly one of the used and
 // free lists; all runs together tile the address space in address order.
 // Callers hold pointers to used runs only (free records may be merged away).
+// Since a run is never in both lists at once, the links of the two share
+// their storage: a used run's links are NextUsed and PreviousUsed, a free
+// run's NextFree and PreviousFree. An opened image holds one record per
+// file, so the record stays at 48 bytes.
 struct _SECTOR_EXTENT {
   uint32_t Start = 0;      // first sector
   uint32_t Length = 0;     // sectors, at least 1
@@ -22,11 +26,16 @@ struct _SECTOR_EXTENT {
   uint32_t References = 0; // holders of a used run (1 after allocation); 0 when free
   _SECTOR_EXTENT *Next = nullptr;          // address order, all runs
   _SECTOR_EXTENT *Previous = nullptr;
-  _SECTOR_EXTENT *NextUsed = nullptr;      // used list, address order
-  _SECTOR_EXTENT *PreviousUsed = nullptr;
-  _SECTOR_EXTENT *NextFree = nullptr;      // free list, address order
-  _SECTOR_EXTENT *PreviousFree = nullptr;
+  union {                                  // used or free list, address order
+    _SECTOR_EXTENT *NextUsed = nullptr;
+    _SECTOR_EXTENT *NextFree;
+  };
+  union {
+    _SECTOR_EXTENT *PreviousUsed = nullptr;
+    _SECTOR_EXTENT *PreviousFree;
+  };
 };
+static_assert(sizeof(_SECTOR_EXTENT) == 48);
 
 class OrvekISOMemMgr {
 public:

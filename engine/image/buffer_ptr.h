@@ -12,6 +12,10 @@
 // image's node arena) hands out and frees in one piece. A pinned buffer has
 // exactly one holder and is never freed by it; copying it makes a heap copy,
 // so no share of arena memory can outlive the arena. Moving keeps it pinned.
+// A pinned buffer may also be shared: arena memory that several holders
+// only read (nodes whose record copies are byte for byte the same). It is
+// neither counted nor freed by any of them, and a copy goes to the heap as
+// with any pinned buffer.
 // And a buffer may be lasting: a process-wide constant in static memory
 // (the one empty text every new node holds), shared by copies without
 // counting, so that making and dropping nodes touches no shared count.
@@ -65,6 +69,18 @@ public:
   // aligned to 8) that its owner keeps until this buffer is gone. The
   // elements are left as they are.
   static _bufferPtr Pinned(void *memory, int n) { return _bufferPtr(new (memory) Block{{kPinned}, n > 0 ? n : 0}); }
+  // A shared pinned buffer of n elements made in memory as Pinned does;
+  // further holders of it come from AnotherHolder. Nothing may write
+  // through any of them once there are two.
+  static _bufferPtr PinnedShared(void *memory, int n) {
+    return _bufferPtr(new (memory) Block{{kPinnedShared}, n > 0 ? n : 0});
+  }
+  // Another holder of this shared pinned buffer; for any other kind, a copy.
+  _bufferPtr AnotherHolder() const {
+    if (block_ && block_->count.load(std::memory_order_relaxed) == kPinnedShared)
+      return _bufferPtr(block_);
+    return *this;
+  }
   // A lasting buffer of n elements in memory (PinnedBytes(n) bytes, aligned
   // to 8) that stays for the rest of the process; its elements start as zero.
   static _bufferPtr Lasting(void *memory, int n) {
@@ -81,7 +97,7 @@ public:
     const int count = block_->count.load(std::memory_order_relaxed);
     if (count == kLasting)
       return;
-    if (count == kPinned) {
+    if (count == kPinned || count == kPinnedShared) {
       block_ = nullptr;
       *this = Unfilled(other.GetSize());
       if (other.GetSize() > 0)
@@ -107,13 +123,13 @@ public:
   int GetSize() const { return block_ ? block_->size : 0; }
   // Element i; no bounds check, callers keep i below GetSize().
   T &operator[](int i) const { return reinterpret_cast<T *>(block_ + 1)[i]; }
-  // Holders of this buffer (1 for a pinned one, INT_MAX for a lasting one,
-  // which is never counted); 0 once this holder let go of it.
+  // Holders of this buffer (1 for a pinned one, INT_MAX for a lasting or a
+  // shared pinned one, which are never counted); 0 once this holder let go of it.
   int GetRefCount() const {
     if (!block_)
       return 0;
     const int count = block_->count.load(std::memory_order_relaxed);
-    return count == kPinned ? 1 : count == kLasting ? INT_MAX : count;
+    return count == kPinned ? 1 : count == kLasting || count == kPinnedShared ? INT_MAX : count;
   }
 
   // Copies a zero-terminated text in. When length + 1 differs from the size
@@ -200,6 +216,7 @@ private:
   // never freed.
   static constexpr int kPinned = INT_MIN;
   static constexpr int kLasting = INT_MIN + 1;
+  static constexpr int kPinnedShared = INT_MIN + 2;
 
   explicit _bufferPtr(Block *block) : block_(block) {}
   _bufferPtr(NoFill, int n) {
@@ -209,7 +226,10 @@ private:
   }
 
   void Release() noexcept {
-    if (block_ && block_->count.load(std::memory_order_relaxed) == kLasting) {
+    // A shared pinned buffer is left alone as a lasting one: its other
+    // holders still read it, and its arena frees it.
+    if (block_ && (block_->count.load(std::memory_order_relaxed) == kLasting ||
+                   block_->count.load(std::memory_order_relaxed) == kPinnedShared)) {
       block_ = nullptr;
       return;
     }

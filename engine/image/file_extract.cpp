@@ -270,7 +270,7 @@ int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
   while (result == 0 && out.Done() < length) {
     const uint32_t n = uint32_t(std::min<uint64_t>(chunkBytes, length - out.Done()));
     result = Image->UdfState.ReadUdfFileData(read, chunk.data(), chunk.size(), fileEntry, size_t(entry.GetSize()),
-                                             UdfAllocation.PartitionRef, out.Done(), n, nullptr);
+                                             UdfAllocation->PartitionRef, out.Done(), n, nullptr);
     if (result == 0)
       result = out.Put(chunk.data(), n);
   }

@@ -77,7 +77,7 @@ int OrvekISONodeFile::ReadUdfData(void *buffer, uint64_t offset, uint32_t count)
   if (wanted == 0)
     return 0;
   return Image->UdfState.ReadUdfFileData(Image->MakeSectorReader(), static_cast<uint8_t *>(buffer), wanted,
-                                         fileEntry, size_t(entry.GetSize()), UdfAllocation.PartitionRef, offset,
+                                         fileEntry, size_t(entry.GetSize()), UdfAllocation->PartitionRef, offset,
                                          wanted, nullptr);
 }
 

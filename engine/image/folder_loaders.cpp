@@ -257,7 +257,7 @@ int OrvekISONodeTree::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   if (loaded != 0)
     return loaded;
   const int allowed =
-      CheckLoadable(kUdfKey | (uint64_t(UdfAllocation.PartitionRef) << 32) | UdfAllocation.EntryBlock);
+      CheckLoadable(kUdfKey | (uint64_t(UdfAllocation->PartitionRef) << 32) | UdfAllocation->EntryBlock);
   if (allowed != 0)
     return allowed;
   ClearChildren();
@@ -269,7 +269,7 @@ int OrvekISONodeTree::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   // The directory's sectors become free for a new layout; its Size keeps
   // standing for them in the used count.
   ForgetDirectoryExtent();
-  for (_SECTOR_EXTENT *extent : UdfAllocation.Extents)
+  for (_SECTOR_EXTENT *extent : UdfAllocation->Extents)
     Image->Allocator.Release(extent);
   UdfAllocation.Clear();
   return 0;
@@ -300,13 +300,13 @@ int OrvekISONodeTree::ReadUdfDirectory() {
     const uint32_t count = uint32_t(std::min<uint64_t>(blockSize, length - offset));
     uint32_t block = 0xFFFFFFFFu; // stays so for a block that is not recorded
     result = udf.ReadUdfFileData(read, piece.data(), piece.size(), fileEntry, entryBytes,
-                                 UdfAllocation.PartitionRef, offset, count, &block);
+                                 UdfAllocation->PartitionRef, offset, count, &block);
     if (result != 0)
       return result;
     // Data embedded in the entry lies in the entry's block, claimed with it.
     if (!embedded && block != 0xFFFFFFFFu &&
         !ClaimDirectorySectors(Image->LoadedDirectories, kUdfDataKey,
-                               (uint64_t(UdfAllocation.PartitionRef) << 32) | block, 1))
+                               (uint64_t(UdfAllocation->PartitionRef) << 32) | block, 1))
       return ISO_ERR_BAD_DIRECTORY;
     pending.insert(pending.end(), piece.begin(), piece.begin() + count);
     size_t at = 0;

@@ -40,6 +40,8 @@ _bufferPtr<char> MakeText(const char *text) {
   return out;
 }
 
+const _UDF_ALLOCATION UdfAllocationSlot::kNone;
+
 void _UDF_ALLOCATION::Clear() {
   Present = false;
   EntryLength = 0;
@@ -229,25 +231,26 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
       SectorCount = source->SectorCount;
       StartSector = source->StartSector;
       uint32_t entrySector = 0;
-      result = Image->UdfState.MapUdfBlock(entrySector, source->UdfAllocation.EntryBlock,
-                                           source->UdfAllocation.PartitionRef);
+      result = Image->UdfState.MapUdfBlock(entrySector, source->UdfAllocation->EntryBlock,
+                                           source->UdfAllocation->PartitionRef);
       if (result == 0 && Image->Allocator.AllocateAtBytes(&Extent, entrySector,
-                                                          source->UdfAllocation.EntryLength) != 0) {
+                                                          source->UdfAllocation->EntryLength) != 0) {
         Extent = nullptr;
         result = ISO_ERR_NO_SPACE;
       }
       if (result == 0) {
-        UdfAllocation.Present = true;
-        UdfAllocation.EntryLength = source->UdfAllocation.EntryLength;
-        UdfAllocation.EntryBlock = source->UdfAllocation.EntryBlock;
-        UdfAllocation.PartitionRef = source->UdfAllocation.PartitionRef;
-        UdfAllocation.Extents.Clear();
+        _UDF_ALLOCATION &udf = UdfAllocation.Make();
+        udf.Present = true;
+        udf.EntryLength = source->UdfAllocation->EntryLength;
+        udf.EntryBlock = source->UdfAllocation->EntryBlock;
+        udf.PartitionRef = source->UdfAllocation->PartitionRef;
+        udf.Extents.Clear();
         // Each shared extent gains this node as a holder, through the
         // allocator that guards the counts.
-        for (_SECTOR_EXTENT *shared : source->UdfAllocation.Extents) {
+        for (_SECTOR_EXTENT *shared : source->UdfAllocation->Extents) {
           _SECTOR_EXTENT *held = nullptr;
           if (Image->Allocator.AllocateAt(&held, shared->Start, 1, false) == 0 && held)
-            UdfAllocation.Extents.Add(held);
+            udf.Extents.Add(held);
         }
       }
     } else if (Size != 0) {
@@ -283,7 +286,7 @@ int OrvekISONodeObject::ReleaseExtents() {
   }
   if (!UdfAllocation.Empty()) {
     ReleaseDataExtent(SectorCount);
-    for (_SECTOR_EXTENT *extent : UdfAllocation.Extents)
+    for (_SECTOR_EXTENT *extent : UdfAllocation->Extents)
       Image->Allocator.Release(extent);
     UdfAllocation.Clear();
   } else if (StartSector == 0) {

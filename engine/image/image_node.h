@@ -54,13 +54,41 @@ struct _UDF_ALLOCATION {
   void Clear();
 };
 
+// A node's _UDF_ALLOCATION, made on its first write: only nodes read from
+// UDF have one, and an opened tree holds a node per entry, so the others
+// carry a null pointer instead of the whole record.
+class UdfAllocationSlot {
+public:
+  UdfAllocationSlot() = default;
+  UdfAllocationSlot(const UdfAllocationSlot &) = delete;
+  UdfAllocationSlot &operator=(const UdfAllocationSlot &) = delete;
+  ~UdfAllocationSlot() { delete record_; }
+
+  bool Empty() const { return !record_ || record_->Empty(); }
+  // The record to read; an empty one when the node has none.
+  const _UDF_ALLOCATION *operator->() const { return record_ ? record_ : &kNone; }
+  // The record to fill, made when the node has none.
+  _UDF_ALLOCATION &Make() { return record_ ? *record_ : *(record_ = new _UDF_ALLOCATION); }
+  // Forgets everything and frees the record (the extents must have been
+  // released first).
+  void Clear() {
+    delete record_;
+    record_ = nullptr;
+  }
+
+private:
+  static const _UDF_ALLOCATION kNone;
+  _UDF_ALLOCATION *record_ = nullptr;
+};
+
 class OrvekISONodeObject {
 public:
-  // Size of the IsoRecord copy: the fixed fields of a directory record up
-  // to the interleave gap. The identifier lives on as Name and the
-  // system-use area as SystemUse; nothing reads the volume sequence number
-  // or more of the record, and an opened tree holds one copy per entry.
-  static constexpr int kIsoRecordBytes = 28;
+  // Size of the IsoRecord copy: the first fields of a directory record, up
+  // to the little-endian half of the data length. What is read of it is the
+  // extended attribute length, the extent and the data length; the date and
+  // the flags live on in Date and Attributes, the identifier as Name and the
+  // system-use area as SystemUse, and an opened tree holds one copy per entry.
+  static constexpr int kIsoRecordBytes = 14;
   // Names are cut to this many bytes.
   static constexpr int kMaxNameBytes = 200;
 
@@ -141,8 +169,7 @@ public:
   _bufferPtr<char> TypeName;
   _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
   HeldExtents ExtraExtents; // continuation areas of the record, held in the allocator
-  _UDF_ALLOCATION UdfAllocation;
-  uint32_t Kind = 0;
+  UdfAllocationSlot UdfAllocation;
   uint32_t StartSector = 0; // first data sector in the opened image
   uint32_t SectorCount = 0;
   uint32_t State = NODE_STATE_NEW;
@@ -159,6 +186,7 @@ public:
   // The CD-XA field of the record the node was read from: 0 none, 1 Form 1,
   // 2 Form 2 (the MPEG tracks of a Video CD).
   uint8_t RecordXaForm = 0;
+  uint8_t Kind = 0; // NODE_KIND_FOLDER or NODE_KIND_FILE
 
 protected:
   // The common ending of the record loaders: the type name from the name and

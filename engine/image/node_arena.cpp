@@ -23,8 +23,12 @@ size_t RoundUp8(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 } // namespace
 
 void *NodeArena::Take(size_t bytes) {
-  const size_t need = RoundUp8(bytes == 0 ? 1 : bytes);
   std::lock_guard<std::mutex> hold(lock_);
+  return TakeHeld(bytes);
+}
+
+void *NodeArena::TakeHeld(size_t bytes) {
+  const size_t need = RoundUp8(bytes == 0 ? 1 : bytes);
   if (need + kGapBytes > left_) {
     const size_t size = need + kGapBytes > kBlockBytes ? need + kGapBytes : kBlockBytes;
     void *block = ::operator new(size);
@@ -47,6 +51,7 @@ void *NodeArena::Take(size_t bytes) {
 
 void NodeArena::FreeAll() {
   std::lock_guard<std::mutex> hold(lock_);
+  lastShared_ = SharedEmptyBuffer<unsigned char>();
   for (void *block : blocks_)
     ::operator delete(block);
   blocks_.clear();
@@ -66,5 +71,19 @@ _bufferPtr<char> NodeArena::Text(std::string_view text) {
   _bufferPtr<char> out = Buffer<char>(int(text.size()) + 1);
   std::memcpy(out.GetData(), text.data(), text.size());
   out[int(text.size())] = 0;
+  return out;
+}
+
+_bufferPtr<unsigned char> NodeArena::SharedBytes(const void *bytes, int n) {
+  if (n < 0)
+    n = 0;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (n > 0 && lastShared_.GetSize() == n && std::memcmp(lastShared_.GetData(), bytes, size_t(n)) == 0)
+    return lastShared_.AnotherHolder();
+  _bufferPtr<unsigned char> out =
+      _bufferPtr<unsigned char>::PinnedShared(TakeHeld(_bufferPtr<unsigned char>::PinnedBytes(n)), n);
+  if (n > 0)
+    std::memcpy(out.GetData(), bytes, size_t(n));
+  lastShared_ = out.AnotherHolder();
   return out;
 }

@@ -37,14 +37,24 @@ public:
   }
   // A pinned copy of text with its terminating zero.
   _bufferPtr<char> Text(std::string_view text);
+  // A shared pinned copy of n bytes (buffer_ptr.h), never to be written
+  // through: when they equal the bytes of the last such copy, that copy
+  // gains a holder instead. Neighbouring entries of an image often carry
+  // the same record copy (the same owner, modes and times).
+  _bufferPtr<unsigned char> SharedBytes(const void *bytes, int n);
 
 private:
   // Blocks are this large, or as large as one piece that does not fit.
   static constexpr size_t kBlockBytes = size_t(1) << 18;
+
+  // Take with lock_ held.
+  void *TakeHeld(size_t bytes);
 
   mutable std::mutex lock_; // the loaders of one image may run on any thread
   std::vector<void *> blocks_;
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
+  // The last copy SharedBytes made.
+  _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();
 };

@@ -131,8 +131,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       if (length > systemUseStart) {
         uint8_t copy[kSystemUseRecordBytes];
         const size_t bytes = MakeSystemUseCopy(record, copy);
-        SystemUse = Image->Arena.Buffer<unsigned char>(int(bytes));
-        std::memcpy(SystemUse.GetData(), copy, bytes);
+        SystemUse = Image->Arena.SharedBytes(copy, int(bytes));
       }
     }
   }

@@ -224,12 +224,13 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   reservations.Keep();
   Extent = entryExtent;
   UdfAllocation.Clear();
-  UdfAllocation.Present = true;
-  UdfAllocation.EntryLength = entryLength;
-  UdfAllocation.EntryBlock = icb.Block;
-  UdfAllocation.PartitionRef = icb.Partition;
+  _UDF_ALLOCATION &record = UdfAllocation.Make();
+  record.Present = true;
+  record.EntryLength = entryLength;
+  record.EntryBlock = icb.Block;
+  record.PartitionRef = icb.Partition;
   for (_SECTOR_EXTENT *extent : dataExtents)
-    UdfAllocation.Extents.Add(extent);
+    record.Extents.Add(extent);
   Size = size;
   SectorCount = sectors;
   State = 0;
@@ -266,9 +267,9 @@ int OrvekISONodeObject::ReadUdfFileEntry(_bufferPtr<char> &out) {
     return ISO_ERR_FAILED;
   const UdfVolume &udf = Image->UdfState;
   const uint32_t blockSize = udf.UdfBlockSize;
-  const uint32_t length = std::min(UdfAllocation.EntryLength, kMaxEntryBytes);
+  const uint32_t length = std::min(UdfAllocation->EntryLength, kMaxEntryBytes);
   const uint32_t blocks = std::max<uint32_t>(1, (length + blockSize - 1) / blockSize);
   out = _bufferPtr<char>(int(blocks * blockSize));
   return udf.ReadUdfBlocks(Image->MakeSectorReader(), reinterpret_cast<uint8_t *>(out.GetData()),
-                           UdfAllocation.EntryBlock, UdfAllocation.PartitionRef, blocks);
+                           UdfAllocation->EntryBlock, UdfAllocation->PartitionRef, blocks);
 }

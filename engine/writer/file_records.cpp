@@ -155,7 +155,7 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
 }
 
 int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
-  if (!node->UdfAllocation.Empty() && node->UdfAllocation.Extents.GetCount() != 1) {
+  if (!node->UdfAllocation.Empty() && node->UdfAllocation->Extents.GetCount() != 1) {
     const int joined = target.JoinKeptData(node);
     if (joined != 0)
       return joined;

@@ -241,7 +241,7 @@ int ImageFileTarget::MoveKeptData(OrvekISONodeFile *node, PlacedSectors &joined)
   }
   if (node->Extent)
     image->Allocator.Release(node->Extent);
-  for (_SECTOR_EXTENT *piece : node->UdfAllocation.Extents)
+  for (_SECTOR_EXTENT *piece : node->UdfAllocation->Extents)
     image->Allocator.Release(piece);
   node->UdfAllocation.Clear();
   node->Extent = ExtentOf(joined);

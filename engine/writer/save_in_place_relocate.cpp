@@ -118,7 +118,7 @@ void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<Orvek
     bool inside = false;
     if (!child->UdfAllocation.Empty()) {
       inside = RunOverlaps(child->Extent, first, last) ||
-               std::any_of(child->UdfAllocation.Extents.begin(), child->UdfAllocation.Extents.end(),
+               std::any_of(child->UdfAllocation->Extents.begin(), child->UdfAllocation->Extents.end(),
                            [&](const _SECTOR_EXTENT *piece) { return RunOverlaps(piece, first, last); });
     } else if (child->Extent) {
       // One sector more than the data: the sector behind a file is taken as
@@ -175,7 +175,7 @@ int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uin
     }
     old.push_back(OldPlace{file->Extent, udf ? file->SectorCount : file->SectorCount + file->IsoRecord[1]});
     if (udf) {
-      for (_SECTOR_EXTENT *piece : file->UdfAllocation.Extents)
+      for (_SECTOR_EXTENT *piece : file->UdfAllocation->Extents)
         old.push_back(OldPlace{piece, 0});
       file->UdfAllocation.Clear();
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "held_extents.h"
 #include "node_arena.h"
@@ -54,6 +55,39 @@ TEST(NodeArena, TextsArePinnedCopies) {
   }
   arena.FreeAll();
   EXPECT_STREQ(copy.GetData(), "FILE.DAT") << "a copy is the holder's own";
+}
+
+// Equal neighbours share one piece; any other bytes get their own, holders
+// going away leave the bytes to the others, and copies outlive the arena.
+TEST(NodeArena, SharedBytesShareOnlyEqualNeighbours) {
+  NodeArena arena;
+  const std::string px = "PX$1000644", tf = "TF$0001020", longer = "PX$10006440";
+  struct Step {
+    const std::string *bytes;
+    bool shared; // holds the same piece as the step before
+  } steps[] = {{&px, false}, {&px, true}, {&px, true}, {&tf, false}, {&px, false}, {&longer, false}, {&longer, true}};
+  std::vector<_bufferPtr<unsigned char>> held;
+  for (const Step &step : steps) {
+    const size_t before = arena.HeldBytes();
+    held.push_back(arena.SharedBytes(step.bytes->data(), int(step.bytes->size())));
+    const _bufferPtr<unsigned char> &last = held.back();
+    ASSERT_EQ(last.GetSize(), int(step.bytes->size()));
+    EXPECT_EQ(std::memcmp(last.GetData(), step.bytes->data(), step.bytes->size()), 0) << *step.bytes;
+    if (held.size() > 1)
+      EXPECT_EQ(last.GetData() == held[held.size() - 2].GetData(), step.shared) << *step.bytes;
+    if (step.shared)
+      EXPECT_EQ(arena.HeldBytes(), before) << "a shared piece takes no more memory";
+  }
+  held.erase(held.begin(), held.begin() + 2);
+  EXPECT_EQ(std::memcmp(held[0].GetData(), px.data(), px.size()), 0) << "the last holder still reads it";
+  const _bufferPtr<unsigned char> copy = held[0];
+  EXPECT_NE(copy.GetData(), held[0].GetData()) << "a copy is the holder's own";
+  held.clear();
+  arena.FreeAll();
+  EXPECT_EQ(std::memcmp(copy.GetData(), px.data(), px.size()), 0);
+  // After FreeAll nothing is shared with the freed blocks.
+  const _bufferPtr<unsigned char> again = arena.SharedBytes(px.data(), int(px.size()));
+  EXPECT_EQ(std::memcmp(again.GetData(), px.data(), px.size()), 0);
 }
 
 TEST(HeldExtents, GrowsKeepsOrderAndCopies) {
