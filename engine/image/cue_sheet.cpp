@@ -194,7 +194,7 @@ private:
     _CUE_TRACK_INFO *track = Current();
     if (!track)
       return Fail("gap before the first TRACK");
-    uint32_t sectors;
+    uint32_t sectors = 0;
     if (!Time(sectors))
       return false;
     track->*field = sectors;
