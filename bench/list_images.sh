@@ -8,6 +8,11 @@
 #   LIST_FILES=1000000 RUNS=3 bench/list_images.sh
 # Its tree and image take several GB under bench/data (the tree is only
 # needed until the image is made); delete them afterwards.
+# With LIST_UDF=1 the image has UDF beside plain ISO 9660 names (no Rock
+# Ridge, no Joliet), so ours reads its tree through UDF; it is measured
+# against ours on the Rock Ridge + Joliet image of the same tree, 7z (which
+# reads the UDF side too) and bsdtar (which lists the ISO 9660 side):
+#   LIST_UDF=1 bench/list_images.sh
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 files=${LIST_FILES:-100000}
@@ -24,9 +29,32 @@ if [ ! -f "$image" ]; then
   mv "$image.part" "$image"
 fi
 
-# Ours must see every file under its Rock Ridge name before its speed counts.
-listed=$("$programs/orvek-list" "$image" | grep -c ' /folder[0-9]*/file_[0-9]*\.dat$' || true)
-[ "$listed" = "$files" ] || { echo "orvek-list found $listed of $files files" >&2; exit 1; }
+# Ours must see every file under its full name before its speed counts.
+check_listed() {
+  listed=$("$programs/orvek-list" "$1" | grep -c ' /folder[0-9]*/file_[0-9]*\.dat$' || true)
+  [ "$listed" = "$files" ] || { echo "orvek-list found $listed of $files files in $1" >&2; exit 1; }
+}
+check_listed "$image"
+
+if [ "${LIST_UDF:-0}" = 1 ]; then
+  need_tools genisoimage
+  udf=$data/list-udf-$files.iso
+  if [ ! -f "$udf" ]; then
+    make_tree "$tree" "$files" "$folders" small
+    genisoimage -udf -quiet -o "$udf.part" "$tree" 2>/dev/null
+    mv "$udf.part" "$udf"
+  fi
+  check_listed "$udf"
+  hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list-udf.json" \
+    -n ours "'$programs/orvek-list' '$udf'" \
+    -n ours-rock-ridge "'$programs/orvek-list' '$image'" \
+    -n 7z "7z l '$udf'" \
+    -n bsdtar "bsdtar -tvf '$udf'" >&2
+  time_ratios "$data/list-udf.json"
+  entries=$("$programs/orvek-list" "$udf" | wc -l)
+  python3 -c 'import json, sys; r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}; n = int(sys.argv[2]); print("time   ours per entry %.2f us through UDF, %.2f us through Rock Ridge" % (r["ours"] * 1e6 / n, r["ours-rock-ridge"] * 1e6 / n))' "$data/list-udf.json" "$entries"
+  exit 0
+fi
 
 hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list.json" \
   -n ours "'$programs/orvek-list' '$image'" \

@@ -74,7 +74,8 @@ void OrvekISOMemMgr::FreeAll() {
   used_.head = free_.head = nullptr;
   // The hints would dangle and the free count would promise sectors that no
   // record holds any more.
-  used_.hint = free_.hint = nullptr;
+  used_.ClearHints();
+  free_.ClearHints();
   used_sectors_ = free_sectors_ = 0;
 }
 
@@ -190,18 +191,17 @@ int OrvekISOMemMgr::GetEndSector(uint32_t *sector) {
   return ISO_ERR_SUCCESS;
 }
 
-// Lookup by sector: start from the list head or from the list's hint,
-// whichever starts nearer, and walk the list towards the sector.
+// Lookup by sector: start from the list head or from the list's hint
+// nearest the sector, whichever starts nearer, and walk the list towards it.
 _SECTOR_EXTENT *OrvekISOMemMgr::FindContaining(ExtentList &list, uint32_t sector) {
   _SECTOR_EXTENT *cur = list.head;
   if (!cur)
     return nullptr;
-  if (_SECTOR_EXTENT *hint = list.hint) {
+  for (_SECTOR_EXTENT *&hint : list.hints) {
     // A hinted run that has since changed lists stands for the nearest run
     // below it that is in the list again.
     while (hint && hint->InUse != list.in_use)
       hint = hint->Previous;
-    list.hint = hint;
     if (hint && Distance(hint->Start, sector) < Distance(cur->Start, sector))
       cur = hint;
   }
@@ -219,8 +219,20 @@ _SECTOR_EXTENT *OrvekISOMemMgr::FindContaining(ExtentList &list, uint32_t sector
     before = cur;
     cur = upwards ? cur->*list.next : cur->*list.previous;
   }
-  if (before)
-    list.hint = before;
+  if (before) {
+    // The new hint takes an empty place, or else the place of the hint
+    // nearest it, which served the same stream of lookups.
+    _SECTOR_EXTENT **slot = &list.hints[0];
+    for (_SECTOR_EXTENT *&hint : list.hints) {
+      if (!hint) {
+        slot = &hint;
+        break;
+      }
+      if (Distance(hint->Start, before->Start) < Distance((*slot)->Start, before->Start))
+        slot = &hint;
+    }
+    *slot = before;
+  }
   return found;
 }
 
@@ -342,10 +354,8 @@ void OrvekISOMemMgr::MergeFreeRun(_SECTOR_EXTENT *extent) {
 }
 
 void OrvekISOMemMgr::DeleteRecord(_SECTOR_EXTENT *extent) {
-  if (used_.hint == extent)
-    used_.hint = nullptr;
-  if (free_.hint == extent)
-    free_.hint = nullptr;
+  used_.ClearHints(extent);
+  free_.ClearHints(extent);
   RecycleRecord(extent);
 }
 

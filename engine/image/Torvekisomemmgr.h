@@ -101,9 +101,18 @@ private:
     _SECTOR_EXTENT *_SECTOR_EXTENT::*previous;
     uint32_t in_use;              // the InUse value of the list's members
     _SECTOR_EXTENT *head = nullptr;
-    // One-entry lookup hint: the run visited just before the last lookup
-    // ended. Only speeds lookups up; cleared when its record is deleted.
-    _SECTOR_EXTENT *hint = nullptr;
+    // Lookup hints: runs visited just before recent lookups ended. Two, as
+    // loading a tree alternates between two places (an entry's own sectors
+    // and its data far off); with one, every other lookup walked from the
+    // head over all the runs in between. Only speed lookups up; cleared when
+    // their record is deleted.
+    static constexpr int kHints = 2;
+    _SECTOR_EXTENT *hints[kHints] = {};
+    void ClearHints(const _SECTOR_EXTENT *only = nullptr) {
+      for (_SECTOR_EXTENT *&hint : hints)
+        if (!only || hint == only)
+          hint = nullptr;
+    }
   };
 
   _SECTOR_EXTENT *FindContaining(ExtentList &list, uint32_t sector);

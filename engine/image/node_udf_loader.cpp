@@ -147,7 +147,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
     const size_t adSize = form == kShortForm ? 8 : 16;
     std::vector<uint8_t> area(entry.begin() + layout.AllocationOffset,
                               entry.begin() + layout.AllocationOffset + layout.AllocationLength);
-    std::vector<uint8_t> block(blockSize);
+    std::vector<uint8_t> block; // sized when a chained block is first met: most entries have none
     int chained = 0;
     // Blocks of allocation extent descriptors belong to one file entry each.
     // Claimed for the whole tree being loaded, they are walked once per
@@ -178,6 +178,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
         const uint64_t key = kChainKey | (uint64_t(partition) << 32) | adBlock;
         if (++chained > kMaxAllocationExtents || !chainBlocks.insert(key).second)
           return ISO_ERR_UDF_BAD_ADDRESS;
+        block.resize(blockSize);
         result = udf.ReadUdfBlocks(read, block.data(), adBlock, partition, 1);
         if (result != 0)
           return result;

@@ -7,13 +7,44 @@
 #include "platform/byte_order.h"
 #include "platform/text.h"
 
+namespace {
+
+// CRC-CCITT (polynomial 0x1021, most significant bit first) by tables, eight
+// bytes a step: every descriptor read or written is checked whole, and a bit
+// at a time this was the larger part of opening a UDF tree. entry[0] is the
+// CRC of one byte; entry[k] that of one byte followed by k zero bytes.
+struct CrcTables {
+  uint16_t entry[8][256];
+  constexpr CrcTables() : entry() {
+    for (int byte = 0; byte < 256; ++byte) {
+      uint16_t crc = uint16_t(byte << 8);
+      for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+      entry[0][byte] = crc;
+    }
+    for (int k = 1; k < 8; ++k)
+      for (int byte = 0; byte < 256; ++byte) {
+        const uint16_t before = entry[k - 1][byte];
+        entry[k][byte] = uint16_t((before << 8) ^ entry[0][before >> 8]);
+      }
+  }
+};
+
+constexpr CrcTables kCrc;
+
+} // namespace
+
 uint16_t UdfCrc(const uint8_t *bytes, size_t count) {
   uint16_t crc = 0;
-  for (size_t i = 0; i < count; ++i) {
-    crc ^= uint16_t(bytes[i] << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t *b = bytes + i;
+    crc = uint16_t(kCrc.entry[7][b[0] ^ (crc >> 8)] ^ kCrc.entry[6][b[1] ^ (crc & 0xFF)] ^ kCrc.entry[5][b[2]] ^
+                   kCrc.entry[4][b[3]] ^ kCrc.entry[3][b[4]] ^ kCrc.entry[2][b[5]] ^ kCrc.entry[1][b[6]] ^
+                   kCrc.entry[0][b[7]]);
   }
+  for (; i < count; ++i)
+    crc = uint16_t((crc << 8) ^ kCrc.entry[0][(crc >> 8) ^ bytes[i]]);
   return crc;
 }
 

@@ -287,6 +287,46 @@ TEST(Allocator, AllocateAtInAUsedRunSharesTheWholeRun) {
   EXPECT_TRUE(Consistent(m));
 }
 
+// Loading a tree takes sectors in two places by turns (entries in one area,
+// their data in another); the lookups must land exactly whichever hinted run
+// they start from, also when that run was taken whole or merged away since.
+TEST(Allocator, LookupsTakenByTurnsInTwoAreasLandExactly) {
+  OrvekISOMemMgr m(nullptr, 4000);
+  _SECTOR_EXTENT *e = nullptr;
+  std::vector<_SECTOR_EXTENT *> low;
+  for (uint32_t s = 0; s < 600; s += 2) { // one-sector gaps between them
+    ASSERT_EQ(m.AllocateAt(&e, s, 1, true), ISO_ERR_SUCCESS);
+    low.push_back(e);
+  }
+  // Gaps filled from both ends towards the middle, each taking a free run
+  // whole, by turns with runs of the high area.
+  uint32_t high = 3000;
+  for (uint32_t i = 0; i < 150; ++i) {
+    SCOPED_TRACE(::testing::Message() << "turn " << i);
+    const uint32_t gap = i % 2 == 0 ? 1 + i : 600 - i; // 1, 599, 3, 597, ...
+    ASSERT_EQ(m.AllocateAt(&e, gap, 1, true), ISO_ERR_SUCCESS);
+    EXPECT_EQ(e->Start, gap);
+    EXPECT_EQ(e->Length, 1u);
+    low.push_back(e);
+    ASSERT_EQ(m.AllocateAt(&e, high, 3, true), ISO_ERR_SUCCESS);
+    EXPECT_EQ(e->Start, high);
+    EXPECT_EQ(e->Length, 3u);
+    high += 3 + i % 2;
+    ASSERT_TRUE(Consistent(m));
+  }
+  // Releases merge free runs (deleting records a hint may point at), still
+  // by turns with lookups in the high area, shared or taken.
+  for (size_t i = 0; i < low.size(); i += 3) {
+    SCOPED_TRACE(::testing::Message() << "release " << i);
+    ASSERT_EQ(m.Release(low[i]), ISO_ERR_SUCCESS);
+    const int rc = m.AllocateAt(&e, 3000 + uint32_t(i), 1, false);
+    ASSERT_EQ(rc, ISO_ERR_SUCCESS);
+    EXPECT_LE(e->Start, 3000 + uint32_t(i));
+    EXPECT_GT(uint64_t(e->Start) + e->Length, 3000 + uint64_t(i));
+    ASSERT_TRUE(Consistent(m));
+  }
+}
+
 TEST(Allocator, AllocateAtOutsideEveryRunFails) {
   OrvekISOMemMgr m(nullptr, 100);
   _SECTOR_EXTENT *e = nullptr;

@@ -33,6 +33,32 @@ TEST(UdfCrc, KnownValueAndNoLengthLimit) {
   EXPECT_NE(UdfCrc(big.data(), big.size()), 0xFFFF);
 }
 
+// The checksum a bit at a time, as the polynomial division is written out.
+uint16_t BitSerialCrc(const uint8_t *bytes, size_t count) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < count; ++i) {
+    crc ^= uint16_t(bytes[i] << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+  }
+  return crc;
+}
+
+TEST(UdfCrc, SameAsBitSerialModelForEveryByteAndLength) {
+  // Every byte value at every position of a mixed run, and lengths from 0
+  // past a block, so no table entry and no length goes unchecked.
+  std::vector<uint8_t> bytes(2100);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = i < 256 ? uint8_t(i) : uint8_t(state >> 16);
+  }
+  for (size_t length = 0; length <= bytes.size(); ++length)
+    ASSERT_EQ(UdfCrc(bytes.data(), length), BitSerialCrc(bytes.data(), length)) << "length " << length;
+  for (size_t start = 1; start < 300; ++start)
+    ASSERT_EQ(UdfCrc(bytes.data() + start, 500), BitSerialCrc(bytes.data() + start, 500)) << "from " << start;
+}
+
 TEST(CheckUdfTag, EachFailureKindAndItsResult) {
   struct Case {
     const char *what;
