@@ -24,6 +24,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/language_table.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "gui/vcl/form.h"
 #include "support/emudisc_tool.h"
@@ -217,8 +218,7 @@ TEST_F(BurnDialog, CancelMidBurnLeavesTheSessionOpenAndEjects) {
   auto form = FileDialog(rig.dir / "x.iso");
   bool closeDisabled = false;
   QString shownText;
-  const std::string picture = std::string(std::getenv("ORVEK_BIN_DIR") ? std::getenv("ORVEK_BIN_DIR") : ".") +
-                              "/burn-dialog-running.png";
+  const QString picture = testsupport::ShotPath("burn-dialog-running.png");
   TBurnThread::ChunkWrittenHook = [&](TBurnThread &thread, uint32_t written) {
     if (written != 64)
       return;
@@ -227,7 +227,7 @@ TEST_F(BurnDialog, CancelMidBurnLeavesTheSessionOpenAndEjects) {
       form->show();
       for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      EXPECT_TRUE(form->grab().save(QString::fromStdString(picture)));
+      EXPECT_TRUE(form->grab().save(picture));
       form->CloseBitBtnClick();
       closeDisabled = !form->CloseBitBtn->isEnabled();
     });
@@ -382,8 +382,7 @@ TEST(BurnDialogLanguages, EveryCaptionFitsItsControl) {
       form->show();
       for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      const char *bin = std::getenv("ORVEK_BIN_DIR");
-      EXPECT_TRUE(form->grab().save(QString::fromUtf8(bin && *bin ? bin : ".") + "/burn-dialog-german.png"));
+      EXPECT_TRUE(form->grab().save(testsupport::ShotPath("burn-dialog-german.png")));
     }
   }
 }

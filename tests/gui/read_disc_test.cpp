@@ -31,6 +31,7 @@
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/cd_driver_menu_item.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/emudrive/medium_state.h"
 #include "support/emudisc_tool.h"
@@ -490,11 +491,9 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());
-  const char *bin = std::getenv("ORVEK_BIN_DIR");
-  const QString folder = QString::fromUtf8(bin && *bin ? bin : ".");
   dialog->show();
   QApplication::processEvents();
-  EXPECT_TRUE(dialog->grab().save(folder + "/gui-read-disc-form.png"));
+  EXPECT_TRUE(dialog->grab().save(testsupport::ShotPath("gui-read-disc-form.png")));
   dialog->hide();
 
   std::atomic<bool> reached{false}, released{false};
@@ -510,7 +509,7 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
   EXPECT_GT(progress->ExtractProgressBar->value(), 0);
-  EXPECT_TRUE(progress->grab().save(folder + "/gui-read-disc-progress.png"));
+  EXPECT_TRUE(progress->grab().save(testsupport::ShotPath("gui-read-disc-progress.png")));
   // The form refuses to close while the read runs.
   progress->close();
   EXPECT_TRUE(progress->isVisible());
@@ -539,7 +538,7 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
     EXPECT_NE(translated->windowTitle(), "Make ISO From CDRom");
     translated->show();
     QApplication::processEvents();
-    EXPECT_TRUE(translated->grab().save(folder + "/gui-read-disc-form-" + QString(language).toLower() + ".png"));
+    EXPECT_TRUE(translated->grab().save(testsupport::ShotPath("gui-read-disc-form-" + QString(language).toLower() + ".png")));
   }
 }
 

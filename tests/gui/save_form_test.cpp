@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -23,6 +22,7 @@
 #include <QTreeView>
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/source_tree.h"
@@ -100,8 +100,7 @@ TEST(SaveForm, ProgressOncePerPercentAndAPictureMidway) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_GT(form->SaveProgressBar->value(), 0);
   EXPECT_LT(form->SaveProgressBar->value(), form->SaveProgressBar->maximum());
-  const char *bin = std::getenv("ORVEK_BIN_DIR");
-  const QString out = QString::fromUtf8(bin && *bin ? bin : ".") + "/gui-save-form.png";
+  const QString out = testsupport::ShotPath("gui-save-form.png");
   const QPixmap shot = form->grab();
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(out));

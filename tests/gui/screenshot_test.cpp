@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QPixmap>
 #include <QEventLoop>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
 
@@ -25,8 +25,7 @@ void TakeShot(const std::string &image, const char *language, const char *file) 
   // Let the window system map and paint the window before it is grabbed.
   for (int i = 0; i < 20; ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
-  const char *bin = std::getenv("ORVEK_BIN_DIR");
-  const QString out = QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file;
+  const QString out = testsupport::ShotPath(file);
   QPixmap shot = h.Form->grab();
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(out));

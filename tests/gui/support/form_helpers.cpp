@@ -10,12 +10,16 @@
 
 namespace testsupport {
 
+QString ShotPath(const QString &file) {
+  const char *bin = std::getenv("ORVEK_BIN_DIR");
+  return QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file;
+}
+
 void SaveShot(QWidget *form, const char *file, bool keepShown) {
   form->show();
   for (int i = 0; i < 10; ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
-  const char *bin = std::getenv("ORVEK_BIN_DIR");
-  EXPECT_TRUE(form->grab().save(QString::fromUtf8(bin && *bin ? bin : ".") + "/" + file)) << file;
+  EXPECT_TRUE(form->grab().save(ShotPath(file))) << file;
   if (!keepShown)
     form->hide();
 }

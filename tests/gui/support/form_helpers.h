@@ -8,6 +8,10 @@ class QWidget;
 
 namespace testsupport {
 
+// Where a test's picture named file goes: $ORVEK_BIN_DIR/<file> (the build
+// folder under ctest), else the current folder.
+QString ShotPath(const QString &file);
+
 // Shows the form, lets it paint, and saves a picture of it as
 // $ORVEK_BIN_DIR/<file> (the build folder under ctest). The form stays shown
 // when keepShown is true.
