@@ -204,6 +204,16 @@ public:
   void BurnCurrentImageClick();
   QAction *BurnImageItem = nullptr;
   QToolButton *ToolButton33 = nullptr, *BurnCurrentButton = nullptr;
+  // The track panel of the Video CD modes (2 and 3) below the image views;
+  // null in the other modes (vcd_track_panel.cpp).
+  void CreateVCDTrackPanel();
+  void DestroyVCDTrackPanel();
+  QWidget *VCDTrackPanel = nullptr;
+  // The audio CD mode's panel, which takes the place of both page groups;
+  // it exists in mode 4 only (audio_mode_panel.cpp).
+  void CreateAudioPanel();
+  void DestroyAudioPanel();
+  QWidget *AudioGroup = nullptr;
   // The Explorer pane's "Add files to the current image file." button.
   void ToolButton24Click();
   // Adds disk paths to the listed folder with one overwrite decision.

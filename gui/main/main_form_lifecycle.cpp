@@ -98,17 +98,46 @@ void TISOMakerForm::WndProc(const vcl::UserMessageEvent &message) {
   // WM_PLAYBACK_ENDED belongs to the audio mode, which handles it when it exists.
 }
 
-int TISOMakerForm::GetImageMode() const { return ISOPageGroup->isHidden() && !DIPageGroup->isHidden() ? 1 : 0; }
+int TISOMakerForm::GetImageMode() const {
+  if (AudioGroup != nullptr)
+    return 4;
+  return ISOPageGroup->isHidden() && !DIPageGroup->isHidden() ? 1 : 0;
+}
 
 void TISOMakerForm::SetImageMode(int mode) {
-  // Only the data-image views exist so far; every mode shows them.
-  DIPageGroup->hide();
-  ISOPageGroup->show();
+  // Each mode removes the panels of the others first, so a switch works from
+  // any mode to any other; entering the audio mode rebuilds its panel.
+  if (mode != 2 && mode != 3)
+    DestroyVCDTrackPanel();
+  DestroyAudioPanel();
   // Burning without saving serves the data images (modes 0 and 5) only.
-  if (mode == 0 || mode == 5)
+  const bool dataImage = mode != 1 && mode != 2 && mode != 3 && mode != 4;
+  if (dataImage)
     AddBurnCurrentButton();
   else
     RemoveBurnCurrentButton();
+  switch (mode) {
+  case 1:
+    ISOPageGroup->hide();
+    DIPageGroup->show();
+    break;
+  case 2:
+  case 3:
+    DIPageGroup->hide();
+    ISOPageGroup->show();
+    if (VCDTrackPanel == nullptr)
+      CreateVCDTrackPanel();
+    break;
+  case 4:
+    ISOPageGroup->hide();
+    DIPageGroup->hide();
+    CreateAudioPanel();
+    break;
+  default:
+    DIPageGroup->hide();
+    ISOPageGroup->show();
+    break;
+  }
 }
 
 void TISOMakerForm::CloseSearchForms() {
