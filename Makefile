@@ -3,9 +3,10 @@ JOBS      ?= $(shell nproc)
 RELEASE   := build/release
 CHECKED   := build/asan
 BENCH     := build/bench
+THREADS   := build/tsan
 ARGS      ?=
 
-.PHONY: run vesk build test deps test-deps fuzz bench clean
+.PHONY: run vesk build test tsan deps test-deps fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,6 +32,13 @@ test: test-deps
 	@cmake --build $(CHECKED) -j $(JOBS)
 	@cd $(CHECKED) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The tests labelled `thread` under ThreadSanitizer; only they are built.
+tsan: test-deps
+	@cmake -S . -B $(THREADS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_TSAN=ON >/dev/null
+	@cmake --build $(THREADS) -j $(JOBS) --target orvek_thread_tests
+	@cd $(THREADS) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L thread
 
 # Peer comparisons of listing and building large images (bench/*.sh).
 bench: test-deps

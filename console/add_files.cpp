@@ -2,14 +2,14 @@
 #include <cstdio>
 #include <string>
 
-#include "Torvekisoobjtree.h"
-#include "console_output.h"
-#include "console_state.h"
-#include "image_commands.h"
-#include "iso_error.h"
-#include "key_input.h"
-#include "messages.h"
-#include "path_helpers.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "console/console_output.h"
+#include "console/console_state.h"
+#include "console/image_commands.h"
+#include "engine/image/iso_error.h"
+#include "console/key_input.h"
+#include "console/messages.h"
+#include "console/path_helpers.h"
 #include "platform/file.h"
 
 namespace {

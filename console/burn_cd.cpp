@@ -1,11 +1,11 @@
 // CD burning: an image as one Mode 2 Form 1 track, track at once.
 #include <cstdio>
 
-#include "burn_support.h"
-#include "console_state.h"
-#include "disc_burning.h"
-#include "checked_commands.h"
-#include "mmc_commands.h"
+#include "console/burn_support.h"
+#include "console/console_state.h"
+#include "console/disc_burning.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
 
 namespace {
 

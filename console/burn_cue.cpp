@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
-#include "burn_support.h"
-#include "console_state.h"
-#include "cue_file.h"
-#include "disc_burning.h"
-#include "checked_commands.h"
-#include "mmc_commands.h"
-#include "progress.h"
-#include "raw_file.h"
-#include "reader_factory.h"
+#include "console/burn_support.h"
+#include "console/console_state.h"
+#include "engine/image/cue_file.h"
+#include "console/disc_burning.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
+#include "console/progress.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/reader_factory.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRawSector = 2352;
 constexpr uint32_t kLeadInGap = 150;
 
 struct RawFileCloser {
@@ -29,13 +29,13 @@ using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
 // comes from file, or zeros when file is null. 0, 5 on a short read, 1 on a
 // refused write.
 int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m, bool progress) {
-  std::vector<uint8_t> buffer(size_t(m) * kRawSector, 0);
+  std::vector<uint8_t> buffer(size_t(m) * kRawSectorBytes, 0);
   uint32_t done = 0;
   while (done < count) {
     const uint32_t k = std::min(m, count - done);
-    if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSector, file) != size_t(k) * kRawSector)
+    if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes)
       return 5;
-    if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSector))
+    if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSectorBytes))
       return 1;
     done += k;
     if (progress) {
@@ -64,12 +64,12 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);
-  const uint32_t n = uint32_t(length / kRawSector);
+  const uint32_t n = uint32_t(length / kRawSectorBytes);
   if (n == 0)
     return 2;
   if (!(uint64_t(n) + kLeadInGap < capacity))
     return 24;
-  const uint32_t m = ChunkSectors(maxTransfer, kRawSector);
+  const uint32_t m = ChunkSectors(maxTransfer, kRawSectorBytes);
   if (m == 0 || !SelectWritePage(drive, WritePage::SessionAtOnce))
     return 1;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);

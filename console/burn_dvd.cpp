@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "burn_support.h"
+#include "console/burn_support.h"
 #include "platform/byte_order.h"
-#include "disc_burning.h"
-#include "checked_commands.h"
-#include "mmc_commands.h"
+#include "console/disc_burning.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,18 +1,18 @@
-#include "burn_support.h"
+#include "console/burn_support.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "console_output.h"
-#include "console_state.h"
-#include "iso_error.h"
-#include "messages.h"
-#include "checked_commands.h"
-#include "mmc_commands.h"
-#include "progress.h"
-#include "reader_factory.h"
+#include "console/console_output.h"
+#include "console/console_state.h"
+#include "engine/image/iso_error.h"
+#include "console/messages.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
+#include "console/progress.h"
+#include "engine/image/reader_factory.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "burn_pages.h"
-#include "cdc_records.h"
-#include "container_base.h"
+#include "engine/device/burn_pages.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/container_base.h"
 
 // Bytes one WRITE(10) may carry, whatever the drive allows.
 inline constexpr uint32_t kBurnChunkCap = 65536;
-inline constexpr uint32_t kDataSector = 2048;
 
 // The write parameters page (mode page 5) of one burn flavour.
 enum class WritePage { TrackAtOnce, SessionAtOnce, DvdMinusIncremental, DvdPlus };
@@ -19,7 +18,8 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 
 // WriteBurnBlocks (the WRITE(10) with a bounded wait for a busy drive) is
 // shared with the window's burns.
-#include "checked_commands.h"
+#include "engine/device/checked_commands.h"
+#include "platform/sector_geometry.h"
 
 
 // The image opened as 2048-byte sectors.

@@ -1,20 +1,20 @@
 // -e, -b and -be: choosing the drive, the disc checks before a burn, the
 // erase, and the choice of the burn routine for the disc in the drive.
-#include "disc_burning.h"
+#include "console/disc_burning.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "console_state.h"
-#include "cue_file.h"
-#include "disc_commands.h"
-#include "drive_list.h"
-#include "messages.h"
-#include "checked_commands.h"
-#include "mmc_commands.h"
+#include "console/console_state.h"
+#include "engine/image/cue_file.h"
+#include "console/disc_commands.h"
+#include "engine/device/drive_list.h"
+#include "console/messages.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
 #include "platform/clock.h"
-#include "reader_factory.h"
-#include "run_state.h"
+#include "engine/image/reader_factory.h"
+#include "console/run_state.h"
 
 namespace {
 

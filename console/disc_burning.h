@@ -2,7 +2,7 @@
 // Erasing rewritable discs and burning image files (-e, -b, -be).
 #include <cstdint>
 
-#include "cdc_records.h"
+#include "engine/device/cdc_records.h"
 
 // -e: waits for a rewritable disc and blanks it (minimal blank). False when
 // the drive cannot write or refused the blank.

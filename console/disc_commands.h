@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cdc_records.h"
-#include "growable_array.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
 
 // Disc types WaitForDisc reports (the DVD ones equal their profile numbers).
 enum : int {

@@ -2,11 +2,11 @@
 // only record what is to be done after the save.
 #include <cstdio>
 
-#include "console_state.h"
-#include "disc_commands.h"
-#include "messages.h"
-#include "option_handlers.h"
-#include "run_state.h"
+#include "console/console_state.h"
+#include "console/disc_commands.h"
+#include "console/messages.h"
+#include "console/option_handlers.h"
+#include "console/run_state.h"
 
 namespace {
 

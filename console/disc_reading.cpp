@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "console_state.h"
-#include "disc_commands.h"
-#include "drive_list.h"
-#include "messages.h"
-#include "mmc_commands.h"
-#include "progress.h"
-#include "raw_file.h"
+#include "console/console_state.h"
+#include "console/disc_commands.h"
+#include "engine/device/drive_list.h"
+#include "console/messages.h"
+#include "engine/device/mmc_commands.h"
+#include "console/progress.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr uint32_t kFirstDescriptor = 16;
 constexpr uint32_t kMaxCopiedDescriptors = 16;
 constexpr uint8_t kSetTerminator = 0xFF;
@@ -64,7 +64,7 @@ public:
         copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
 
   bool Write(const uint8_t *sector, uint32_t lba) {
-    if (WriteRawFile(sector, 1, kSector, file_) != kSector)
+    if (WriteRawFile(sector, 1, kSectorBytes, file_) != kSectorBytes)
       return false;
     if (!copyDescriptors_)
       return true;
@@ -75,8 +75,8 @@ public:
     if (!copying_)
       return true;
     const int64_t back = GetRawFilePos(file_);
-    const bool written = SeekRawFile(file_, int64_t(kFirstDescriptor + index_) * kSector, 0) == 0 &&
-                         WriteRawFile(sector, 1, kSector, file_) == kSector;
+    const bool written = SeekRawFile(file_, int64_t(kFirstDescriptor + index_) * kSectorBytes, 0) == 0 &&
+                         WriteRawFile(sector, 1, kSectorBytes, file_) == kSectorBytes;
     if (sector[0] == kSetTerminator)
       copying_ = false;
     if (++index_ == kMaxCopiedDescriptors)
@@ -85,9 +85,9 @@ public:
   }
 
   bool WriteZeros(uint32_t count) {
-    static const uint8_t zeros[kSector] = {};
+    static const uint8_t zeros[kSectorBytes] = {};
     for (uint32_t i = 0; i < count; ++i)
-      if (WriteRawFile(zeros, 1, kSector, file_) != kSector)
+      if (WriteRawFile(zeros, 1, kSectorBytes, file_) != kSectorBytes)
         return false;
     return true;
   }
@@ -116,7 +116,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   if (!isData(volume.track))
     return Report(kMsgAudioCd);
 
-  std::vector<uint8_t> probe(kRawSectorSize);
+  std::vector<uint8_t> probe(kRawSectorBytes);
   if (!ReadBlocks(drive, volume.sector, 1, probe.data(), uint32_t(probe.size())))
     return Report(kMsgNoTrackInfo);
   uint32_t lastLba = 0, blockLength = 0;
@@ -141,8 +141,8 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   if (!file)
     return Report(kMsgCannotCreateFile);
   // A drive always moves at least one sector per command.
-  const uint32_t chunk = std::max<uint32_t>(1, maxTransfer / kSector);
-  std::vector<uint8_t> buffer(size_t(chunk) * kSector);
+  const uint32_t chunk = std::max<uint32_t>(1, maxTransfer / kSectorBytes);
+  std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
   ImageWriter writer(file, volume);
   PrintFirstPercent();
   int k = 1;
@@ -160,7 +160,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     const uint32_t lba = uint32_t(done);
     if (isData(uint32_t(k)) && ReadBlocks(drive, lba, count, buffer.data(), uint32_t(buffer.size()))) {
       for (uint32_t j = 0; j < count && written; ++j)
-        written = writer.Write(buffer.data() + size_t(j) * kSector, lba + j);
+        written = writer.Write(buffer.data() + size_t(j) * kSectorBytes, lba + j);
     } else {
       written = writer.WriteZeros(count);
     }

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "console_output.h"
-#include "disc_commands.h"
-#include "messages.h"
-#include "mmc_commands.h"
+#include "console/console_output.h"
+#include "console/disc_commands.h"
+#include "console/messages.h"
+#include "engine/device/mmc_commands.h"
 #include "platform/clock.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "console_output.h"
-#include "disc_commands.h"
-#include "drive_list.h"
-#include "messages.h"
-#include "mmc_commands.h"
+#include "console/console_output.h"
+#include "console/disc_commands.h"
+#include "engine/device/drive_list.h"
+#include "console/messages.h"
+#include "engine/device/mmc_commands.h"
 
 std::string DriveName(const _CDC_CDROM_INFO &drive) {
   return std::string(drive.name, strnlen(drive.name, sizeof drive.name));

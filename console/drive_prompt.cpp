@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "console_state.h"
-#include "disc_commands.h"
-#include "drive_list.h"
-#include "key_input.h"
-#include "messages.h"
+#include "console/console_state.h"
+#include "console/disc_commands.h"
+#include "engine/device/drive_list.h"
+#include "console/key_input.h"
+#include "console/messages.h"
 
 namespace {
 

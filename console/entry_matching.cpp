@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "Torvekisoobjtree.h"
-#include "image_commands.h"
-#include "wildcard.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "console/image_commands.h"
+#include "engine/image/wildcard.h"
 
 std::vector<OrvekISONodeObject *> MatchingEntries(OrvekISONodeTree *folder, const char *pattern,
                                                   bool starDotStarIsAll) {

@@ -2,14 +2,14 @@
 #include <sstream>
 #include <string>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "console_output.h"
-#include "console_state.h"
-#include "image_commands.h"
-#include "image_node.h"
-#include "iso_error.h"
-#include "messages.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "console/console_output.h"
+#include "console/console_state.h"
+#include "console/image_commands.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
+#include "console/messages.h"
 #include "platform/file.h"
 
 void PrintErrorDetails(const std::string &text) {

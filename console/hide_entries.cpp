@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "image_commands.h"
-#include "messages.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "console/image_commands.h"
+#include "console/messages.h"
 
 void SetHidden(const char *pattern, OrvekISONodeTree *folder, int hide) {
   const std::vector<OrvekISONodeObject *> entries = MatchingEntries(folder, pattern, true);

@@ -1,4 +1,4 @@
-#include "key_input.h"
+#include "console/key_input.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -5,21 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "console_output.h"
-#include "console_state.h"
-#include "drive_list.h"
-#include "image_commands.h"
-#include "iso_error.h"
-#include "key_input.h"
-#include "disc_burning.h"
-#include "messages.h"
-#include "option_parser.h"
-#include "path_helpers.h"
+#include "engine/image/Torvekisoobject.h"
+#include "console/console_output.h"
+#include "console/console_state.h"
+#include "engine/device/drive_list.h"
+#include "console/image_commands.h"
+#include "engine/image/iso_error.h"
+#include "console/key_input.h"
+#include "console/disc_burning.h"
+#include "console/messages.h"
+#include "console/option_parser.h"
+#include "console/path_helpers.h"
 #include "platform/tracked_thread.h"
-#include "progress.h"
-#include "run_state.h"
-#include "usage_text.h"
+#include "console/progress.h"
+#include "console/run_state.h"
+#include "console/usage_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The actions of the options that do more than set one image setting.
-#include "option_table.h"
+#include "console/option_table.h"
 
 // Tree options.
 OptionFlow SetWorkingFolder(ConsoleRun &run, OptionCursor &cursor); // -f

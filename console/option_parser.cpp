@@ -1,13 +1,13 @@
-#include "option_parser.h"
+#include "console/option_parser.h"
 
 #include <cstdio>
 
-#include "console_state.h"
-#include "iso_error.h"
-#include "messages.h"
-#include "option_table.h"
-#include "path_helpers.h"
-#include "run_state.h"
+#include "console/console_state.h"
+#include "engine/image/iso_error.h"
+#include "console/messages.h"
+#include "console/option_table.h"
+#include "console/path_helpers.h"
+#include "console/run_state.h"
 
 bool RunOptions(ConsoleRun &run, int argc, char **argv) {
   for (int i = 2; i < argc; ++i) {

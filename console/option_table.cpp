@@ -1,12 +1,12 @@
-#include "option_table.h"
+#include "console/option_table.h"
 
 #include <climits>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "console_state.h"
-#include "option_handlers.h"
-#include "run_state.h"
+#include "engine/image/Torvekisoobject.h"
+#include "console/console_state.h"
+#include "console/option_handlers.h"
+#include "console/run_state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "path_helpers.h"
+#include "console/path_helpers.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/directory.h"
-#include "wildcard.h"
+#include "engine/image/wildcard.h"
 
 _bufferPtr<char> UnquoteArgument(const char *text) {
   if (!text)

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "buffer_ptr.h"
-#include "growable_array.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/growable_array.h"
 
 class OrvekISOControl;
 class OrvekISONodeTree;

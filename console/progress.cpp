@@ -1,9 +1,9 @@
-#include "progress.h"
+#include "console/progress.h"
 
 #include <cstdio>
 
-#include "Torvekoutputcontrol.h"
-#include "messages.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "console/messages.h"
 
 void PrintFirstPercent() { std::printf(kMsgPercentFirst, 0); }
 

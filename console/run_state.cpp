@@ -1,7 +1,7 @@
-#include "run_state.h"
+#include "console/run_state.h"
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/file.h"
 
 void OpenRunImage(ConsoleRun &run) {

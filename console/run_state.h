@@ -2,8 +2,8 @@
 // The state of one run of the console program: the image being edited, the
 // file it came from, the folder the tree commands work on, and what is to be
 // done with a drive after the save.
-#include "buffer_ptr.h"
-#include "path_helpers.h"
+#include "engine/image/buffer_ptr.h"
+#include "console/path_helpers.h"
 
 class OrvekISOControl;
 class OrvekISONodeTree;

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "Torvekisoobject.h"
-#include "console_output.h"
-#include "console_state.h"
-#include "messages.h"
-#include "option_handlers.h"
-#include "path_helpers.h"
+#include "engine/image/Torvekisoobject.h"
+#include "console/console_output.h"
+#include "console/console_state.h"
+#include "console/messages.h"
+#include "console/option_handlers.h"
+#include "console/path_helpers.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "run_state.h"
+#include "console/run_state.h"
 
 namespace {
 

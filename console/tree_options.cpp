@@ -2,12 +2,12 @@
 // hand it to the command with the run's current folder.
 #include <cstdio>
 
-#include "console_state.h"
-#include "image_commands.h"
-#include "messages.h"
-#include "option_handlers.h"
-#include "path_helpers.h"
-#include "run_state.h"
+#include "console/console_state.h"
+#include "console/image_commands.h"
+#include "console/messages.h"
+#include "console/option_handlers.h"
+#include "console/path_helpers.h"
+#include "console/run_state.h"
 
 namespace {
 

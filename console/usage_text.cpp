@@ -1,10 +1,10 @@
-#include "usage_text.h"
+#include "console/usage_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "console_output.h"
-#include "option_table.h"
+#include "console/console_output.h"
+#include "console/option_table.h"
 
 namespace {
 

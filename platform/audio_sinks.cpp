@@ -1,4 +1,4 @@
-#include "audio_sinks.h"
+#include "platform/audio_sinks.h"
 
 #include <alsa/asoundlib.h>
 #include <chrono>

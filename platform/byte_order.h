@@ -30,9 +30,8 @@ inline void put_be64(uint8_t *p, uint64_t v) { put_be32(p, uint32_t(v >> 32)); p
 // ISO 9660 "both-byte order" fields: little-endian copy first, then big-endian.
 inline void put_both16(uint8_t *p, uint16_t v) { put_le16(p, v); put_be16(p + 2, v); }
 inline void put_both32(uint8_t *p, uint32_t v) { put_le32(p, v); put_be32(p + 4, v); }
-// Readers take the little-endian half; many writers in the wild get the other wrong.
-inline uint16_t get_both16(const uint8_t *p) { return get_le16(p); }
-inline uint32_t get_both32(const uint8_t *p) { return get_le32(p); }
+// Readers take the little-endian half (get_le16, get_le32): many writers in
+// the wild get the other wrong.
 
 inline uint16_t swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
 inline uint32_t swap32(uint32_t v) {

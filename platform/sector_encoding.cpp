@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void EncodeMode1Sector(uint8_t *sector) {
 }
 
 void EncodeMode2Form1Sector(uint8_t *sector) {
-  put_le32(sector + 2072, ComputeEdc(sector + 16, 2056));
+  put_le32(sector + 2072, ComputeEdc(sector + 16, kForm1CheckedBytes));
   // The parity of a Form 1 sector does not cover the header, so that it
   // stays valid wherever the sector is placed.
   uint8_t header[4];

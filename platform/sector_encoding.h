@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr size_t kRawSectorBytes = 2352;
+#include "platform/sector_geometry.h"
+
 // Disc time runs this many sectors ahead of the logical address: LBA 0 is 00:02:00.
 inline constexpr int64_t kLbaToMsfOffset = 150;
 

@@ -1,4 +1,4 @@
-#include "wave_out.h"
+#include "platform/wave_out.h"
 
 #include <condition_variable>
 #include <deque>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cue_file.h"
-#include "disc_descriptor.h"
+#include "engine/image/cue_file.h"
+#include "engine/containers/disc_descriptor.h"
 
 class OrvekRAWImage;
 class OrvekRAWCD;

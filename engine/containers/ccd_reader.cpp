@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisocdfile.h"
-#include "descriptor_files.h"
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/descriptor_files.h"
 #include "platform/text.h"
-#include "tokenizer.h"
+#include "engine/image/tokenizer.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ bool LayOutTracks(std::vector<_ORVEK_TRACK_STRUCTURE> &rows, const std::vector<i
         pending->Length = uint32_t(start - int64_t(row.Pregap) - previous);
       }
       pending = &row;
-      const int64_t offset = (start - kTrackOnePregap) * 2352;
+      const int64_t offset = (start - kTrackOnePregap) * kRawSectorBytes;
       if (offset < 0 || uint64_t(offset) >= dataLength)
         return false;
       row.DataOffset = uint64_t(offset);

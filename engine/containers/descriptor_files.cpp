@@ -1,9 +1,9 @@
-#include "descriptor_files.h"
+#include "engine/containers/descriptor_files.h"
 
 #include <filesystem>
 
-#include "raw_file.h"
-#include "tokenizer.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/tokenizer.h"
 
 bool ReadWholeDescriptor(const std::string &path, size_t maxBytes, std::vector<uint8_t> &bytes) {
   uint64_t length = 0;

@@ -1,8 +1,9 @@
-#include "disc_descriptor.h"
+#include "engine/containers/disc_descriptor.h"
 
 #include <cstring>
 
-#include "msf.h"
+#include "engine/device/msf.h"
+#include "platform/sector_geometry.h"
 
 _ORVEK_TRACK_STRUCTURE MakeTrackRow(uint8_t session, uint8_t point) {
   _ORVEK_TRACK_STRUCTURE row;
@@ -10,8 +11,8 @@ _ORVEK_TRACK_STRUCTURE MakeTrackRow(uint8_t session, uint8_t point) {
   row.Session = session;
   row.Point = point;
   row.Mode = kRowModeOther;
-  row.StoredSectorSize = 2352;
-  row.DeclaredSectorSize = 2352;
+  row.StoredSectorSize = kRawSectorBytes;
+  row.DeclaredSectorSize = kRawSectorBytes;
   row.Pregap = uint32_t(kTrackOnePregap);
   return row;
 }
@@ -44,13 +45,13 @@ bool SetStoredLayout(_ORVEK_TRACK_STRUCTURE &row) {
     uint8_t submode; // subheader template's submode byte; 0 for none
   };
   static const Layout layouts[] = {
-      {kRowModeOther, 2352, false, false, false, true, false, 0, 0},
-      {1, 2352, true, true, false, true, true, 0, 0},
-      {1, 2048, false, false, false, true, false, 1, 0},
-      {2, 2352, true, true, true, true, true, 0, 0},
-      {2, 2336, false, false, true, true, true, 2, 0},
-      {2, 2048, false, false, false, true, false, 2, 0x08},
-      {2, 2324, false, false, false, true, false, 2, 0x28},
+      {kRowModeOther, kRawSectorBytes, false, false, false, true, false, 0, 0},
+      {1, kRawSectorBytes, true, true, false, true, true, 0, 0},
+      {1, kSectorBytes, false, false, false, true, false, 1, 0},
+      {2, kRawSectorBytes, true, true, true, true, true, 0, 0},
+      {2, kMode2SectorBytes, false, false, true, true, true, 2, 0},
+      {2, kSectorBytes, false, false, false, true, false, 2, 0x08},
+      {2, kForm2SectorBytes, false, false, false, true, false, 2, 0x28},
   };
   for (const Layout &l : layouts) {
     if (l.mode != row.Mode || l.size != row.StoredSectorSize)

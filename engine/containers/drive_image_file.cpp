@@ -5,20 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekisocdfile.h"
+#include "engine/containers/Torvekisocdfile.h"
 #include "platform/byte_order.h"
-#include "drive_list.h"
-#include "mmc_configuration.h"
-#include "mmc_disc_info.h"
-#include "mmc_toc.h"
-#include "mmc_unit.h"
-#include "raw_cd.h"
-#include "raw_image.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_configuration.h"
+#include "engine/device/mmc_disc_info.h"
+#include "engine/device/mmc_toc.h"
+#include "engine/device/mmc_unit.h"
+#include "engine/containers/raw_cd.h"
+#include "engine/containers/raw_image.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 constexpr uint32_t kAnswerBytes = 1024;
-constexpr uint32_t kLogical = 2048;
 
 _DRIVE_IMAGE_PATH ReadRecord(const char *path) {
   _DRIVE_IMAGE_PATH record;
@@ -115,7 +115,7 @@ bool LayOutTracks(_CDC_HANDLE1 *drive, std::vector<_ORVEK_TRACK_STRUCTURE> &rows
       return false;
     const int64_t start = int64_t(GetTrackRowAddress(row)) - kTrackOnePregap;
     row.Length = info.track_size;
-    row.DataOffset = start < 0 ? 0 : uint64_t(start) * 2352;
+    row.DataOffset = start < 0 ? 0 : uint64_t(start) * kRawSectorBytes;
     row.Mode = IsDataRow(row) ? info.data_mode : kRowModeOther;
     if (previous >= 0 && rows[size_t(previous)].Session == row.Session) {
       const _ORVEK_TRACK_STRUCTURE &before = rows[size_t(previous)];
@@ -209,8 +209,8 @@ bool OrvekRawCDImageFile::ReadPartialSector(uint32_t sector, uint8_t *user) {
   uint32_t offset = 0;
   if (FindTrackOfSector(sector, &offset) < 0)
     return false;
-  const uint64_t at = uint64_t(sector) * 2352 + offset;
-  return SeekRawFile(File, int64_t(at), 0) == 0 && ReadRawFile(user, 1, kLogical, File) == kLogical;
+  const uint64_t at = uint64_t(sector) * kRawSectorBytes + offset;
+  return SeekRawFile(File, int64_t(at), 0) == 0 && ReadRawFile(user, 1, kSectorBytes, File) == kSectorBytes;
 }
 
 size_t OrvekRawCDImageFile::Write(const void *buffer, size_t count) {
@@ -218,12 +218,12 @@ size_t OrvekRawCDImageFile::Write(const void *buffer, size_t count) {
     return 0;
   const uint8_t *in = static_cast<const uint8_t *>(buffer);
   size_t done = 0;
-  std::vector<uint8_t> sector(kLogical);
+  std::vector<uint8_t> sector(kSectorBytes);
   // A sector only partly covered is read, merged and written back whole.
   auto partial = [&]() {
-    const uint64_t s = Position / kLogical;
-    const uint32_t within = uint32_t(Position % kLogical);
-    const size_t n = std::min<size_t>(kLogical - within, count - done);
+    const uint64_t s = Position / kSectorBytes;
+    const uint32_t within = uint32_t(Position % kSectorBytes);
+    const size_t n = std::min<size_t>(kSectorBytes - within, count - done);
     if (s > 0xFFFFFFFFu || !ReadPartialSector(uint32_t(s), sector.data()))
       return false;
     std::memcpy(sector.data() + within, in + done, n);
@@ -233,16 +233,16 @@ size_t OrvekRawCDImageFile::Write(const void *buffer, size_t count) {
     done += n;
     return true;
   };
-  if (Position % kLogical != 0 && !partial())
+  if (Position % kSectorBytes != 0 && !partial())
     return done;
-  const size_t whole = (count - done) / kLogical;
+  const size_t whole = (count - done) / kSectorBytes;
   if (whole > 0) {
-    const uint64_t s = Position / kLogical;
+    const uint64_t s = Position / kSectorBytes;
     if (s + whole > 0xFFFFFFFFu)
       return done;
     const uint32_t written = WriteRandomSectors(disc_, uint32_t(s), uint32_t(whole), in + done, 0);
-    Position += uint64_t(written) * kLogical;
-    done += size_t(written) * kLogical;
+    Position += uint64_t(written) * kSectorBytes;
+    done += size_t(written) * kSectorBytes;
     if (written != whole)
       return done;
   }

@@ -1,11 +1,11 @@
-#include "flat_sectors.h"
+#include "engine/containers/flat_sectors.h"
+#include "platform/sector_geometry.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-constexpr uint32_t kRaw = 2352;
 }
 
 int64_t ClampedSeek(int64_t position, int64_t size, uint32_t offsetLow, int32_t offsetHigh, int whence) {
@@ -28,22 +28,22 @@ size_t ReadFlatSectors(int64_t position, int64_t viewSize, void *buffer, size_t 
   want = size_t(std::min<uint64_t>(want, uint64_t(viewSize - position)));
   uint8_t *out = static_cast<uint8_t *>(buffer);
   size_t done = 0;
-  uint64_t lba = uint64_t(position) / kRaw;
-  std::array<uint8_t, kRaw> scratch;
+  uint64_t lba = uint64_t(position) / kRawSectorBytes;
+  std::array<uint8_t, kRawSectorBytes> scratch;
   auto partial = [&](uint32_t from) {
     fetch(lba, 1, scratch.data());
-    const size_t n = std::min<size_t>(kRaw - from, want - done);
+    const size_t n = std::min<size_t>(kRawSectorBytes - from, want - done);
     std::memcpy(out + done, scratch.data() + from, n);
     done += n;
     ++lba;
   };
-  if (const uint32_t within = uint32_t(uint64_t(position) % kRaw); within != 0)
+  if (const uint32_t within = uint32_t(uint64_t(position) % kRawSectorBytes); within != 0)
     partial(within);
   batch = std::max<uint32_t>(batch, 1);
-  while (want - done >= kRaw) {
-    const uint32_t n = uint32_t(std::min<uint64_t>((want - done) / kRaw, batch));
+  while (want - done >= kRawSectorBytes) {
+    const uint32_t n = uint32_t(std::min<uint64_t>((want - done) / kRawSectorBytes, batch));
     fetch(lba, n, out + done);
-    done += size_t(n) * kRaw;
+    done += size_t(n) * kRawSectorBytes;
     lba += n;
   }
   if (done < want)

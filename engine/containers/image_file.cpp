@@ -1,8 +1,9 @@
 // OrvekImageFile: the common base of the track-table readers.
 #include <cstring>
 
-#include "Torvekisocdfile.h"
-#include "raw_image.h"
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/raw_image.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool OrvekImageFile::LoadDescriptor(const uint8_t *block) {
     track.TrackNumber = row.Point;
     track.Session = row.Session;
     track.Mode = CueModeOf(row);
-    track.StoredSectorSize = 2352;
+    track.StoredSectorSize = kRawSectorBytes;
     track.StartMinute = row.PMin;
     track.StartSecond = row.PSec;
     track.StartFrame = row.PFrame;

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisocdfile.h"
+#include "engine/containers/Torvekisocdfile.h"
 #include "platform/byte_order.h"
-#include "descriptor_files.h"
+#include "engine/containers/descriptor_files.h"
 #include "platform/text.h"
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -58,18 +59,18 @@ bool SetTrackLayout(_ORVEK_TRACK_STRUCTURE &row, OrvekRAWFile *data) {
   const uint32_t size = row.StoredSectorSize;
   if (!IsDataRow(row)) {
     row.Mode = kRowModeOther;
-    return size == 2352 && SetStoredLayout(row);
+    return size == kRawSectorBytes && SetStoredLayout(row);
   }
-  if (size == 2352) {
+  if (size == kRawSectorBytes) {
     uint8_t first[16];
     if (row.DataOffset > uint64_t(INT64_MAX) || SeekRawFile(data, int64_t(row.DataOffset), 0) != 0 ||
         ReadRawFile(first, 1, sizeof first, data) != sizeof first || std::memcmp(first, kSync, 12) != 0 ||
         (first[15] != 1 && first[15] != 2))
       return false;
     row.Mode = first[15];
-  } else if (size == 2048) {
+  } else if (size == kSectorBytes) {
     row.Mode = 1;
-  } else if (size == 2324) {
+  } else if (size == kForm2SectorBytes) {
     row.Mode = 2;
   } else {
     return false;

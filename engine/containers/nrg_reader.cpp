@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisocdfile.h"
+#include "engine/containers/Torvekisocdfile.h"
 #include "platform/byte_order.h"
-#include "descriptor_files.h"
-#include "raw_file.h"
+#include "engine/containers/descriptor_files.h"
+#include "engine/image/raw_file.h"
 
 namespace {
 

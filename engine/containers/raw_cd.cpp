@@ -1,20 +1,18 @@
-#include "raw_cd.h"
+#include "engine/containers/raw_cd.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "drive_list.h"
-#include "mmc_configuration.h"
-#include "mmc_performance.h"
-#include "mmc_read.h"
-#include "mmc_write.h"
-#include "flat_sectors.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_configuration.h"
+#include "engine/device/mmc_performance.h"
+#include "engine/device/mmc_read.h"
+#include "engine/device/mmc_write.h"
+#include "engine/containers/flat_sectors.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kRaw = 2352;
-constexpr uint32_t kBlock = 2048;
 
 // A maximum transfer below one sector would move nothing per command; one
 // sector per command is the least that makes progress.
@@ -49,7 +47,7 @@ bool OrvekRAWCD::Attach(_CDC_HANDLE1 *drive, uint32_t maxTransfer) {
   ScanDrives();
   uint32_t last = 0, blockLength = 0;
   // The view holds every block up to and including the last address.
-  Size = ReadCapacity(drive, last, blockLength) ? (int64_t(last) + 1) * kRaw : 0;
+  Size = ReadCapacity(drive, last, blockLength) ? (int64_t(last) + 1) * kRawSectorBytes : 0;
   Position = 0;
   ReadCdSupported = SupportsReadCd(drive) ? 1 : 0;
   MaxTransfer = maxTransfer;
@@ -70,24 +68,24 @@ int OrvekRAWCD::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
 size_t OrvekRAWCD::Read(void *buffer, size_t size, size_t count) {
   if (!Drive)
     return 0;
-  const size_t done = ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRaw),
+  const size_t done = ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRawSectorBytes),
                                       [this](uint64_t lba, uint32_t n, uint8_t *out) {
-                                        ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRaw, ReadCdSupported);
+                                        ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported);
                                       });
   Position += int64_t(done);
   return done;
 }
 
 bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd) {
-  count = std::min(count, length / kRaw);
-  if (readCd && ReadCDRaw(drive, lba, count, buffer, count * kRaw))
+  count = std::min(count, length / kRawSectorBytes);
+  if (readCd && ReadCDRaw(drive, lba, count, buffer, count * kRawSectorBytes))
     return true;
   uint8_t *sectors = static_cast<uint8_t *>(buffer);
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t *sector = sectors + size_t(i) * kRaw;
-    std::memset(sector, 0, kRaw);
-    if (!ReadBlocks(drive, lba + i, 1, sector + 16, kBlock))
-      std::memset(sector + 16, 0, kBlock);
+    uint8_t *sector = sectors + size_t(i) * kRawSectorBytes;
+    std::memset(sector, 0, kRawSectorBytes);
+    if (!ReadBlocks(drive, lba + i, 1, sector + 16, kSectorBytes))
+      std::memset(sector + 16, 0, kSectorBytes);
     WriteSyncAndHeader(sector, int64_t(lba) + i, 1);
     EncodeMode1Sector(sector);
   }
@@ -97,7 +95,7 @@ bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buf
 uint32_t WriteRandomSectors(OrvekRAWCD *disc, uint32_t lba, uint32_t count, const void *data, int streaming) {
   if (!disc || !disc->RandomWritable || count == 0 || !disc->Drive)
     return 0;
-  const uint32_t chunk = SectorsPerCommand(disc->MaxTransfer, kBlock);
+  const uint32_t chunk = SectorsPerCommand(disc->MaxTransfer, kSectorBytes);
   _CDC_PERFORMANCE performance;
   if (streaming == 1 && GetPerformance(disc->Drive, performance)) {
     _CDC_STREAMING_DESC desc;
@@ -112,7 +110,7 @@ uint32_t WriteRandomSectors(OrvekRAWCD *disc, uint32_t lba, uint32_t count, cons
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(chunk, count - done);
     // A refused write ends the run: the caller learns how much went to the disc.
-    if (!WriteBlocks(disc->Drive, int32_t(lba + done), n, bytes + size_t(done) * kBlock, n * kBlock))
+    if (!WriteBlocks(disc->Drive, int32_t(lba + done), n, bytes + size_t(done) * kSectorBytes, n * kSectorBytes))
       return done;
     done += n;
   }

@@ -7,8 +7,8 @@
 // blocks in place.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "raw_file.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/raw_file.h"
 
 class OrvekRAWCD : public OrvekRAWFile {
 public:

@@ -1,15 +1,15 @@
-#include "raw_image.h"
+#include "engine/containers/raw_image.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "flat_sectors.h"
+#include "engine/containers/flat_sectors.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRaw = 2352;
 constexpr uint32_t kFlatBatch = 42; // sectors per ReadCD of the flat file
 constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr uint32_t kC2Bytes = 294;
@@ -39,6 +39,19 @@ StoredPlaces PlacesOf(const _ORVEK_TRACK_STRUCTURE &row, uint32_t userBytes) {
   if (row.EdcEccStored != -1)
     p.edc = at;
   return p;
+}
+
+// A pregap sector of a data track of `mode` at lba: sync, header, zero user
+// data and its codes.
+void BuildPregapSector(uint8_t mode, int64_t lba, std::array<uint8_t, kRawSectorBytes> &sector) {
+  sector.fill(0);
+  std::memcpy(&sector[0], kSync, 12);
+  LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
+  sector[15] = mode;
+  if (mode == 2)
+    EncodeMode2Form1Sector(sector.data());
+  else
+    EncodeMode1Sector(sector.data());
 }
 
 } // namespace
@@ -152,7 +165,7 @@ bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
     source_ = given;
     given = nullptr;
   }
-  size_ = std::max<int64_t>(0, leadOut_ - trackOneStart_) * kRaw;
+  size_ = std::max<int64_t>(0, leadOut_ - trackOneStart_) * kRawSectorBytes;
   position_ = 0;
   return true;
 }
@@ -187,6 +200,76 @@ bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
   return ReadRawFile(out, 1, bytes, source_) == bytes;
 }
 
+// Builds data sector lba of row, stored at `stored`, in `sector`: the fields
+// the image keeps are read, the others made (header and subheader from the
+// row's templates, sync, EDC/ECC where asked and not stored). `mode` and
+// `form2` say its layout. false when the image cannot give what `flags`
+// asks or the sector is not of `expectedType`.
+bool OrvekRAWImage::BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t stored, int64_t lba, uint32_t flags,
+                                    uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector,
+                                    uint8_t &mode, bool &form2) {
+  // Header first: its mode byte says how the rest of the sector is laid out.
+  sector.fill(0);
+  StoredPlaces places = PlacesOf(row, 0);
+  const bool headerBuilt = places.header < 0;
+  if (!headerBuilt) {
+    if (!ReadStored(stored + places.header, &sector[12], 4))
+      return false;
+  } else {
+    LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
+    sector[15] = row.HeaderTemplate[3];
+  }
+  mode = sector[15];
+  form2 = false;
+  bool subheaderBuilt = false;
+  if (mode == 2) {
+    if (places.subheader >= 0) {
+      if (!ReadStored(stored + places.subheader, &sector[16], 8))
+        return false;
+    } else {
+      std::memcpy(&sector[16], row.SubheaderTemplate, 8);
+      subheaderBuilt = true;
+    }
+    form2 = (sector[18] & 0x20) != 0;
+    if (!(expectedType == kSectorAny || expectedType == kSectorMode2 ||
+          (expectedType == kSectorMode2Form1 && !form2) || (expectedType == kSectorMode2Form2 && form2)))
+      return false;
+  } else if (expectedType != kSectorAny && expectedType != kSectorMode1) {
+    return false;
+  }
+  const uint32_t userOffset = mode == 2 ? 24 : 16;
+  const uint32_t userBytes = mode == 2 ? (form2 ? kForm2SectorBytes : kSectorBytes) : kSectorBytes;
+  const uint32_t edcBytes = kRawSectorBytes - userOffset - userBytes;
+  places = PlacesOf(row, userBytes);
+
+  if (places.sync >= 0) {
+    if (!ReadStored(stored + places.sync, &sector[0], 12))
+      return false;
+  } else {
+    std::memcpy(&sector[0], kSync, 12);
+  }
+  const bool wantEdc = (flags & kFieldEdcEcc) != 0;
+  const bool computeEdc = wantEdc && (headerBuilt || subheaderBuilt || places.edc < 0);
+  if (places.user >= 0) {
+    if (!ReadStored(stored + places.user, &sector[userOffset], userBytes))
+      return false;
+  } else if ((flags & kFieldUserData) || computeEdc) {
+    return false;
+  }
+  if (computeEdc) {
+    if (mode == 2 && form2)
+      std::memset(&sector[2348], 0, 4);
+    else if (mode == 2)
+      EncodeMode2Form1Sector(sector.data());
+    else
+      EncodeMode1Sector(sector.data());
+  } else if ((wantEdc || (form2 && (flags & kFieldUserData))) && places.edc >= 0) {
+    if (!ReadStored(stored + places.edc, &sector[userOffset + userBytes], edcBytes))
+      return false;
+  }
+  return true;
+}
+
 bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_t bufferSize, uint32_t *sectorsDone,
                            uint32_t *bytesDone, uint32_t flags, uint32_t expectedType) {
   if (sectorsDone)
@@ -216,14 +299,14 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
     used += bytes;
   };
   const uint32_t c2 = WantsC2(flags) ? kC2Bytes : 0;
-  std::array<uint8_t, kRaw> sector{};
+  std::array<uint8_t, kRawSectorBytes> sector{};
   int64_t lba = int32_t(lba32);
 
   // The asked fields of the sector built in `sector`, in disc order.
   auto putFields = [&](uint8_t mode, bool form2) {
     const uint32_t userOffset = mode == 2 ? 24 : 16;
-    const uint32_t userBytes = mode == 2 ? (form2 ? 2324 : 2048) : 2048;
-    const uint32_t edcBytes = kRaw - userOffset - userBytes;
+    const uint32_t userBytes = mode == 2 ? (form2 ? kForm2SectorBytes : kSectorBytes) : kSectorBytes;
+    const uint32_t edcBytes = kRawSectorBytes - userOffset - userBytes;
     if (flags & kFieldSync)
       put(&sector[0], 12);
     if (flags & kFieldHeader)
@@ -255,97 +338,35 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
           // A data track's pregap holds sectors of the track's mode with
           // zero user data, so a raw copy carries valid headers for their
           // addresses (a recorder writing raw sectors checks them).
-          sector.fill(0);
-          std::memcpy(&sector[0], kSync, 12);
-          LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
-          sector[15] = row.Mode;
-          if (row.Mode == 2)
-            EncodeMode2Form1Sector(sector.data());
-          else
-            EncodeMode1Sector(sector.data());
+          BuildPregapSector(row.Mode, lba, sector);
           putFields(row.Mode, false);
           continue;
         }
         if (data && (flags & (kFieldUserData | kFieldEdcEcc)))
           return false;
-        put(nullptr, kRaw + c2);
+        put(nullptr, kRawSectorBytes + c2);
         if (!full)
           ++sectors;
         continue;
       }
       const uint64_t stored = row.DataOffset + uint64_t(lba - run.trackLba) * row.StoredSectorSize;
       if (!data) {
-        if (uint64_t(used) + kRaw + c2 > bufferSize) {
+        if (uint64_t(used) + kRawSectorBytes + c2 > bufferSize) {
           full = true;
           break;
         }
-        if (!ReadStored(stored, out + used, kRaw))
+        if (!ReadStored(stored, out + used, kRawSectorBytes))
           return false;
-        used += kRaw;
+        used += kRawSectorBytes;
         put(nullptr, c2);
         ++sectors;
         continue;
       }
 
-      // Header first: its mode byte says how the rest of the sector is laid out.
-      sector.fill(0);
-      StoredPlaces places = PlacesOf(row, 0);
-      const bool headerBuilt = places.header < 0;
-      if (!headerBuilt) {
-        if (!ReadStored(stored + places.header, &sector[12], 4))
-          return false;
-      } else {
-        LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
-        sector[15] = row.HeaderTemplate[3];
-      }
-      const uint8_t mode = sector[15];
-      bool subheaderBuilt = false, form2 = false;
-      if (mode == 2) {
-        if (places.subheader >= 0) {
-          if (!ReadStored(stored + places.subheader, &sector[16], 8))
-            return false;
-        } else {
-          std::memcpy(&sector[16], row.SubheaderTemplate, 8);
-          subheaderBuilt = true;
-        }
-        form2 = (sector[18] & 0x20) != 0;
-        if (!(expectedType == kSectorAny || expectedType == kSectorMode2 ||
-              (expectedType == kSectorMode2Form1 && !form2) || (expectedType == kSectorMode2Form2 && form2)))
-          return false;
-      } else if (expectedType != kSectorAny && expectedType != kSectorMode1) {
+      uint8_t mode = 0;
+      bool form2 = false;
+      if (!BuildDataSector(row, stored, lba, flags, expectedType, sector, mode, form2))
         return false;
-      }
-      const uint32_t userOffset = mode == 2 ? 24 : 16;
-      const uint32_t userBytes = mode == 2 ? (form2 ? 2324 : 2048) : 2048;
-      const uint32_t edcBytes = kRaw - userOffset - userBytes;
-      places = PlacesOf(row, userBytes);
-
-      if (places.sync >= 0) {
-        if (!ReadStored(stored + places.sync, &sector[0], 12))
-          return false;
-      } else {
-        std::memcpy(&sector[0], kSync, 12);
-      }
-      const bool wantEdc = (flags & kFieldEdcEcc) != 0;
-      const bool computeEdc = wantEdc && (headerBuilt || subheaderBuilt || places.edc < 0);
-      if (places.user >= 0) {
-        if (!ReadStored(stored + places.user, &sector[userOffset], userBytes))
-          return false;
-      } else if ((flags & kFieldUserData) || computeEdc) {
-        return false;
-      }
-      if (computeEdc) {
-        if (mode == 2 && form2)
-          std::memset(&sector[2348], 0, 4);
-        else if (mode == 2)
-          EncodeMode2Form1Sector(sector.data());
-        else
-          EncodeMode1Sector(sector.data());
-      } else if ((wantEdc || (form2 && (flags & kFieldUserData))) && places.edc >= 0) {
-        if (!ReadStored(stored + places.edc, &sector[userOffset + userBytes], edcBytes))
-          return false;
-      }
-
       putFields(mode, form2);
     }
     left = count - sectors;
@@ -364,10 +385,10 @@ size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
                                       [this](uint64_t lba, uint32_t n, uint8_t *out) {
                                         uint32_t got = 0;
-                                        if (!ReadCD(uint32_t(lba), n, out, n * kRaw, nullptr, &got,
+                                        if (!ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got,
                                                     kFieldsWholeSector, kSectorAny) ||
-                                            got != n * kRaw)
-                                          std::memset(out, 0, size_t(n) * kRaw);
+                                            got != n * kRawSectorBytes)
+                                          std::memset(out, 0, size_t(n) * kRawSectorBytes);
                                       });
   position_ += int64_t(done);
   return done;

@@ -5,11 +5,13 @@
 // the start of track 1, and as an MMC READ CD: any field of any sector,
 // read where the image stores it and built where it does not (sync, headers,
 // EDC/ECC, pregap zeros).
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "disc_descriptor.h"
-#include "raw_file.h"
+#include "engine/containers/disc_descriptor.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 // Expected sector types of ReadCD (MMC READ CD byte 1).
 enum : uint32_t {
@@ -74,6 +76,10 @@ private:
   struct Run;
   bool FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const;
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
+  // One data sector of a track, whole, as ReadCD hands out its fields.
+  bool BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t stored, int64_t lba, uint32_t flags,
+                       uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode,
+                       bool &form2);
 
   int64_t position_ = 0;
   int64_t size_ = 0;

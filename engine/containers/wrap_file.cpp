@@ -1,6 +1,6 @@
-#include "wrap_file.h"
+#include "engine/containers/wrap_file.h"
 
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 bool OrvekWrapFile::Open(const char *, const char *) { return false; }
 

@@ -4,7 +4,7 @@
 // OrvekFile, the read-ahead cache among it, can read it. Close forgets the
 // file without closing it; destroying a wrapper that still holds a file
 // closes and deletes that file, as every OrvekFile does.
-#include "container_base.h"
+#include "engine/image/container_base.h"
 
 class OrvekWrapFile : public OrvekFile {
 public:

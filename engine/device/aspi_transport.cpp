@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "device_message.h"
-#include "driver_resource.h"
+#include "engine/device/device_message.h"
+#include "engine/device/driver_resource.h"
 #include "platform/aspi.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/os_version.h"
-#include "transports.h"
+#include "engine/device/transports.h"
 
 namespace {
 

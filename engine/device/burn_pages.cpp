@@ -1,11 +1,11 @@
-#include "burn_pages.h"
+#include "engine/device/burn_pages.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cue_file.h"
-#include "mmc_performance.h"
-#include "msf.h"
+#include "engine/image/cue_file.h"
+#include "engine/device/mmc_performance.h"
+#include "engine/device/msf.h"
 
 namespace {
 

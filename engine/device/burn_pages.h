@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cdc_records.h"
-#include "disc_descriptor.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/containers/disc_descriptor.h"
+#include "engine/device/mmc_records.h"
 
 class OrvekCUEFile;
 

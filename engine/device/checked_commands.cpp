@@ -1,11 +1,11 @@
-#include "checked_commands.h"
+#include "engine/device/checked_commands.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "platform/byte_order.h"
-#include "mmc_request.h"
-#include "mmc_write.h"
+#include "engine/device/mmc_request.h"
+#include "engine/device/mmc_write.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // data from the drive as a refusal.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/device/mmc_records.h"
 
 bool CheckedSynchronizeCache(_CDC_HANDLE1 *drive);
 bool CheckedCloseTrackSession(_CDC_HANDLE1 *drive, bool closeTrack, bool closeSession, uint16_t track);

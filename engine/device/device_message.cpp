@@ -1,4 +1,4 @@
-#include "device_message.h"
+#include "engine/device/device_message.h"
 
 #include <atomic>
 #include <cstdio>

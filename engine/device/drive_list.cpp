@@ -1,4 +1,4 @@
-#include "drive_list.h"
+#include "engine/device/drive_list.h"
 
 #include <atomic>
 #include <string>
@@ -7,7 +7,8 @@
 #include "platform/critical_section.h"
 #include "platform/os_version.h"
 #include "platform/spti.h"
-#include "transports.h"
+#include "engine/device/transports.h"
+#include "platform/sector_geometry.h"
 
 uint8_t PlatformIsNT = 0;
 
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kLayerStarted = 256;
 // A maximum transfer below one raw CD sector would give reads of no whole
 // sector; such a report is raised to one sector.
-constexpr uint32_t kMinTransfer = 2352;
 constexpr int kDriveListStep = 28;
 constexpr int kHandleListStep = 512;
 constexpr size_t kComparedNameBytes = 24;
@@ -161,8 +161,8 @@ bool AddDrive(uint32_t kind, intptr_t value, _CDC_CDROM_INFO &record) {
     if (SameDriveName(listed.name, record.name))
       return false;
   }
-  if (record.max_transfer < kMinTransfer)
-    record.max_transfer = kMinTransfer;
+  if (record.max_transfer < kRawSectorBytes)
+    record.max_transfer = kRawSectorBytes;
   _CDC_HANDLE1 *handle = new _CDC_HANDLE1{kind, value};
   layer.handles.Add(handle);
   record.handle = handle;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "cdc_records.h"
-#include "growable_array.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
 
 // 1 on Windows NT, 0 on Windows 9x; set by InitDeviceLayer.
 extern uint8_t PlatformIsNT;

@@ -1,4 +1,4 @@
-#include "driver_resource.h"
+#include "engine/device/driver_resource.h"
 
 #include "platform/file.h"
 #include "resources/resource_lookup.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "driver_resource.h"
-#include "drive_list.h"
+#include "engine/device/driver_resource.h"
+#include "engine/device/drive_list.h"
 #include "platform/cdc_driver.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/os_version.h"
-#include "transports.h"
+#include "engine/device/transports.h"
 
 namespace {
 

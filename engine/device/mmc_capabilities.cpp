@@ -1,9 +1,9 @@
-#include "mmc_capabilities.h"
+#include "engine/device/mmc_capabilities.h"
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "drive_list.h"
-#include "mmc_request.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_request.h"
 
 namespace {
 

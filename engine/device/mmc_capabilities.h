@@ -2,9 +2,9 @@
 // MODE SENSE page 0x2A: what the drive reads and writes, and its speeds.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "growable_array.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
+#include "engine/device/mmc_records.h"
 
 // The capabilities page without the DVD flags. False when not sent or the
 // page is not in the answer. Sends nothing before the layer starts.

@@ -1,12 +1,12 @@
-#include "mmc_configuration.h"
+#include "engine/device/mmc_configuration.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "mmc_request.h"
+#include "engine/device/mmc_request.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // GET CONFIGURATION: the drive's profiles and its current features.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "growable_array.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
+#include "engine/device/mmc_records.h"
 
 // Feature codes the system asks about.
 enum : uint16_t {

@@ -2,8 +2,8 @@
 // READ DISC INFORMATION and READ TRACK INFORMATION.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/device/mmc_records.h"
 
 // Address types of READ TRACK INFORMATION.
 enum : uint8_t { kTrackByLba = 0, kTrackByNumber = 1, kTrackBySession = 2 };

@@ -1,10 +1,10 @@
-#include "mmc_format.h"
+#include "engine/device/mmc_format.h"
 
 #include <algorithm>
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "mmc_request.h"
+#include "engine/device/mmc_request.h"
 
 bool ReadFormatCapacities(_CDC_HANDLE1 *drive, _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> &list) {
   list.Clear();

@@ -2,9 +2,9 @@
 // Formatting and blanking rewritable media.
 #include <cstdint>
 
-#include "cdc_records.h"
-#include "growable_array.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
+#include "engine/device/mmc_records.h"
 
 // READ FORMAT CAPACITIES: element 0 the current/maximum capacity, then the
 // formattable descriptors. The list is cleared first. False when not sent

@@ -1,8 +1,8 @@
-#include "mmc_performance.h"
+#include "engine/device/mmc_performance.h"
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "mmc_request.h"
+#include "engine/device/mmc_request.h"
 
 bool GetPerformance(_CDC_HANDLE1 *drive, _CDC_PERFORMANCE &performance) {
   performance = _CDC_PERFORMANCE();

@@ -1,7 +1,7 @@
 #pragma once
 // GET PERFORMANCE and SET STREAMING: write speeds of the current medium.
-#include "cdc_records.h"
-#include "mmc_records.h"
+#include "engine/device/cdc_records.h"
+#include "engine/device/mmc_records.h"
 
 // The first write-speed descriptor of GET PERFORMANCE, in a zeroed record.
 // False when not sent or the answer's data length is below 20.

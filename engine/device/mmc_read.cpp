@@ -1,11 +1,11 @@
-#include "mmc_read.h"
+#include "engine/device/mmc_read.h"
 
 #include <algorithm>
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "drive_list.h"
-#include "mmc_request.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_request.h"
 
 namespace {
 // The count fields of READ(10) and READ CD are 16 and 24 bits wide.
@@ -29,7 +29,7 @@ bool ReadCapacity(_CDC_HANDLE1 *drive, uint32_t &last_lba, uint32_t &block_lengt
 }
 
 bool ReadBlocks(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length) {
-  count = std::min({count, length / kUserBlockSize, kMaxRead10Blocks});
+  count = std::min({count, length / kSectorBytes, kMaxRead10Blocks});
   if (count == 0)
     return true;
   MmcRequest request(kDirectionIn, 10, {0x28});
@@ -40,7 +40,7 @@ bool ReadBlocks(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer,
 }
 
 bool ReadCDRaw(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length) {
-  count = std::min({count, length / kRawSectorSize, kMaxReadCdSectors});
+  count = std::min({count, length / kRawSectorBytes, kMaxReadCdSectors});
   if (count == 0)
     return true;
   MmcRequest request(kDirectionIn, 12, {0xBE, 0x00});

@@ -2,10 +2,8 @@
 // Reading a disc: capacity, user-data blocks, raw sectors, sector headers.
 #include <cstdint>
 
-#include "cdc_records.h"
-
-constexpr uint32_t kUserBlockSize = 2048;
-constexpr uint32_t kRawSectorSize = 2352;
+#include "engine/device/cdc_records.h"
+#include "platform/sector_geometry.h"
 
 // READ CAPACITY: the last logical block address (not a count) and the block
 // length. True when sent with good status and no sense; the outputs are left

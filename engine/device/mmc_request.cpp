@@ -1,9 +1,9 @@
-#include "mmc_request.h"
+#include "engine/device/mmc_request.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "drive_list.h"
+#include "engine/device/drive_list.h"
 
 MmcRequest::MmcRequest(uint32_t direction, uint32_t cdb_length, std::initializer_list<uint8_t> cdb,
                        bool with_sense) {

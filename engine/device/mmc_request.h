@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "answer_bytes.h"
-#include "cdc_records.h"
+#include "engine/device/answer_bytes.h"
+#include "engine/device/cdc_records.h"
 
 class MmcRequest {
 public:

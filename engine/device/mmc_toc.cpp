@@ -1,12 +1,12 @@
-#include "mmc_toc.h"
+#include "engine/device/mmc_toc.h"
 
 #include <cstring>
 #include <vector>
 
-#include "answer_bytes.h"
+#include "engine/device/answer_bytes.h"
 #include "platform/byte_order.h"
-#include "drive_list.h"
-#include "mmc_request.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_request.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // information and the raw answer of any format.
 #include <cstdint>
 
-#include "buffer_ptr.h"
-#include "cdc_records.h"
-#include "growable_array.h"
-#include "mmc_records.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/device/cdc_records.h"
+#include "engine/image/growable_array.h"
+#include "engine/device/mmc_records.h"
 
 // READ TOC format 0 from track first (callers pass 1), once with LBA and
 // once with MSF addresses. On success first and last are the answer's

@@ -1,8 +1,8 @@
-#include "mmc_unit.h"
+#include "engine/device/mmc_unit.h"
 
 #include "platform/byte_order.h"
-#include "drive_list.h"
-#include "mmc_request.h"
+#include "engine/device/drive_list.h"
+#include "engine/device/mmc_request.h"
 
 bool TestUnitReady(_CDC_HANDLE1 *drive, uint8_t &ready) {
   if (!DeviceLayerState())

@@ -2,7 +2,7 @@
 // Unit-level commands: readiness, tray, speed, cache, mode pages.
 #include <cstdint>
 
-#include "cdc_records.h"
+#include "engine/device/cdc_records.h"
 
 // TEST UNIT READY. ready = 1 when the unit answers without sense, 0 on NOT
 // READY (sense key 2), which still returns true; false otherwise (ready is

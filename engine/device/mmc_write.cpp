@@ -1,7 +1,7 @@
-#include "mmc_write.h"
+#include "engine/device/mmc_write.h"
 
 #include "platform/byte_order.h"
-#include "mmc_request.h"
+#include "engine/device/mmc_request.h"
 #include "platform/clock.h"
 
 namespace {

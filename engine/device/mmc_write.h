@@ -2,7 +2,7 @@
 // Recording: blocks, track reservation, closing, cue sheets.
 #include <cstdint>
 
-#include "cdc_records.h"
+#include "engine/device/cdc_records.h"
 
 // WRITE(10) of count blocks at lba (negative addresses of the lead-in gap
 // are sent as they are). Sent again after a short pause while the drive

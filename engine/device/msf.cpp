@@ -1,4 +1,4 @@
-#include "msf.h"
+#include "engine/device/msf.h"
 
 namespace {
 constexpr uint32_t kFramesPerSecond = 75;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/spti.h"
-#include "transports.h"
+#include "engine/device/transports.h"
 
 namespace {
 constexpr uint32_t kInquiryAllocation = 255;

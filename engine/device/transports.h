@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cdc_records.h"
+#include "engine/device/cdc_records.h"
 
 namespace platform {
 struct AspiExecScsiCommand;

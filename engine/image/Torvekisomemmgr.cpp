@@ -1,4 +1,4 @@
-#include "Torvekisomemmgr.h"
+#include "engine/image/Torvekisomemmgr.h"
 
 #include <limits>
 #include <new>
@@ -7,7 +7,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "iso_error.h"
+#include "engine/image/iso_error.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ void Hand(_SECTOR_EXTENT **extent_out, uint32_t *start_out, _SECTOR_EXTENT *e) {
 
 } // namespace
 
-OrvekISOMemMgr::OrvekISOMemMgr(OrvekISOControl *image, uint32_t capacity)
-    : image_(image), capacity_(capacity) {
+OrvekISOMemMgr::OrvekISOMemMgr(OrvekISOControl *, uint32_t capacity) : capacity_(capacity) {
   Reset();
 }
 

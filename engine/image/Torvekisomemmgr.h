@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/critical_section.h"
+#include "platform/sector_geometry.h"
 
 class OrvekISOControl;
 
@@ -40,9 +41,10 @@ static_assert(sizeof(_SECTOR_EXTENT) == 48);
 class OrvekISOMemMgr {
 public:
   // Byte counts are turned into sectors of this size.
-  static constexpr uint32_t kSectorBytes = 2048;
+  static constexpr uint32_t kSectorBytes = ::kSectorBytes;
 
-  // An allocator over [0, capacity) with everything free.
+  // An allocator over [0, capacity) with everything free. The image it
+  // serves is named by the interface; the allocator needs no link back.
   OrvekISOMemMgr(OrvekISOControl *image, uint32_t capacity);
   // Deletes every record; extents handed out become invalid.
   ~OrvekISOMemMgr();
@@ -76,7 +78,6 @@ public:
   // The sector after the highest used run, 0 when nothing is used. Returns 0.
   int GetEndSector(uint32_t *sector);
 
-  OrvekISOControl *GetImage() const { return image_; }
   uint32_t GetCapacity() const { return capacity_; }
   uint32_t GetUsedSectors();
   uint32_t GetFreeSectors();
@@ -131,7 +132,6 @@ private:
   void RecycleRecord(_SECTOR_EXTENT *extent);
   static constexpr size_t kRecordsPerBlock = 1024;
 
-  OrvekISOControl *image_;
   uint32_t capacity_;
   platform::CriticalSection lock_;  // guards every field below and all records
   _SECTOR_EXTENT *first_ = nullptr; // address chain head

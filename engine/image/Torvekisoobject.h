@@ -12,16 +12,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Torvekisomemmgr.h"
-#include "buffer_ptr.h"
-#include "container_base.h"
-#include "growable_array.h"
-#include "iso_error.h"
-#include "node_arena.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/container_base.h"
+#include "engine/image/growable_array.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/node_arena.h"
 #include "platform/file_times.h"
 #include "platform/tracked_thread.h"
-#include "sector_reader.h"
-#include "udf_volume.h"
+#include "engine/image/sector_reader.h"
+#include "engine/image/udf_volume.h"
+#include "platform/sector_geometry.h"
 
 class OrvekISONodeTree;
 class OrvekFile;
@@ -177,7 +178,7 @@ public:
   OrvekFile *Reader = nullptr;           // owned container of an opened image
   uint32_t VolumeSpaceSize = 0;
   char Label[33] = {};                   // at most 32 characters
-  uint32_t SectorSize = 2048;
+  uint32_t SectorSize = kSectorBytes;
   uint32_t SectorMask = 2047;
   uint32_t PrimarySector = 0;
   uint32_t BootRecordSector = 0;

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "image_node.h"
+#include "engine/image/image_node.h"
 #include "platform/file_times.h"
+#include "platform/sector_geometry.h"
 
 class OrvekISONodeFile;
 class ExtractOutput;
@@ -33,7 +34,7 @@ struct _FIND_DATA {
 class OrvekISONodeFile : public OrvekISONodeObject {
 public:
   // Extraction copies in chunks of 64 sectors.
-  static constexpr uint32_t kChunkBytes = 64 * 2048;
+  static constexpr uint32_t kChunkBytes = 64 * kSectorBytes;
 
   OrvekISONodeFile(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name);
   // Tells a provider that the node goes (code 3). Sectors are given back by

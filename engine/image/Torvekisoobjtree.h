@@ -6,8 +6,8 @@
 // folders, and extracts itself with everything below it.
 #include <cstdint>
 
-#include "image_node.h"
-#include "sibling_names.h"
+#include "engine/image/image_node.h"
+#include "engine/image/sibling_names.h"
 
 class OrvekISONodeFile;
 struct _FIND_DATA;

@@ -1,4 +1,4 @@
-#include "bcd.h"
+#include "engine/image/bcd.h"
 
 uint8_t BcdIncrement(uint8_t v) {
   uint8_t w = uint8_t(v + 1);

@@ -1,11 +1,11 @@
-#include "bin_container.h"
+#include "engine/image/bin_container.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "descriptor_scan.h"
-#include "raw_file.h"
+#include "engine/image/descriptor_scan.h"
+#include "engine/image/raw_file.h"
 #include "platform/sector_encoding.h"
 
 namespace {

@@ -6,13 +6,14 @@
 // wrote gets its sync, header, subheader, EDC and ECC rebuilt at Close.
 #include <cstdint>
 
-#include "block_mapping.h"
-#include "container_base.h"
-#include "sector_ranges.h"
+#include "engine/image/block_mapping.h"
+#include "engine/image/container_base.h"
+#include "engine/image/sector_ranges.h"
+#include "platform/sector_geometry.h"
 
 class OrvekBINFile : public OrvekFile {
 public:
-  static constexpr uint32_t kStoredSectorBytes = 2352;
+  static constexpr uint32_t kStoredSectorBytes = kRawSectorBytes;
   // Descriptor offsets of the two layouts this container can frame: the
   // user data of stored sector 16 behind sync, header (and subheader).
   static constexpr uint32_t kMode1Offset = 16 * kStoredSectorBytes + 16;
@@ -48,7 +49,7 @@ public:
   bool Finish();
 
   uint64_t DescriptorOffset = kMode2Form1Offset; // 0 after Close
-  uint32_t LogicalSectorSize = 2048;
+  uint32_t LogicalSectorSize = kSectorBytes;
   uint64_t Position = 0; // logical byte position
   uint8_t Written = 0;   // set by Create and by every Write that stores bytes: Close pads and frames
 

@@ -1,39 +1,38 @@
-#include "block_mapping.h"
+#include "engine/image/block_mapping.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint64_t kSector = 2048;
-
 // One step of a transfer: up to the end of the current logical sector.
 size_t PieceAt(uint64_t position, size_t left) {
-  return size_t(std::min<uint64_t>(left, kSector - position % kSector));
+  return size_t(std::min<uint64_t>(left, kSectorBytes - position % kSectorBytes));
 }
 
 } // namespace
 
 uint64_t MappedFileOffset(const BlockMapping &mapping, uint64_t position) {
-  const uint64_t sector = position / kSector;
-  return (sector - 16) * mapping.BlockSize + mapping.DescriptorOffset + position % kSector;
+  const uint64_t sector = position / kSectorBytes;
+  return (sector - 16) * mapping.BlockSize + mapping.DescriptorOffset + position % kSectorBytes;
 }
 
 uint64_t MappedBlockIndex(const BlockMapping &mapping, uint64_t position) {
-  return position / kSector - 16 + mapping.DescriptorOffset / mapping.BlockSize;
+  return position / kSectorBytes - 16 + mapping.DescriptorOffset / mapping.BlockSize;
 }
 
 uint64_t MappedLogicalSize(const BlockMapping &mapping, uint64_t fileLength) {
   // A sector counts once its user data is all there: the last stored sector
   // of a raw file ends with parity behind its data, so the bytes after the
   // descriptor offset are short of a whole block for it.
-  if (fileLength < mapping.DescriptorOffset + kSector)
+  if (fileLength < mapping.DescriptorOffset + kSectorBytes)
     return kSystemAreaBytes;
-  const uint64_t sectors = (fileLength - mapping.DescriptorOffset - kSector) / mapping.BlockSize + 1;
-  return kSystemAreaBytes + sectors * kSector;
+  const uint64_t sectors = (fileLength - mapping.DescriptorOffset - kSectorBytes) / mapping.BlockSize + 1;
+  return kSystemAreaBytes + sectors * kSectorBytes;
 }
 
 uint64_t StoredFileLength(OrvekRAWFile *file) {
@@ -51,9 +50,9 @@ int SeekMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t positio
     return SeekRawFile(file, int64_t(0), 0);
   // Positions are not clamped; one whose place lies past any file offset
   // cannot be reached.
-  const uint64_t index = position / kSector - 16;
-  if (mapping.BlockSize == 0 || mapping.DescriptorOffset > uint64_t(INT64_MAX) - kSector ||
-      index > (uint64_t(INT64_MAX) - mapping.DescriptorOffset - kSector) / mapping.BlockSize)
+  const uint64_t index = position / kSectorBytes - 16;
+  if (mapping.BlockSize == 0 || mapping.DescriptorOffset > uint64_t(INT64_MAX) - kSectorBytes ||
+      index > (uint64_t(INT64_MAX) - mapping.DescriptorOffset - kSectorBytes) / mapping.BlockSize)
     return 1;
   return SeekRawFile(file, int64_t(MappedFileOffset(mapping, position)), 0);
 }

@@ -8,16 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include "platform/sector_geometry.h"
 
 class OrvekRAWFile;
 
 struct BlockMapping {
   uint64_t DescriptorOffset = 0; // file offset where logical sector 16 begins
-  uint32_t BlockSize = 2048;     // bytes from one stored sector to the next
+  uint32_t BlockSize = kSectorBytes;    // bytes from one stored sector to the next
 };
 
 // Logical bytes without a stored place.
-inline constexpr uint64_t kSystemAreaBytes = 16 * 2048;
+inline constexpr uint64_t kSystemAreaBytes = 16 * kSectorBytes;
 
 // File offset of a logical position at or past the system area.
 uint64_t MappedFileOffset(const BlockMapping &mapping, uint64_t position);

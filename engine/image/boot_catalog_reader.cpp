@@ -1,17 +1,17 @@
-#include "boot_catalog_reader.h"
+#include "engine/image/boot_catalog_reader.h"
 
 #include <array>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "boot_records.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/boot_records.h"
 #include "platform/byte_order.h"
-#include "iso_error.h"
+#include "engine/image/iso_error.h"
 #include "platform/text.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = kLogicalSectorBytes;
 constexpr uint32_t kEntry = 32;
 constexpr uint32_t kLargestFloppy = 2949120;
 
@@ -22,7 +22,7 @@ bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
 bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes) {
   switch (mediaType & 0x0F) {
   case 0:
-    bytes = sectorCount == 0 ? 2048 : uint32_t(sectorCount) * 512;
+    bytes = sectorCount == 0 ? kSectorBytes : uint32_t(sectorCount) * 512;
     return true;
   case 1:
     bytes = 1228800;
@@ -40,7 +40,7 @@ bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes) {
 
 int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
   info = BootCatalogInfo();
-  std::array<uint8_t, kSector> record{}, catalog{}, first{};
+  std::array<uint8_t, kSectorBytes> record{}, catalog{}, first{};
   if (int code = read(17, 1, record.data()))
     return code;
   // The system identifier is compared up to its terminating zero, so a
@@ -62,20 +62,20 @@ int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
   info.DefaultSector = get_le32(initial + 8);
   if ((initial[1] & 0x0F) == 0 && read(info.DefaultSector, 1, first.data()) == 0 && HasBootInfoTable(first.data())) {
     uint64_t length = get_le32(first.data() + 16);
-    length = (length + kSector - 1) / kSector * kSector;
+    length = (length + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
     info.DefaultSize = uint32_t(length > kLargestFloppy ? kLargestFloppy : length);
   }
 
   // Section headers and entries, within this one sector.
   uint32_t at = 64;
-  while (at + kEntry < kSector) {
+  while (at + kEntry < kSectorBytes) {
     uint8_t header = catalog[at];
     if (header != 0x90 && header != 0x91)
       break;
     uint32_t entries = get_le16(catalog.data() + at + 2);
     at += kEntry;
     bool bad = false;
-    for (uint32_t e = 0; e < entries && at + kEntry <= kSector && !bad; ++e) {
+    for (uint32_t e = 0; e < entries && at + kEntry <= kSectorBytes && !bad; ++e) {
       const uint8_t *entry = catalog.data() + at;
       BootSectionEntry section;
       if (!IsBootIndicator(entry[0]) || !BootImageBytes(entry[1], get_le16(entry + 6), section.Size)) {
@@ -87,9 +87,9 @@ int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
       info.Sections.push_back(section);
       at += kEntry;
       // Extension entries (0x44) follow while their "more" bit (0x20) says so.
-      if (at + kEntry <= kSector && catalog[at] == 0x44) {
+      if (at + kEntry <= kSectorBytes && catalog[at] == 0x44) {
         for (bool more = true; more;) {
-          if (at + kEntry > kSector || catalog[at] != 0x44) {
+          if (at + kEntry > kSectorBytes || catalog[at] != 0x44) {
             bad = true;
             break;
           }

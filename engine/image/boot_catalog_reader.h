@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sector_reader.h"
+#include "engine/image/sector_reader.h"
 
 class OrvekISOControl;
 

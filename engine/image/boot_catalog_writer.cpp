@@ -6,20 +6,18 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekoutputcontrol.h"
-#include "boot_records.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/image/boot_records.h"
 #include "platform/byte_order.h"
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 // Boot images are copied this many sectors at a time.
 constexpr uint32_t kChunkSectors = 64;
 constexpr const char kIdString[] = "OrvekISO Boot Record";
-
-uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSector - 1) / kSector); }
 
 bool IsFloppySize(uint64_t bytes) { return bytes == 1228800 || bytes == 1474560 || bytes == 2949120; }
 
@@ -27,17 +25,17 @@ bool IsFloppySize(uint64_t bytes) { return bytes == 1228800 || bytes == 1474560 
 // last sector is zeroed; a loader with a boot information table learns its
 // new place.
 int CopyBootFile(OrvekOuputControl *control, OrvekRAWFile *file, uint64_t length, uint32_t first, uint32_t sectors) {
-  std::vector<uint8_t> buffer(size_t(kChunkSectors) * kSector);
+  std::vector<uint8_t> buffer(size_t(kChunkSectors) * kSectorBytes);
   for (uint32_t done = 0; done < sectors;) {
     const uint32_t chunk = std::min(kChunkSectors, sectors - done);
-    const uint64_t offset = uint64_t(done) * kSector;
-    const size_t bytes = size_t(std::min<uint64_t>(uint64_t(chunk) * kSector, length - offset));
+    const uint64_t offset = uint64_t(done) * kSectorBytes;
+    const size_t bytes = size_t(std::min<uint64_t>(uint64_t(chunk) * kSectorBytes, length - offset));
     if (ReadRawFile(buffer.data(), 1, bytes, file) != bytes)
       return ISO_ERR_READ;
-    std::memset(buffer.data() + bytes, 0, size_t(chunk) * kSector - bytes);
+    std::memset(buffer.data() + bytes, 0, size_t(chunk) * kSectorBytes - bytes);
     if (done == 0 && !IsFloppySize(length))
       PatchBootInfoTable(buffer.data(), first, sectors);
-    const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSector, uint64_t(chunk) * kSector);
+    const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSectorBytes, uint64_t(chunk) * kSectorBytes);
     if (written != 0)
       return written;
     done += chunk;
@@ -80,10 +78,10 @@ int OrvekISOControl::CopyImageSectors(OrvekOuputControl *control, uint32_t targe
   std::vector<uint8_t> buffer;
   for (uint32_t done = 0; done < count;) {
     const uint32_t chunk = std::min(kChunkSectors, count - done);
-    buffer.resize(size_t(chunk) * kSector);
+    buffer.resize(size_t(chunk) * kSectorBytes);
     if (const int read = ReadSectors(source + done, chunk, buffer.data()))
       return read;
-    if (const int written = control->WriteAt(buffer.data(), uint64_t(target + done) * kSector, buffer.size()))
+    if (const int written = control->WriteAt(buffer.data(), uint64_t(target + done) * kSectorBytes, buffer.size()))
       return written;
     done += chunk;
   }
@@ -96,13 +94,13 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
   if (!bootFile && control->WriteAll == 0)
     return ReadSectors(BootRecordSector, 1, descriptor);
 
-  std::memset(descriptor, 0, kSector);
+  std::memset(descriptor, 0, kSectorBytes);
   if (!control->Allocator && bootFile)
     ReleaseBootExtents();
   OrvekISOMemMgr *allocator = control->RunAllocator();
   if (!allocator)
     return ISO_ERR_NO_SPACE;
-  std::vector<uint8_t> catalog(kSector, 0);
+  std::vector<uint8_t> catalog(kSectorBytes, 0);
   uint32_t catalogSector = 0, imageSector = 0;
 
   if (bootFile) {
@@ -123,7 +121,7 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
       FillValidationEntry(catalog.data());
       FillDefaultEntry(catalog.data() + kBootEntryBytes, BootMediaType, imageSector, BootLoadSegment, BootSectorCount,
                        BootSystemType);
-      result = control->WriteAt(catalog.data(), uint64_t(catalogSector) * kSector, kSector);
+      result = control->WriteAt(catalog.data(), uint64_t(catalogSector) * kSectorBytes, kSectorBytes);
     }
     if (result == 0)
       result = CopyBootFile(control, file, uint64_t(length), imageSector, sectors);
@@ -133,8 +131,8 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
   } else {
     if (const int read = ReadSectors(BootCatalogSector, 1, catalog.data()))
       return read;
-    BootImageSize = std::max<uint32_t>(1, SectorsFor(BootImageSize)) * kSector;
-    const uint32_t sectors = BootImageSize / kSector;
+    BootImageSize = std::max<uint32_t>(1, SectorsFor(BootImageSize)) * kSectorBytes;
+    const uint32_t sectors = BootImageSize / kSectorBytes;
     int result = allocator->Allocate(nullptr, &catalogSector, 1);
     if (result == 0)
       result = allocator->Allocate(nullptr, &imageSector, sectors);
@@ -144,11 +142,11 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
     FillValidationEntry(catalog.data());
     put_le32(catalog.data() + kBootEntryBytes + 8, imageSector);
 
-    std::vector<uint8_t> first(kSector);
+    std::vector<uint8_t> first(kSectorBytes);
     if ((result = ReadSectors(BootImageSector, 1, first.data())) != 0)
       return result;
     PatchBootInfoTable(first.data(), imageSector, sectors);
-    if ((result = control->WriteAt(first.data(), uint64_t(imageSector) * kSector, kSector)) != 0)
+    if ((result = control->WriteAt(first.data(), uint64_t(imageSector) * kSectorBytes, kSectorBytes)) != 0)
       return result;
     if (sectors > 1 && (result = CopyImageSectors(control, imageSector + 1, BootImageSector + 1, sectors - 1)) != 0)
       return result;
@@ -159,12 +157,12 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
       if ((result = allocator->Allocate(nullptr, &entrySector, entrySectors)) != 0)
         return result;
       // The offsets come from the catalog as read, within its one sector.
-      if (BootEntryOffsets[i] + 4 <= kSector)
+      if (BootEntryOffsets[i] + 4 <= kSectorBytes)
         put_le32(catalog.data() + BootEntryOffsets[i], entrySector);
       if ((result = CopyImageSectors(control, entrySector, BootEntrySectors[i], entrySectors)) != 0)
         return result;
     }
-    if ((result = control->WriteAt(catalog.data(), uint64_t(catalogSector) * kSector, kSector)) != 0)
+    if ((result = control->WriteAt(catalog.data(), uint64_t(catalogSector) * kSectorBytes, kSectorBytes)) != 0)
       return result;
   }
   BuildBootRecordDescriptor(descriptor, catalogSector);

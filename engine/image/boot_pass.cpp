@@ -1,6 +1,6 @@
 // The El Torito pass of a save: the boot catalog and boot image(s) go to new
 // places and the boot record descriptor is kept for the descriptor set.
-#include "save_run.h"
+#include "engine/writer/save_run.h"
 
 int WriteBootPass(SaveRun &run) {
   if (!run.Image.HasBootImage())

@@ -1,13 +1,13 @@
-#include "boot_records.h"
+#include "engine/image/boot_records.h"
 
 #include <cstring>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 // Where a boot information table says the primary volume descriptor lies.
 constexpr uint32_t kPrimaryDescriptorSector = 16;
 
@@ -15,7 +15,7 @@ constexpr uint32_t kPrimaryDescriptorSector = 16;
 
 void BuildBootRecordDescriptor(uint8_t *descriptor, uint32_t catalogSector) {
   static const char kSystem[] = "EL TORITO SPECIFICATION";
-  std::memset(descriptor, 0, kSector);
+  std::memset(descriptor, 0, kSectorBytes);
   descriptor[0] = 0;
   std::memcpy(descriptor + 1, "CD001", 5);
   descriptor[6] = 1;
@@ -34,7 +34,7 @@ bool PatchBootInfoTable(uint8_t *firstSector, uint32_t imageSector, uint32_t ima
   if (!HasBootInfoTable(firstSector))
     return false;
   const uint64_t length = get_le32(firstSector + 16);
-  if ((length + kSector - 1) / kSector != imageSectors)
+  if ((length + kSectorBytes - 1) / kSectorBytes != imageSectors)
     return false;
   put_le32(firstSector + 12, imageSector);
   return true;

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "boot_records.h"
-#include "image_node.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/boot_records.h"
+#include "engine/image/image_node.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr uint32_t kChunkSectors = 64;
 // The catalog and the boot record descriptor a boot file brings along.
 constexpr int64_t kBootFileOverheadSectors = 2;
@@ -31,7 +31,7 @@ int WriteImageSectors(OrvekISOControl &image, OrvekRAWFile *file, uint32_t first
   std::vector<uint8_t> buffer;
   for (uint32_t done = 0; done < count;) {
     const uint32_t chunk = std::min(kChunkSectors, count - done);
-    buffer.resize(size_t(chunk) * kSector);
+    buffer.resize(size_t(chunk) * kSectorBytes);
     if (const int read = image.ReadSectors(first + done, chunk, buffer.data()))
       return read;
     if (WriteRawFile(buffer.data(), 1, buffer.size(), file) != buffer.size())
@@ -110,7 +110,7 @@ int OrvekISOControl::ExportBootImage(const char *path, int) {
   OrvekRAWFile *file = OpenRawFile(path, "wb");
   if (!file)
     return ISO_ERR_CREATE_FILE;
-  const int result = WriteImageSectors(*this, file, BootImageSector, (BootImageSize + kSector - 1) / kSector);
+  const int result = WriteImageSectors(*this, file, BootImageSector, (BootImageSize + kSectorBytes - 1) / kSectorBytes);
   CloseRawFile(file);
   // A half-written export is not left behind looking like a boot image.
   if (result != 0)

@@ -1,9 +1,9 @@
-#include "cif_container.h"
+#include "engine/image/cif_container.h"
 
 #include <vector>
 
-#include "descriptor_scan.h"
-#include "raw_file.h"
+#include "engine/image/descriptor_scan.h"
+#include "engine/image/raw_file.h"
 
 OrvekCIFFile::~OrvekCIFFile() {
   if (IsOpen())

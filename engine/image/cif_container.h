@@ -6,8 +6,9 @@
 // as 2048-byte logical sectors.
 #include <cstdint>
 
-#include "block_mapping.h"
-#include "container_base.h"
+#include "engine/image/block_mapping.h"
+#include "engine/image/container_base.h"
+#include "platform/sector_geometry.h"
 
 class OrvekCIFFile : public OrvekFile {
 public:
@@ -15,8 +16,8 @@ public:
   static constexpr uint64_t kSearchLimit = 4 << 20;
   // Spacings outside [2048, 2352] are refused: a stored sector cannot be
   // smaller than its user data, nor larger than a raw CD sector.
-  static constexpr uint32_t kMinBlockSize = 2048;
-  static constexpr uint32_t kMaxBlockSize = 2352;
+  static constexpr uint32_t kMinBlockSize = kSectorBytes;
+  static constexpr uint32_t kMaxBlockSize = kRawSectorBytes;
 
   OrvekCIFFile() = default;
   ~OrvekCIFFile() override;
@@ -42,8 +43,8 @@ public:
   bool Finish();
 
   uint64_t DescriptorOffset = 0; // 0 after Close
-  uint32_t LogicalSectorSize = 2048;
-  uint32_t BlockSize = 2048;
+  uint32_t LogicalSectorSize = kSectorBytes;
+  uint32_t BlockSize = kSectorBytes;
   uint64_t Position = 0;
   uint8_t Written = 0; // set by every Write that stores bytes: Close pads
 

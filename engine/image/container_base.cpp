@@ -1,6 +1,6 @@
-#include "container_base.h"
+#include "engine/image/container_base.h"
 
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 OrvekFile::~OrvekFile() {
   // Close is virtual, but a derived part is gone by now: derived containers

@@ -1,16 +1,15 @@
-#include "cue_file.h"
+#include "engine/image/cue_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "raw_file.h"
-#include "raw_sector_map.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/raw_sector_map.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kLogical = 2048;
 
 bool IsDataMode(uint32_t mode) { return mode == CUE_MODE_1 || mode == CUE_MODE_2; }
 
@@ -81,7 +80,7 @@ bool OrvekCUEFile::Open(const char *path, const char *) {
 }
 
 bool OrvekCUEFile::ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out) {
-  return ReadRawSectorBytes(File, stored, RawUserDataOffset(mode), 0, out, kLogical) == kLogical;
+  return ReadRawSectorBytes(File, stored, RawUserDataOffset(mode), 0, out, kSectorBytes) == kSectorBytes;
 }
 
 uint64_t OrvekCUEFile::StoredSectors() {
@@ -116,7 +115,7 @@ bool OrvekCUEFile::MountOpenDataFile() {
 
   // Which data tracks carry an ISO 9660 volume, and the session of the last.
   int32_t proposal = 1, noted = 0;
-  std::array<uint8_t, kLogical> sector{};
+  std::array<uint8_t, kSectorBytes> sector{};
   for (_CUE_TRACK_INFO &track : Tracks) {
     if (!IsDataMode(track.Mode))
       continue;
@@ -140,7 +139,7 @@ bool OrvekCUEFile::MountOpenDataFile() {
   }
   // The stream's length is what the stored sectors give, so readers that
   // bound their requests by it see the whole image.
-  Length = uint64_t(SectorCount) * kLogical;
+  Length = uint64_t(SectorCount) * kSectorBytes;
   Position = 0;
   return true;
 }
@@ -155,7 +154,7 @@ bool OrvekCUEFile::LoadTrackVolumeDescriptors(int32_t session) {
   if (!first || !IsDataMode(first->Mode) || !File)
     return false;
   uint64_t s = uint64_t(first->StartSector) + 16;
-  std::array<uint8_t, kLogical> sector{};
+  std::array<uint8_t, kSectorBytes> sector{};
   auto mount = [&]() {
     if (MountedDescriptors.GetCount() >= kMaxMountedDescriptors)
       return false;
@@ -195,9 +194,9 @@ size_t OrvekCUEFile::Read(void *buffer, size_t count) {
   uint8_t *out = static_cast<uint8_t *>(buffer);
   size_t done = 0;
   while (done < count && File) {
-    uint64_t logical = Position / kLogical;
-    uint32_t within = uint32_t(Position % kLogical);
-    size_t piece = std::min<size_t>(count - done, kLogical - within);
+    uint64_t logical = Position / kSectorBytes;
+    uint32_t within = uint32_t(Position % kSectorBytes);
+    size_t piece = std::min<size_t>(count - done, kSectorBytes - within);
     uint32_t offset = 0;
     if (logical > 0xFFFFFFFFu || FindTrackOfSector(uint32_t(logical), &offset) < 0)
       break;
@@ -227,13 +226,13 @@ int OrvekCUEFile::Seek(int64_t offset, int whence) {
   else if (whence == 1)
     base = int64_t(Position);
   else if (whence == 2)
-    base = int64_t(std::min<uint64_t>(StoredSectors(), SectorCount) * kLogical);
+    base = int64_t(std::min<uint64_t>(StoredSectors(), SectorCount) * kSectorBytes);
   else
     return 1;
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return 1;
   uint64_t target = uint64_t(base + offset);
-  uint64_t end = uint64_t(SectorCount) * kLogical;
+  uint64_t end = uint64_t(SectorCount) * kSectorBytes;
   Position = target > end ? end : target;
   return 0;
 }

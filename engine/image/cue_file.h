@@ -16,9 +16,10 @@
 #include <cstdint>
 #include <string>
 
-#include "container_base.h"
-#include "cue_sheet.h"
-#include "growable_array.h"
+#include "engine/image/container_base.h"
+#include "engine/image/cue_sheet.h"
+#include "engine/image/growable_array.h"
+#include "platform/sector_geometry.h"
 
 class OrvekCUEFile : public OrvekFile {
 public:
@@ -58,7 +59,7 @@ public:
 
   std::string DataFilePath;                          // the data file named by FILE; empty when none
   _Array<_CUE_TRACK_INFO> Tracks{28};                // one row per TRACK line
-  _Array<std::array<uint8_t, 2048>> MountedDescriptors{1};
+  _Array<std::array<uint8_t, kSectorBytes>> MountedDescriptors{1};
   uint64_t Position = 0;                             // logical read position
   uint32_t SectorCount = 0;                          // stored sectors in the data file
   std::string ErrorText;                             // why the last Open failed

@@ -1,10 +1,11 @@
-#include "cue_sheet.h"
+#include "engine/image/cue_sheet.h"
 
 #include <cstring>
 #include <vector>
 
 #include "platform/text.h"
-#include "tokenizer.h"
+#include "engine/image/tokenizer.h"
+#include "platform/sector_geometry.h"
 
 void SetTrackStart(_CUE_TRACK_INFO &track, uint32_t sector) {
   track.StartSector = sector;
@@ -156,7 +157,7 @@ private:
       return Fail("unsupported track type " + type);
     if (mode != CUE_MODE_AUDIO) {
       uint32_t size;
-      if (!Expect('/') || !Number(size) || size != 2352)
+      if (!Expect('/') || !Number(size) || size != kRawSectorBytes)
         return Fail("only 2352-byte sectors are supported");
     }
     if (session_ == 0)
@@ -166,7 +167,7 @@ private:
     row.TrackNumber = int32_t(n);
     row.Session = session_;
     row.Mode = mode;
-    row.StoredSectorSize = 2352;
+    row.StoredSectorSize = kRawSectorBytes;
     tracks_.Add(row);
     last_track_ = int32_t(n);
     return true;

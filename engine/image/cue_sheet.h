@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "growable_array.h"
+#include "engine/image/growable_array.h"
 
 // Track modes of a track row.
 enum : uint32_t { CUE_MODE_AUDIO = 0, CUE_MODE_0 = 1, CUE_MODE_1 = 2, CUE_MODE_2 = 3 };

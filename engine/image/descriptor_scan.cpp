@@ -1,9 +1,9 @@
-#include "descriptor_scan.h"
+#include "engine/image/descriptor_scan.h"
 
 #include <cstring>
 #include <vector>
 
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 namespace {
 

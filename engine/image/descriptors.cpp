@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ namespace {
 constexpr char kProductBanner[] = "OrvekISO 0.1 - Copyright (C) the OrvekISO developers";
 static_assert(sizeof kProductBanner - 1 <= 64, "the Joliet layout holds a banner of at most 64 characters");
 
-constexpr size_t kDescriptorBytes = 2048;
 // Field places shared by both descriptors.
 constexpr size_t kSystemId = 8, kVolumeId = 40, kEscapes = 88, kBlockSize = 128, kVolumeSetId = 190,
                  kPublisherId = 318, kPreparerId = 446, kApplicationId = 574, kCopyrightId = 702,
@@ -23,11 +23,11 @@ constexpr size_t kSystemId = 8, kVolumeId = 40, kEscapes = 88, kBlockSize = 128,
 constexpr size_t kIdBytes = 32, kLongIdBytes = 128, kFileIdBytes = 37, kDateBytes = 17;
 
 void StartDescriptor(uint8_t *descriptor, uint8_t type) {
-  std::memset(descriptor, 0, kDescriptorBytes);
+  std::memset(descriptor, 0, kSectorBytes);
   descriptor[0] = type;
   std::memcpy(descriptor + 1, "CD001", 5);
   descriptor[6] = 1;
-  put_both16(descriptor + kBlockSize, 2048);
+  put_both16(descriptor + kBlockSize, kSectorBytes);
   descriptor[kStructureVersion] = 1;
 }
 

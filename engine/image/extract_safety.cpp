@@ -1,4 +1,4 @@
-#include "extract_safety.h"
+#include "engine/image/extract_safety.h"
 
 #include <cstring>
 #include <filesystem>

@@ -9,19 +9,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
 #include "platform/byte_order.h"
-#include "extract_safety.h"
-#include "iso_error.h"
-#include "iso_container.h"
-#include "iso_file_time.h"
+#include "engine/image/extract_safety.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/iso_container.h"
+#include "engine/image/iso_file_time.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kChunkSectors = 64;
 // Names tried for the working file before the extraction gives up.
 constexpr int kWorkingNameAttempts = 64;

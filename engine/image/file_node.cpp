@@ -2,10 +2,10 @@
 // only add the file's own steps to the node base.
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "iso_error.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 
 OrvekISONodeFile::OrvekISONodeFile(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name)
     : OrvekISONodeObject(image), Parent(parent) {

@@ -2,15 +2,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "raw_file.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSectorBytes = 2048;
 
 // The range [offset, offset + count) lies within size.
 bool InRange(uint64_t offset, uint32_t count, uint32_t size) { return offset + count <= size; }

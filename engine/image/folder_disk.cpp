@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "iso_error.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "platform/directory.h"
 
 namespace {

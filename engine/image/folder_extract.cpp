@@ -1,11 +1,11 @@
 // Extracting a folder with everything below it.
 #include <string>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "extract_safety.h"
-#include "image_node.h"
-#include "iso_error.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/extract_safety.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
 
 int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
                                     uintptr_t user) {

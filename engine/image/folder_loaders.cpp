@@ -12,16 +12,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "susp.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/susp.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr int kRecordMinimum = 34;
 constexpr int kExtentOffset = 2;
 constexpr int kFlagsOffset = 25;
@@ -237,13 +237,13 @@ int OrvekISONodeTree::ReadXboxDirectory() {
     // Padding is 0xFF bytes; an entry's left-subtree offset may well begin
     // with one byte 0xFF, but never is 0xFFFF.
     if (data[position] == kXboxEnd && data[position + 1] == kXboxEnd) {
-      position = (position / 2048 + 1) * 2048;
+      position = (position / kSectorBytes + 1) * kSectorBytes;
       continue;
     }
     const uint8_t *at = data + position;
     const size_t end = position + kXboxEntryFixed + at[kXboxNameLengthOffset];
     const size_t next = (end + 3) & ~size_t(3);
-    if (next > size || (end - 1) / 2048 != position / 2048)
+    if (next > size || (end - 1) / kSectorBytes != position / kSectorBytes)
       break;
     OrvekISONodeObject *child = NewLoadedChild(at[kXboxAttributeOffset] & kXboxDirectory);
     AttachOrNoteSkipped(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped

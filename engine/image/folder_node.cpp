@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "iso_error.h"
-#include "node_background_delete.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/node_background_delete.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSectorBytes = 2048;
 
 // A directory record never crosses a sector: one that would pass the next
 // sector boundary starts the next sector.

@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "alloc_array.h"
+#include "engine/image/alloc_array.h"
 
 template <typename T> class _Array {
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "element alignment beyond what array new gives");

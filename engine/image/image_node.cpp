@@ -1,4 +1,4 @@
-#include "image_node.h"
+#include "engine/image/image_node.h"
 
 #include <climits>
 #include <cstring>
@@ -7,14 +7,15 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "extract_safety.h"
-#include "iso_error.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/extract_safety.h"
+#include "engine/image/iso_error.h"
 #include "platform/file.h"
 #include "platform/file_times.h"
 #include "platform/text.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ int OrvekISONodeObject::LoadFromDisk(const char *path) {
   SourcePath = MakeText(path);
   Attributes = 0;
   if (folder) {
-    Size = 2048;
+    Size = kSectorBytes;
     Attributes = NODE_ATTR_FOLDER;
   } else {
     Size = uint32_t(bytes);
@@ -262,7 +263,7 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
       }
     }
   } else {
-    Size = 2048;
+    Size = kSectorBytes;
     result = Image->AddUsedBytes(Size);
   }
   if (result != 0)

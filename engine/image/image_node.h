@@ -10,11 +10,11 @@
 #include <new>
 #include <string>
 
-#include "Torvekisomemmgr.h"
-#include "buffer_ptr.h"
-#include "growable_array.h"
-#include "held_extents.h"
-#include "node_arena.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/growable_array.h"
+#include "engine/image/held_extents.h"
+#include "engine/image/node_arena.h"
 
 class OrvekISOControl;
 class OrvekISONodeObject;

@@ -1,12 +1,13 @@
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "Torvekisoobjtree.h"
-#include "container_base.h"
-#include "image_node.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/container_base.h"
+#include "engine/image/image_node.h"
 #include "platform/clock.h"
+#include "platform/sector_geometry.h"
 
 OrvekISOControl::OrvekISOControl() : Allocator(this, kCapacity), ImagePath(1024), BootFilePath(1024) {
   // Joliet keeps whatever it holds across Reset; every user calls NewImage
@@ -37,7 +38,7 @@ void OrvekISOControl::Reset() {
   Reader = nullptr;
   VolumeSpaceSize = 0;
   std::memset(Label, 0, sizeof Label);
-  SectorSize = 2048;
+  SectorSize = kSectorBytes;
   SectorMask = 2047;
   PrimarySector = BootRecordSector = SupplementarySector = TerminatorSector = 0;
   JolietPresent = 0;
@@ -146,8 +147,8 @@ int OrvekISOControl::NewImage() {
   }
   SetModified(0);
 
-  uint8_t primary[2048];
-  uint8_t joliet[2048];
+  uint8_t primary[kSectorBytes];
+  uint8_t joliet[kSectorBytes];
   BuildDefaultPrimaryDescriptor(primary);
   BuildDefaultJolietDescriptor(joliet);
   CopyIdentifiersFromDescriptor(primary, Identifiers[0]);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
 #include "platform/text.h"
 

@@ -1,17 +1,17 @@
-#include "iso_container.h"
+#include "engine/image/iso_container.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 // A volume descriptor candidate is tested on 7 bytes: type, 5-byte
 // identifier, version.
 constexpr size_t kProbe = 7;
-constexpr size_t kChunk = 2048;
 
 enum class Probe { None, Skip, Accept, Refuse };
 
@@ -45,8 +45,8 @@ OrvekISOFile::~OrvekISOFile() {
 }
 
 int64_t OrvekISOFile::FindDescriptorSet() {
-  uint8_t buffer[kChunk];
-  size_t have = ReadRawFile(buffer, 1, kChunk, File); // bytes valid in buffer
+  uint8_t buffer[kSectorBytes];
+  size_t have = ReadRawFile(buffer, 1, kSectorBytes, File); // bytes valid in buffer
   int64_t base = 0;                                   // file offset of buffer[0]
   int64_t readPosition = int64_t(have);
   for (;;) {
@@ -63,14 +63,14 @@ int64_t OrvekISOFile::FindDescriptorSet() {
         return -1;
       }
     }
-    if (have < kChunk || readPosition >= kSearchLimit)
+    if (have < kSectorBytes || readPosition >= kSearchLimit)
       return -1;
     // Keep the untested tail in front, so a signature across two chunks is
     // still seen, and read the next chunk behind it.
     const size_t keep = have - positions;
     std::memmove(buffer, buffer + positions, keep);
     base += int64_t(positions);
-    const size_t got = ReadRawFile(buffer + keep, 1, kChunk - keep, File);
+    const size_t got = ReadRawFile(buffer + keep, 1, kSectorBytes - keep, File);
     readPosition += int64_t(got);
     have = keep + got;
   }

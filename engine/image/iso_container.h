@@ -5,12 +5,13 @@
 // place, so the stream always has its first descriptor at logical byte 32768.
 #include <cstdint>
 
-#include "container_base.h"
+#include "engine/image/container_base.h"
+#include "platform/sector_geometry.h"
 
 class OrvekISOFile : public OrvekFile {
 public:
   // Logical byte of the first volume descriptor: 16 sectors of system area.
-  static constexpr int64_t kDescriptorStart = 16 * 2048;
+  static constexpr int64_t kDescriptorStart = 16 * kSectorBytes;
   // Descriptors are looked for only in front of this file offset.
   static constexpr int64_t kSearchLimit = 1 << 20;
 
@@ -37,7 +38,7 @@ public:
   bool LocateRun(uint64_t offset, uint64_t count, int &descriptor, int64_t &fileOffset) const;
 
   int64_t HeaderOffset = 0;    // file offset of the first descriptor; 32768 when plain
-  uint32_t SectorSize = 2048;
+  uint32_t SectorSize = kSectorBytes;
   uint64_t LogicalPosition = 0; // stream position while mapped
 
 private:

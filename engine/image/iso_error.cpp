@@ -1,4 +1,4 @@
-#include "iso_error.h"
+#include "engine/image/iso_error.h"
 
 #include <cstring>
 

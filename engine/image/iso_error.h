@@ -4,7 +4,7 @@
 // name here (250 + a UDF tag-check kind).
 #include <cstdint>
 
-#include "buffer_ptr.h"
+#include "engine/image/buffer_ptr.h"
 
 enum ISO_ERROR : int {
   ISO_ERR_SUCCESS = 0,

@@ -1,4 +1,4 @@
-#include "iso_file_time.h"
+#include "engine/image/iso_file_time.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "node_arena.h"
+#include "engine/image/node_arena.h"
 
 #include <climits>
 #include <cstring>

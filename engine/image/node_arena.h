@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "buffer_ptr.h"
+#include "engine/image/buffer_ptr.h"
 
 class NodeArena {
 public:

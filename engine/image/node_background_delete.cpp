@@ -1,8 +1,8 @@
-#include "node_background_delete.h"
+#include "engine/image/node_background_delete.h"
 
-#include "Torvekisoobject.h"
-#include "background_delete.h"
-#include "image_node.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/background_delete.h"
+#include "engine/image/image_node.h"
 
 void DeleteNodeInBackground(OrvekISONodeObject *node) {
   if (!node)

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "image_node.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/image_node.h"
 #include "platform/text.h"
 
 std::string GetNodePath(const OrvekISONodeObject *node, bool isoNames) {

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
-#include "image_node.h"
-#include "iso_error.h"
-#include "iso_file_time.h"
-#include "susp.h"
-#include "system_use_copy.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/iso_file_time.h"
+#include "engine/image/susp.h"
+#include "engine/image/system_use_copy.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ constexpr int kXboxNameLengthOffset = 13;
 constexpr int kXboxNameOffset = 14;
 constexpr uint8_t kXboxDirectory = 0x10;
 constexpr uint8_t kXboxHidden = 0x02;
-
-uint32_t SectorsFor(uint32_t bytes) { return bytes / 2048 + (bytes % 2048 != 0); }
 
 // ISO 9660 and Joliet identifiers of files end in a version suffix (";1"),
 // and an ISO 9660 name without an extension keeps the separating dot

@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
-#include "image_node.h"
-#include "iso_error.h"
-#include "iso_file_time.h"
-#include "udf_text.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/iso_file_time.h"
+#include "engine/image/udf_text.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -77,29 +78,11 @@ private:
   std::vector<_SECTOR_EXTENT *> held_;
 };
 
-} // namespace
-
-int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
-  if (!descriptor)
-    return ISO_ERR_BAD_FILE_ENTRY;
-  UdfVolume &udf = Image->UdfState;
-  const SectorReader read = Image->MakeSectorReader();
-  const uint32_t blockSize = udf.UdfBlockSize;
-  if (blockSize == 0)
-    return ISO_ERR_UDF_BAD_ADDRESS;
-
-  // 0. The name, from the identifier, before anything can fail: an entry
-  // that cannot be read is reported under it.
-  if (rootFlag != 1) {
-    const uint32_t identifierLength = descriptor[kFidIdentifierLength];
-    const uint32_t implementationLength = get_le16(descriptor + kFidImplementationLength);
-    Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
-  }
-
-  // 1. Follow the ICB (through indirect entries) to the file entry.
-  LongAd icb = ReadLongAd(rootFlag == 1 ? descriptor : descriptor + kFidIcb);
-  std::vector<uint8_t> entry;
-  uint32_t entryLength = 0;
+// Follows the ICB `icb` (through indirect entries) to the file entry, read
+// whole into `entry`; icb ends as the entry's own. 0 or the code of the
+// failed read or tag check.
+int FollowIcb(UdfVolume &udf, const SectorReader &read, uint32_t blockSize, LongAd &icb, std::vector<uint8_t> &entry,
+              uint32_t &entryLength) {
   for (int hop = 0;; ++hop) {
     if (hop > kMaxIndirections)
       return ISO_ERR_UDF_UNEXPECTED_TAG;
@@ -123,26 +106,20 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
       return check;
     icb = ReadLongAd(entry.data() + 36);
   }
-  UdfEntryLayout layout;
-  if (!UdfFileEntryLayout(entry.data(), entry.size(), layout))
-    return ISO_ERR_UDF_BAD_ADDRESS;
+  return 0;
+}
 
-  // 2. The file entry's own sectors.
-  Reservations reservations(Image->Allocator);
-  uint32_t entrySector = 0;
-  int result = udf.MapUdfBlock(entrySector, icb.Block, icb.Partition);
-  if (result != 0)
-    return result;
-  _SECTOR_EXTENT *entryExtent = nullptr;
-  result = reservations.Reserve(entrySector, std::max<uint32_t>(entryLength, 1), &entryExtent);
-  if (result != 0)
-    return result;
-
-  // 3. The extents of the data, following allocation extent descriptors.
+// Reserves the sectors of an entry's data, following its allocation extent
+// descriptors (each chained block is reserved too), into `dataExtents`;
+// `dataStart` is the first data sector, left alone when the data is
+// embedded. Chained blocks go into `loadedChains` (the root's into a set of
+// its own). 0 or the code of the first failure.
+int ReserveDataExtents(UdfVolume &udf, const SectorReader &read, uint32_t blockSize, const std::vector<uint8_t> &entry,
+                       const UdfEntryLayout &layout, const LongAd &icb, bool isRoot,
+                       std::unordered_set<uint64_t> &loadedChains, Reservations &reservations,
+                       std::vector<_SECTOR_EXTENT *> &dataExtents, uint32_t &dataStart, bool &haveStart) {
   const uint32_t form = get_le16(entry.data() + 34) & 7;
-  uint32_t dataStart = 0;
-  bool haveStart = false;
-  std::vector<_SECTOR_EXTENT *> dataExtents;
+  int result = 0;
   if (form == kShortForm || form == kLongForm) {
     const size_t adSize = form == kShortForm ? 8 : 16;
     std::vector<uint8_t> area(entry.begin() + layout.AllocationOffset,
@@ -155,7 +132,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
     // crafted entry would each walk again, is refused. The root, loaded
     // before its tree's claims are reset, keeps its own.
     std::unordered_set<uint64_t> rootChain;
-    std::unordered_set<uint64_t> &chainBlocks = rootFlag == 1 ? rootChain : Image->LoadedDirectories;
+    std::unordered_set<uint64_t> &chainBlocks = isRoot ? rootChain : loadedChains;
     size_t at = 0;
     while (at + adSize <= area.size()) {
       const uint8_t *ad = area.data() + at;
@@ -206,6 +183,78 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
       }
     }
   }
+  return 0;
+}
+
+// The modification time of a file entry as the node's date, in UTC: a
+// local time with its offset from Greenwich (in minutes, 12 bits signed;
+// -2047 for none) is moved.
+void ReadModificationDate(const std::vector<uint8_t> &entry, uint8_t *date) {
+  const uint8_t *stamp =
+      entry.data() + (get_le16(entry.data()) == kTagExtendedFileEntry ? kExtendedEntryModified : kFileEntryModified);
+  date[0] = uint8_t(get_le16(stamp + 2) - 1900);
+  std::memcpy(date + 1, stamp + 4, 5);
+  const uint16_t typeAndZone = get_le16(stamp);
+  const int zone = int(typeAndZone & 0x0FFF) - ((typeAndZone & 0x0800) ? 0x1000 : 0);
+  if ((typeAndZone >> 12) == 1 && zone != 0 && zone >= -1440 && zone <= 1440) {
+    const uint8_t recorded[7] = {date[0], date[1], date[2], date[3], date[4], date[5], 0};
+    platform::FileTime time;
+    if (ConvertIsoDateToFileTime(recorded, &time) == 0) {
+      time.seconds -= int64_t(zone) * 60;
+      ConvertFileTimeToIsoDate(time, date);
+    }
+  }
+}
+
+} // namespace
+
+int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
+  if (!descriptor)
+    return ISO_ERR_BAD_FILE_ENTRY;
+  UdfVolume &udf = Image->UdfState;
+  const SectorReader read = Image->MakeSectorReader();
+  const uint32_t blockSize = udf.UdfBlockSize;
+  if (blockSize == 0)
+    return ISO_ERR_UDF_BAD_ADDRESS;
+
+  // 0. The name, from the identifier, before anything can fail: an entry
+  // that cannot be read is reported under it.
+  if (rootFlag != 1) {
+    const uint32_t identifierLength = descriptor[kFidIdentifierLength];
+    const uint32_t implementationLength = get_le16(descriptor + kFidImplementationLength);
+    Name = MakeText(UdfIdentifierToText(descriptor + kFidFixedBytes + implementationLength, identifierLength));
+  }
+
+  // 1. Follow the ICB (through indirect entries) to the file entry.
+  LongAd icb = ReadLongAd(rootFlag == 1 ? descriptor : descriptor + kFidIcb);
+  std::vector<uint8_t> entry;
+  uint32_t entryLength = 0;
+  const int followed = FollowIcb(udf, read, blockSize, icb, entry, entryLength);
+  if (followed != 0)
+    return followed;
+  UdfEntryLayout layout;
+  if (!UdfFileEntryLayout(entry.data(), entry.size(), layout))
+    return ISO_ERR_UDF_BAD_ADDRESS;
+
+  // 2. The file entry's own sectors.
+  Reservations reservations(Image->Allocator);
+  uint32_t entrySector = 0;
+  int result = udf.MapUdfBlock(entrySector, icb.Block, icb.Partition);
+  if (result != 0)
+    return result;
+  _SECTOR_EXTENT *entryExtent = nullptr;
+  result = reservations.Reserve(entrySector, std::max<uint32_t>(entryLength, 1), &entryExtent);
+  if (result != 0)
+    return result;
+
+  // 3. The extents of the data, following allocation extent descriptors.
+  uint32_t dataStart = 0;
+  bool haveStart = false;
+  std::vector<_SECTOR_EXTENT *> dataExtents;
+  result = ReserveDataExtents(udf, read, blockSize, entry, layout, icb, rootFlag == 1, Image->LoadedDirectories,
+                              reservations, dataExtents, dataStart, haveStart);
+  if (result != 0)
+    return result;
   // 4. Data embedded in the entry lies in the entry's own sector.
   if (!haveStart)
     dataStart = entrySector;
@@ -215,7 +264,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   if (informationLength > 0xFFFFFFFFu)
     return ISO_ERR_FILE_TOO_LARGE;
   const uint32_t size = uint32_t(informationLength);
-  const uint32_t sectors = size / 2048 + (size % 2048 != 0);
+  const uint32_t sectors = SectorsFor(size);
   // 7. The data counts as used.
   result = Image->AddUsedSectors(sectors);
   if (result != 0)
@@ -243,22 +292,8 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   else
     Attributes = (descriptor[kFidCharacteristics] & kFidDirectory) ? uint32_t(NODE_ATTR_FOLDER) : 0u;
 
-  // 9. The modification time, kept in UTC: a local time with its offset
-  // from Greenwich (in minutes, 12 bits signed; -2047 for none) is moved.
-  const uint8_t *stamp =
-      entry.data() + (get_le16(entry.data()) == kTagExtendedFileEntry ? kExtendedEntryModified : kFileEntryModified);
-  Date[0] = uint8_t(get_le16(stamp + 2) - 1900);
-  std::memcpy(Date + 1, stamp + 4, 5);
-  const uint16_t typeAndZone = get_le16(stamp);
-  const int zone = int(typeAndZone & 0x0FFF) - ((typeAndZone & 0x0800) ? 0x1000 : 0);
-  if ((typeAndZone >> 12) == 1 && zone != 0 && zone >= -1440 && zone <= 1440) {
-    const uint8_t recorded[7] = {Date[0], Date[1], Date[2], Date[3], Date[4], Date[5], 0};
-    platform::FileTime time;
-    if (ConvertIsoDateToFileTime(recorded, &time) == 0) {
-      time.seconds -= int64_t(zone) * 60;
-      ConvertFileTimeToIsoDate(time, Date);
-    }
-  }
+  // 9. The modification time, kept in UTC.
+  ReadModificationDate(entry, Date);
   FinishRecordLoad();
   return 0;
 }

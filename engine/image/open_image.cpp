@@ -1,26 +1,26 @@
-#include "open_image.h"
+#include "engine/image/open_image.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "Torvekisocdfile.h"
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "boot_catalog_reader.h"
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/boot_catalog_reader.h"
 #include "platform/byte_order.h"
-#include "cue_file.h"
-#include "iso_error.h"
+#include "engine/image/cue_file.h"
+#include "engine/image/iso_error.h"
 #include "platform/text.h"
-#include "reader_factory.h"
-#include "susp.h"
-#include "volume_scan.h"
-#include "volume_serial.h"
+#include "engine/image/reader_factory.h"
+#include "engine/image/susp.h"
+#include "engine/image/volume_scan.h"
+#include "engine/image/volume_serial.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = kLogicalSectorBytes;
 constexpr const char *kXboxLabel = "XBOX DVD";
 // How a UDF tree that failed to load is named among the skipped entries.
 constexpr const char *kUdfRootNote = "(the UDF file system's root folder)";
@@ -61,7 +61,7 @@ int LoadXboxRoot(OrvekISOControl &image, const uint8_t *header) {
   image.Root->SetName(kXboxLabel);
   if (result == 0) {
     SetLabel(image, kXboxLabel);
-    uint8_t primary[kSector], joliet[kSector];
+    uint8_t primary[kSectorBytes], joliet[kSectorBytes];
     image.BuildDefaultPrimaryDescriptor(primary);
     image.BuildDefaultJolietDescriptor(joliet);
     CopyIdentifiersFromDescriptor(primary, image.Identifiers[0]);
@@ -75,18 +75,18 @@ int LoadXboxRoot(OrvekISOControl &image, const uint8_t *header) {
 int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   image.AddUsedSectors(int64_t(image.TerminatorSector) - 16);
   image.JolietPresent = 0;
-  std::array<uint8_t, kSector> primary{}, supplementary{};
+  std::array<uint8_t, kSectorBytes> primary{}, supplementary{};
   if (read(image.PrimarySector, 1, primary.data()) != 0)
     return ISO_ERR_READ;
   CopyIdentifiersFromDescriptor(primary.data(), image.Identifiers[0]);
-  image.PrimarySerial = ComputeVolumeSerial(primary.data(), kSector);
+  image.PrimarySerial = ComputeVolumeSerial(primary.data(), kSectorBytes);
   const uint8_t *primary_root = primary.data() + 156;
   if (IsPspApplication(primary.data()))
     image.PspRead = image.Psp = 1;
   if (image.SupplementarySector != 0) {
     if (read(image.SupplementarySector, 1, supplementary.data()) != 0)
       return ISO_ERR_READ;
-    image.JolietSerial = ComputeVolumeSerial(supplementary.data(), kSector);
+    image.JolietSerial = ComputeVolumeSerial(supplementary.data(), kSectorBytes);
     if (JolietLevel(supplementary.data()) != 0) {
       image.JolietPresent = 1;
       CopyIdentifiersFromDescriptor(supplementary.data(), image.Identifiers[1]);
@@ -128,8 +128,8 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
 
 SectorReader ContainerSectorReader(OrvekFile *reader) {
   return [reader](uint32_t first, uint32_t count, uint8_t *out) -> int {
-    const uint64_t bytes = uint64_t(count) * kSector;
-    if (!reader || reader->Seek(int64_t(uint64_t(first) * kSector), 0) != 0)
+    const uint64_t bytes = uint64_t(count) * kSectorBytes;
+    if (!reader || reader->Seek(int64_t(uint64_t(first) * kSectorBytes), 0) != 0)
       return ISO_ERR_READ;
     return reader->Read(out, size_t(bytes)) == bytes ? 0 : ISO_ERR_READ;
   };
@@ -178,13 +178,13 @@ int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *p
     return fail(ISO_ERR_READ);
   const uint64_t size = reader->Tell();
   reader->Seek(0, 0);
-  if (size <= 16 * kSector)
+  if (size <= 16 * kSectorBytes)
     return fail(ISO_ERR_TOO_SMALL);
-  const uint64_t sectors = size / kSector;
+  const uint64_t sectors = size / kSectorBytes;
   const SectorReader read = ContainerSectorReader(reader);
 
   int result;
-  std::array<uint8_t, kSector> header{};
+  std::array<uint8_t, kSectorBytes> header{};
   if (sectors >= kXboxHeaderSector + 1 && read(kXboxHeaderSector, 1, header.data()) != 0)
     return fail(ISO_ERR_READ);
   if (sectors >= kXboxHeaderSector + 1 && IsXboxHeader(header.data())) {

@@ -5,8 +5,8 @@
 // UDF when there is neither Rock Ridge nor a supplementary descriptor, or no
 // ISO 9660 at all). The image object's OpenImage, ReadUdf and
 // ReadBootCatalog are these.
-#include "container_base.h"
-#include "sector_reader.h"
+#include "engine/image/container_base.h"
+#include "engine/image/sector_reader.h"
 
 class OrvekISOControl;
 

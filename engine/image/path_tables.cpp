@@ -1,13 +1,13 @@
-#include "path_tables.h"
+#include "engine/image/path_tables.h"
 
 #include <cstring>
 
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 // Directory numbers in a path table are 16-bit.
 constexpr uint32_t kMaxDirectories = 0xFFFF;
 

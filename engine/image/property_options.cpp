@@ -1,4 +1,4 @@
-#include "property_options.h"
+#include "engine/image/property_options.h"
 
 _PROPERTY_OPTIONS PropertyOptions;
 

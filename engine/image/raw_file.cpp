@@ -1,4 +1,4 @@
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 #include <climits>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <strings.h>
 
-#include "buffer_ptr.h"
+#include "engine/image/buffer_ptr.h"
 
 namespace {
 

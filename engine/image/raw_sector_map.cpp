@@ -1,7 +1,7 @@
-#include "raw_sector_map.h"
+#include "engine/image/raw_sector_map.h"
 
-#include "cue_sheet.h"
-#include "raw_file.h"
+#include "engine/image/cue_sheet.h"
+#include "engine/image/raw_file.h"
 
 uint32_t RawUserDataOffset(uint32_t cueMode) {
   switch (cueMode) {

@@ -1,12 +1,12 @@
-#include "reader_factory.h"
+#include "engine/image/reader_factory.h"
 
 #include <cstring>
 
-#include "Torvekisocdfile.h"
-#include "bin_container.h"
-#include "cif_container.h"
-#include "cue_file.h"
-#include "iso_container.h"
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/bin_container.h"
+#include "engine/image/cif_container.h"
+#include "engine/image/cue_file.h"
+#include "engine/image/iso_container.h"
 #include "platform/text.h"
 
 ImageReaderKind ChooseImageReader(const char *path, int generic) {

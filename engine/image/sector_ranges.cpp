@@ -1,4 +1,4 @@
-#include "sector_ranges.h"
+#include "engine/image/sector_ranges.h"
 
 void SectorRanges::Add(uint64_t first, uint64_t count) {
   if (count == 0)

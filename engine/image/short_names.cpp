@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/text.h"
 
 namespace {

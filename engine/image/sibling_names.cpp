@@ -1,6 +1,6 @@
-#include "sibling_names.h"
+#include "engine/image/sibling_names.h"
 
-#include "image_node.h"
+#include "engine/image/image_node.h"
 #include "platform/text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "buffer_ptr.h"
+#include "engine/image/buffer_ptr.h"
 
 class OrvekISONodeObject;
 

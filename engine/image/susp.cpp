@@ -1,4 +1,4 @@
-#include "susp.h"
+#include "engine/image/susp.h"
 
 #include <array>
 #include <cstring>
@@ -47,7 +47,7 @@ ChainEnd WalkChain(const uint8_t *record, const SectorReader &read, Visit &&visi
   size_t begin, stop;
   if (!SuspEntryBounds(record, begin, stop))
     return end;
-  std::array<uint8_t, kLogicalSectorBytes> block; // filled by each read before it is looked at
+  std::array<uint8_t, kSectorBytes> block; // filled by each read before it is looked at
   std::vector<ContinuationArea> visited;
   const uint8_t *data = record + begin;
   size_t size = stop - begin;
@@ -114,7 +114,7 @@ bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationAre
   area.Length = get_le32(entry + 20);
   // An area never spans blocks; one that would is refused rather than read
   // past the block it names.
-  return area.Offset < kLogicalSectorBytes && area.Length <= kLogicalSectorBytes - area.Offset;
+  return area.Offset < kSectorBytes && area.Length <= kSectorBytes - area.Offset;
 }
 
 int SuspForEachEntry(const uint8_t *record, const SectorReader &read, const SuspVisitor &visit) {
@@ -148,7 +148,7 @@ bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
 }
 
 bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) {
-  std::array<uint8_t, kLogicalSectorBytes> sector{};
+  std::array<uint8_t, kSectorBytes> sector{};
   uint32_t location = get_le32(rootRecord + 2) + rootRecord[1];
   if (read(location, 1, sector.data()) != 0)
     return false;

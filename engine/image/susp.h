@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sector_reader.h"
+#include "engine/image/sector_reader.h"
 
 // Rock Ridge names are cut to fewer bytes than this: a name that a Linux
 // file system can hold (255 bytes) is kept whole.

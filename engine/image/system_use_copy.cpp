@@ -1,9 +1,9 @@
-#include "system_use_copy.h"
+#include "engine/image/system_use_copy.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "susp.h"
+#include "engine/image/susp.h"
 
 namespace {
 

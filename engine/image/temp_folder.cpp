@@ -1,4 +1,4 @@
-#include "temp_folder.h"
+#include "engine/image/temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

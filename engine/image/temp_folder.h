@@ -1,7 +1,7 @@
 #pragma once
 // Temporary folders of a program run and of single operations, and their
 // removal with everything inside.
-#include "buffer_ptr.h"
+#include "engine/image/buffer_ptr.h"
 
 // Makes a new private folder (mode 0700) "OrvekISO_<unique>" under the system
 // temp path and returns its path, without a trailing '/', in a text buffer of

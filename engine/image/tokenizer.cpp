@@ -1,4 +1,4 @@
-#include "tokenizer.h"
+#include "engine/image/tokenizer.h"
 
 #include <charconv>
 #include <cmath>

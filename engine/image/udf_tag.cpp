@@ -1,4 +1,4 @@
-#include "udf_tag.h"
+#include "engine/image/udf_tag.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "udf_text.h"
+#include "engine/image/udf_text.h"
 
 #include "platform/text.h"
 

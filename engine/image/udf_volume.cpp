@@ -1,4 +1,4 @@
-#include "udf_volume.h"
+#include "engine/image/udf_volume.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "udf_tag.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/udf_tag.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "sector_reader.h"
-#include "udf_tag.h"
+#include "engine/image/sector_reader.h"
+#include "engine/image/udf_tag.h"
+#include "platform/sector_geometry.h"
 
 // The first failed descriptor-tag check since it was last cleared.
 struct _UDF_DIAGNOSTIC {
@@ -103,7 +104,7 @@ public:
   uint32_t NsrVersion = 0;     // 2 or 3, from the recognition sequence
   uint8_t NsrVersionKnown = 0; // descriptor versions are checked against NsrVersion
   _UDF_DIAGNOSTIC UdfDiagnostic;
-  uint32_t UdfBlockSize = 2048;
+  uint32_t UdfBlockSize = kSectorBytes;
   uint32_t UdfBlockMask = 2047;
   uint32_t UdfSectorsPerBlock = 1;
   std::vector<_sPart_Info> Partitions;

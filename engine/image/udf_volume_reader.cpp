@@ -6,14 +6,13 @@
 #include <new>
 
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "udf_tag.h"
-#include "udf_text.h"
-#include "udf_volume.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/udf_tag.h"
+#include "engine/image/udf_text.h"
+#include "engine/image/udf_volume.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = kLogicalSectorBytes;
 
 // The anchor lies at 256, 512, or near the end; the end is searched this far.
 constexpr uint32_t kBackwardScan = 512;
@@ -31,12 +30,12 @@ constexpr uint32_t kVat150TrailerBytes = 36;
 struct Slot {
   bool used = false;
   uint32_t sector = 0;
-  std::array<uint8_t, kSector> bytes{};
+  std::array<uint8_t, kSectorBytes> bytes{};
 
   void Take(uint32_t at, const uint8_t *d) {
     used = true;
     sector = at;
-    std::memcpy(bytes.data(), d, kSector);
+    std::memcpy(bytes.data(), d, kSectorBytes);
   }
   uint32_t Sequence() const { return get_le32(bytes.data() + 16); }
   bool Same(const uint8_t *d, size_t at, size_t length) const {
@@ -69,59 +68,59 @@ template <typename T> bool TryResize(std::vector<T> &v, size_t n, T fill = T()) 
 
 } // namespace
 
-int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVolumeInfo &info) {
-  MainVdsLocation = MainVdsLength = ReserveVdsLocation = ReserveVdsLength = 0;
-  Partitions.clear();
-  info = UdfVolumeInfo();
-  if (sectorCount == 0)
-    return ISO_ERR_UDF_NO_ANCHOR;
-  const uint64_t last = sectorCount - 1;
-  const uint64_t image_bytes = sectorCount * kSector;
-  std::array<uint8_t, kSector> sector{};
+namespace {
 
-  // Anchor volume descriptor pointer.
+using SectorBuffer = std::array<uint8_t, kSectorBytes>;
+
+// The prevailing descriptor of each kind in the main volume descriptor
+// sequence.
+struct SequenceSlots {
+  Slot primary, logical, implementation, partition;
+};
+
+// Finds the anchor volume descriptor pointer: at 256, at 512, else scanning
+// back from the last sector. true with the anchor in `sector`.
+bool FindAnchor(UdfVolume &volume, const SectorReader &read, uint64_t last, SectorBuffer &sector) {
   enum class Probe { Found, Absent, Unreadable };
   auto probe_anchor = [&](uint64_t at) {
-    ClearUdfDiagnostic();
+    volume.ClearUdfDiagnostic();
     if (read(uint32_t(at), 1, sector.data()) != 0)
       return Probe::Unreadable;
-    return CheckUdfTag(sector.data(), kSector, uint32_t(at), UDF_TAG_ANCHOR, 16, 496) < 210 ? Probe::Found
-                                                                                         : Probe::Absent;
+    return volume.CheckUdfTag(sector.data(), kSectorBytes, uint32_t(at), UDF_TAG_ANCHOR, 16, 496) < 210 ? Probe::Found
+                                                                                                        : Probe::Absent;
   };
-  bool anchored = (last >= 257 && probe_anchor(256) == Probe::Found) ||
-                  (last >= 513 && probe_anchor(512) == Probe::Found);
+  bool anchored =
+      (last >= 257 && probe_anchor(256) == Probe::Found) || (last >= 513 && probe_anchor(512) == Probe::Found);
   for (uint64_t at = last, tried = 0; !anchored && at >= 16 && tried < kBackwardScan; --at, ++tried) {
     Probe p = probe_anchor(at);
     if (p == Probe::Unreadable)
       break;
     anchored = p == Probe::Found;
   }
-  if (!anchored)
-    return ISO_ERR_UDF_NO_ANCHOR;
-  MainVdsLength = get_le32(sector.data() + 16);
-  MainVdsLocation = get_le32(sector.data() + 20);
-  ReserveVdsLength = get_le32(sector.data() + 24);
-  ReserveVdsLocation = get_le32(sector.data() + 28);
-  if (MainVdsLocation == 0)
-    return ISO_ERR_UDF_NO_ANCHOR;
+  return anchored;
+}
 
-  // Main volume descriptor sequence: the prevailing descriptor of each kind.
-  Slot primary, logical, implementation, partition;
-  uint64_t location = MainVdsLocation, length = MainVdsLength / kSector;
+// Walks the main volume descriptor sequence of `length` sectors from
+// `location`, following its pointers, and keeps the prevailing descriptors.
+// 0, 5 (read) or 250 + the kind of a failed tag check.
+int ReadMainSequence(UdfVolume &volume, const SectorReader &read, uint64_t location, uint64_t length,
+                     SectorBuffer &sector, SequenceSlots &slots) {
+  Slot &primary = slots.primary, &logical = slots.logical, &implementation = slots.implementation,
+       &partition = slots.partition;
   int pointers = 0;
   uint32_t visited = 0;
   for (uint64_t i = 0; i < length && visited < kMaxSequenceSectors; ++i, ++visited) {
     uint64_t at = location + i;
     if (at > 0xFFFFFFFFu)
       return ISO_ERR_READ;
-    ClearUdfDiagnostic();
+    volume.ClearUdfDiagnostic();
     if (read(uint32_t(at), 1, sector.data()) != 0)
       return ISO_ERR_READ;
     const uint8_t *d = sector.data();
-    if (!AllZero(d, kSector)) {
-      CheckUdfTag(d, kSector, uint32_t(at), -1, 0, 496);
-      if (UdfDiagnostic.Kind != 0)
-        return int(250 + UdfDiagnostic.Kind);
+    if (!AllZero(d, kSectorBytes)) {
+      volume.CheckUdfTag(d, kSectorBytes, uint32_t(at), -1, 0, 496);
+      if (volume.UdfDiagnostic.Kind != 0)
+        return int(250 + volume.UdfDiagnostic.Kind);
     }
     uint16_t id = get_le16(d);
     if (id == 0 || id == UDF_TAG_TERMINATING)
@@ -135,7 +134,7 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
         i = length; // ends the sequence
       else {
         location = get_le32(d + 24);
-        length = get_le32(d + 20) / kSector;
+        length = get_le32(d + 20) / kSectorBytes;
         i = uint64_t(-1); // the loop step makes it 0
       }
       break;
@@ -153,36 +152,13 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
       break; // unallocated space and unknown descriptors are not used
     }
   }
+  return 0;
+}
 
-  // Logical volume.
-  if (!logical.used)
-    return ISO_ERR_UDF_UNEXPECTED_TAG;
-  const uint8_t *lvd = logical.bytes.data();
-  int check = CheckUdfTag(lvd, kSector, logical.sector, UDF_TAG_LOGICAL_VOLUME, 424, kSector);
-  if (check >= 210)
-    return check;
-  info.Label = UdfDStringToText(lvd + 84, 128);
-  uint32_t block_size = get_le32(lvd + 212);
-  // Only 2048-byte blocks are read; the caller falls back to ISO 9660.
-  if (block_size != kSector)
-    return ISO_ERR_FAILED;
-  UdfBlockSize = block_size;
-  UdfBlockMask = block_size - 1;
-  UdfSectorsPerBlock = block_size / kSector;
-
-  uint32_t fileset_length = get_le32(lvd + 248) & 0x3FFFFFFF;
-  uint32_t fileset_block = get_le32(lvd + 252);
-  uint16_t fileset_partition = get_le16(lvd + 256);
-  if (fileset_length == 0)
-    return ISO_ERR_UDF_BAD_FILESET;
-  uint32_t map_count = get_le32(lvd + 268);
-  if (map_count > 4)
-    return ISO_ERR_UDF_TOO_MANY_PARTITIONS;
-  if (map_count == 0)
-    return ISO_ERR_UDF_NO_PARTITION;
-
-  // Partition maps, each inside the map table and the descriptor.
-  size_t maps_end = std::min<uint64_t>(440 + uint64_t(get_le32(lvd + 264)), kSector);
+// The partition maps of a logical volume descriptor, each inside the map
+// table and the descriptor, as rows (at most map_count).
+void ReadPartitionMaps(const uint8_t *lvd, uint32_t map_count, std::vector<_sPart_Info> &partitions) {
+  size_t maps_end = std::min<uint64_t>(440 + uint64_t(get_le32(lvd + 264)), kSectorBytes);
   size_t pos = 440;
   for (uint32_t k = 0; k < map_count && pos + 2 <= maps_end; ++k) {
     const uint8_t *map = lvd + pos;
@@ -206,53 +182,31 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
           row.Sparing.TableLocations[t] = get_le32(map + 48 + 4 * t);
       }
     }
-    Partitions.push_back(std::move(row));
+    partitions.push_back(std::move(row));
     pos += map_length;
   }
-  if (Partitions.empty())
-    return ISO_ERR_UDF_NO_PARTITION;
+}
 
-  // Partition descriptor: where the partition lies and its space bitmap.
-  if (!partition.used)
-    return ISO_ERR_UDF_UNEXPECTED_TAG;
-  const uint8_t *pd = partition.bytes.data();
-  check = CheckUdfTag(pd, kSector, partition.sector, UDF_TAG_PARTITION, 496, 496);
-  if (check >= 210)
-    return check;
-  for (_sPart_Info &row : Partitions) {
-    if (row.PartitionNumber != get_le16(pd + 22))
-      continue;
-    row.Start = get_le32(pd + 188);
-    row.Length = get_le32(pd + 192);
-    uint32_t bitmap_length = get_le32(pd + 64) & 0x3FFFFFFF;
-    // A bitmap holds one bit per block behind a 24-byte header; anything
-    // larger than the partition, or than the image, is not one.
-    uint64_t blocks = std::min<uint64_t>(row.Length, sectorCount);
-    uint64_t limit = std::min<uint64_t>(image_bytes, 24 + (blocks + 7) / 8 + kSector);
-    if (bitmap_length != 0 && bitmap_length <= limit) {
-      row.BitmapPosition = int32_t(get_le32(pd + 68) & 0x7FFFFFFF);
-      row.BitmapBytes = bitmap_length;
-      if (!TryResize(row.Bitmap, bitmap_length) || !TryResize<uint8_t>(row.FreeBitmap, bitmap_length, 0xFF))
-        return ISO_ERR_NO_MEMORY;
-    }
-  }
-
-  // Virtual partition: the allocation table is the file whose entry was
-  // written last, near the end of the image.
-  for (size_t v = 0; v < Partitions.size(); ++v) {
-    _sPart_Info &row = Partitions[v];
+// The allocation table of the first virtual partition: the file whose entry
+// was written last, near the end of the image. 0, 217 (no usable table),
+// 218 (no memory) or the code of reading the table's data.
+int ReadVirtualTable(UdfVolume &volume, const SectorReader &read, uint64_t last, uint64_t image_bytes,
+                     SectorBuffer &sector) {
+  for (size_t v = 0; v < volume.Partitions.size(); ++v) {
+    _sPart_Info &row = volume.Partitions[v];
     if (row.Kind != UDF_PARTITION_VIRTUAL)
       continue;
     bool found = false;
     for (uint64_t at = last, tried = 0; !found && at >= 16 && tried < kBackwardScan; --at, ++tried) {
       if (at < row.Start)
         break;
-      ClearUdfDiagnostic();
+      volume.ClearUdfDiagnostic();
       if (read(uint32_t(at), 1, sector.data()) != 0)
         break;
       uint16_t id = get_le16(sector.data());
-      found = (id == kTagFileEntry || id == kTagExtendedFileEntry) &&
-              CheckUdfTag(sector.data(), kSector, uint32_t(at - row.Start), id, 20, UdfBlockSize) < 210;
+      found =
+          (id == kTagFileEntry || id == kTagExtendedFileEntry) &&
+          volume.CheckUdfTag(sector.data(), kSectorBytes, uint32_t(at - row.Start), id, 20, volume.UdfBlockSize) < 210;
     }
     if (!found)
       return ISO_ERR_UDF_VAT;
@@ -266,9 +220,9 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
     std::vector<uint8_t> vat;
     if (!TryResize(vat, size_t(vat_length)))
       return ISO_ERR_UDF_VAT_MEMORY;
-    std::array<uint8_t, kSector> entry = sector;
-    int code = ReadUdfFileData(read, vat.data(), vat.size(), entry.data(), entry.size(), row.PartitionNumber, 0,
-                               uint32_t(vat_length), nullptr);
+    std::array<uint8_t, kSectorBytes> entry = sector;
+    int code = volume.ReadUdfFileData(read, vat.data(), vat.size(), entry.data(), entry.size(), row.PartitionNumber,
+                                      0, uint32_t(vat_length), nullptr);
     if (code != 0)
       return code;
     size_t table_at = 0, table_bytes = 0;
@@ -289,69 +243,179 @@ int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVol
     for (size_t e = 0; e < entries; ++e)
       row.VirtualTable[e] = get_le32(vat.data() + table_at + 4 * e);
     row.Length = uint32_t(entries);
-    break; // the first virtual map only
+    return 0; // the first virtual map only
   }
+  return 0;
+}
 
-  // Sparable partition: a failed sparing table only means reading without it.
-  for (_sPart_Info &row : Partitions) {
+// The sparing table of the first sparable partition. A failed table only
+// means reading without it; the diagnostic says why.
+void ReadSparingTable(UdfVolume &volume, const SectorReader &read, uint64_t image_bytes) {
+  for (_sPart_Info &row : volume.Partitions) {
     if (row.Kind != UDF_PARTITION_SPARABLE)
       continue;
     UdfSparingRecord &sparing = row.Sparing;
     auto note = [&](uint32_t kind) {
-      if (UdfDiagnostic.Kind == 0)
-        UdfDiagnostic = {kind, sparing.TableLocations[0], 0, 0};
+      if (volume.UdfDiagnostic.Kind == 0)
+        volume.UdfDiagnostic = {kind, sparing.TableLocations[0], 0, 0};
     };
     uint32_t size = sparing.TableSize;
     std::vector<uint8_t> table;
     if (size < 56 || size > kMaxSparingTableBytes || size > image_bytes) {
       note(UDF_CHECK_SPARING_TABLE);
-      break;
+      return;
     }
-    uint32_t sectors = (size + kSector - 1) / kSector;
-    if (!TryResize(table, size_t(sectors) * kSector)) {
+    uint32_t sectors = (size + kSectorBytes - 1) / kSectorBytes;
+    if (!TryResize(table, size_t(sectors) * kSectorBytes)) {
       note(UDF_CHECK_SPARING_MEMORY);
-      break;
+      return;
     }
     if (read(sparing.TableLocations[0], sectors, table.data()) != 0) {
       note(UDF_CHECK_SPARING_TABLE);
-      break;
+      return;
     }
-    if (CheckUdfTag(table.data(), table.size(), sparing.TableLocations[0], UDF_TAG_SPARING_TABLE, 0, 16384) != 0)
-      break;
+    if (volume.CheckUdfTag(table.data(), table.size(), sparing.TableLocations[0], UDF_TAG_SPARING_TABLE, 0, 16384) != 0)
+      return;
     if (CheckUdfRegid(table.data() + 16, "*UDF Sparing Table") != 0) {
       note(UDF_CHECK_SPARING_TABLE);
-      break;
+      return;
     }
     size_t count = get_le16(table.data() + 48);
     if (56 + count * 8 > table.size()) {
       note(UDF_CHECK_SPARING_TABLE);
-      break;
+      return;
     }
     sparing.Entries.resize(count);
     for (size_t e = 0; e < count; ++e)
       sparing.Entries[e] = {get_le32(table.data() + 56 + 8 * e), get_le32(table.data() + 60 + 8 * e)};
     sparing.TableSize = uint32_t(count);
-    break; // the first sparable map only
+    return; // the first sparable map only
   }
+}
 
-  // Space bitmaps of the partitions that have one.
-  for (size_t p = 0; p < Partitions.size(); ++p) {
-    _sPart_Info &row = Partitions[p];
+// The space bitmaps of the partitions that have one; an unreadable or broken
+// bitmap leaves that partition's bitmap clear. 0 or 41 (no memory).
+int ReadSpaceBitmaps(UdfVolume &volume, const SectorReader &read) {
+  for (size_t p = 0; p < volume.Partitions.size(); ++p) {
+    _sPart_Info &row = volume.Partitions[p];
     if (row.BitmapPosition < 0)
       continue;
-    uint32_t blocks = (row.BitmapBytes + UdfBlockSize - 1) / UdfBlockSize;
+    uint32_t blocks = (row.BitmapBytes + volume.UdfBlockSize - 1) / volume.UdfBlockSize;
     std::vector<uint8_t> bitmap;
-    if (!TryResize(bitmap, size_t(blocks) * UdfBlockSize))
+    if (!TryResize(bitmap, size_t(blocks) * volume.UdfBlockSize))
       return ISO_ERR_NO_MEMORY;
-    if (ReadUdfBlocks(read, bitmap.data(), uint32_t(row.BitmapPosition), uint32_t(p), blocks) != 0)
+    if (volume.ReadUdfBlocks(read, bitmap.data(), uint32_t(row.BitmapPosition), uint32_t(p), blocks) != 0)
       continue;
-    if (CheckUdfTag(bitmap.data(), bitmap.size(), uint32_t(row.BitmapPosition), UDF_TAG_SPACE_BITMAP, 0,
+    if (volume.CheckUdfTag(bitmap.data(), bitmap.size(), uint32_t(row.BitmapPosition), UDF_TAG_SPACE_BITMAP, 0,
                     row.BitmapBytes) >= 210)
       continue;
     uint32_t bytes = get_le32(bitmap.data() + 20);
     if (bytes < row.BitmapBytes && 24 + uint64_t(bytes) <= bitmap.size())
       std::memcpy(row.Bitmap.data(), bitmap.data() + 24, bytes);
   }
+  return 0;
+}
+
+} // namespace
+
+int UdfVolume::ReadVolume(const SectorReader &read, uint64_t sectorCount, UdfVolumeInfo &info) {
+  MainVdsLocation = MainVdsLength = ReserveVdsLocation = ReserveVdsLength = 0;
+  Partitions.clear();
+  info = UdfVolumeInfo();
+  if (sectorCount == 0)
+    return ISO_ERR_UDF_NO_ANCHOR;
+  const uint64_t last = sectorCount - 1;
+  const uint64_t image_bytes = sectorCount * kSectorBytes;
+  std::array<uint8_t, kSectorBytes> sector{};
+
+  // Anchor volume descriptor pointer.
+  const bool anchored = FindAnchor(*this, read, last, sector);
+  if (!anchored)
+    return ISO_ERR_UDF_NO_ANCHOR;
+  MainVdsLength = get_le32(sector.data() + 16);
+  MainVdsLocation = get_le32(sector.data() + 20);
+  ReserveVdsLength = get_le32(sector.data() + 24);
+  ReserveVdsLocation = get_le32(sector.data() + 28);
+  if (MainVdsLocation == 0)
+    return ISO_ERR_UDF_NO_ANCHOR;
+
+  // Main volume descriptor sequence: the prevailing descriptor of each kind.
+  SequenceSlots slots;
+  int sequence = ReadMainSequence(*this, read, MainVdsLocation, MainVdsLength / kSectorBytes, sector, slots);
+  if (sequence != 0)
+    return sequence;
+  const Slot &logical = slots.logical, &partition = slots.partition;
+
+  // Logical volume.
+  if (!logical.used)
+    return ISO_ERR_UDF_UNEXPECTED_TAG;
+  const uint8_t *lvd = logical.bytes.data();
+  int check = CheckUdfTag(lvd, kSectorBytes, logical.sector, UDF_TAG_LOGICAL_VOLUME, 424, kSectorBytes);
+  if (check >= 210)
+    return check;
+  info.Label = UdfDStringToText(lvd + 84, 128);
+  uint32_t block_size = get_le32(lvd + 212);
+  // Only 2048-byte blocks are read; the caller falls back to ISO 9660.
+  if (block_size != kSectorBytes)
+    return ISO_ERR_FAILED;
+  UdfBlockSize = block_size;
+  UdfBlockMask = block_size - 1;
+  UdfSectorsPerBlock = block_size / kSectorBytes;
+
+  uint32_t fileset_length = get_le32(lvd + 248) & 0x3FFFFFFF;
+  uint32_t fileset_block = get_le32(lvd + 252);
+  uint16_t fileset_partition = get_le16(lvd + 256);
+  if (fileset_length == 0)
+    return ISO_ERR_UDF_BAD_FILESET;
+  uint32_t map_count = get_le32(lvd + 268);
+  if (map_count > 4)
+    return ISO_ERR_UDF_TOO_MANY_PARTITIONS;
+  if (map_count == 0)
+    return ISO_ERR_UDF_NO_PARTITION;
+
+  // Partition maps, each inside the map table and the descriptor.
+  ReadPartitionMaps(lvd, map_count, Partitions);
+  if (Partitions.empty())
+    return ISO_ERR_UDF_NO_PARTITION;
+
+  // Partition descriptor: where the partition lies and its space bitmap.
+  if (!partition.used)
+    return ISO_ERR_UDF_UNEXPECTED_TAG;
+  const uint8_t *pd = partition.bytes.data();
+  check = CheckUdfTag(pd, kSectorBytes, partition.sector, UDF_TAG_PARTITION, 496, 496);
+  if (check >= 210)
+    return check;
+  for (_sPart_Info &row : Partitions) {
+    if (row.PartitionNumber != get_le16(pd + 22))
+      continue;
+    row.Start = get_le32(pd + 188);
+    row.Length = get_le32(pd + 192);
+    uint32_t bitmap_length = get_le32(pd + 64) & 0x3FFFFFFF;
+    // A bitmap holds one bit per block behind a 24-byte header; anything
+    // larger than the partition, or than the image, is not one.
+    uint64_t blocks = std::min<uint64_t>(row.Length, sectorCount);
+    uint64_t limit = std::min<uint64_t>(image_bytes, 24 + (blocks + 7) / 8 + kSectorBytes);
+    if (bitmap_length != 0 && bitmap_length <= limit) {
+      row.BitmapPosition = int32_t(get_le32(pd + 68) & 0x7FFFFFFF);
+      row.BitmapBytes = bitmap_length;
+      if (!TryResize(row.Bitmap, bitmap_length) || !TryResize<uint8_t>(row.FreeBitmap, bitmap_length, 0xFF))
+        return ISO_ERR_NO_MEMORY;
+    }
+  }
+
+  // Virtual partition: the allocation table is the file whose entry was
+  // written last, near the end of the image.
+  check = ReadVirtualTable(*this, read, last, image_bytes, sector);
+  if (check != 0)
+    return check;
+
+  // Sparable partition: a failed sparing table only means reading without it.
+  ReadSparingTable(*this, read, image_bytes);
+
+  // Space bitmaps of the partitions that have one.
+  check = ReadSpaceBitmaps(*this, read);
+  if (check != 0)
+    return check;
 
   // File set descriptor: the root directory's ICB.
   std::vector<uint8_t> fileset(UdfBlockSize);

@@ -1,9 +1,10 @@
-#include "volume_scan.h"
+#include "engine/image/volume_scan.h"
 
 #include <array>
 #include <cstring>
 
-#include "iso_error.h"
+#include "engine/image/iso_error.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ bool Signature(const uint8_t *sector, const char *text) {
 
 bool IsXboxHeader(const uint8_t *sector) {
   const size_t n = sizeof kXboxMediaMark - 1;
-  return std::memcmp(sector, kXboxMediaMark, n) == 0 && std::memcmp(sector + 2048 - n, kXboxMediaMark, n) == 0;
+  return std::memcmp(sector, kXboxMediaMark, n) == 0 && std::memcmp(sector + kSectorBytes - n, kXboxMediaMark, n) == 0;
 }
 
 int ScanVolumeDescriptors(const SectorReader &read, uint64_t sectorCount, VolumeDescriptorScan &scan) {
   scan = VolumeDescriptorScan();
-  std::array<uint8_t, kLogicalSectorBytes> sector{};
+  std::array<uint8_t, kSectorBytes> sector{};
   uint64_t i = 16;
   for (uint32_t seen = 0; i < sectorCount && seen < kMaxVolumeDescriptors; ++seen) {
     if (read(uint32_t(i), 1, sector.data()) != 0)

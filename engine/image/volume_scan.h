@@ -5,7 +5,7 @@
 // of Joliet. Pure readers over a SectorReader; the image object decides.
 #include <cstdint>
 
-#include "sector_reader.h"
+#include "engine/image/sector_reader.h"
 
 // Sector 32 of an Xbox image starts and ends with this text.
 inline constexpr char kXboxMediaMark[] = "MICROSOFT*XBOX*MEDIA";

@@ -1,4 +1,4 @@
-#include "volume_serial.h"
+#include "engine/image/volume_serial.h"
 
 #include "platform/byte_order.h"
 

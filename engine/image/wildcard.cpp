@@ -1,4 +1,4 @@
-#include "wildcard.h"
+#include "engine/image/wildcard.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Torvekisomemmgr.h"
-#include "burn_temp_file.h"
-#include "container_base.h"
-#include "extent_source.h"
-#include "growable_array.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/writer/burn_temp_file.h"
+#include "engine/image/container_base.h"
+#include "engine/writer/extent_source.h"
+#include "engine/image/growable_array.h"
 #include "platform/critical_section.h"
 #include "platform/file.h"
 
@@ -104,10 +104,7 @@ public:
   // outside the disc.
   _CD_SECTOR_EXTENT *FindExtent(uint32_t sector);
 
-  uint32_t GetSectorSize() const { return sector_size_; }
   uint32_t GetFirstSector() const { return first_sector_; }
-  uint32_t GetEndLimit() const { return end_sector_; }
-  const std::string &GetTempFolder() const { return temp_folder_; }
   // Where the temporary file is (made or not).
   std::string GetTempFilePath() const { return temp_file_.Path(); }
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "buffer_ptr.h"
-#include "growable_array.h"
-#include "unique_identifiers.h"
-#include "written_files.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/image/growable_array.h"
+#include "engine/writer/unique_identifiers.h"
+#include "engine/writer/written_files.h"
 
 class OrvekISONodeObject;
 class OrvekISOMemMgr;

@@ -1,5 +1,5 @@
 // Whether a save lays out El Torito structures.
-#include "save_run.h"
+#include "engine/writer/save_run.h"
 
 bool WantsBootRecord(const OrvekISOControl &image) {
   const bool bootFile = image.BootFilePath.GetSize() > 0 && image.BootFilePath[0] != 0;

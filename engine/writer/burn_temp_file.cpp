@@ -1,10 +1,10 @@
-#include "burn_temp_file.h"
+#include "engine/writer/burn_temp_file.h"
 
 #include <cstring>
 
 #include "platform/byte_order.h"
 #include "platform/file.h"
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 namespace {
 

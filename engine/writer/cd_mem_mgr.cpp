@@ -2,8 +2,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Torvekcdmemmgr.h"
-#include "iso_error.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/iso_error.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void Hand(_CD_SECTOR_EXTENT **extentOut, uint32_t *startOut, _CD_SECTOR_EXTENT *
 } // namespace
 
 OrvekCDMemMgr::OrvekCDMemMgr(uint32_t sectorSize, const char *tempFolder, uint32_t firstSector, uint32_t endSector)
-    : sector_size_(sectorSize == 0 ? 2048 : sectorSize), first_sector_(firstSector), end_sector_(endSector),
+    : sector_size_(sectorSize == 0 ? kSectorBytes : sectorSize), first_sector_(firstSector), end_sector_(endSector),
       temp_folder_(tempFolder ? tempFolder : ""),
       sectors_(nullptr, endSector > firstSector ? endSector - firstSector : 0), temp_file_(temp_folder_) {
   Reset();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Torvekcdmemmgr.h"
+#include "engine/writer/Torvekcdmemmgr.h"
 
 namespace {
 

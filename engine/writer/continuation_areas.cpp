@@ -1,8 +1,8 @@
-#include "continuation_areas.h"
+#include "engine/writer/continuation_areas.h"
 
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "rock_ridge.h"
+#include "engine/image/iso_error.h"
+#include "engine/writer/rock_ridge.h"
 
 namespace {
 

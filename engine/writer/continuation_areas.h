@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_fit.h"
-#include "system_use_entries.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/system_use_entries.h"
+#include "platform/sector_geometry.h"
 
 // Where the continuation blocks of a run come from and how bytes reach them:
 // an image file, or the virtual disc image of a burn.
@@ -26,7 +27,7 @@ public:
 };
 
 // Room kept free in every block for the "CE" that may lead on from it.
-inline constexpr uint32_t kContinuationAreaLimit = 2048 - kContinuationEntryBytes;
+inline constexpr uint32_t kContinuationAreaLimit = kSectorBytes - kContinuationEntryBytes;
 
 // Lays the entries out: those that fit behind recordOffset up to
 // recordLimit, then (when any remain) a "CE", into `record`; the rest into

@@ -1,7 +1,7 @@
 // The fixed places of a saved image: the volume descriptor area behind the
 // system area, and the areas the Xbox and UDF structures need at fixed
 // sectors, reserved before anything else is placed.
-#include "save_run.h"
+#include "engine/writer/save_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "directory_buffer.h"
+#include "engine/writer/directory_buffer.h"
 
 #include <cstring>
 

@@ -6,12 +6,13 @@
 // its storage grows geometrically however large the directory gets.
 #include <cstdint>
 #include <vector>
+#include "platform/sector_geometry.h"
 
 // Where records go in a directory: the rule alone, without the bytes, so a
 // directory's size can be known before its records are made.
 class DirectoryFill {
 public:
-  static constexpr uint32_t kSectorBytes = 2048;
+  static constexpr uint32_t kSectorBytes = ::kSectorBytes;
 
   explicit DirectoryFill(uint32_t fill) : fill_(fill) {}
   // Takes a record of length bytes at the fill position: it stays when it

@@ -8,14 +8,14 @@
 // an image from front to back rely on.
 #include <vector>
 
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "continuation_areas.h"
-#include "directory_buffer.h"
-#include "record_fill.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
-#include "system_use_entries.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/continuation_areas.h"
+#include "engine/writer/directory_buffer.h"
+#include "engine/writer/record_fill.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "engine/writer/system_use_entries.h"
 
 namespace {
 

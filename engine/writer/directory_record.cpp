@@ -1,4 +1,4 @@
-#include "directory_record.h"
+#include "engine/writer/directory_record.h"
 
 #include <cstring>
 

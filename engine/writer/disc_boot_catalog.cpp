@@ -7,19 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekoutputcontrol.h"
-#include "boot_records.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/image/boot_records.h"
 #include "platform/byte_order.h"
-#include "disc_generators.h"
+#include "engine/writer/disc_generators.h"
 #include "platform/file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
-
-uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSector - 1) / kSector); }
 
 bool IsFloppySize(uint64_t bytes) { return bytes == 1228800 || bytes == 1474560 || bytes == 2949120; }
 
@@ -48,7 +45,7 @@ int PlaceBootFile(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint8
                                     image.BootLoadSegment, image.BootSectorCount, image.BootSystemType);
   // A loader with a boot information table learns its place when it is
   // read; any other boot file is burnt as it is.
-  uint8_t first[kSector] = {};
+  uint8_t first[kSectorBytes] = {};
   const size_t got = file.ReadAt(0, first, sizeof first);
   if (!IsFloppySize(uint64_t(length)) && got >= 24 && HasBootInfoTable(first))
     return AttachBootFile(disc, bootImage, BootFileContext{path, uint64_t(length)});
@@ -60,8 +57,8 @@ int PlaceImageBoot(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint
                    _CD_SECTOR_EXTENT **catalogExtent) {
   if (const int read = image.ReadSectors(image.BootCatalogSector, 1, catalog.data()))
     return read;
-  image.BootImageSize = std::max<uint32_t>(1, SectorsFor(image.BootImageSize)) * kSector;
-  const uint32_t sectors = image.BootImageSize / kSector;
+  image.BootImageSize = std::max<uint32_t>(1, SectorsFor(image.BootImageSize)) * kSectorBytes;
+  const uint32_t sectors = image.BootImageSize / kSectorBytes;
   _CD_SECTOR_EXTENT *bootImage = nullptr;
   int result = disc.Allocate(catalogExtent, nullptr, 1);
   if (result == 0)
@@ -72,17 +69,17 @@ int PlaceImageBoot(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint
   OrvekISOControl::FillValidationEntry(catalog.data());
   put_le32(catalog.data() + kBootEntryBytes + 8, bootImage->Start);
   result = AttachImageSectors(disc, bootImage,
-                              ImageSectorContext{&image, image.BootImageSector, sectors, uint64_t(sectors) * kSector, 1});
+                              ImageSectorContext{&image, image.BootImageSector, sectors, uint64_t(sectors) * kSectorBytes, 1});
   for (int i = 0; result == 0 && i < image.BootEntrySectors.GetCount(); ++i) {
     const uint32_t entrySectors = std::max<uint32_t>(1, SectorsFor(image.BootEntrySizes[i]));
     _CD_SECTOR_EXTENT *entry = nullptr;
     if ((result = disc.Allocate(&entry, nullptr, entrySectors)) != 0)
       break;
     // The offsets come from the catalog as read, within its one sector.
-    if (image.BootEntryOffsets[i] + 4 <= kSector)
+    if (image.BootEntryOffsets[i] + 4 <= kSectorBytes)
       put_le32(catalog.data() + image.BootEntryOffsets[i], entry->Start);
     result = AttachImageSectors(disc, entry, ImageSectorContext{&image, image.BootEntrySectors[i], entrySectors,
-                                                                uint64_t(entrySectors) * kSector, 0});
+                                                                uint64_t(entrySectors) * kSectorBytes, 0});
   }
   return result;
 }
@@ -94,16 +91,16 @@ int OrvekISOControl::WriteBootCatalogToDisc(OrvekCDOuputControl *control, uint8_
   // A disc with earlier sessions keeps its boot record as it is.
   if (!bootFile && control && control->WriteAll == 0)
     return ReadSectors(BootRecordSector, 1, bootRecord);
-  std::memset(bootRecord, 0, kSector);
+  std::memset(bootRecord, 0, kSectorBytes);
   if (!control || !control->Disc)
     return ISO_ERR_FAILED;
   OrvekCDMemMgr &disc = *control->Disc;
-  std::vector<uint8_t> catalog(kSector, 0);
+  std::vector<uint8_t> catalog(kSectorBytes, 0);
   _CD_SECTOR_EXTENT *catalogExtent = nullptr;
   int result = bootFile ? PlaceBootFile(*this, disc, catalog, &catalogExtent)
                         : PlaceImageBoot(*this, disc, catalog, &catalogExtent);
   if (result == 0)
-    result = disc.SetSource(catalogExtent, CopiedBlock{catalog.data(), kSector});
+    result = disc.SetSource(catalogExtent, CopiedBlock{catalog.data(), kSectorBytes});
   if (result != 0)
     return result;
   BuildBootRecordDescriptor(bootRecord, catalogExtent->Start);

@@ -1,24 +1,22 @@
-#include "disc_generators.h"
+#include "engine/writer/disc_generators.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "boot_records.h"
-#include "iso_error.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/boot_records.h"
+#include "engine/image/iso_error.h"
 #include "platform/file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kChunkSectors = 64;
 constexpr size_t kBootHeaderBytes = 64;
-
-uint64_t SectorsFor(uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
 bool PassesExtent(const _CD_SECTOR_EXTENT *extent, uint64_t offset, size_t count) {
   return !extent || count == 0 || offset + count > uint64_t(extent->Length) * kSectorBytes;
@@ -61,7 +59,7 @@ int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destina
     const uint32_t sector = uint32_t(at / kSectorBytes);
     const uint32_t within = uint32_t(at % kSectorBytes);
     const uint64_t wanted = inside - done;
-    const uint32_t sectors = uint32_t(std::min<uint64_t>(kChunkSectors, SectorsFor(within + wanted)));
+    const uint32_t sectors = uint32_t(std::min<uint64_t>(kChunkSectors, SectorsForWide(within + wanted)));
     staged.resize(size_t(sectors) * kSectorBytes);
     const int read = source->Image->ReadSectors(source->FirstSector + sector, sectors, staged.data());
     if (read != 0)
@@ -109,7 +107,7 @@ int BootFileGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destinatio
   if (offset < kBootHeaderBytes) {
     uint8_t header[kBootHeaderBytes] = {};
     const size_t got = file.ReadAt(0, header, sizeof header);
-    if (got >= 24 && PatchBootInfoTable(header, extent->Start, uint32_t(SectorsFor(boot->Size))))
+    if (got >= 24 && PatchBootInfoTable(header, extent->Start, uint32_t(SectorsForWide(boot->Size))))
       LayHeaderOver(header, offset, out, count);
   }
   return 0;

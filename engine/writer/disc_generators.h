@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "extent_source.h"
+#include "engine/writer/extent_source.h"
 
 class OrvekCDMemMgr;
 class OrvekISOControl;

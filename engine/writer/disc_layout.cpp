@@ -7,18 +7,18 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "Torvekoutputcontrol.h"
-#include "disc_layout.h"
-#include "psp_layout.h"
-#include "run_placements.h"
-#include "save_run.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/writer/disc_layout.h"
+#include "engine/writer/psp_layout.h"
+#include "engine/writer/run_placements.h"
+#include "engine/writer/save_run.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kSystemArea = 16;
 constexpr uint32_t kXboxHeader = 32;
 constexpr uint32_t kUdfAnchors[2] = {256, 512};

@@ -5,9 +5,9 @@
 // same code as a saved file's; the places and sources go to the disc.
 #include <cstdint>
 
-#include "Torvekoutputcontrol.h"
-#include "extent_source.h"
-#include "save_run.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/writer/extent_source.h"
+#include "engine/writer/save_run.h"
 
 class OrvekCDMemMgr;
 

@@ -1,10 +1,10 @@
 // The node operations that lay a tree out into the virtual disc image of a
 // burn: the ISO 9660, UDF and Xbox writers over the disc's target.
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "disc_target.h"
-#include "udf_entries.h"
-#include "xbox_entries.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/disc_target.h"
+#include "engine/writer/udf_entries.h"
+#include "engine/writer/xbox_entries.h"
 
 namespace {
 

@@ -1,17 +1,14 @@
-#include "disc_target.h"
+#include "engine/writer/disc_target.h"
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "disc_generators.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/writer/disc_generators.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSectorBytes = 2048;
-
-uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSectorBytes - 1) / kSectorBytes); }
 
 _CD_SECTOR_EXTENT *ExtentOf(const PlacedSectors &run) { return static_cast<_CD_SECTOR_EXTENT *>(run.Extent); }
 

@@ -4,7 +4,7 @@
 // temporary file (its ".." records patched there later), file data an
 // extent whose source reads the disk file, the opened image or the data
 // provider when the drive asks for the bytes.
-#include "record_target.h"
+#include "engine/writer/record_target.h"
 
 class OrvekCDMemMgr;
 

@@ -5,25 +5,25 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisoobjtree.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "disc_layout.h"
-#include "udf_descriptors.h"
-#include "udf_pass.h"
-#include "xbox_volume.h"
+#include "engine/writer/disc_layout.h"
+#include "engine/writer/udf_descriptors.h"
+#include "engine/writer/udf_pass.h"
+#include "engine/writer/xbox_volume.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr uint32_t kEndAnchors = 300;
 constexpr uint32_t kUdfAnchorSectors[2] = {256, 512};
 
 int AttachRecognitionSequence(DiscRun &run) {
-  std::vector<uint8_t> sequence(3 * kSector);
+  std::vector<uint8_t> sequence(3 * kSectorBytes);
   FillRecognitionDescriptor(sequence.data(), "BEA01");
-  FillRecognitionDescriptor(sequence.data() + kSector, "NSR02");
-  FillRecognitionDescriptor(sequence.data() + 2 * kSector, "TEA01");
+  FillRecognitionDescriptor(sequence.data() + kSectorBytes, "NSR02");
+  FillRecognitionDescriptor(sequence.data() + 2 * kSectorBytes, "TEA01");
   return run.AttachBlock(run.Recognition, sequence.data(), uint32_t(sequence.size()));
 }
 
@@ -33,9 +33,9 @@ int AttachEndAnchors(DiscRun &run, uint32_t descriptorSector) {
   _CD_SECTOR_EXTENT *extent = nullptr;
   if (const int reserved = run.Disc.AllocateAt(&extent, end, kEndAnchors, true); reserved != 0)
     return reserved;
-  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSector);
+  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSectorBytes);
   for (uint32_t i = 0; i < kEndAnchors; ++i)
-    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSector);
+    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSectorBytes);
   return run.AttachBlock(extent, anchors.data(), uint32_t(anchors.size()));
 }
 
@@ -43,10 +43,10 @@ int AttachEndAnchors(DiscRun &run, uint32_t descriptorSector) {
 // disc rewrites in place.
 int AttachFixedAnchors(DiscRun &run, uint32_t descriptorSector) {
   for (int k = 0; k < 2; ++k) {
-    uint8_t anchor[kSector];
+    uint8_t anchor[kSectorBytes];
     if (run.UdfAnchors[k]) {
       BuildAnchor(run.UdfAnchors[k]->Start, descriptorSector, anchor);
-      if (const int attached = run.AttachBlock(run.UdfAnchors[k], anchor, kSector))
+      if (const int attached = run.AttachBlock(run.UdfAnchors[k], anchor, kSectorBytes))
         return attached;
     }
     if (run.UdfAnchorRows[k])
@@ -89,11 +89,11 @@ int WriteUdfPassToDisc(DiscRun &run) {
 
   // Without an extent of its own the file set is the block's last sector.
   const uint32_t blockSectors = kUdfDescriptorBlockSectors + (fileSet ? 0 : 1);
-  std::vector<uint8_t> block(size_t(blockSectors) * kSector);
-  uint8_t fileSetBytes[kSector];
+  std::vector<uint8_t> block(size_t(blockSectors) * kSectorBytes);
+  uint8_t fileSetBytes[kSectorBytes];
   FillUdfRunFacts(facts, image, control);
-  BuildFileSetDescriptor(facts, rootIcb, fileSet ? fileSetBytes : block.data() + size_t(kUdfDescriptorBlockSectors) * kSector);
-  if (fileSet && (result = run.AttachBlock(fileSet, fileSetBytes, kSector)) != 0)
+  BuildFileSetDescriptor(facts, rootIcb, fileSet ? fileSetBytes : block.data() + size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
+  if (fileSet && (result = run.AttachBlock(fileSet, fileSetBytes, kSectorBytes)) != 0)
     return result;
 
   // The partition starts at sector 16 of the disc whatever the session's
@@ -109,13 +109,13 @@ int WriteUdfPassToDisc(DiscRun &run) {
 }
 
 int WriteXboxPassToDisc(DiscRun &run) {
-  std::vector<uint8_t> rootEntry(kSector, 0xFF);
+  std::vector<uint8_t> rootEntry(kSectorBytes, 0xFF);
   int result = run.Facts.Image.Root->WriteXboxToDisc(&run.Control, rootEntry.data());
   if (result != 0)
     return result;
   run.Facts.XboxRootSector = get_le32(rootEntry.data() + 4);
   run.Facts.XboxRootSize = get_le32(rootEntry.data() + 8);
-  uint8_t header[kXboxHeaderSectors * kSector];
+  uint8_t header[kXboxHeaderSectors * kSectorBytes];
   BuildXboxHeader(run.Facts.XboxRootSector, run.Facts.XboxRootSize, header);
   if (run.XboxHeaderRow)
     std::memcpy(run.XboxHeaderRow, header, sizeof header);
@@ -129,8 +129,8 @@ int WriteXboxDescriptorsToDisc(DiscRun &run) {
     run.Disc.AllocateAt(nullptr, size, kXboxVolumeGranule - over, true);
     run.Disc.GetEndSector(&size);
   }
-  uint8_t descriptors[2 * kSector];
+  uint8_t descriptors[2 * kSectorBytes];
   BuildXboxPrimaryDescriptor(size, descriptors);
-  BuildSetTerminator(descriptors + kSector);
+  BuildSetTerminator(descriptors + kSectorBytes);
   return run.AttachBlock(run.Descriptors, descriptors, sizeof descriptors);
 }

@@ -4,19 +4,16 @@
 // records into the slots of its folder's directories.
 #include <string>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "directory_record.h"
-#include "raw_file.h"
-#include "record_fill.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/writer/directory_record.h"
+#include "engine/image/raw_file.h"
+#include "engine/writer/record_fill.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSectorBytes = 2048;
-
-uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSectorBytes - 1) / kSectorBytes); }
 
 // Where a file's data ended up.
 struct DataPlace {

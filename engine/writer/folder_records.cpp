@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "directory_buffer.h"
-#include "directory_record.h"
-#include "path_tables.h"
-#include "record_fill.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
-#include "udf_xbox_nodes.h"
+#include "engine/writer/directory_buffer.h"
+#include "engine/writer/directory_record.h"
+#include "engine/image/path_tables.h"
+#include "engine/writer/record_fill.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "engine/writer/udf_xbox_nodes.h"
 
 namespace {
 

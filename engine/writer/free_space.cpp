@@ -1,4 +1,4 @@
-#include "Torvekisoobject.h"
+#include "engine/image/Torvekisoobject.h"
 #include "platform/file.h"
 
 int OrvekISOControl::CheckFreeDiskSpace(const char *path, uint64_t bytes) {

@@ -1,8 +1,8 @@
 // Sectors held for the old volume during a save in place.
 #include <algorithm>
 
-#include "Torvekisoobject.h"
-#include "save_in_place.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/save_in_place.h"
 
 void HeldSectors::Exclude(uint32_t start, uint32_t count) {
   if (count > 0)

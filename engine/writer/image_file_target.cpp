@@ -1,20 +1,19 @@
-#include "image_file_target.h"
+#include "engine/writer/image_file_target.h"
 
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
-#include "Torvekisomemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "raw_file.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/raw_file.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint64_t kSectorBytes = 2048;
 
 _SECTOR_EXTENT *ExtentOf(const PlacedSectors &run) { return static_cast<_SECTOR_EXTENT *>(run.Extent); }
 
@@ -80,15 +79,15 @@ void ImageFileTarget::AdoptDirectory(OrvekISONodeTree *folder, const PlacedSecto
   folder->Extent = ExtentOf(run);
   folder->StartSector = run.Start;
   folder->SectorCount = run.Count;
-  folder->Size = uint32_t(run.Count * kSectorBytes);
+  folder->Size = uint32_t(uint64_t(run.Count) * kSectorBytes);
 }
 
 int ImageFileTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) {
-  return control_->WriteAt(bytes, run.Start * kSectorBytes, run.Count * kSectorBytes);
+  return control_->WriteAt(bytes, uint64_t(run.Start) * kSectorBytes, uint64_t(run.Count) * kSectorBytes);
 }
 
 _PARENT_LINK ImageFileTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
-  return _PARENT_LINK{run.Start * kSectorBytes + offset, nullptr};
+  return _PARENT_LINK{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
 }
 
 int ImageFileTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
@@ -98,20 +97,20 @@ int ImageFileTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, 
 template <typename Read>
 int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet, uint64_t from) {
   uint8_t *buffer = control_->CopyBuffer();
-  const uint64_t base = run.Start * kSectorBytes;
+  const uint64_t base = uint64_t(run.Start) * kSectorBytes;
   for (uint64_t done = from; done < size;) {
     const uint32_t chunk = uint32_t(std::min<uint64_t>(size - done, OrvekOuputControl::kCopyBytes));
     const int got = read(buffer, uint32_t(done), chunk);
     if (got != 0)
       return got;
     // The sector's tail is zeroed so the image holds no stale bytes.
-    const uint32_t padded = uint32_t((chunk + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
+    const uint32_t padded = SectorsFor(chunk) * kSectorBytes;
     std::memset(buffer + chunk, 0, padded - chunk);
     if (control_->WriteAt(buffer, base + done, padded) != 0)
       return ISO_ERR_FAILED;
     done += chunk;
     if (!quiet)
-      control_->ReportProgress(padded / uint32_t(kSectorBytes));
+      control_->ReportProgress(padded / kSectorBytes);
   }
   return 0;
 }
@@ -133,7 +132,7 @@ int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const
   uint64_t done = 0;
   const int64_t start = GetRawFilePos(file);
   const int fd = typeid(*file) == typeid(OrvekRAWFile) ? file->Descriptor() : -1;
-  const uint64_t base = run.Start * kSectorBytes;
+  const uint64_t base = uint64_t(run.Start) * kSectorBytes;
   while (fd >= 0 && start >= 0 && size - done > OrvekOuputControl::kCopyBytes) {
     const uint64_t chunk = OrvekOuputControl::kCopyBytes;
     const int64_t copied = control_->CopyFromDescriptor(fd, start + int64_t(done), base + done, chunk);
@@ -158,7 +157,7 @@ int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSecto
                                        uint32_t size) {
   OrvekISOControl *image = node->Image;
   return CopyChunks(run, size, [image, first](uint8_t *buffer, uint32_t offset, uint32_t count) {
-    const uint32_t sectors = uint32_t((count + kSectorBytes - 1) / kSectorBytes);
+    const uint32_t sectors = SectorsFor(count);
     return image->ReadSectors(first + uint32_t(offset / kSectorBytes), sectors, buffer);
   });
 }
@@ -171,7 +170,7 @@ int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &
 
 int ImageFileTarget::JoinKeptData(OrvekISONodeFile *node) {
   PlacedSectors joined;
-  const int result = Allocate(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), joined);
+  const int result = Allocate(SectorsFor(node->Size), joined);
   return result != 0 ? result : MoveKeptData(node, joined);
 }
 
@@ -224,7 +223,7 @@ int ImageFileTarget::MoveKeptDataBehind(OrvekISONodeFile *node, uint32_t sector)
   if (!InPlace() || node->Size == 0 || node->StartSector >= sector)
     return 0;
   PlacedSectors moved;
-  const int result = AllocateBehind(uint32_t((node->Size + kSectorBytes - 1) / kSectorBytes), moved);
+  const int result = AllocateBehind(SectorsFor(node->Size), moved);
   return result != 0 ? result : MoveKeptData(node, moved);
 }
 

@@ -3,7 +3,7 @@
 // allocator, bytes go out through OrvekOuputControl::WriteAt, and when the
 // run's allocator is the image's own (a save in place) the folders and files
 // take over the places of their new directories and joined data.
-#include "record_target.h"
+#include "engine/writer/record_target.h"
 
 class ImageFileTarget final : public RecordTarget {
 public:

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "psp_layout.h"
-#include "save_run.h"
+#include "engine/writer/psp_layout.h"
+#include "engine/writer/save_run.h"
 
 namespace {
 

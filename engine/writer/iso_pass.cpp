@@ -1,8 +1,8 @@
 // The ISO 9660 pass of a save: the tree (directories, file data, Joliet and
 // Rock Ridge records) from the root down, then the path tables of the
 // primary and the Joliet tree, each type L and type M in sectors of its own.
-#include "Torvekisoobjtree.h"
-#include "save_run.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/save_run.h"
 
 namespace {
 

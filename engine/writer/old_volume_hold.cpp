@@ -9,28 +9,26 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "container_base.h"
-#include "save_in_place.h"
-#include "susp.h"
-#include "udf_volume.h"
-#include "volume_scan.h"
+#include "engine/image/container_base.h"
+#include "engine/writer/save_in_place.h"
+#include "engine/image/susp.h"
+#include "engine/image/udf_volume.h"
+#include "engine/image/volume_scan.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 // Bounds for a hostile or broken volume: directories (or entries) visited,
 // and the sectors one directory may have.
 constexpr size_t kMaxVisits = size_t(1) << 20;
 constexpr uint32_t kMaxDirectorySectors = 1u << 13;
 
-uint64_t SectorsFor(uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
-
 // Holds an extent given by its first sector and byte length.
 void HoldBytes(HeldSectors &held, uint32_t sector, uint64_t bytes) {
-  const uint64_t sectors = SectorsFor(bytes);
+  const uint64_t sectors = SectorsForWide(bytes);
   if (sectors > 0 && uint64_t(sector) + sectors <= UINT32_MAX)
     held.Hold(sector, uint32_t(sectors));
 }
@@ -38,7 +36,7 @@ void HoldBytes(HeldSectors &held, uint32_t sector, uint64_t bytes) {
 // Reads a directory of `bytes` bytes from sector; empty when it is larger
 // than any real one or unreadable.
 std::vector<uint8_t> ReadDirectory(OrvekISOControl &image, uint32_t sector, uint64_t bytes) {
-  const uint64_t sectors = SectorsFor(bytes);
+  const uint64_t sectors = SectorsForWide(bytes);
   std::vector<uint8_t> data;
   if (sectors == 0 || sectors > kMaxDirectorySectors)
     return data;
@@ -173,7 +171,7 @@ private:
   // The integrity sequence and the file set that the logical volume
   // descriptor of the main sequence names.
   void HoldLogicalVolume() {
-    const uint64_t sectors = std::min<uint64_t>(SectorsFor(udf_.MainVdsLength), 64);
+    const uint64_t sectors = std::min<uint64_t>(SectorsForWide(udf_.MainVdsLength), 64);
     uint8_t d[kSectorBytes];
     for (uint64_t i = 0; i < sectors; ++i) {
       if (image_.ReadSectors(uint32_t(udf_.MainVdsLocation + i), 1, d) != 0)
@@ -283,5 +281,5 @@ void HoldOldVolume(OrvekISOControl &image, HeldSectors &held) {
   if (image.BootCatalogExtent)
     held.HoldUsed(image.BootCatalogExtent, 1);
   if (image.BootImageExtent)
-    held.HoldUsed(image.BootImageExtent, uint32_t(SectorsFor(image.BootImageSize)));
+    held.HoldUsed(image.BootImageExtent, uint32_t(SectorsForWide(image.BootImageSize)));
 }

@@ -1,16 +1,16 @@
-#include "Torvekoutputcontrol.h"
+#include "engine/writer/Torvekoutputcontrol.h"
 
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
-#include "container_base.h"
-#include "Torvekisoobjtree.h"
-#include "image_node.h"
-#include "iso_container.h"
-#include "path_tables.h"
+#include "engine/image/container_base.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_container.h"
+#include "engine/image/path_tables.h"
 #include "platform/file_copy.h"
-#include "raw_file.h"
+#include "engine/image/raw_file.h"
 
 namespace {
 

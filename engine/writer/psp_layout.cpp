@@ -1,4 +1,4 @@
-#include "psp_layout.h"
+#include "engine/writer/psp_layout.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "buffer_ptr.h"
-#include "record_target.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/writer/record_target.h"
 
 // How one folder's records look; known before its children are written.
 struct FolderPlan {

@@ -1,11 +1,11 @@
-#include "record_fit.h"
+#include "engine/writer/record_fit.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekoutputcontrol.h"
-#include "image_node.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/image/image_node.h"
 
 namespace {
 

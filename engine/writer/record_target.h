@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Torvekoutputcontrol.h"
-#include "buffer_ptr.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/image/buffer_ptr.h"
 
 class OrvekISONodeObject;
 class OrvekISONodeTree;

@@ -1,7 +1,7 @@
-#include "replacing_output.h"
+#include "engine/writer/replacing_output.h"
 
-#include "bin_container.h"
-#include "iso_container.h"
+#include "engine/image/bin_container.h"
+#include "engine/image/iso_container.h"
 #include "platform/file.h"
 
 ReplacingOutput::~ReplacingOutput() { Abandon(); }

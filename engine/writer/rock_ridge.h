@@ -6,8 +6,8 @@
 // record and moves what does not fit into continuation areas.
 #include <cstdint>
 
-#include "buffer_ptr.h"
-#include "record_fit.h"
+#include "engine/image/buffer_ptr.h"
+#include "engine/writer/record_fit.h"
 
 class OrvekISONodeObject;
 class OrvekOuputControl;

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "run_placements.h"
+#include "engine/writer/run_placements.h"
 
 #include <vector>
 
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobjtree.h"
 
 void ForgetPlacements(OrvekISONodeObject *node) {
   // A stack of its own: a tree may be deeper than the call stack likes.

@@ -4,20 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "container_base.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/container_base.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/text.h"
 #include "platform/work_file.h"
-#include "replacing_output.h"
-#include "Torvekisoobjtree.h"
-#include "run_placements.h"
-#include "save_run.h"
+#include "engine/writer/replacing_output.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/run_placements.h"
+#include "engine/writer/save_run.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint64_t kRawSectorBytes = 2352;
 
 // An image opened from an ISO file and not changed since is saved by
 // copying that file.

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
-#include "container_base.h"
-#include "iso_container.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/container_base.h"
+#include "engine/image/iso_container.h"
 #include "platform/file.h"
-#include "property_options.h"
-#include "run_placements.h"
-#include "save_in_place.h"
-#include "save_run.h"
-#include "volume_serial.h"
+#include "engine/image/property_options.h"
+#include "engine/writer/run_placements.h"
+#include "engine/writer/save_in_place.h"
+#include "engine/writer/save_run.h"
+#include "engine/image/volume_serial.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kDescriptorStart = 16;
 constexpr uint32_t kXboxAreaStart = 32;
 constexpr uint32_t kXboxAreaSectors = 232; // 32 to 263

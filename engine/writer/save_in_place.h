@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Torvekisomemmgr.h"
+#include "engine/image/Torvekisomemmgr.h"
 
 class OrvekISOControl;
 class OrvekOuputControl;

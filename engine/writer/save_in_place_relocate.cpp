@@ -4,19 +4,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "Torvekoutputcontrol.h"
-#include "save_in_place.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/writer/save_in_place.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr uint32_t kChunkSectors = 64;
 constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
 
-uint32_t SectorsFor(uint64_t bytes) { return uint32_t((bytes + kSectorBytes - 1) / kSectorBytes); }
 
 // The last sector of [first, first + count), kept inside 32 bits.
 uint32_t LastOf(uint32_t first, uint32_t count) {

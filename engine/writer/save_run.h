@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Torvekisomemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekoutputcontrol.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "platform/sector_geometry.h"
 
 class OrvekFile;
 
@@ -22,7 +23,7 @@ struct PathTablePlace {
 
 struct SaveRun {
   static constexpr uint32_t kDescriptorStart = 16;
-  static constexpr uint32_t kSectorBytes = 2048;
+  static constexpr uint32_t kSectorBytes = ::kSectorBytes;
 
   SaveRun(OrvekISOControl &image, SaveCallback callback, uintptr_t user);
   ~SaveRun();
@@ -43,7 +44,7 @@ struct SaveRun {
 
   uint8_t PrimaryRoot[34] = {}; // root records for the descriptors
   uint8_t JolietRoot[34] = {};
-  uint8_t BootRecord[2048] = {}; // filled by the El Torito pass
+  uint8_t BootRecord[kSectorBytes] = {}; // filled by the El Torito pass
   bool JolietWritten = false;
   bool BootWritten = false;      // the El Torito pass made a boot record
   uint32_t IsoDescriptorCount = 0; // ISO 9660 descriptors written from sector 16 (n)

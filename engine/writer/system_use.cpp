@@ -5,21 +5,21 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekcdmemmgr.h"
-#include "Torvekisomemmgr.h"
-#include "Torvekisoobject.h"
-#include "Torvekoutputcontrol.h"
-#include "continuation_areas.h"
-#include "image_node.h"
-#include "iso_error.h"
-#include "record_fit.h"
-#include "rock_ridge.h"
-#include "system_use_entries.h"
+#include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/writer/continuation_areas.h"
+#include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
+#include "engine/writer/record_fit.h"
+#include "engine/writer/rock_ridge.h"
+#include "engine/writer/system_use_entries.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kBlockBytes = 2048;
-const uint8_t kZeroBlock[kBlockBytes] = {};
+const uint8_t kZeroBlock[kSectorBytes] = {};
 
 // Blocks are sectors of the output file. The run's reserve (set aside
 // behind the directories) is used first, then the run's allocator.
@@ -40,7 +40,7 @@ public:
     }
     // The block starts zeroed: the areas packed into it need not fill it,
     // and a save in place must not leave what the sector held before.
-    if (control_.WriteAt(kZeroBlock, uint64_t(sector) * kBlockBytes, kBlockBytes) != 0)
+    if (control_.WriteAt(kZeroBlock, uint64_t(sector) * kSectorBytes, kSectorBytes) != 0)
       return ISO_ERR_FAILED;
     control_.ContinuationSector = sector;
     control_.ContinuationFill = 0;
@@ -48,7 +48,7 @@ public:
   }
 
   int WriteInBlock(uint32_t sector, uint32_t offset, const uint8_t *bytes, uint32_t length) override {
-    return control_.WriteAt(bytes, uint64_t(sector) * kBlockBytes + offset, length) != 0 ? ISO_ERR_FAILED : 0;
+    return control_.WriteAt(bytes, uint64_t(sector) * kSectorBytes + offset, length) != 0 ? ISO_ERR_FAILED : 0;
   }
 
 private:
@@ -80,7 +80,7 @@ public:
     // A reserved run gets its stored copy at its first block; the later
     // blocks of the run patch into the same copy.
     if (!std::holds_alternative<TempBlockSource>(extent->Source)) {
-      const std::vector<uint8_t> zeros(size_t(extent->Length) * kBlockBytes);
+      const std::vector<uint8_t> zeros(size_t(extent->Length) * kSectorBytes);
       if (disc->SetSource(extent, CopiedBlock{zeros.data(), uint32_t(zeros.size())}) != 0)
         return ISO_ERR_FAILED;
     }
@@ -94,7 +94,7 @@ public:
     _CD_SECTOR_EXTENT *extent = control_.Disc ? control_.Disc->FindExtent(sector) : nullptr;
     if (!extent)
       return ISO_ERR_FAILED;
-    const uint32_t within = (sector - extent->Start) * kBlockBytes + offset;
+    const uint32_t within = (sector - extent->Start) * kSectorBytes + offset;
     return control_.Disc->PatchExtent(extent, within, bytes, length) != 0 ? ISO_ERR_FAILED : 0;
   }
 

@@ -1,14 +1,14 @@
-#include "system_use_entries.h"
+#include "engine/writer/system_use_entries.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "Torvekisoobject.h"
-#include "image_node.h"
-#include "rock_ridge.h"
-#include "susp.h"
-#include "system_use_copy.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/image_node.h"
+#include "engine/writer/rock_ridge.h"
+#include "engine/image/susp.h"
+#include "engine/image/system_use_copy.h"
 
 namespace {
 

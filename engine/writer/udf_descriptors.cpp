@@ -1,4 +1,4 @@
-#include "udf_descriptors.h"
+#include "engine/writer/udf_descriptors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,11 @@
 
 #include "platform/byte_order.h"
 #include "platform/text.h"
-#include "record_fit.h"
-#include "udf_tag.h"
+#include "engine/writer/record_fit.h"
+#include "engine/image/udf_tag.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 // Tag identifiers (ECMA-167 3/7.2.1 and 4/7.2.1).
 enum : uint16_t {
@@ -111,13 +110,13 @@ void BuildLogicalVolume(const UdfVolumeFacts &facts, uint8_t *d) {
   put_le32(d + 16, 3);
   FillCharspec(d + 20);
   FillDString(d + 84, facts.Label.c_str(), 128, 16);
-  put_le32(d + 212, kSector);
+  put_le32(d + 212, kSectorBytes);
   FillDomainId(d + 216);
-  FillLongAd(d + 248, kSector, facts.FileSetSector - kUdfPartitionStart);
+  FillLongAd(d + 248, kSectorBytes, facts.FileSetSector - kUdfPartitionStart);
   put_le32(d + 264, 6);
   put_le32(d + 268, 1);
   FillImplementationId(d + 272);
-  FillExtent(d + 432, 4 * kSector, facts.DescriptorSector + 32);
+  FillExtent(d + 432, 4 * kSectorBytes, facts.DescriptorSector + 32);
   // One type 1 partition map: volume sequence number 1, partition 0.
   d[440] = 1;
   d[441] = 6;
@@ -144,7 +143,7 @@ void BuildIntegrity(const UdfVolumeFacts &facts, uint8_t *d) {
 } // namespace
 
 void FillRecognitionDescriptor(uint8_t *sector, const char *identifier) {
-  std::memset(sector, 0, kSector);
+  std::memset(sector, 0, kSectorBytes);
   std::memcpy(sector + 1, identifier, 5);
   sector[6] = 1;
 }
@@ -156,7 +155,7 @@ void FillLongAd(uint8_t *out, uint32_t length, uint32_t block) {
 }
 
 void BuildUdfDescriptorBlock(const UdfVolumeFacts &facts, uint8_t *block) {
-  std::memset(block, 0, size_t(kUdfDescriptorBlockSectors) * kSector);
+  std::memset(block, 0, size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
   struct Piece {
     void (*build)(const UdfVolumeFacts &, uint8_t *);
     uint16_t identifier;
@@ -172,21 +171,21 @@ void BuildUdfDescriptorBlock(const UdfVolumeFacts &facts, uint8_t *block) {
   };
   const uint32_t v = facts.DescriptorSector;
   for (uint32_t i = 0; i < std::size(kSequence); ++i) {
-    uint8_t *main = block + i * kSector;
-    uint8_t *reserve = main + 16 * kSector;
+    uint8_t *main = block + i * kSectorBytes;
+    uint8_t *reserve = main + 16 * kSectorBytes;
     kSequence[i].build(facts, main);
-    std::memcpy(reserve, main, kSector);
+    std::memcpy(reserve, main, kSectorBytes);
     MakeUdfTag(main, v + i, kSequence[i].identifier, 0, kSequence[i].length);
     MakeUdfTag(reserve, v + 16 + i, kSequence[i].identifier, 0, kSequence[i].length);
   }
-  uint8_t *integrity = block + 32 * kSector;
+  uint8_t *integrity = block + 32 * kSectorBytes;
   BuildIntegrity(facts, integrity);
   MakeUdfTag(integrity, v + 32, kIntegrity, 0, kIntegrityBytes);
-  MakeUdfTag(integrity + kSector, v + 33, kTerminating, 0, kDescriptorBytes);
+  MakeUdfTag(integrity + kSectorBytes, v + 33, kTerminating, 0, kDescriptorBytes);
 }
 
 void BuildFileSetDescriptor(const UdfVolumeFacts &facts, const uint8_t *rootIcb, uint8_t *sector) {
-  std::memset(sector, 0, kSector);
+  std::memset(sector, 0, kSectorBytes);
   MakeUdfTimestamp(sector + 16, facts.RecordingTime);
   put_le16(sector + 28, 3);
   put_le16(sector + 30, 3);
@@ -202,9 +201,9 @@ void BuildFileSetDescriptor(const UdfVolumeFacts &facts, const uint8_t *rootIcb,
 }
 
 void BuildAnchor(uint32_t sector, uint32_t descriptorSector, uint8_t *out) {
-  std::memset(out, 0, kSector);
-  FillExtent(out + 16, 16 * kSector, descriptorSector);
-  FillExtent(out + 24, 16 * kSector, descriptorSector + 16);
+  std::memset(out, 0, kSectorBytes);
+  FillExtent(out + 16, 16 * kSectorBytes, descriptorSector);
+  FillExtent(out + 24, 16 * kSectorBytes, descriptorSector + 16);
   MakeUdfTag(out, sector, kAnchor, 0, kDescriptorBytes);
 }
 
@@ -220,7 +219,7 @@ uint32_t FillUdfFileEntry(uint8_t *sector, const UdfEntryFacts &facts, uint32_t 
   put_le32(e + 44, 0x14A5); // read and execute for everyone
   put_le16(e + 48, facts.LinkCount);
   put_le64(e + 56, facts.Length);
-  put_le64(e + 64, (facts.Length + kSector - 1) / kSector);
+  put_le64(e + 64, (facts.Length + kSectorBytes - 1) / kSectorBytes);
   std::memcpy(e + 72, facts.Timestamp, 12);
   std::memcpy(e + 84, facts.Timestamp, 12);
   std::memcpy(e + 96, facts.Timestamp, 12);
@@ -233,7 +232,7 @@ uint32_t FillUdfFileEntry(uint8_t *sector, const UdfEntryFacts &facts, uint32_t 
   uint64_t done = 0;
   do {
     const uint32_t piece = uint32_t(std::min<uint64_t>(facts.Length - done, kUdfMaxExtentBytes));
-    FillLongAd(e + kUdfFileEntryFixedBytes + 16 * descriptors, piece, facts.FirstBlock + uint32_t(done / kSector));
+    FillLongAd(e + kUdfFileEntryFixedBytes + 16 * descriptors, piece, facts.FirstBlock + uint32_t(done / kSectorBytes));
     done += piece;
     ++descriptors;
   } while (done < facts.Length);
@@ -259,7 +258,7 @@ uint32_t FillUdfFileIdentifier(uint8_t *out, uint8_t characteristics, uint32_t i
   put_le16(out + 16, 1);
   out[18] = characteristics;
   out[19] = uint8_t(identifierLength);
-  FillLongAd(out + 20, kSector, icbBlock);
+  FillLongAd(out + 20, kSectorBytes, icbBlock);
   if (identifierLength) {
     out[kUdfIdentifierFixedBytes] = 16;
     std::memcpy(out + kUdfIdentifierFixedBytes + 1, name.data(), name.size());

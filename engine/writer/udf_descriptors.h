@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include "platform/sector_geometry.h"
 
 // The UDF revision written (1.50).
 inline constexpr uint16_t kUdfRevision = 0x0150;
@@ -24,7 +25,7 @@ inline constexpr uint32_t kUdfParentEntryBytes = 40;
 inline constexpr uint32_t kUdfFileEntryFixedBytes = 176;
 // The longest extent one allocation descriptor can describe: below 2^30
 // bytes and a whole number of blocks, so the next extent starts on a block.
-inline constexpr uint32_t kUdfMaxExtentBytes = (1u << 30) - 2048;
+inline constexpr uint32_t kUdfMaxExtentBytes = (1u << 30) - kSectorBytes;
 // File characteristics of a file identifier descriptor.
 enum : uint8_t { UDF_FID_DIRECTORY = 2, UDF_FID_PARENT = 8 };
 // File types of a file entry.

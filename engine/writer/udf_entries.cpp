@@ -2,31 +2,30 @@
 // is written after everything below it, so its unique id is the largest of
 // its subtree; its child folders' parent entries are written by the folder
 // once its own file entry has its place.
-#include "udf_entries.h"
+#include "engine/writer/udf_entries.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "iso_error.h"
-#include "iso_file_time.h"
-#include "udf_descriptors.h"
-#include "udf_tag.h"
-#include "udf_xbox_nodes.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/iso_file_time.h"
+#include "engine/writer/udf_descriptors.h"
+#include "engine/image/udf_tag.h"
+#include "engine/writer/udf_xbox_nodes.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 uint32_t LogicalBlock(uint32_t sector) { return sector - kUdfPartitionStart; }
 
 // Writes a file entry into the sector at entry. Fills facts' unique id and
 // takes it from the run when the write succeeded.
 int StoreFileEntry(RecordTarget &target, const PlacedSectors &entry, UdfEntryFacts &facts) {
-  uint8_t sector[kSector] = {};
+  uint8_t sector[kSectorBytes] = {};
   facts.UniqueId = target.Run.UdfUniqueId;
   FillUdfFileEntry(sector, facts, LogicalBlock(entry.Start));
   const int stored = target.StoreDirectory(entry, sector);
@@ -45,7 +44,7 @@ void FillChildIdentifier(const OrvekISONodeObject *node, uint8_t characteristics
 // The root ICB the caller puts into the file set descriptor: length, block
 // and partition of the root's file entry; the rest of its record untouched.
 void FillRootIcb(uint8_t *slot, uint32_t entryBlock) {
-  put_le32(slot, kSector);
+  put_le32(slot, kSectorBytes);
   put_le32(slot + 4, entryBlock);
   put_le16(slot + 8, 0);
 }
@@ -74,7 +73,7 @@ bool HasName(const OrvekISONodeObject *node) { return node->Name.GetData() && no
 // and, for the root (ownEntry set), its parent entry naming the root itself.
 int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::vector<uint32_t> &offsets,
                 const uint32_t *ownEntry, PlacedSectors &run) {
-  const int taken = target.Allocate(uint32_t((stream.size() + kSector - 1) / kSector), run);
+  const int taken = target.Allocate(uint32_t((stream.size() + kSectorBytes - 1) / kSectorBytes), run);
   if (taken != 0)
     return taken;
   const uint32_t streamBlock = LogicalBlock(run.Start);
@@ -83,8 +82,8 @@ int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::v
     TagUdfFileIdentifier(stream.data(), streamBlock);
   }
   for (const uint32_t offset : offsets)
-    TagUdfFileIdentifier(stream.data() + offset, streamBlock + offset / kSector);
-  stream.resize(size_t(run.Count) * kSector, 0);
+    TagUdfFileIdentifier(stream.data() + offset, streamBlock + offset / kSectorBytes);
+  stream.resize(size_t(run.Count) * kSectorBytes, 0);
   return target.StoreDirectory(run, stream.data());
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Torvekoutputcontrol.h"
-#include "record_target.h"
+#include "engine/writer/Torvekoutputcontrol.h"
+#include "engine/writer/record_target.h"
 
 class OrvekISONodeObject;
 class OrvekISONodeTree;

@@ -1,9 +1,9 @@
 // The node operations that write UDF records into an image file: the
 // writers of udf_entries.cpp over the image file's target.
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "image_file_target.h"
-#include "udf_entries.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/writer/image_file_target.h"
+#include "engine/writer/udf_entries.h"
 
 int OrvekISONodeTree::WriteUdfEntries(OrvekOuputControl *control, uint8_t *slot) {
   ImageFileTarget target(control);

@@ -6,14 +6,14 @@
 #include <ctime>
 #include <vector>
 
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/clock.h"
-#include "save_run.h"
-#include "udf_pass.h"
+#include "engine/writer/save_run.h"
+#include "engine/writer/udf_pass.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = SaveRun::kSectorBytes;
 // Anchors at the end of the volume: readers look at the last sector and at
 // 256 before it, so the run covers both whatever the volume's size.
 constexpr uint32_t kEndAnchors = 300;
@@ -27,15 +27,15 @@ uint32_t IsoDescriptorSectors(const SaveRun &run) {
 }
 
 int WriteRecognitionSequence(SaveRun &run) {
-  std::vector<uint8_t> sequence(3 * kSector);
+  std::vector<uint8_t> sequence(3 * kSectorBytes);
   FillRecognitionDescriptor(sequence.data(), "BEA01");
-  FillRecognitionDescriptor(sequence.data() + kSector, "NSR02");
-  FillRecognitionDescriptor(sequence.data() + 2 * kSector, "TEA01");
+  FillRecognitionDescriptor(sequence.data() + kSectorBytes, "NSR02");
+  FillRecognitionDescriptor(sequence.data() + 2 * kSectorBytes, "TEA01");
   return run.WriteSectors(SaveRun::kDescriptorStart + IsoDescriptorSectors(run), sequence.data(), 3);
 }
 
 int WriteAnchor(SaveRun &run, uint32_t sector, uint32_t descriptorSector) {
-  uint8_t anchor[kSector];
+  uint8_t anchor[kSectorBytes];
   BuildAnchor(sector, descriptorSector, anchor);
   return run.WriteSectors(sector, anchor, 1);
 }
@@ -45,9 +45,9 @@ int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptor
   allocator.GetEndSector(&end);
   if (const int reserved = allocator.AllocateAt(nullptr, end, kEndAnchors, true); reserved != 0)
     return reserved;
-  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSector);
+  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSectorBytes);
   for (uint32_t i = 0; i < kEndAnchors; ++i)
-    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSector);
+    BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSectorBytes);
   return run.WriteSectors(end, anchors.data(), kEndAnchors);
 }
 
@@ -115,7 +115,7 @@ int WriteUdfPass(SaveRun &run) {
     return result;
 
   FillUdfRunFacts(facts, image, control);
-  uint8_t fileSet[kSector];
+  uint8_t fileSet[kSectorBytes];
   BuildFileSetDescriptor(facts, rootIcb, fileSet);
   if ((result = run.WriteSectors(facts.FileSetSector, fileSet, 1)) != 0)
     return result;
@@ -123,7 +123,7 @@ int WriteUdfPass(SaveRun &run) {
   uint32_t end = 0;
   allocator.GetEndSector(&end);
   facts.PartitionLength = end - kUdfPartitionStart;
-  std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSector);
+  std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
   BuildUdfDescriptorBlock(facts, block.data());
   if ((result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
     return result;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "udf_descriptors.h"
+#include "engine/writer/udf_descriptors.h"
 
 class OrvekISOControl;
 class OutputRunState;

@@ -1,10 +1,10 @@
-#include "udf_xbox_nodes.h"
+#include "engine/writer/udf_xbox_nodes.h"
 
 #include <algorithm>
 
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "iso_error.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // same code.
 #include <cstdint>
 
-#include "record_target.h"
+#include "engine/writer/record_target.h"
 
 class OrvekISONodeTree;
 class OrvekISONodeFile;

@@ -1,14 +1,14 @@
-#include "unique_identifiers.h"
+#include "engine/writer/unique_identifiers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/text.h"
-#include "record_fit.h"
+#include "engine/writer/record_fit.h"
 
 namespace {
 

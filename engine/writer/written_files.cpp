@@ -1,9 +1,9 @@
-#include "written_files.h"
+#include "engine/writer/written_files.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "image_node.h"
+#include "engine/image/image_node.h"
 
 namespace {
 

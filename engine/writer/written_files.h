@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "growable_array.h"
+#include "engine/image/growable_array.h"
 #include "platform/file.h"
 
 class OrvekISONodeObject;

@@ -1,18 +1,17 @@
 // Writing the Xbox directories of the tree, children before their folder.
-#include "xbox_entries.h"
+#include "engine/writer/xbox_entries.h"
 
 #include <string>
 #include <vector>
 
-#include "Torvekisoobjfile.h"
-#include "Torvekisoobjtree.h"
-#include "iso_error.h"
-#include "udf_xbox_nodes.h"
-#include "xbox_layout.h"
+#include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
+#include "engine/writer/udf_xbox_nodes.h"
+#include "engine/writer/xbox_layout.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 uint8_t EntryAttributes(const OrvekISONodeObject *node, uint8_t kind) {
   return uint8_t(kind | ((node->Attributes & NODE_ATTR_HIDDEN) ? XBOX_ATTR_HIDDEN : 0));
@@ -46,7 +45,7 @@ int WriteXboxFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slo
     result = ISO_ERR_NO_SPACE;
   PlacedSectors run;
   if (result == 0)
-    result = target.Allocate(uint32_t(stream.size() / kSector), run);
+    result = target.Allocate(uint32_t(stream.size() / kSectorBytes), run);
   if (result == 0)
     result = target.StoreDirectory(run, stream.data());
   if (result == 0) {

@@ -5,7 +5,7 @@
 // file and the virtual disc share one path.
 #include <cstdint>
 
-#include "record_target.h"
+#include "engine/writer/record_target.h"
 
 class OrvekISONodeObject;
 class OrvekISONodeTree;

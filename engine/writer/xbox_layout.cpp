@@ -1,14 +1,14 @@
-#include "xbox_layout.h"
+#include "engine/writer/xbox_layout.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "record_fit.h"
+#include "engine/writer/record_fit.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 // Subtree offsets count 4-byte units in 16 bits; 0xFFFF stays free, since
 // two 0xFF bytes at an entry's place mean padding.
 constexpr uint64_t kMaxLinkedOffset = uint64_t(UINT16_MAX - 1) * 4;
@@ -44,7 +44,7 @@ struct Layout {
   // the next sector when it would cross the sector end.
   uint64_t Next(size_t index) const {
     const uint64_t length = entries[index].size();
-    return fill % kSector + length > kSector ? (fill / kSector + 1) * kSector : fill;
+    return fill % kSectorBytes + length > kSectorBytes ? (fill / kSectorBytes + 1) * kSectorBytes : fill;
   }
   // A left child at a place whose link value ends in 0xFF makes its
   // parent's entry begin with 0xFF, which readers that take entries in
@@ -104,10 +104,10 @@ bool LayOutXboxDirectory(const std::vector<std::string> &entries, std::vector<ui
   Layout layout(entries);
   layout.Link(0, count);
   layout.Pack();
-  if (layout.fill > kMaxLinkedOffset + kSector)
+  if (layout.fill > kMaxLinkedOffset + kSectorBytes)
     return false;
-  size = count == 0 ? kSector : uint32_t(layout.fill);
-  stream.assign((size + kSector - 1) / kSector * kSector, kXboxPadByte);
+  size = count == 0 ? kSectorBytes : uint32_t(layout.fill);
+  stream.assign((size + kSectorBytes - 1) / kSectorBytes * kSectorBytes, kXboxPadByte);
   for (size_t i = 0; i < count; ++i) {
     if (layout.offsets[i] > kMaxLinkedOffset)
       return false;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Torvekisoobjtree.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
-#include "save_run.h"
-#include "xbox_volume.h"
+#include "engine/writer/save_run.h"
+#include "engine/writer/xbox_volume.h"
 
 int WriteXboxPass(SaveRun &run) {
   std::vector<uint8_t> rootEntry(SaveRun::kSectorBytes, 0xFF);

@@ -1,18 +1,18 @@
-#include "xbox_volume.h"
+#include "engine/writer/xbox_volume.h"
 
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 constexpr char kMagic[] = "MICROSOFT*XBOX*MEDIA";
 constexpr uint32_t kMagicBytes = sizeof kMagic - 1;
 
 void DescriptorHeader(uint8_t *descriptor, uint8_t type) {
-  std::memset(descriptor, 0, kSector);
+  std::memset(descriptor, 0, kSectorBytes);
   descriptor[0] = type;
   std::memcpy(descriptor + 1, "CD001", 5);
   descriptor[6] = 1;
@@ -21,12 +21,12 @@ void DescriptorHeader(uint8_t *descriptor, uint8_t type) {
 } // namespace
 
 void BuildXboxHeader(uint32_t rootSector, uint32_t rootSize, uint8_t *header) {
-  std::memset(header, 0, kXboxHeaderSectors * kSector);
+  std::memset(header, 0, kXboxHeaderSectors * kSectorBytes);
   std::memcpy(header, kMagic, kMagicBytes);
   put_le32(header + 20, rootSector);
   put_le32(header + 24, rootSize);
-  std::memcpy(header + kSector - kMagicBytes, kMagic, kMagicBytes);
-  std::memcpy(header + kSector, "QWIX001", 7);
+  std::memcpy(header + kSectorBytes - kMagicBytes, kMagic, kMagicBytes);
+  std::memcpy(header + kSectorBytes, "QWIX001", 7);
 }
 
 void BuildXboxPrimaryDescriptor(uint32_t volumeSectors, uint8_t *descriptor) {
@@ -34,7 +34,7 @@ void BuildXboxPrimaryDescriptor(uint32_t volumeSectors, uint8_t *descriptor) {
   put_both32(descriptor + 80, volumeSectors);
   put_both16(descriptor + 120, 1);
   put_both16(descriptor + 124, 1);
-  put_both16(descriptor + 128, uint16_t(kSector));
+  put_both16(descriptor + 128, uint16_t(kSectorBytes));
   std::memset(descriptor + 190, ' ', 813 - 190);
   // Creation, modification, expiration and effective dates: unset.
   for (const uint32_t at : {813u, 830u, 847u, 864u})

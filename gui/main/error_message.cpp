@@ -1,5 +1,6 @@
 #include "gui/main/error_message.h"
 
+#include "authoring/diskimage/Torvekdiskimage.h"
 #include "engine/image/iso_error.h"
 #include "gui/vcl/texts.h"
 
@@ -19,32 +20,14 @@ int MessageIdOf(uint32_t code) {
   return 79;
 }
 
-// The disk-image classes' texts are fixed English.
-const char *DiskImageText(uint32_t code) {
-  switch (code) {
-  case 0x40002: return "Failed to open disk image file!";
-  case 0x40003:
-    return "Invalid the disk image file(At present,OrvekISO only supports disk image with FAT12/FAT16 format)!";
-  case 0x40004:
-  case 0x40008: return "Found the invalid folder in disk image file.";
-  case 0x40005:
-  case 0x40006:
-  case 0x40007: return "Found an invalid clust number.";
-  case 0x40009: return "No enough space to add files and folders.";
-  case 0x4000A: return "Failed to add files or folders into the specified folders.";
-  case 0x4000B: return "The files you added is too large.";
-  case 0x4000C: return "Can't found the specified file.";
-  default: return nullptr;
-  }
-}
-
 } // namespace
 
 QString GetErrorMessage(uint32_t code) {
   _bufferPtr<char> engineText = GetEngineErrorText(code);
   const char *english = engineText.GetData() ? engineText.GetData() : "";
   if (code >= 0x40000) {
-    if (const char *fixed = DiskImageText(code))
+    // The disk-image layer's texts are fixed English, from its own table.
+    if (const char *fixed = GetDiskImageErrorText(code))
       return QString::fromUtf8(fixed);
     return vcl::MessageText(79, english);
   }

@@ -5,6 +5,7 @@
 #include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/recording.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
@@ -68,7 +69,7 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
     std::vector<uint8_t> randomBody(12, 0);
     if (random)
       put_be32(&randomBody[0], drive.medium->state.tracks.front().length - 1);
-    put_be32(&randomBody[4], 2048);
+    put_be32(&randomBody[4], kSectorBytes);
     put_be16(&randomBody[8], 16);
     features.push_back({0x0020, 0, false, random, randomBody});
     // incremental streaming: block type 8, BUF, one link size of 16

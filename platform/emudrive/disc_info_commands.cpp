@@ -4,6 +4,7 @@
 #include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
@@ -174,7 +175,7 @@ void ReadCapacity(DriveContext &drive, const ScsiRequest &, CommandReply &reply)
   }
   std::vector<uint8_t> a(8, 0);
   put_be32(&a[0], end ? end - 1 : 0);
-  put_be32(&a[4], 2048);
+  put_be32(&a[4], kSectorBytes);
   reply.Send(a, 8);
 }
 
@@ -188,12 +189,12 @@ void ReadFormatCapacities(DriveContext &drive, const ScsiRequest &request, Comma
     put_be24(&a[at + 5], parameter);
   };
   if (!drive.medium) {
-    add(FindProfile(kProfileDvdR)->default_capacity, 0x03, 2048); // no medium: the largest the drive takes
+    add(FindProfile(kProfileDvdR)->default_capacity, 0x03, kSectorBytes); // no medium: the largest the drive takes
   } else {
     const MediumState &state = drive.medium->state;
     uint16_t p = state.profile;
     bool formatted = state.disc != DiscStatus::Blank || !drive.medium->profile->erasable;
-    add(state.capacity, formatted ? 0x02 : 0x01, 2048);
+    add(state.capacity, formatted ? 0x02 : 0x01, kSectorBytes);
     if (drive.IsWriter() && p == kProfileDvdPlusRw)
       add(state.capacity, 0x26 << 2, 0);
     if (drive.IsWriter() && (p == kProfileDvdRwSequential || p == kProfileDvdRwRestricted)) {

@@ -2,6 +2,7 @@
 // DVD burning programs read to tell the book type and the data area.
 #include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
@@ -35,7 +36,7 @@ void ReadDvdStructure(DriveContext &drive, const ScsiRequest &request, CommandRe
   }
   std::vector<uint8_t> answer;
   if (format == 0x00) {
-    answer.assign(4 + 2048, 0);
+    answer.assign(4 + kSectorBytes, 0);
     uint8_t *p = &answer[4];
     p[0] = BookType(medium.state.profile);
     p[1] = 0x0F;                                      // 120 mm, maximum rate not given
@@ -48,7 +49,7 @@ void ReadDvdStructure(DriveContext &drive, const ScsiRequest &request, CommandRe
     answer.assign(4 + 4, 0);
     answer[4] = 0x00;
     answer[5] = 0x40; // readable
-    put_be16(&answer[6], 2048 + 4);
+    put_be16(&answer[6], kSectorBytes + 4);
   } else {
     reply.Fail(kSenseInvalidFieldInCdb);
     return;

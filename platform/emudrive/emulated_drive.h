@@ -16,7 +16,6 @@ class EmulatedDrive : public ScsiBackend {
 public:
   explicit EmulatedDrive(DriveConfig config);
   ScsiResult Execute(const ScsiRequest &request) override;
-  const DriveConfig &Config() const { return config_; }
 
 private:
   // Loads the medium again when its state file changed (a medium pressed or

@@ -6,12 +6,11 @@
 #include "platform/byte_order.h"
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/msf_address.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
 
-constexpr uint32_t kRawSize = 2352;
-constexpr uint32_t kUserSize = 2048;
 // Stored sectors are read this many at a time.
 constexpr uint32_t kBatchSectors = 64;
 
@@ -42,13 +41,13 @@ Span UserData(SectorKind kind) {
   case SectorKind::Mode1:
     return {16, 2064};
   case SectorKind::Mode2Formless:
-    return {16, 2352};
+    return {16, kRawSectorBytes};
   case SectorKind::Mode2Form1:
     return {24, 2072};
   case SectorKind::Mode2Form2:
     return {24, 2348};
   default:
-    return {0, kRawSize};
+    return {0, kRawSectorBytes};
   }
 }
 
@@ -134,7 +133,7 @@ std::vector<uint8_t> SelectFields(const ReadCdFields &f, SectorKind kind, const 
   auto take = [&out, raw](uint32_t begin, uint32_t end) { out.insert(out.end(), raw + begin, raw + end); };
   if (kind == SectorKind::Audio) {
     if (f.user)
-      take(0, kRawSize);
+      take(0, kRawSectorBytes);
   } else {
     Span user = UserData(kind);
     if (f.sync)
@@ -146,7 +145,7 @@ std::vector<uint8_t> SelectFields(const ReadCdFields &f, SectorKind kind, const 
     if (f.user)
       take(user.begin, user.end);
     if (f.edc)
-      take(user.end, kRawSize);
+      take(user.end, kRawSectorBytes);
   }
   out.resize(out.size() + f.c2_bytes, 0); // no C2 errors: every flag clear
   return out;
@@ -198,7 +197,7 @@ void Read10(DriveContext &drive, const ScsiRequest &request, CommandReply &reply
   const LoadedMedium &medium = *drive.medium;
   uint32_t count = get_be16(request.cdb + 7);
   // Only whole blocks go to a buffer that cannot take them all.
-  uint32_t fit = std::min(count, reply.BulkCapacity() / kUserSize);
+  uint32_t fit = std::min(count, reply.BulkCapacity() / kSectorBytes);
   SendSectors(medium, drive.config.read_errors, get_be32(request.cdb + 2), count, fit, reply,
               [&medium](const TrackState &track, const uint8_t *stored, std::vector<uint8_t> &bytes) {
                 uint32_t begin = 0;
@@ -208,7 +207,7 @@ void Read10(DriveContext &drive, const ScsiRequest &request, CommandReply &reply
                     return false;
                   begin = UserData(kind).begin;
                 }
-                bytes.assign(stored + begin, stored + begin + kUserSize);
+                bytes.assign(stored + begin, stored + begin + kSectorBytes);
                 return true;
               });
 }
@@ -247,7 +246,7 @@ void ReadHeader(DriveContext &drive, const ScsiRequest &request, CommandReply &r
     reply.Fail(kSenseIllegalModeForTrack);
     return;
   }
-  std::vector<uint8_t> raw(kRawSize);
+  std::vector<uint8_t> raw(kRawSectorBytes);
   medium.sectors.Read(lba, 1, raw.data());
   std::vector<uint8_t> answer(8, 0);
   answer[0] = raw[15] <= 2 ? raw[15] : 0;

@@ -7,11 +7,11 @@
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
 
-constexpr uint32_t kRawBytes = 2352;
 constexpr uint32_t kRunOutBlocks = 2;
 constexpr uint32_t kTrackPregap = 150;
 constexpr uint32_t kEccBlock = 16;
@@ -27,22 +27,22 @@ TrackMode CdModeOf(const WriteParameters &write) {
 // A Mode 2 sector from an 8-byte subheader and what follows it in `data`
 // (2048 bytes of Form 1 or 2324 of Form 2, by the subheader's form bit).
 void MakeMode2Sector(uint8_t *raw, uint32_t lba, const uint8_t *subheader, const uint8_t *data) {
-  std::memset(raw, 0, kRawBytes);
+  std::memset(raw, 0, kRawSectorBytes);
   WriteSyncAndHeader(raw, lba, 2);
   std::memcpy(raw + 16, subheader, 8);
   if (subheader[2] & 0x20) {
-    std::memcpy(raw + 24, data, 2324);
+    std::memcpy(raw + 24, data, kForm2SectorBytes);
     EncodeMode2Form2Sector(raw);
   } else {
-    std::memcpy(raw + 24, data, 2048);
+    std::memcpy(raw + 24, data, kSectorBytes);
     EncodeMode2Form1Sector(raw);
   }
 }
 
 void MakeMode1Sector(uint8_t *raw, uint32_t lba, const uint8_t *data) {
-  std::memset(raw, 0, kRawBytes);
+  std::memset(raw, 0, kRawSectorBytes);
   WriteSyncAndHeader(raw, lba, 1);
-  std::memcpy(raw + 16, data, 2048);
+  std::memcpy(raw + 16, data, kSectorBytes);
   EncodeMode1Sector(raw);
 }
 
@@ -157,7 +157,7 @@ void CloseSession(LoadedMedium &medium, bool appendable) {
 bool StoreTrackAtOnce(LoadedMedium &medium, const WriteParameters &write, uint32_t lba, uint32_t count,
                       const uint8_t *bytes) {
   uint32_t size = BlockTypeBytes(write.data_block_type);
-  std::vector<uint8_t> raw(kRawBytes);
+  std::vector<uint8_t> raw(kRawSectorBytes);
   uint8_t subheader[8];
   std::memcpy(subheader, write.subheader, 4);
   std::memcpy(subheader + 4, write.subheader, 4);
@@ -165,7 +165,7 @@ bool StoreTrackAtOnce(LoadedMedium &medium, const WriteParameters &write, uint32
     const uint8_t *block = bytes + size_t(i) * size;
     switch (write.data_block_type) {
     case 0:
-      std::memcpy(raw.data(), block, kRawBytes);
+      std::memcpy(raw.data(), block, kRawSectorBytes);
       break;
     case 8:
       MakeMode1Sector(raw.data(), lba + i, block);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 
@@ -27,7 +28,7 @@ public:
 
 private:
   File file_;
-  uint32_t sector_size_ = 2048;
+  uint32_t sector_size_ = kSectorBytes;
 };
 
 } // namespace platform::emu

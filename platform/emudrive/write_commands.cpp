@@ -10,12 +10,11 @@
 #include "platform/emudrive/commands.h"
 #include "platform/emudrive/recording.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
 
-constexpr uint32_t kRawBytes = 2352;
-constexpr uint32_t kDvdBlock = 2048;
 constexpr size_t kModeHeaderLength = 8;
 
 // Refuses the command and notes why in the protocol log.
@@ -52,7 +51,7 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
     return;
   }
   const uint8_t *data = reply.ParameterData();
-  std::vector<uint8_t> raw(kRawBytes);
+  std::vector<uint8_t> raw(kRawSectorBytes);
   bool inconsistent = false;
   for (uint32_t i = 0; i < count; ++i) {
     int64_t at = lba + i;
@@ -62,27 +61,27 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
     data += size;
     if (at < 0 || drive.runtime.write.test_write)
       continue; // the first pregap lies in the lead-in area; a test write keeps nothing
-    std::memset(raw.data(), 0, kRawBytes);
+    std::memset(raw.data(), 0, kRawSectorBytes);
     switch (region.data_form) {
     case 0x10:
       WriteSyncAndHeader(raw.data(), at, 1);
-      std::memcpy(raw.data() + 16, block, 2048);
+      std::memcpy(raw.data() + 16, block, kSectorBytes);
       EncodeMode1Sector(raw.data());
       break;
     case 0x20: {
       WriteSyncAndHeader(raw.data(), at, 2);
       const uint8_t subheader[8] = {0, 0, 0x08, 0, 0, 0, 0x08, 0};
       std::memcpy(raw.data() + 16, subheader, 8);
-      std::memcpy(raw.data() + 24, block, 2048);
+      std::memcpy(raw.data() + 24, block, kSectorBytes);
       EncodeMode2Form1Sector(raw.data());
       break;
     }
     case 0x30:
       WriteSyncAndHeader(raw.data(), at, 2);
-      std::memcpy(raw.data() + 16, block, 2336);
+      std::memcpy(raw.data() + 16, block, kMode2SectorBytes);
       break;
     default: { // raw blocks are kept as sent
-      std::memcpy(raw.data(), block, kRawBytes);
+      std::memcpy(raw.data(), block, kRawSectorBytes);
       bool data_form = region.data_form != 0x00;
       if (data_form) {
         uint8_t expected[16];
@@ -133,7 +132,7 @@ void WriteSequential(DriveContext &drive, const ScsiRequest &request, CommandRep
     Refuse(drive, request, reply, kSenseSequenceError, "write without a cue sheet while session at once is set");
     return;
   }
-  uint32_t size = cd ? BlockTypeBytes(write.data_block_type) : kDvdBlock;
+  uint32_t size = cd ? BlockTypeBytes(write.data_block_type) : kSectorBytes;
   if (uint64_t(size) * count != reply.ParameterLength()) {
     Refuse(drive, request, reply, kSenseInvalidFieldInCdb,
            std::to_string(reply.ParameterLength()) + " bytes sent for " + std::to_string(count) + " blocks of " +
@@ -188,7 +187,7 @@ void WriteRandom(DriveContext &drive, const ScsiRequest &request, CommandReply &
     Refuse(drive, request, reply, kSenseSequenceError, "write to an unformatted medium");
     return;
   }
-  if (uint64_t(count) * kDvdBlock != reply.ParameterLength()) {
+  if (uint64_t(count) * kSectorBytes != reply.ParameterLength()) {
     Refuse(drive, request, reply, kSenseInvalidFieldInCdb, "transfer length does not match the block count");
     return;
   }

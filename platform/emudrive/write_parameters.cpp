@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace platform::emu {
 namespace {
@@ -25,14 +26,14 @@ bool Refuse(Sense *refusal, std::string *why, const Sense &sense, const char *te
 uint32_t BlockTypeBytes(uint8_t type) {
   switch (type) {
   case 0:
-    return 2352; // raw audio
+    return kRawSectorBytes; // raw audio
   case 8:
   case 10:
-    return 2048; // Mode 1; Mode 2 Form 1
+    return kSectorBytes; // Mode 1; Mode 2 Form 1
   case 11:
-    return 2056; // Mode 2 Form 1 with subheader
+    return kForm1CheckedBytes; // Mode 2 Form 1 with subheader
   case 12:
-    return 2324; // Mode 2 Form 2
+    return kForm2SectorBytes; // Mode 2 Form 2
   case 13:
     return 2332; // Mode 2, either form, subheader first
   default:

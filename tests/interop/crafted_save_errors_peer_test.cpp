@@ -18,13 +18,13 @@
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/source_tree.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
 
-constexpr size_t kSector = 2048;
 
 // Byte offset of the primary directory record whose identifier is id.
 size_t RecordOf(const std::string &image, const std::string &id) {
@@ -34,17 +34,17 @@ size_t RecordOf(const std::string &image, const std::string &id) {
 
 // The root folder's first sector (from the primary descriptor).
 uint32_t RootSector(const std::string &image) {
-  return get_le32(reinterpret_cast<const uint8_t *>(image.data()) + 16 * kSector + 156 + 2);
+  return get_le32(reinterpret_cast<const uint8_t *>(image.data()) + 16 * kSectorBytes + 156 + 2);
 }
 
 // A 34-byte record with an empty identifier behind the last record of the
 // root folder's first sector.
 void AddNamelessRecord(std::string &image) {
-  const size_t sector = size_t(RootSector(image)) * kSector;
+  const size_t sector = size_t(RootSector(image)) * kSectorBytes;
   size_t end = sector;
-  while (end < sector + kSector && image[end] != 0)
+  while (end < sector + kSectorBytes && image[end] != 0)
     end += uint8_t(image[end]);
-  ASSERT_LE(end + 34, sector + kSector);
+  ASSERT_LE(end + 34, sector + kSectorBytes);
   auto *record = reinterpret_cast<uint8_t *>(&image[end]);
   std::memset(record, 0, 34);
   record[0] = 34;
@@ -102,8 +102,8 @@ TEST_F(CraftedSave, DataInTheSystemAreaMovesWhereUdfCanPointAtIt) {
   ASSERT_NE(record, std::string::npos);
   put_both32(reinterpret_cast<uint8_t *>(&bytes[record + 2]), 5);
   for (size_t i = 0; i < 3000; ++i)
-    bytes[5 * kSector + i] = char('0' + i % 10); // what the file now holds
-  const std::string expected = bytes.substr(5 * kSector, 3000);
+    bytes[5 * kSectorBytes + i] = char('0' + i % 10); // what the file now holds
+  const std::string expected = bytes.substr(5 * kSectorBytes, 3000);
   const std::string crafted = src.Scratch("crafted.iso");
   testsupport::WriteWholeFile(crafted, bytes);
   {

@@ -18,6 +18,7 @@
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/source_tree.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -58,13 +59,13 @@ void ExpectSevenZipReadsUdf(const std::string &iso, const Files &expected, const
 // The main and reserve descriptor sequences that the anchor at 256 names
 // end in front of it.
 void ExpectSequencesInFrontOfFirstAnchor(const std::string &iso, const char *when) {
-  constexpr uint32_t kAnchor = 256, kSector = 2048;
+  constexpr uint32_t kAnchor = 256;
   const std::string bytes = testsupport::ReadWholeFile(iso);
-  ASSERT_GE(bytes.size(), size_t(kAnchor + 1) * kSector) << when;
-  const auto *anchor = reinterpret_cast<const uint8_t *>(bytes.data()) + size_t(kAnchor) * kSector;
+  ASSERT_GE(bytes.size(), size_t(kAnchor + 1) * kSectorBytes) << when;
+  const auto *anchor = reinterpret_cast<const uint8_t *>(bytes.data()) + size_t(kAnchor) * kSectorBytes;
   ASSERT_EQ(get_le16(anchor), 2) << when;
   for (const uint32_t extent : {16u, 24u}) {
-    const uint32_t start = get_le32(anchor + extent + 4), sectors = get_le32(anchor + extent) / kSector;
+    const uint32_t start = get_le32(anchor + extent + 4), sectors = get_le32(anchor + extent) / kSectorBytes;
     EXPECT_LE(uint64_t(start) + sectors, kAnchor) << when << ": sequence at " << start;
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace fs = std::filesystem;
 
@@ -15,21 +16,19 @@ namespace testsupport {
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
-
 std::string Filler(const std::string &name, uint32_t sectors) {
-  std::string bytes(size_t(sectors) * kSector, '\0');
+  std::string bytes(size_t(sectors) * kSectorBytes, '\0');
   for (uint32_t s = 0; s < sectors; ++s) {
     char tag[64];
     std::snprintf(tag, sizeof tag, "%s sector %u", name.c_str(), s);
-    bytes.replace(size_t(s) * kSector, std::char_traits<char>::length(tag), tag);
+    bytes.replace(size_t(s) * kSectorBytes, std::char_traits<char>::length(tag), tag);
   }
   return bytes;
 }
 
 std::string Header(const char *identifier, uint32_t sectors, uint32_t lastSet, uint32_t lastIfo, uint32_t menu,
                    uint32_t word196) {
-  std::string bytes(size_t(sectors) * kSector, '\0');
+  std::string bytes(size_t(sectors) * kSectorBytes, '\0');
   auto *p = reinterpret_cast<uint8_t *>(bytes.data());
   std::memcpy(p, identifier, 12);
   put_be32(p + 12, lastSet);
@@ -98,7 +97,7 @@ std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &s
                                uint32_t(int32_t(spec.IfoSectors) - 1 + spec.LastIfoSectorDelta),
                                spec.VobSectors ? spec.IfoSectors : 0, 1);
   put_be16(reinterpret_cast<uint8_t *>(manager.data()) + 0x3e, uint16_t(spec.Sets.size())); // title sets
-  auto *table = reinterpret_cast<uint8_t *>(manager.data()) + kSector;
+  auto *table = reinterpret_cast<uint8_t *>(manager.data()) + kSectorBytes;
   put_be16(table, uint16_t(spec.Sets.size()));
   put_be32(table + 4, uint32_t(8 + 12 * spec.Sets.size() - 1));
   for (size_t i = 0; i < spec.Sets.size(); ++i) {

@@ -11,8 +11,8 @@ namespace testsupport {
 
 inline SectorReader MemorySectors(const uint8_t *data, size_t size) {
   return [data, size](uint32_t first, uint32_t count, uint8_t *out) -> int {
-    uint64_t begin = uint64_t(first) * kLogicalSectorBytes;
-    uint64_t want = uint64_t(count) * kLogicalSectorBytes;
+    uint64_t begin = uint64_t(first) * kSectorBytes;
+    uint64_t want = uint64_t(count) * kSectorBytes;
     std::memset(out, 0, want);
     if (begin >= size)
       return 5;

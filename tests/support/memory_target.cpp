@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "engine/image/Torvekisoobjfile.h"
+#include "platform/sector_geometry.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 // Stands for the run that placed a file: any non-null value that no real
 // output control has.
 OrvekOuputControl *const kThisRun = reinterpret_cast<OrvekOuputControl *>(uintptr_t(0x5EC70));
@@ -19,7 +19,7 @@ MemoryTarget::MemoryTarget(OrvekOuputControl &control) : RecordTarget(control) {
 
 int MemoryTarget::WriteChild(OrvekISONodeObject *child, uint8_t *, uint8_t *) {
   PlacedSectors run;
-  const int taken = Allocate((child->Size + kSector - 1) / kSector, run);
+  const int taken = Allocate((child->Size + kSectorBytes - 1) / kSectorBytes, run);
   if (taken != 0)
     return taken;
   child->PlacedSector = run.Start;
@@ -46,28 +46,28 @@ int MemoryTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *bytes)
   if (FailStore && FailStore(run.Start))
     return 1;
   for (uint32_t i = 0; i < run.Count; ++i)
-    sectors_[run.Start + i].assign(bytes + size_t(i) * kSector, bytes + size_t(i + 1) * kSector);
+    sectors_[run.Start + i].assign(bytes + size_t(i) * kSectorBytes, bytes + size_t(i + 1) * kSectorBytes);
   return 0;
 }
 
 _PARENT_LINK MemoryTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
-  return _PARENT_LINK{uint64_t(run.Start) * kSector + offset, nullptr};
+  return _PARENT_LINK{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
 }
 
 int MemoryTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) {
-    std::vector<uint8_t> &sector = sectors_[uint32_t((link.Position + i) / kSector)];
-    sector.resize(kSector, 0);
-    sector[(link.Position + i) % kSector] = record[i];
+    std::vector<uint8_t> &sector = sectors_[uint32_t((link.Position + i) / kSectorBytes)];
+    sector.resize(kSectorBytes, 0);
+    sector[(link.Position + i) % kSectorBytes] = record[i];
   }
   return 0;
 }
 
 std::vector<uint8_t> MemoryTarget::Read(uint32_t sector, uint32_t count) const {
-  std::vector<uint8_t> out(size_t(count) * kSector, 0);
+  std::vector<uint8_t> out(size_t(count) * kSectorBytes, 0);
   for (uint32_t i = 0; i < count; ++i)
     if (const auto found = sectors_.find(sector + i); found != sectors_.end())
-      std::memcpy(out.data() + size_t(i) * kSector, found->second.data(), kSector);
+      std::memcpy(out.data() + size_t(i) * kSectorBytes, found->second.data(), kSectorBytes);
   return out;
 }
 

@@ -20,7 +20,7 @@ std::string ShellQuote(const std::string &text) {
 void RequirePeer(const std::string &tool) {
   std::string probe = "command -v " + ShellQuote(tool) + " >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0)
-    FAIL() << "peer program " << tool << " is not installed (make test installs it)";
+    throw MissingPeer("peer program " + tool + " is not installed (make test installs it)");
 }
 
 std::string RunPeer(const std::string &command) {

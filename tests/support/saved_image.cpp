@@ -12,12 +12,12 @@
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr size_t kRaw = 2352;
 constexpr size_t kUserOffset = 24; // sync, header and subheader of Mode 2 Form 1
 constexpr long kFirstAddress = 150; // 00:02:00
 
@@ -48,10 +48,10 @@ void SetXaForm(OrvekISOControl &image, uint8_t form) { SetXaFormBelow(image.Root
 
 size_t CountUnframedSectors(const std::string &bin) {
   const std::string bytes = ReadWholeFile(bin);
-  size_t bad = bytes.size() % kRaw != 0 ? 1 : 0;
-  for (size_t k = 0; k + kRaw <= bytes.size(); k += kRaw) {
+  size_t bad = bytes.size() % kRawSectorBytes != 0 ? 1 : 0;
+  for (size_t k = 0; k + kRawSectorBytes <= bytes.size(); k += kRawSectorBytes) {
     const auto *sector = reinterpret_cast<const uint8_t *>(bytes.data() + k);
-    if (!Mode2Form1SectorVerifies(sector) || HeaderAddress(sector) != kFirstAddress + long(k / kRaw))
+    if (!Mode2Form1SectorVerifies(sector) || HeaderAddress(sector) != kFirstAddress + long(k / kRawSectorBytes))
       ++bad;
   }
   return bad;
@@ -59,11 +59,11 @@ size_t CountUnframedSectors(const std::string &bin) {
 
 bool UserDataOfBin(const std::string &bin, const std::string &iso) {
   const std::string bytes = ReadWholeFile(bin);
-  if (bytes.empty() || bytes.size() % kRaw != 0)
+  if (bytes.empty() || bytes.size() % kRawSectorBytes != 0)
     return false;
   std::string user;
-  user.reserve(bytes.size() / kRaw * 2048);
-  for (size_t k = 0; k < bytes.size(); k += kRaw)
+  user.reserve(bytes.size() / kRawSectorBytes * 2048);
+  for (size_t k = 0; k < bytes.size(); k += kRawSectorBytes)
     user.append(bytes, k + kUserOffset, 2048);
   WriteWholeFile(iso, user);
   return true;

@@ -9,12 +9,11 @@
 #include "platform/byte_order.h"
 #include "platform/sector_encoding.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace testsupport {
 
 namespace {
-
-constexpr uint32_t kRaw = 2352;
 
 std::string Msf(uint32_t frames) {
   char text[16];
@@ -24,7 +23,7 @@ std::string Msf(uint32_t frames) {
 
 // Writes the disc's sectors from LBA 0 to the last lead-out as one file,
 // leaving the gaps between sessions as holes.
-void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sectorBytes = kRaw) {
+void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sectorBytes = kRawSectorBytes) {
   FILE *file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   for (const DiscTrack &t : disc.tracks) {
@@ -32,8 +31,8 @@ void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sect
     ASSERT_EQ(std::fwrite(t.raw.data(), 1, t.raw.size(), file), t.raw.size());
   }
   std::fclose(file);
-  if (sectorBytes == kRaw) // the file ends at the last lead-out even when it is a hole
-    ASSERT_EQ(truncate(path.c_str(), off_t(disc.LeadOut(disc.Sessions())) * kRaw), 0);
+  if (sectorBytes == kRawSectorBytes) // the file ends at the last lead-out even when it is a hole
+    ASSERT_EQ(truncate(path.c_str(), off_t(disc.LeadOut(disc.Sessions())) * kRawSectorBytes), 0);
 }
 
 uint8_t Control(const DiscTrack &t) { return t.audio ? 0x00 : 0x04; }
@@ -68,16 +67,16 @@ uint32_t DiscModel::LeadOut(uint32_t session) const {
 std::string DiscModel::RawSector(uint32_t lba) const {
   for (const DiscTrack &t : tracks)
     if (lba >= t.start && lba < t.start + t.Length())
-      return t.raw.substr(size_t(lba - t.start) * kRaw, kRaw);
-  return std::string(kRaw, '\0');
+      return t.raw.substr(size_t(lba - t.start) * kRawSectorBytes, kRawSectorBytes);
+  return std::string(kRawSectorBytes, '\0');
 }
 
 std::string EncodeDataTrack(const std::string &iso, uint32_t lba) {
   std::string raw;
   const size_t sectors = iso.size() / 2048;
-  raw.resize(sectors * kRaw);
+  raw.resize(sectors * kRawSectorBytes);
   for (size_t i = 0; i < sectors; ++i) {
-    uint8_t *sector = reinterpret_cast<uint8_t *>(&raw[i * kRaw]);
+    uint8_t *sector = reinterpret_cast<uint8_t *>(&raw[i * kRawSectorBytes]);
     WriteSyncAndHeader(sector, int64_t(lba + i), 1);
     std::memcpy(sector + 16, iso.data() + i * 2048, 2048);
     EncodeMode1Sector(sector);
@@ -86,7 +85,7 @@ std::string EncodeDataTrack(const std::string &iso, uint32_t lba) {
 }
 
 std::string AudioTrack(uint32_t sectors, uint32_t seed) {
-  std::string raw(size_t(sectors) * kRaw, '\0');
+  std::string raw(size_t(sectors) * kRawSectorBytes, '\0');
   uint32_t x = seed * 2654435761u + 1;
   for (char &c : raw) {
     x = x * 1103515245u + 12345u;
@@ -274,14 +273,14 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
   std::vector<Place> places;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
-    const uint32_t size = t.audio ? kRaw : 2048;
+    const uint32_t size = t.audio ? kRawSectorBytes : 2048;
     Place p{};
     p.index0 = body.size();
     if (i == 0)
       body.append(size_t(150) * size, '\0');
     p.index1 = body.size();
     for (uint32_t k = 0; k < t.Length(); ++k)
-      body += t.audio ? t.raw.substr(size_t(k) * kRaw, kRaw) : t.raw.substr(size_t(k) * kRaw + 16, 2048);
+      body += t.audio ? t.raw.substr(size_t(k) * kRawSectorBytes, kRawSectorBytes) : t.raw.substr(size_t(k) * kRawSectorBytes + 16, 2048);
     p.end = body.size();
     places.push_back(p);
   }
@@ -319,7 +318,7 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
     for (uint32_t n = first; n <= last; ++n) {
       const DiscTrack &t = disc.tracks[n - 1];
       uint8_t e[42] = {};
-      put_be16(e + 12, uint16_t(t.audio ? kRaw : 2048));
+      put_be16(e + 12, uint16_t(t.audio ? kRawSectorBytes : 2048));
       e[14] = t.audio ? 7 : 0;
       e[17] = 1;
       put_be64(e + 18, places[n - 1].index0);

@@ -5,12 +5,12 @@
 #include <set>
 
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr uint32_t kSector = 2048;
 
 
 } // namespace
@@ -43,7 +43,7 @@ XboxWalk WalkXboxDirectory(const uint8_t *stream, uint32_t size) {
       return;
     }
     entry.Name.assign(reinterpret_cast<const char *>(e + 14), e[13]);
-    if (offset / kSector != (offset + entry.Length - 1) / kSector)
+    if (offset / kSectorBytes != (offset + entry.Length - 1) / kSectorBytes)
       walk.Problems.push_back("entry crosses a sector end: " + entry.Name);
     if (const uint16_t left = get_le16(e))
       visit(uint32_t(left) * 4, depth + 1);
@@ -61,15 +61,15 @@ std::vector<std::pair<std::string, XboxImageEntry>> WalkXboxImage(const std::str
   std::vector<std::pair<std::string, XboxImageEntry>> out;
   std::ifstream file(path, std::ios::binary);
   auto read = [&](uint32_t sector, uint32_t bytes) {
-    std::vector<uint8_t> data((bytes + kSector - 1) / kSector * kSector, 0);
+    std::vector<uint8_t> data((bytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes, 0);
     file.clear();
-    file.seekg(std::streamoff(sector) * kSector);
+    file.seekg(std::streamoff(sector) * kSectorBytes);
     file.read(reinterpret_cast<char *>(data.data()), std::streamsize(data.size()));
     if (file.gcount() != std::streamsize(data.size()))
       problems.push_back("short read at sector " + std::to_string(sector));
     return data;
   };
-  const std::vector<uint8_t> header = read(32, kSector);
+  const std::vector<uint8_t> header = read(32, kSectorBytes);
   if (std::string(reinterpret_cast<const char *>(header.data()), 20) != "MICROSOFT*XBOX*MEDIA") {
     problems.push_back("no Xbox header");
     return out;
@@ -80,7 +80,7 @@ std::vector<std::pair<std::string, XboxImageEntry>> WalkXboxImage(const std::str
           problems.push_back("unreasonable directory " + prefix);
           return;
         }
-        const std::vector<uint8_t> stream = read(sector, size == 0 ? kSector : size);
+        const std::vector<uint8_t> stream = read(sector, size == 0 ? kSectorBytes : size);
         XboxWalk walk = WalkXboxDirectory(stream.data(), size);
         for (const auto &problem : walk.Problems)
           problems.push_back(prefix + ": " + problem);

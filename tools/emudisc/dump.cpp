@@ -1,4 +1,4 @@
-#include "dump.h"
+#include "tools/emudisc/dump.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "platform/emudrive/profiles.h"
 #include "platform/emudrive/sector_store.h"
 #include "platform/file.h"
+#include "platform/sector_geometry.h"
 
 namespace emudisc {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using namespace platform::emu;
 
 constexpr uint32_t kBatch = 32;
-constexpr uint32_t kLargestSector = 2352;
 
 bool Fail(std::string *error, const std::string &text) {
   if (error)
@@ -42,7 +42,7 @@ int64_t ReadSectors(platform::ScsiBackend &drive, bool cd, bool raw, uint32_t lb
     request.cdb_length = 10;
   }
   put_be32(request.cdb + 2, lba);
-  out.resize(size_t(count) * kLargestSector);
+  out.resize(size_t(count) * kRawSectorBytes);
   uint8_t sense[18] = {};
   request.direction = platform::ScsiDirection::In;
   request.data = out.data();

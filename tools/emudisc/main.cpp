@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "dump.h"
+#include "tools/emudisc/dump.h"
 #include "platform/emudrive/key_value_line.h"
 #include "platform/text.h"
-#include "press.h"
+#include "tools/emudisc/press.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "press.h"
+#include "tools/emudisc/press.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,14 +12,13 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace emudisc {
 namespace {
 
 using namespace platform::emu;
 
-constexpr uint32_t kUserBytes = 2048;
-constexpr uint32_t kRawBytes = 2352;
 constexpr uint32_t kBatch = 256;
 // A pressed CD holds at most 99:59:74 of disc time.
 constexpr uint32_t kLongestCd = 449849;
@@ -63,7 +62,7 @@ bool ChooseCapacity(const ProfileInfo &profile, const PressOptions &options, uin
 
 // An empty sector of a data track, as a recorder writes it in gaps.
 void EmptyDataSector(uint8_t *raw, int64_t lba, TrackMode mode) {
-  std::memset(raw, 0, kRawBytes);
+  std::memset(raw, 0, kRawSectorBytes);
   if (mode == TrackMode::Audio)
     return;
   WriteSyncAndHeader(raw, lba, mode == TrackMode::Mode2 ? 2 : 1);
@@ -77,7 +76,7 @@ bool PressIso(const std::string &folder, const std::string &image, const PressOp
   if (!in.Open(image, platform::OpenMode::Read))
     return Fail(error, "cannot open " + image);
   int64_t size = in.Size();
-  uint64_t blocks64 = (uint64_t(std::max<int64_t>(size, 0)) + kUserBytes - 1) / kUserBytes;
+  uint64_t blocks64 = (uint64_t(std::max<int64_t>(size, 0)) + kSectorBytes - 1) / kSectorBytes;
   if (blocks64 == 0 || blocks64 > kMaxCapacityBlocks)
     return Fail(error, "the image is empty or too large");
   uint32_t blocks = uint32_t(blocks64);
@@ -93,19 +92,19 @@ bool PressIso(const std::string &folder, const std::string &image, const PressOp
   if (!store.Open(folder, StoredSectorSize(*profile), true))
     return Fail(error, "cannot write the sectors of " + folder);
 
-  std::vector<uint8_t> user(size_t(kBatch) * kUserBytes);
-  std::vector<uint8_t> raw(size_t(kBatch) * kRawBytes);
+  std::vector<uint8_t> user(size_t(kBatch) * kSectorBytes);
+  std::vector<uint8_t> raw(size_t(kBatch) * kRawSectorBytes);
   for (uint32_t lba = 0; lba < blocks; lba += kBatch) {
     uint32_t n = std::min(kBatch, blocks - lba);
     std::fill(user.begin(), user.end(), 0); // the last sector is padded with zeros
-    in.ReadAt(int64_t(lba) * kUserBytes, user.data(), size_t(n) * kUserBytes);
+    in.ReadAt(int64_t(lba) * kSectorBytes, user.data(), size_t(n) * kSectorBytes);
     const uint8_t *sectors = user.data();
     if (profile->cd) {
       for (uint32_t i = 0; i < n; ++i) {
-        uint8_t *sector = raw.data() + size_t(i) * kRawBytes;
-        std::memset(sector, 0, kRawBytes);
+        uint8_t *sector = raw.data() + size_t(i) * kRawSectorBytes;
+        std::memset(sector, 0, kRawSectorBytes);
         WriteSyncAndHeader(sector, lba + i, 1);
-        std::memcpy(sector + 16, user.data() + size_t(i) * kUserBytes, kUserBytes);
+        std::memcpy(sector + 16, user.data() + size_t(i) * kSectorBytes, kSectorBytes);
         EncodeMode1Sector(sector);
       }
       sectors = raw.data();
@@ -166,7 +165,7 @@ bool PressCue(const std::string &folder, const std::string &sheet, const PressOp
   platform::File data;
   if (!data.Open(data_path, platform::OpenMode::Read))
     return Fail(error, "cannot open the data file " + data_path);
-  uint64_t file_sectors = uint64_t(std::max<int64_t>(data.Size(), 0)) / kRawBytes;
+  uint64_t file_sectors = uint64_t(std::max<int64_t>(data.Size(), 0)) / kRawSectorBytes;
 
   // Lay the tracks out: within a session the data file runs on block for
   // block, shifted by generated gaps; a new session starts behind the last
@@ -228,14 +227,14 @@ bool PressCue(const std::string &folder, const std::string &sheet, const PressOp
     return false;
 
   SectorStore store;
-  if (!store.Open(folder, kRawBytes, true))
+  if (!store.Open(folder, kRawSectorBytes, true))
     return Fail(error, "cannot write the sectors of " + folder);
-  std::vector<uint8_t> raw(size_t(kBatch) * kRawBytes);
+  std::vector<uint8_t> raw(size_t(kBatch) * kRawSectorBytes);
   for (const Extent &e : extents) {
     for (uint32_t done = 0; done < e.count; done += kBatch) {
       uint32_t n = std::min(kBatch, e.count - done);
-      size_t bytes = size_t(n) * kRawBytes;
-      if (data.ReadAt(int64_t(e.file_sector + done) * kRawBytes, raw.data(), bytes) != bytes ||
+      size_t bytes = size_t(n) * kRawSectorBytes;
+      if (data.ReadAt(int64_t(e.file_sector + done) * kRawSectorBytes, raw.data(), bytes) != bytes ||
           !store.Write(e.lba + done, n, raw.data()))
         return Fail(error, "cannot copy the sectors of " + data_path);
     }

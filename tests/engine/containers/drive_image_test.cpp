@@ -23,12 +23,11 @@
 #include "support/scratch_dir.h"
 #include "support/scripted_drive.h"
 #include "support/track_table_images.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using testsupport::ShellQuote;
-
-constexpr uint32_t kRaw = 2352;
 
 class DriveImage : public ::testing::Test {
 protected:

@@ -18,24 +18,23 @@
 #include "support/image_files.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using testsupport::ShellQuote;
 
-constexpr uint32_t kBlock = 2048;
-
 // A formatted DVD+RW: one session, one track over the whole disc.
 class FakeDvdPlusRw {
 public:
   explicit FakeDvdPlusRw(std::string content, uint32_t blocks) : disc(std::move(content)) {
-    disc.resize(size_t(blocks) * kBlock);
+    disc.resize(size_t(blocks) * kSectorBytes);
     sink_ = [this](_CDC_HANDLE1 *, _CDC_SCSI_COMMAND *c) { return Carry(*c); };
     SetScsiCommandSink(&sink_);
   }
   ~FakeDvdPlusRw() { SetScsiCommandSink(nullptr); }
 
-  uint32_t Blocks() const { return uint32_t(disc.size() / kBlock); }
+  uint32_t Blocks() const { return uint32_t(disc.size() / kSectorBytes); }
 
   std::string disc;
   std::vector<std::pair<uint32_t, uint32_t>> writes; // lba, blocks
@@ -82,20 +81,20 @@ private:
     case 0x25: // READ CAPACITY
       answer.assign(8, 0);
       put_be32(&answer[0], Blocks() - 1);
-      put_be32(&answer[4], kBlock);
+      put_be32(&answer[4], kSectorBytes);
       break;
     case 0x28: { // READ(10)
       const uint32_t lba = get_be32(&c.cdb[2]), n = get_be16(&c.cdb[7]);
       if (uint64_t(lba) + n > Blocks())
         return Sense(c);
-      answer.assign(disc.begin() + size_t(lba) * kBlock, disc.begin() + size_t(lba + n) * kBlock);
+      answer.assign(disc.begin() + size_t(lba) * kSectorBytes, disc.begin() + size_t(lba + n) * kSectorBytes);
       break;
     }
     case 0x2A: { // WRITE(10)
       const uint32_t lba = get_be32(&c.cdb[2]), n = get_be16(&c.cdb[7]);
-      if (uint64_t(lba) + n > Blocks() || c.data_length < n * kBlock)
+      if (uint64_t(lba) + n > Blocks() || c.data_length < n * kSectorBytes)
         return Sense(c);
-      std::memcpy(&disc[size_t(lba) * kBlock], data, size_t(n) * kBlock);
+      std::memcpy(&disc[size_t(lba) * kSectorBytes], data, size_t(n) * kSectorBytes);
       writes.emplace_back(lba, n);
       break;
     }
@@ -184,13 +183,13 @@ TEST_F(DriveInPlace, PartialSectorsAreMergedWithWhatTheDiscHolds) {
   OrvekRawCDImageFile reader;
   ASSERT_TRUE(reader.OpenDevice(drive.handle, drive.max_transfer)) << reader.ErrorText;
   const std::string bytes(5000, 'W');
-  ASSERT_EQ(reader.Seek(int64_t(300) * kBlock + 1000, 0), 0);
+  ASSERT_EQ(reader.Seek(int64_t(300) * kSectorBytes + 1000, 0), 0);
   EXPECT_EQ(reader.Write(bytes.data(), bytes.size()), bytes.size());
-  EXPECT_EQ(reader.Tell(), uint64_t(300) * kBlock + 6000);
+  EXPECT_EQ(reader.Tell(), uint64_t(300) * kSectorBytes + 6000);
   const std::vector<std::pair<uint32_t, uint32_t>> writes{{300, 1}, {301, 1}, {302, 1}};
   EXPECT_EQ(fake.writes, writes);
   std::string expected = before;
-  std::memcpy(&expected[size_t(300) * kBlock + 1000], bytes.data(), bytes.size());
+  std::memcpy(&expected[size_t(300) * kSectorBytes + 1000], bytes.data(), bytes.size());
   EXPECT_TRUE(fake.disc == expected);
 }
 

@@ -12,10 +12,9 @@
 #include "platform/sector_encoding.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kRaw = 2352;
 
 _ORVEK_TRACK_STRUCTURE Row(uint8_t session, uint8_t point, uint8_t adrControl, uint32_t frames) {
   _ORVEK_TRACK_STRUCTURE row = MakeTrackRow(session, point);
@@ -75,11 +74,11 @@ TEST_F(RawImage, RefusesDescriptorsWithoutTracksOrOutOfOrder) {
   EXPECT_FALSE(Load({}, "", 10)); // the lead-out row alone
   EXPECT_FALSE(server.IsOpen());
   _ORVEK_TRACK_STRUCTURE second = Row(1, 2, 0x14, 160);
-  EXPECT_FALSE(Load({Row(1, 3, 0x14, 150), second}, std::string(kRaw * 20, '\0'), 20)); // POINT falls
-  EXPECT_FALSE(Load({Row(2, 1, 0x14, 150), Row(1, 2, 0x14, 160)}, std::string(kRaw * 20, '\0'), 20)); // session falls
+  EXPECT_FALSE(Load({Row(1, 3, 0x14, 150), second}, std::string(kRawSectorBytes * 20, '\0'), 20)); // POINT falls
+  EXPECT_FALSE(Load({Row(2, 1, 0x14, 150), Row(1, 2, 0x14, 160)}, std::string(kRawSectorBytes * 20, '\0'), 20)); // session falls
   EXPECT_FALSE(server.LoadDescriptor(nullptr));
-  EXPECT_TRUE(Load({Row(1, 1, 0x14, 150)}, std::string(kRaw * 20, '\0'), 20));
-  EXPECT_EQ(server.Size(), int64_t(20) * kRaw);
+  EXPECT_TRUE(Load({Row(1, 1, 0x14, 150)}, std::string(kRawSectorBytes * 20, '\0'), 20));
+  EXPECT_EQ(server.Size(), int64_t(20) * kRawSectorBytes);
 }
 
 TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
@@ -90,7 +89,7 @@ TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
   }
   ASSERT_TRUE(Load({Track(1, 0x14, 1, 2048, 0, 30, 0)}, data, 30));
   const std::string whole = Read(5, 1, kFieldsWholeSector, kSectorMode1);
-  std::vector<uint8_t> expected(kRaw, 0);
+  std::vector<uint8_t> expected(kRawSectorBytes, 0);
   WriteSyncAndHeader(expected.data(), 5, 1);
   const std::vector<uint8_t> user = UserData(5);
   std::memcpy(&expected[16], user.data(), 2048);
@@ -100,7 +99,7 @@ TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
   EXPECT_TRUE(Read(5, 1, kFieldUserData, kSectorAny) == std::string(user.begin(), user.end()));
   // The pregap of track 1: Mode 1 sectors of zeros with their own headers,
   // as a raw copy of the disc holds them.
-  std::vector<uint8_t> gap(kRaw, 0);
+  std::vector<uint8_t> gap(kRawSectorBytes, 0);
   const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
   std::memcpy(gap.data(), sync, 12);
   gap[15] = 1; // 00:00:00, Mode 1
@@ -108,7 +107,7 @@ TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
   EXPECT_TRUE(Read(uint32_t(-150), 1, kFieldsWholeSector, kSectorAny) == std::string(gap.begin(), gap.end()));
   EXPECT_EQ(Read(uint32_t(-1), 1, kFieldUserData, kSectorAny), std::string(2048, '\0'));
   // C2 error bytes follow the sector.
-  EXPECT_EQ(Read(5, 1, kFieldsWholeSector | 0x02, kSectorAny).size(), kRaw + 294);
+  EXPECT_EQ(Read(5, 1, kFieldsWholeSector | 0x02, kSectorAny).size(), kRawSectorBytes + 294);
   bool ok = true;
   Read(5, 1, kFieldsWholeSector, kSectorCdda, &ok);
   EXPECT_FALSE(ok);
@@ -120,7 +119,7 @@ TEST_F(RawImage, CookedMode1SectorsGetHeadersAndCodes) {
 
 TEST_F(RawImage, FullBufferEndsTheRequestWithWholeFields) {
   const std::string iso(2048 * 4, 'i');
-  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRaw, 0, 4, 0)}, testsupport::EncodeDataTrack(iso, 0), 4));
+  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRawSectorBytes, 0, 4, 0)}, testsupport::EncodeDataTrack(iso, 0), 4));
   bool ok = false;
   uint32_t sectors = 9;
   const std::string got = Read(0, 2, kFieldsWholeSector, kSectorAny, &ok, 3000, &sectors);
@@ -143,7 +142,7 @@ TEST_F(RawImage, Mode2Form2UserDataCarriesItsEdc) {
   Read(3, 1, kFieldUserData, kSectorMode2Form1, &ok);
   EXPECT_FALSE(ok);
   const std::string whole = Read(3, 1, kFieldsWholeSector, kSectorAny);
-  ASSERT_EQ(whole.size(), kRaw);
+  ASSERT_EQ(whole.size(), kRawSectorBytes);
   EXPECT_EQ(uint8_t(whole[15]), 2);
   EXPECT_EQ(uint8_t(whole[18]), 0x28);
 }
@@ -154,13 +153,13 @@ TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   std::string data = testsupport::EncodeDataTrack(std::string(2048 * 10, 'd'), 0);
   const std::string audio = testsupport::AudioTrack(10, 1);
   data += audio;
-  _ORVEK_TRACK_STRUCTURE track3 = Track(3, 0x20, kRowModeOther, kRaw, 60, 5, 0);
-  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRaw, 0, 10, 0), Track(2, 0x10, kRowModeOther, kRaw, 30, 10, 10 * kRaw, 5),
+  _ORVEK_TRACK_STRUCTURE track3 = Track(3, 0x20, kRowModeOther, kRawSectorBytes, 60, 5, 0);
+  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRawSectorBytes, 0, 10, 0), Track(2, 0x10, kRowModeOther, kRawSectorBytes, 30, 10, 10 * kRawSectorBytes, 5),
                     track3},
                    data, 65));
   EXPECT_TRUE(Read(30, 10, kFieldUserData, kSectorAny, nullptr, 30000) == audio);
-  EXPECT_TRUE(Read(30, 1, kFieldUserData, kSectorCdda) == audio.substr(0, kRaw));
-  EXPECT_EQ(Read(26, 1, kFieldsWholeSector, kSectorAny), std::string(kRaw, '\0')); // pregap of track 2
+  EXPECT_TRUE(Read(30, 1, kFieldUserData, kSectorCdda) == audio.substr(0, kRawSectorBytes));
+  EXPECT_EQ(Read(26, 1, kFieldsWholeSector, kSectorAny), std::string(kRawSectorBytes, '\0')); // pregap of track 2
   bool ok = true;
   Read(30, 1, kFieldUserData, kSectorMode1, &ok);
   EXPECT_FALSE(ok);
@@ -169,10 +168,10 @@ TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   Read(60, 1, kFieldsWholeSector, kSectorAny, &ok); // a row without start address
   EXPECT_FALSE(ok);
   // The flat file delivers zeros for a batch it cannot serve.
-  std::string flat(kRaw * 3, 'x');
-  ASSERT_EQ(SeekRawFile(&server, int64_t(14) * kRaw, 0), 0);
+  std::string flat(kRawSectorBytes * 3, 'x');
+  ASSERT_EQ(SeekRawFile(&server, int64_t(14) * kRawSectorBytes, 0), 0);
   ASSERT_EQ(ReadRawFile(flat.data(), 1, flat.size(), &server), flat.size());
-  EXPECT_EQ(flat, std::string(kRaw * 3, '\0'));
+  EXPECT_EQ(flat, std::string(kRawSectorBytes * 3, '\0'));
   EXPECT_EQ(SeekRawFile(&server, int64_t(1) << 40, 0), 0);
   EXPECT_EQ(GetRawFilePos(&server), server.Size());
   EXPECT_EQ(SeekRawFile(&server, -5, 0), 0);

@@ -19,14 +19,13 @@
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using testsupport::DiscModel;
 using testsupport::DiscTrack;
 using testsupport::ShellQuote;
-
-constexpr uint32_t kRaw = 2352;
 
 // Writers of every format, in the order the tests list them.
 struct Format {
@@ -130,7 +129,7 @@ TEST_F(TrackTableReaders, EveryFormatGivesTheSameTreeAndSectors) {
       const std::string data = LogicalSectors(*reader, mounted.start + 17, mounted.Length() - 17);
       std::string expected;
       for (uint32_t k = 17; k < mounted.Length(); ++k)
-        expected += mounted.raw.substr(size_t(k) * kRaw + 16, 2048);
+        expected += mounted.raw.substr(size_t(k) * kRawSectorBytes + 16, 2048);
       EXPECT_TRUE(data == expected);
 
       // Raw sectors of every track, served by the sector server.
@@ -146,9 +145,9 @@ TEST_F(TrackTableReaders, EveryFormatGivesTheSameTreeAndSectors) {
           EXPECT_TRUE(raw == t.raw) << "track at " << t.start;
         }
         // The flat file from the start of track 1 across the first track's end.
-        std::string flat(size_t(kRaw) * 50 + 100, '\0');
+        std::string flat(size_t(kRawSectorBytes) * 50 + 100, '\0');
         const uint32_t from = disc.tracks[0].Length() - 25;
-        const int64_t at = int64_t(from) * kRaw + 7;
+        const int64_t at = int64_t(from) * kRawSectorBytes + 7;
         ASSERT_EQ(SeekRawFile(server, at, 0), 0);
         // A read crossing the end of the flat file stops there.
         const size_t available = size_t(std::min<int64_t>(int64_t(flat.size()), server->Size() - at));
@@ -181,10 +180,10 @@ TEST_F(TrackTableReaders, AudioOnlyDiscKeepsItsTracksAndServer) {
     uint8_t capacity[4096] = {};
     capacity[1] = 0x10; // 4096
     EXPECT_FALSE(image->CopyDescriptor(capacity));
-    std::string raw(kRaw, '\0');
-    ASSERT_EQ(SeekRawFile(image->File, int64_t(200) * kRaw, 0), 0);
-    ASSERT_EQ(ReadRawFile(raw.data(), 1, kRaw, image->File), kRaw);
-    EXPECT_TRUE(raw == disc.tracks[1].raw.substr(0, kRaw));
+    std::string raw(kRawSectorBytes, '\0');
+    ASSERT_EQ(SeekRawFile(image->File, int64_t(200) * kRawSectorBytes, 0), 0);
+    ASSERT_EQ(ReadRawFile(raw.data(), 1, kRawSectorBytes, image->File), kRawSectorBytes);
+    EXPECT_TRUE(raw == disc.tracks[1].raw.substr(0, kRawSectorBytes));
   }
 }
 
@@ -227,11 +226,11 @@ TEST_F(TrackTableReaders, WrapFileReadsTheServerWithoutOwningIt) {
   EXPECT_FALSE(wrap.Attach(nullptr));
   EXPECT_FALSE(wrap.Open(path.c_str(), "rb"));
   ASSERT_TRUE(wrap.Attach(reader.SectorServer()));
-  EXPECT_EQ(wrap.Length, uint64_t(disc.LeadOut(1)) * kRaw);
-  std::string raw(kRaw, '\0');
-  ASSERT_EQ(wrap.Seek(int64_t(disc.tracks[1].start) * kRaw, 0), 0);
+  EXPECT_EQ(wrap.Length, uint64_t(disc.LeadOut(1)) * kRawSectorBytes);
+  std::string raw(kRawSectorBytes, '\0');
+  ASSERT_EQ(wrap.Seek(int64_t(disc.tracks[1].start) * kRawSectorBytes, 0), 0);
   ASSERT_EQ(wrap.Read(raw.data(), raw.size()), raw.size());
-  EXPECT_TRUE(raw == disc.tracks[1].raw.substr(0, kRaw));
+  EXPECT_TRUE(raw == disc.tracks[1].raw.substr(0, kRawSectorBytes));
   wrap.Close();
   EXPECT_EQ(wrap.Length, 0u);
   EXPECT_TRUE(reader.SectorServer()->IsOpen()); // still the reader's

@@ -19,11 +19,10 @@
 #include "platform/directory.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRaw = 2352;
-constexpr uint32_t kUser = 2048;
 constexpr uint32_t kDataSectors = 150;
 constexpr uint32_t kAudioTracks = 29; // tracks 2 to 30: more than one 24-track answer holds
 constexpr uint32_t kAudioSectors = 10;
@@ -73,9 +72,9 @@ protected:
     folder_ = new testsupport::ScratchDir;
     const testsupport::ScratchDir &dir = *folder_;
     // A CD with one data track and many audio tracks, from a cue sheet.
-    bin_ = RandomBytes(size_t(kDataSectors + kAudioTracks * kAudioSectors) * kRaw, 1);
+    bin_ = RandomBytes(size_t(kDataSectors + kAudioTracks * kAudioSectors) * kRawSectorBytes, 1);
     for (uint32_t lba = 0; lba < kDataSectors; ++lba)
-      Mode1Frame(bin_.data() + size_t(lba) * kRaw, lba);
+      Mode1Frame(bin_.data() + size_t(lba) * kRawSectorBytes, lba);
     testsupport::WriteWholeFile(dir / "disc.bin", std::string(bin_.begin(), bin_.end()));
     std::string cue = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
     for (uint32_t t = 0; t < kAudioTracks; ++t) {
@@ -86,7 +85,7 @@ protected:
       cue += line;
     }
     testsupport::WriteWholeFile(dir / "disc.cue", cue);
-    iso_ = RandomBytes(size_t(kIsoBlocks) * kUser, 2);
+    iso_ = RandomBytes(size_t(kIsoBlocks) * kSectorBytes, 2);
     testsupport::WriteWholeFile(dir / "disc.iso", std::string(iso_.begin(), iso_.end()));
 
     const std::string tool = testsupport::ShellQuote(EmudiscTool());
@@ -166,10 +165,10 @@ protected:
     return out;
   }
   static std::vector<uint8_t> ReadUser(const _CDC_CDROM_INFO &drive, uint32_t first, uint32_t count) {
-    return ReadRuns(drive, first, count, kUser, ReadBlocks);
+    return ReadRuns(drive, first, count, kSectorBytes, ReadBlocks);
   }
   static std::vector<uint8_t> ReadRaw(const _CDC_CDROM_INFO &drive, uint32_t first, uint32_t count) {
-    return ReadRuns(drive, first, count, kRaw, ReadCDRaw);
+    return ReadRuns(drive, first, count, kRawSectorBytes, ReadCDRaw);
   }
 
   static testsupport::ScratchDir *folder_;
@@ -224,7 +223,7 @@ TEST_P(DeviceScenario, ManyTrackCdReadsBackEqualToItsImage) {
   uint32_t last = 0, block = 0;
   ASSERT_TRUE(ReadCapacity(drive.handle, last, block));
   EXPECT_EQ(last, sectors - 1);
-  EXPECT_EQ(block, kUser);
+  EXPECT_EQ(block, kSectorBytes);
 
   uint8_t first = 1, last_track = 0;
   _Array<_CDC_TOC_DESC> toc;
@@ -249,7 +248,7 @@ TEST_P(DeviceScenario, ManyTrackCdReadsBackEqualToItsImage) {
   // READ(10) gives the data track's user data.
   std::vector<uint8_t> user = ReadUser(drive, 0, kDataSectors);
   for (uint32_t lba = 0; lba < kDataSectors; ++lba)
-    ASSERT_EQ(0, std::memcmp(user.data() + size_t(lba) * kUser, bin_.data() + size_t(lba) * kRaw + 16, kUser))
+    ASSERT_EQ(0, std::memcmp(user.data() + size_t(lba) * kSectorBytes, bin_.data() + size_t(lba) * kRawSectorBytes + 16, kSectorBytes))
         << "block " << lba;
   uint8_t mode = 0;
   ASSERT_TRUE(ReadHeaderMode(drive.handle, 16, mode));
@@ -265,8 +264,8 @@ TEST_P(DeviceScenario, IsoDiscsReadBackEqualToTheirImage) {
   for (uint32_t lba = 0; lba < kIsoBlocks; ++lba) {
     uint8_t frame[16] = {};
     Mode1Frame(frame, lba);
-    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRaw, frame, 16)) << "sector " << lba;
-    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRaw + 16, iso_.data() + size_t(lba) * kUser, kUser))
+    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRawSectorBytes, frame, 16)) << "sector " << lba;
+    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRawSectorBytes + 16, iso_.data() + size_t(lba) * kSectorBytes, kSectorBytes))
         << "sector " << lba;
   }
 

@@ -24,18 +24,16 @@
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using platform::emu::MediumState;
 
-constexpr uint32_t kUser = 2048;
-constexpr uint32_t kRaw = 2352;
-
 std::vector<uint8_t> Pattern(uint32_t blocks, uint32_t seed) {
-  std::vector<uint8_t> data(size_t(blocks) * kUser);
+  std::vector<uint8_t> data(size_t(blocks) * kSectorBytes);
   for (size_t i = 0; i < data.size(); ++i)
-    data[i] = uint8_t((i / kUser) * 7 + i * 13 + seed);
+    data[i] = uint8_t((i / kSectorBytes) * 7 + i * 13 + seed);
   return data;
 }
 
@@ -125,7 +123,7 @@ protected:
   static void Select(_CDC_HANDLE1 *drive, const std::vector<uint8_t> &list) {
     ASSERT_TRUE(ModeSelect(drive, 1, 0, list.data(), uint32_t(list.size())));
   }
-  static void WriteAll(_CDC_HANDLE1 *drive, int32_t lba, const std::vector<uint8_t> &data, uint32_t block = kUser,
+  static void WriteAll(_CDC_HANDLE1 *drive, int32_t lba, const std::vector<uint8_t> &data, uint32_t block = kSectorBytes,
                        uint32_t chunk = 32) {
     uint32_t blocks = uint32_t(data.size() / block);
     for (uint32_t done = 0; done < blocks; done += chunk) {
@@ -134,26 +132,26 @@ protected:
     }
   }
   static std::vector<uint8_t> ReadUser(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t blocks) {
-    std::vector<uint8_t> out(size_t(blocks) * kUser);
+    std::vector<uint8_t> out(size_t(blocks) * kSectorBytes);
     for (uint32_t done = 0; done < blocks; done += 16) {
       uint32_t n = std::min(16u, blocks - done);
-      EXPECT_TRUE(ReadBlocks(drive, lba + done, n, out.data() + size_t(done) * kUser, n * kUser));
+      EXPECT_TRUE(ReadBlocks(drive, lba + done, n, out.data() + size_t(done) * kSectorBytes, n * kSectorBytes));
     }
     return out;
   }
   // Every sector of [lba, lba + blocks) is a Mode 1 sector of its address whose
   // codes hold, and its user data is data.
   static void ExpectMode1Track(_CDC_HANDLE1 *drive, uint32_t lba, const std::vector<uint8_t> &data) {
-    uint32_t blocks = uint32_t(data.size() / kUser);
-    std::vector<uint8_t> raw(kRaw * 8);
+    uint32_t blocks = uint32_t(data.size() / kSectorBytes);
+    std::vector<uint8_t> raw(kRawSectorBytes * 8);
     for (uint32_t done = 0; done < blocks; done += 8) {
       uint32_t n = std::min(8u, blocks - done);
-      ASSERT_TRUE(ReadCDRaw(drive, lba + done, n, raw.data(), n * kRaw));
+      ASSERT_TRUE(ReadCDRaw(drive, lba + done, n, raw.data(), n * kRawSectorBytes));
       for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t *s = raw.data() + size_t(i) * kRaw;
+        const uint8_t *s = raw.data() + size_t(i) * kRawSectorBytes;
         ASSERT_TRUE(testsupport::Mode1SectorVerifies(s)) << "sector " << lba + done + i;
         ASSERT_EQ(testsupport::HeaderAddress(s), long(lba + done + i + 150));
-        ASSERT_EQ(0, std::memcmp(s + 16, data.data() + size_t(done + i) * kUser, kUser));
+        ASSERT_EQ(0, std::memcmp(s + 16, data.data() + size_t(done + i) * kSectorBytes, kSectorBytes));
       }
     }
   }
@@ -256,7 +254,7 @@ TEST_F(RecorderFlows, CdSessionAtOnceFromACueSheetThenAContinuedSession) {
   PutEntry(sheet, 0x41, 1, 1, 0x10, 0);
   PutEntry(sheet, 0x41, 0xAA, 1, 0x14, 300);
   ASSERT_TRUE(SendCueSheet(drive, sheet.data(), uint32_t(sheet.size())));
-  WriteAll(drive, -150, std::vector<uint8_t>(150 * kUser, 0));
+  WriteAll(drive, -150, std::vector<uint8_t>(150 * kSectorBytes, 0));
   _CDC_DISC_INFO info = DiscInfo(drive);
   EXPECT_EQ(info.disc_status, 1); // not closed before the last block
   WriteAll(drive, 0, data);
@@ -277,7 +275,7 @@ TEST_F(RecorderFlows, CdSessionAtOnceFromACueSheetThenAContinuedSession) {
   PutEntry(second, 0x41, 2, 1, 0x10, s + 150);
   PutEntry(second, 0x41, 0xAA, 1, 0x01, s + 450);
   ASSERT_TRUE(SendCueSheet(drive, second.data(), uint32_t(second.size()))) << ProtocolLog();
-  WriteAll(drive, int32_t(s), std::vector<uint8_t>(150 * kUser, 0));
+  WriteAll(drive, int32_t(s), std::vector<uint8_t>(150 * kSectorBytes, 0));
   WriteAll(drive, int32_t(s + 150), more);
   std::vector<uint8_t> closing = WritePage(0x02, 0x04, 0);
   Select(drive, closing);
@@ -297,11 +295,11 @@ TEST_F(RecorderFlows, RefusalsCarryARealDrivesSenseAndAreLogged) {
   std::vector<uint8_t> page = WritePage(0x01, 0x04, 8);
   Select(drive, page);
   std::vector<uint8_t> block = Pattern(1, 0);
-  EXPECT_FALSE(WriteBlocks(drive, 5, 1, block.data(), kUser)); // gap
-  EXPECT_TRUE(WriteBlocks(drive, 0, 1, block.data(), kUser));
-  EXPECT_FALSE(WriteBlocks(drive, 0, 1, block.data(), kUser)); // rewrite of a write-once block
+  EXPECT_FALSE(WriteBlocks(drive, 5, 1, block.data(), kSectorBytes)); // gap
+  EXPECT_TRUE(WriteBlocks(drive, 0, 1, block.data(), kSectorBytes));
+  EXPECT_FALSE(WriteBlocks(drive, 0, 1, block.data(), kSectorBytes)); // rewrite of a write-once block
   std::vector<uint8_t> big = Pattern(16, 0);
-  EXPECT_FALSE(WriteBlocks(drive, 1990, 16, big.data(), 16 * kUser)); // not at the NWA
+  EXPECT_FALSE(WriteBlocks(drive, 1990, 16, big.data(), 16 * kSectorBytes)); // not at the NWA
   std::vector<uint8_t> bad = WritePage(0x01, 0x04, 9); // no such block type: refused, as a probe is
   EXPECT_FALSE(ModeSelect(drive, 1, 0, bad.data(), uint32_t(bad.size())));
   std::vector<uint8_t> broken = WritePage(0x0F, 0x04, 8); // no such write type
@@ -371,8 +369,8 @@ TEST_F(RecorderFlows, DvdPlusRwIsFormattedAndWrittenAtRandom) {
   drive = Reload();
   EXPECT_EQ(ReadUser(drive, 1000, 32), tail);
   std::vector<uint8_t> front = ReadUser(drive, 0, 48);
-  EXPECT_EQ(0, std::memcmp(front.data(), head.data(), 16 * kUser));
-  EXPECT_EQ(0, std::memcmp(front.data() + 16 * kUser, tail.data(), 32 * kUser));
+  EXPECT_EQ(0, std::memcmp(front.data(), head.data(), 16 * kSectorBytes));
+  EXPECT_EQ(0, std::memcmp(front.data() + 16 * kSectorBytes, tail.data(), 32 * kSectorBytes));
   uint32_t last = 0, size = 0;
   ASSERT_TRUE(ReadCapacity(drive, last, size));
   EXPECT_EQ(last, 19999u);
@@ -488,9 +486,9 @@ TEST_F(RecorderFlows, FaultTogglesAndAnInterruptedBurn) {
   _CDC_TRACK_INFO track = TrackInfo(drive, 1);
   EXPECT_EQ(track.nwa_valid, 1);
   EXPECT_EQ(track.next_writable, 32u);
-  std::vector<uint8_t> user(kUser * 8);
-  EXPECT_TRUE(ReadBlocks(drive, 0, 4, user.data(), 4 * kUser));
-  EXPECT_FALSE(ReadBlocks(drive, 4, 4, user.data(), 4 * kUser)); // block 5 fails
+  std::vector<uint8_t> user(kSectorBytes * 8);
+  EXPECT_TRUE(ReadBlocks(drive, 0, 4, user.data(), 4 * kSectorBytes));
+  EXPECT_FALSE(ReadBlocks(drive, 4, 4, user.data(), 4 * kSectorBytes)); // block 5 fails
   Select(drive, page);
   WriteAll(drive, 32, data);
   ASSERT_TRUE(CloseTrackSession(drive, 0, 0, 1, 0));
@@ -524,7 +522,7 @@ TEST_F(RecorderFlows, AKilledBurnLeavesADiscToContinue) {
     for (uint32_t done = 0; done < kWritten; done += 32) {
       if (done == kSynchronized && !SynchronizeCache(drive))
         _exit(4);
-      if (!WriteBlocks(drive, int32_t(done), 32, data.data() + size_t(done) * kUser, 32 * kUser))
+      if (!WriteBlocks(drive, int32_t(done), 32, data.data() + size_t(done) * kSectorBytes, 32 * kSectorBytes))
         _exit(4);
     }
     const char byte = 'x';
@@ -559,7 +557,7 @@ TEST_F(RecorderFlows, AKilledBurnLeavesADiscToContinue) {
   ASSERT_GE(counted, kSynchronized);
   ASSERT_LE(counted, kWritten);
   ASSERT_EQ(counted % 32, 0u);
-  const std::vector<uint8_t> rest(data.begin() + ptrdiff_t(size_t(counted) * kUser), data.end());
+  const std::vector<uint8_t> rest(data.begin() + ptrdiff_t(size_t(counted) * kSectorBytes), data.end());
   Select(drive, page);
   WriteAll(drive, int32_t(counted), rest);
   ASSERT_TRUE(SynchronizeCache(drive));

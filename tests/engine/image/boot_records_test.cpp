@@ -14,10 +14,9 @@
 #include "platform/byte_order.h"
 #include "support/memory_sectors.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 TEST(BootEntries, ValidationEntryChecksumsToZero) {
   uint8_t entry[32] = {};
@@ -35,9 +34,9 @@ TEST(BootEntries, ValidationEntryChecksumsToZero) {
 
 // A descriptor and catalog written here read back through the reader.
 TEST(BootEntries, CatalogReadsBack) {
-  std::vector<uint8_t> image(40 * kSector, 0);
-  BuildBootRecordDescriptor(image.data() + 17 * kSector, 30);
-  uint8_t *catalog = image.data() + 30 * kSector;
+  std::vector<uint8_t> image(40 * kSectorBytes, 0);
+  BuildBootRecordDescriptor(image.data() + 17 * kSectorBytes, 30);
+  uint8_t *catalog = image.data() + 30 * kSectorBytes;
   OrvekISOControl::FillValidationEntry(catalog);
   OrvekISOControl::FillDefaultEntry(catalog + 32, 0, 31, 0x7C0, 5, 6);
   EXPECT_EQ(catalog[32], 0x88);
@@ -63,7 +62,7 @@ class BootInfoTable : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(BootInfoTable, OnlyTheFileLocationChanges) {
   const TableCase &c = GetParam();
-  std::vector<uint8_t> first(kSector, 0x5A);
+  std::vector<uint8_t> first(kSectorBytes, 0x5A);
   std::copy(c.jump, c.jump + 4, first.begin());
   put_le32(first.data() + 8, c.primary);
   put_le32(first.data() + 12, 1234);
@@ -71,7 +70,7 @@ TEST_P(BootInfoTable, OnlyTheFileLocationChanges) {
   const std::vector<uint8_t> before = first;
   EXPECT_EQ(PatchBootInfoTable(first.data(), 77, c.imageSectors), c.patched);
   EXPECT_EQ(get_le32(first.data() + 12), c.patched ? 77u : 1234u);
-  for (uint32_t i = 0; i < kSector; ++i) {
+  for (uint32_t i = 0; i < kSectorBytes; ++i) {
     if (i < 12 || i >= 16) {
       ASSERT_EQ(first[i], before[i]) << i;
     }

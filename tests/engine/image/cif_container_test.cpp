@@ -11,11 +11,11 @@
 
 #include "engine/image/reader_factory.h"
 #include "support/scratch_dir.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kUser = 2048;
 
 // n logical sectors stored at `spacing` bytes, each sector's user data at
 // `lead` bytes into its block, behind `prefix` bytes of something else. The
@@ -28,15 +28,15 @@ struct Layout {
 };
 
 std::pair<Bytes, Bytes> BuildImage(size_t n, const Layout &layout) {
-  Bytes logical(n * kUser);
+  Bytes logical(n * kSectorBytes);
   for (size_t s = 0; s < n; ++s)
-    for (size_t i = 0; i < kUser; ++i)
-      logical[s * kUser + i] = uint8_t(s * 11 + i + 3);
-  std::memcpy(&logical[16 * kUser], "\1CD001\1", 7);
-  std::memcpy(&logical[17 * kUser], "\xFF" "CD001\1", 7);
+    for (size_t i = 0; i < kSectorBytes; ++i)
+      logical[s * kSectorBytes + i] = uint8_t(s * 11 + i + 3);
+  std::memcpy(&logical[16 * kSectorBytes], "\1CD001\1", 7);
+  std::memcpy(&logical[17 * kSectorBytes], "\xFF" "CD001\1", 7);
   Bytes file(layout.prefix + n * layout.spacing, 0xEE);
   for (size_t s = 0; s < n; ++s)
-    std::memcpy(&file[layout.prefix + s * layout.spacing + layout.lead], &logical[s * kUser], kUser);
+    std::memcpy(&file[layout.prefix + s * layout.spacing + layout.lead], &logical[s * kSectorBytes], kSectorBytes);
   return {file, logical};
 }
 
@@ -76,7 +76,7 @@ TEST_F(CifContainer, FindsTheFirstDescriptorAndTheSpacingOfEveryLayout) {
     EXPECT_EQ(cif.Length, logical.size()) << c.name;
     // Whatever the stored system area holds, it reads as zeros.
     Bytes expected = logical;
-    std::fill(expected.begin(), expected.begin() + 16 * kUser, 0);
+    std::fill(expected.begin(), expected.begin() + 16 * kSectorBytes, 0);
     EXPECT_EQ(ReadAll(cif, logical.size() + 1), expected) << c.name;
   }
 }
@@ -93,21 +93,21 @@ TEST_F(CifContainer, RefusesFilesWithoutTwoDescriptorsAtASensibleSpacing) {
   write(file);
   EXPECT_FALSE(opens()) << "2353 bytes apart";
   file = BuildImage(20, {2048, 0, 0}).first;
-  std::memset(&file[17 * kUser], 0, 7);
+  std::memset(&file[17 * kSectorBytes], 0, 7);
   write(file);
   EXPECT_FALSE(opens()) << "a single descriptor";
   file = BuildImage(20, {2048, 0, 0}).first;
-  std::memcpy(&file[16 * kUser + 1000], "\xFF" "CD001\1", 7);
+  std::memcpy(&file[16 * kSectorBytes + 1000], "\xFF" "CD001\1", 7);
   write(file);
   EXPECT_FALSE(opens()) << "a second one closer than a sector";
   file = BuildImage(20, {2048, 0, 0}).first;
-  file[16 * kUser] = 0;
+  file[16 * kSectorBytes] = 0;
   write(file);
   EXPECT_FALSE(opens()) << "a boot record first";
   file = BuildImage(20, {2048, 0, 4 << 20}).first;
   write(file);
   EXPECT_FALSE(opens()) << "nothing within the first 4 MiB";
-  file = BuildImage(20, {2048, 0, (4 << 20) - 16 * kUser - 2048 - 7}).first;
+  file = BuildImage(20, {2048, 0, (4 << 20) - 16 * kSectorBytes - 2048 - 7}).first;
   write(file);
   EXPECT_TRUE(opens()) << "both just within the first 4 MiB";
 }
@@ -119,16 +119,16 @@ TEST_F(CifContainer, PlainImagesTakeWritesAndArePaddedToWholeBlocks) {
   OrvekCIFFile cif;
   ASSERT_TRUE(cif.Open(path.c_str(), "rb+"));
   const Bytes fresh(3000, 0x42);
-  ASSERT_EQ(cif.Seek(int64_t(17 * kUser + 100), 0), 0);
+  ASSERT_EQ(cif.Seek(int64_t(17 * kSectorBytes + 100), 0), 0);
   ASSERT_EQ(cif.Write(fresh.data(), fresh.size()), fresh.size());
   ASSERT_EQ(cif.Seek(0, 0), 0);
   ASSERT_EQ(cif.Write(fresh.data(), 100), 100u); // the system area takes nothing
   EXPECT_TRUE(cif.Finish());
   const std::string after = testsupport::ReadWholeFile(path);
-  ASSERT_EQ(after.size(), 20 * kUser);
+  ASSERT_EQ(after.size(), 20 * kSectorBytes);
   Bytes expected = file;
-  expected.resize(20 * kUser, 0);
-  std::memcpy(&expected[17 * kUser + 100], fresh.data(), fresh.size());
+  expected.resize(20 * kSectorBytes, 0);
+  std::memcpy(&expected[17 * kSectorBytes + 100], fresh.data(), fresh.size());
   EXPECT_EQ(after, AsText(expected));
 }
 
@@ -138,8 +138,8 @@ TEST_F(CifContainer, RawImagesTakeNoWrites) {
   testsupport::WriteWholeFile(path, AsText(file));
   OrvekCIFFile cif;
   ASSERT_TRUE(cif.Open(path.c_str(), "rb+"));
-  ASSERT_EQ(cif.Seek(int64_t(17 * kUser), 0), 0);
-  EXPECT_EQ(cif.Write(file.data(), kUser), 0u);
+  ASSERT_EQ(cif.Seek(int64_t(17 * kSectorBytes), 0), 0);
+  EXPECT_EQ(cif.Write(file.data(), kSectorBytes), 0u);
   EXPECT_TRUE(cif.Finish());
   EXPECT_EQ(testsupport::ReadWholeFile(path), AsText(file));
 }

@@ -8,15 +8,14 @@
 #include "engine/image/udf_volume.h"
 #include "engine/writer/udf_descriptors.h"
 #include "support/memory_sectors.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 // The tag of a descriptor checks out at location with the expected identifier.
 void ExpectTag(const uint8_t *descriptor, uint32_t location, int identifier) {
   UdfVolume volume;
-  EXPECT_EQ(volume.CheckUdfTag(descriptor, kSector, location, identifier, 0, kSector - 16), 0)
+  EXPECT_EQ(volume.CheckUdfTag(descriptor, kSectorBytes, location, identifier, 0, kSectorBytes - 16), 0)
       << "identifier " << identifier << " at " << location;
 }
 
@@ -32,13 +31,13 @@ TEST_P(FileEntryExtents, EachExtentBelowOneGibibyteAndContiguous) {
   UdfEntryFacts facts;
   facts.Length = c.length;
   facts.FirstBlock = 100;
-  std::vector<uint8_t> sector(kSector, 0);
+  std::vector<uint8_t> sector(kSectorBytes, 0);
   const uint32_t length = FillUdfFileEntry(sector.data(), facts, 7);
   ExpectTag(sector.data(), 7, 261);
   EXPECT_EQ(get_le32(sector.data() + 172), 16 * c.descriptors);
   EXPECT_EQ(length, 176 + 16 * c.descriptors);
   EXPECT_EQ(get_le64(sector.data() + 56), c.length);
-  EXPECT_EQ(get_le64(sector.data() + 64), (c.length + kSector - 1) / kSector);
+  EXPECT_EQ(get_le64(sector.data() + 64), (c.length + kSectorBytes - 1) / kSectorBytes);
   uint64_t total = 0;
   uint32_t block = 100;
   for (uint32_t i = 0; i < c.descriptors; ++i) {
@@ -47,15 +46,15 @@ TEST_P(FileEntryExtents, EachExtentBelowOneGibibyteAndContiguous) {
     EXPECT_LT(extent, 1u << 30);
     EXPECT_EQ(get_le32(ad + 4), block);
     if (i + 1 < c.descriptors) {
-      EXPECT_EQ(extent % kSector, 0u);
+      EXPECT_EQ(extent % kSectorBytes, 0u);
     }
     total += extent;
-    block += extent / kSector;
+    block += extent / kSectorBytes;
   }
   EXPECT_EQ(total, c.length);
   // The reader finds the descriptors where the entry says.
   UdfEntryLayout layout;
-  ASSERT_TRUE(UdfFileEntryLayout(sector.data(), kSector, layout));
+  ASSERT_TRUE(UdfFileEntryLayout(sector.data(), kSectorBytes, layout));
   EXPECT_EQ(layout.AllocationLength, 16u * c.descriptors);
 }
 
@@ -98,7 +97,7 @@ TEST(UdfFileIdentifier, PaddedLengthsAndTag) {
 // A whole volume of descriptors read back by the engine's own reader.
 TEST(UdfDescriptorBlock, ReadsBackThroughTheVolumeReader) {
   const uint32_t v = 40, f = 76, total = 700;
-  std::vector<uint8_t> image(size_t(total) * kSector, 0);
+  std::vector<uint8_t> image(size_t(total) * kSectorBytes, 0);
   UdfVolumeFacts facts;
   facts.Label = "DESCRIPTORS";
   facts.DescriptorSector = v;
@@ -109,28 +108,28 @@ TEST(UdfDescriptorBlock, ReadsBackThroughTheVolumeReader) {
   facts.Directories = 2;
   facts.RecordingTime.tm_year = 121;
   facts.RecordingTime.tm_mday = 1;
-  BuildUdfDescriptorBlock(facts, image.data() + v * kSector);
+  BuildUdfDescriptorBlock(facts, image.data() + v * kSectorBytes);
   uint8_t rootIcb[16];
-  FillLongAd(rootIcb, kSector, 61);
-  BuildFileSetDescriptor(facts, rootIcb, image.data() + f * kSector);
-  BuildAnchor(256, v, image.data() + 256 * kSector);
-  BuildAnchor(total - 1, v, image.data() + (total - 1) * kSector);
+  FillLongAd(rootIcb, kSectorBytes, 61);
+  BuildFileSetDescriptor(facts, rootIcb, image.data() + f * kSectorBytes);
+  BuildAnchor(256, v, image.data() + 256 * kSectorBytes);
+  BuildAnchor(total - 1, v, image.data() + (total - 1) * kSectorBytes);
 
   // Main and reserve copies differ only in their tags.
   for (uint32_t i = 0; i < 6; ++i) {
-    const uint8_t *main = image.data() + (v + i) * kSector, *reserve = main + 16 * kSector;
-    EXPECT_EQ(std::memcmp(main + 16, reserve + 16, kSector - 16), 0) << i;
+    const uint8_t *main = image.data() + (v + i) * kSectorBytes, *reserve = main + 16 * kSectorBytes;
+    EXPECT_EQ(std::memcmp(main + 16, reserve + 16, kSectorBytes - 16), 0) << i;
     EXPECT_EQ(get_le32(main + 12), v + i);
     EXPECT_EQ(get_le32(reserve + 12), v + 16 + i);
   }
-  const uint8_t *integrity = image.data() + (v + 32) * kSector;
+  const uint8_t *integrity = image.data() + (v + 32) * kSectorBytes;
   ExpectTag(integrity, v + 32, 9);
   EXPECT_EQ(get_le32(integrity + 28), 1u); // closed
   EXPECT_EQ(get_le32(integrity + 120), 3u);
   EXPECT_EQ(get_le32(integrity + 124), 2u);
   EXPECT_EQ(get_le16(integrity + 128), 0x0150);
-  ExpectTag(integrity + kSector, v + 33, 8);
-  const uint8_t *lvd = image.data() + (v + 3) * kSector;
+  ExpectTag(integrity + kSectorBytes, v + 33, 8);
+  const uint8_t *lvd = image.data() + (v + 3) * kSectorBytes;
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(lvd + 217), 19), "*OSTA UDF Compliant");
   EXPECT_EQ(get_le16(lvd + 240), 0x0150);
 
@@ -147,13 +146,13 @@ TEST(UdfDescriptorBlock, ReadsBackThroughTheVolumeReader) {
 }
 
 TEST(RecognitionDescriptor, Layout) {
-  uint8_t sector[kSector];
+  uint8_t sector[kSectorBytes];
   std::memset(sector, 0xAA, sizeof sector);
   FillRecognitionDescriptor(sector, "NSR02");
   EXPECT_EQ(sector[0], 0);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(sector + 1), 5), "NSR02");
   EXPECT_EQ(sector[6], 1);
-  for (uint32_t i = 7; i < kSector; ++i)
+  for (uint32_t i = 7; i < kSectorBytes; ++i)
     ASSERT_EQ(sector[i], 0) << i;
 }
 

@@ -17,10 +17,9 @@
 #include "engine/image/udf_volume.h"
 #include "engine/writer/udf_descriptors.h"
 #include "support/memory_target.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 struct Entry {
   uint32_t block = 0;     // of the file entry
@@ -65,7 +64,7 @@ protected:
     entry.block = block;
     const std::vector<uint8_t> sector = target.Read(block + 16, 1);
     UdfVolume volume;
-    EXPECT_EQ(volume.CheckUdfTag(sector.data(), kSector, block, 261, 0, kSector - 16), 0) << block;
+    EXPECT_EQ(volume.CheckUdfTag(sector.data(), kSectorBytes, block, 261, 0, kSectorBytes - 16), 0) << block;
     entry.type = sector[27];
     entry.links = get_le16(sector.data() + 48);
     entry.length = get_le64(sector.data() + 56);
@@ -73,12 +72,12 @@ protected:
     entry.dataBlock = get_le32(sector.data() + 180);
     if (entry.type != UDF_FILE_TYPE_DIRECTORY)
       return entry;
-    const uint32_t sectors = uint32_t((entry.length + kSector - 1) / kSector);
+    const uint32_t sectors = uint32_t((entry.length + kSectorBytes - 1) / kSectorBytes);
     const std::vector<uint8_t> stream = target.Read(entry.dataBlock + 16, sectors);
     for (uint32_t at = 0; at < entry.length;) {
       const uint8_t *fid = stream.data() + at;
       const uint32_t length = UdfFileIdentifierLength(fid);
-      EXPECT_EQ(volume.CheckUdfTag(fid, length, entry.dataBlock + at / kSector, 257, 0, 1024), 0) << at;
+      EXPECT_EQ(volume.CheckUdfTag(fid, length, entry.dataBlock + at / kSectorBytes, 257, 0, 1024), 0) << at;
       const uint32_t icb = get_le32(fid + 24);
       if (fid[18] & UDF_FID_PARENT) {
         EXPECT_EQ(at, 0u);
@@ -116,7 +115,7 @@ TEST_F(UdfEntries, TreeReadsBackWithParentsLinksAndIds) {
   EXPECT_EQ(control.UdfDirectoryCount, 4u);
   EXPECT_EQ(control.UdfFileCount, 62u);
   EXPECT_EQ(control.UdfUniqueId, 16u + 66u);
-  EXPECT_EQ(get_le32(rootIcb), kSector);
+  EXPECT_EQ(get_le32(rootIcb), kSectorBytes);
 
   const Entry root = Read(get_le32(rootIcb + 4));
   EXPECT_EQ(root.parentBlock, root.block); // the root is its own parent
@@ -143,7 +142,7 @@ TEST_F(UdfEntries, TreeReadsBackWithParentsLinksAndIds) {
   EXPECT_GE(zero.dataBlock, 100u - 16);
 
   const Entry manyEntry = Read(root.children.at("many"));
-  EXPECT_GT(manyEntry.length, kSector);
+  EXPECT_GT(manyEntry.length, kSectorBytes);
   EXPECT_EQ(manyEntry.children.size(), 60u);
   EXPECT_EQ(manyEntry.parentBlock, root.block);
 }

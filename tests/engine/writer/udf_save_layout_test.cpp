@@ -14,10 +14,9 @@
 #include "support/saved_image.h"
 #include "support/scratch_dir.h"
 #include "support/source_tree.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 class UdfSaveLayout : public ::testing::Test {
 protected:
@@ -32,23 +31,23 @@ protected:
     const std::string path = tree.Scratch("layout.iso");
     ASSERT_EQ(image.SaveAs(path.c_str(), callback, 0), 0) << image.LastErrorText;
     bytes = testsupport::ReadWholeFile(path);
-    ASSERT_EQ(bytes.size() % kSector, 0u);
+    ASSERT_EQ(bytes.size() % kSectorBytes, 0u);
   }
   const uint8_t *Sector(uint32_t s) const {
-    return reinterpret_cast<const uint8_t *>(bytes.data()) + size_t(s) * kSector;
+    return reinterpret_cast<const uint8_t *>(bytes.data()) + size_t(s) * kSectorBytes;
   }
   std::string Identifier(uint32_t s) const { return std::string(reinterpret_cast<const char *>(Sector(s) + 1), 5); }
   bool IsZero(uint32_t s) const {
-    for (uint32_t i = 0; i < kSector; ++i)
+    for (uint32_t i = 0; i < kSectorBytes; ++i)
       if (Sector(s)[i])
         return false;
     return true;
   }
   bool IsAnchor(uint32_t s) const {
     UdfVolume volume;
-    return volume.CheckUdfTag(Sector(s), kSector, s, 2, 496, 496) == 0;
+    return volume.CheckUdfTag(Sector(s), kSectorBytes, s, 2, 496, 496) == 0;
   }
-  uint32_t Sectors() const { return uint32_t(bytes.size() / kSector); }
+  uint32_t Sectors() const { return uint32_t(bytes.size() / kSectorBytes); }
 
   testsupport::SourceTree tree;
   OrvekISOControl image;

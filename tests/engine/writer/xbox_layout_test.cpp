@@ -12,10 +12,9 @@
 
 #include "platform/byte_order.h"
 #include "support/xbox_tree_walk.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 std::string Upper(std::string s) {
   for (char &c : s)
@@ -60,7 +59,7 @@ std::multiset<std::string> StreamOrderNames(const std::vector<uint8_t> &stream, 
     if (stream[at] == 0xFF && (strict || stream[at + 1] == 0xFF)) {
       if (strict)
         break;
-      at = (at / kSector + 1) * kSector;
+      at = (at / kSectorBytes + 1) * kSectorBytes;
       continue;
     }
     found.insert(std::string(reinterpret_cast<const char *>(&stream[at + 14]), stream[at + 13]));
@@ -81,7 +80,7 @@ TEST_P(XboxDirectoryLayout, IsAWalkableTreeInNameOrder) {
   std::vector<uint8_t> stream;
   uint32_t size = 0;
   ASSERT_TRUE(LayOutXboxDirectory(Entries(names), stream, size));
-  ASSERT_EQ(stream.size() % kSector, 0u);
+  ASSERT_EQ(stream.size() % kSectorBytes, 0u);
   ASSERT_LE(size, stream.size());
 
   testsupport::XboxWalk walk = testsupport::WalkXboxDirectory(stream.data(), size);
@@ -92,11 +91,11 @@ TEST_P(XboxDirectoryLayout, IsAWalkableTreeInNameOrder) {
   EXPECT_EQ(visited, names);
   for (const auto &entry : walk.InOrder) {
     EXPECT_EQ(entry.Offset % 4, 0u);
-    EXPECT_EQ(entry.Offset / kSector, (entry.Offset + entry.Length - 1) / kSector) << entry.Name;
+    EXPECT_EQ(entry.Offset / kSectorBytes, (entry.Offset + entry.Length - 1) / kSectorBytes) << entry.Name;
   }
   const std::multiset<std::string> all(names.begin(), names.end());
   EXPECT_EQ(StreamOrderNames(stream, size, false), all);
-  if (stream.size() == kSector) {
+  if (stream.size() == kSectorBytes) {
     EXPECT_EQ(StreamOrderNames(stream, size, true), all);
   }
 }
@@ -113,7 +112,7 @@ TEST(XboxDirectoryLayout, OneSectorDirectoriesReadInStreamOrderWithoutSkipping) 
       std::vector<uint8_t> stream;
       uint32_t size = 0;
       ASSERT_TRUE(LayOutXboxDirectory(Entries(names), stream, size));
-      if (stream.size() != kSector)
+      if (stream.size() != kSectorBytes)
         continue;
       EXPECT_EQ(StreamOrderNames(stream, size, true).size(), names.size()) << count << " " << maxLength;
     }
@@ -123,8 +122,8 @@ TEST(XboxDirectoryLayout, EmptyDirectoryIsOnePaddingSector) {
   std::vector<uint8_t> stream;
   uint32_t size = 0;
   ASSERT_TRUE(LayOutXboxDirectory({}, stream, size));
-  EXPECT_EQ(size, kSector);
-  EXPECT_EQ(stream, std::vector<uint8_t>(kSector, 0xFF));
+  EXPECT_EQ(size, kSectorBytes);
+  EXPECT_EQ(stream, std::vector<uint8_t>(kSectorBytes, 0xFF));
 }
 
 TEST(XboxDirectoryLayout, RefusesWhatSixteenBitLinksCannotReach) {

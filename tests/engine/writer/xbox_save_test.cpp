@@ -20,10 +20,9 @@
 #include "support/source_tree.h"
 #include "support/tree_listing.h"
 #include "support/xbox_tree_walk.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSector = 2048;
 
 void FillTree(testsupport::SourceTree &tree) {
   tree.File("default.xbe", testsupport::PseudoRandomBytes(70000, 1));
@@ -62,15 +61,15 @@ TEST(XboxSave, ImageIsReadableByTreeWalkAndByTheEngine) {
   EXPECT_EQ(image.Iso9660, 0);
 
   const std::string bytes = testsupport::ReadWholeFile(path);
-  ASSERT_EQ(bytes.size() % (32 * kSector), 0u);
+  ASSERT_EQ(bytes.size() % (32 * kSectorBytes), 0u);
   const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
-  const uint8_t *primary = data + 16 * kSector;
+  const uint8_t *primary = data + 16 * kSectorBytes;
   EXPECT_EQ(primary[0], 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(primary + 1), 5), "CD001");
-  EXPECT_EQ(get_le32(primary + 80), bytes.size() / kSector);
-  EXPECT_EQ(get_be32(primary + 84), bytes.size() / kSector);
-  EXPECT_EQ(data[17 * kSector], 255);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(data + 33 * kSector), 7), "QWIX001");
+  EXPECT_EQ(get_le32(primary + 80), bytes.size() / kSectorBytes);
+  EXPECT_EQ(get_be32(primary + 84), bytes.size() / kSectorBytes);
+  EXPECT_EQ(data[17 * kSectorBytes], 255);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(data + 33 * kSectorBytes), 7), "QWIX001");
 
   std::vector<std::string> problems;
   const auto walked = testsupport::WalkXboxImage(path, problems);
@@ -82,8 +81,8 @@ TEST(XboxSave, ImageIsReadableByTreeWalkAndByTheEngine) {
     const auto found = entries.find("/" + relative);
     ASSERT_NE(found, entries.end()) << relative;
     ASSERT_EQ(found->second.Size, content.size()) << relative;
-    ASSERT_LE(uint64_t(found->second.Sector) * kSector + content.size(), bytes.size()) << relative;
-    EXPECT_TRUE(std::memcmp(data + uint64_t(found->second.Sector) * kSector, content.data(), content.size()) == 0)
+    ASSERT_LE(uint64_t(found->second.Sector) * kSectorBytes + content.size(), bytes.size()) << relative;
+    EXPECT_TRUE(std::memcmp(data + uint64_t(found->second.Sector) * kSectorBytes, content.data(), content.size()) == 0)
         << relative;
   }
   ASSERT_NE(entries.find("/empty folder"), entries.end());

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Checks the include lines of our sources against the layer rule: a layer
+includes only itself and the layers below it, and the folders named in
+QUALIFIED write their includes from the source root. Prints each offending
+line and exits 1 when there is one."""
+import os
+import re
+import sys
+
+# Lower rank = lower layer. The programs share a rank but never include
+# each other.
+RANKS = {"platform": 0, "resources": 0, "engine": 1, "authoring": 2, "console": 3, "tools": 3, "gui": 3}
+# Folders whose includes must name the header from the source root.
+QUALIFIED = ("platform", "engine", "console", "tools", "gui")
+# Folders a bare include may still be found in (the engine's include paths).
+SEARCH = ("engine/image", "engine/writer", "engine/containers", "engine/device")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def resolve(root, source_dir, name):
+    for base in (source_dir, root) + tuple(os.path.join(root, d) for d in SEARCH):
+        path = os.path.normpath(os.path.join(base, name))
+        if os.path.isfile(path):
+            return os.path.relpath(path, root)
+    return None
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faults = []
+    for top in RANKS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for file in sorted(files):
+                if not file.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, file)
+                rel = os.path.relpath(path, root)
+                with open(path, encoding="utf-8", errors="replace") as text:
+                    for number, line in enumerate(text, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        target = resolve(root, folder, match.group(1))
+                        if target is None:
+                            continue  # generated or a system header
+                        layer = target.split(os.sep)[0]
+                        if layer not in RANKS:
+                            continue
+                        where = f"{rel}:{number}: {line.strip()}"
+                        if RANKS[layer] > RANKS[top] or (RANKS[layer] == RANKS[top] and layer != top and RANKS[top] == 3):
+                            faults.append(f"{where}  ({top}/ may not include {layer}/)")
+                        elif top in QUALIFIED and match.group(1) != target.replace(os.sep, "/"):
+                            faults.append(f"{where}  (write it as \"{target}\")")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

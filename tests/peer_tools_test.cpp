@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "support/peer_tools.h"
+
+namespace {
+
+// A helper that needs a peer, as the peer tests write them: whatever follows
+// the requirement must never run without the peer.
+bool ReachedPastRequirement(const std::string &tool) {
+  testsupport::RequirePeer(tool);
+  return true;
+}
+
+TEST(RequirePeer, AMissingPeerEndsTheTestFromInsideAHelper) {
+  bool reached = false;
+  EXPECT_THROW(reached = ReachedPastRequirement("orvek-no-such-peer-program"), testsupport::MissingPeer);
+  EXPECT_FALSE(reached);
+  try {
+    testsupport::RequirePeer("orvek-no-such-peer-program");
+  } catch (const testsupport::MissingPeer &missing) {
+    EXPECT_NE(std::string(missing.what()).find("orvek-no-such-peer-program"), std::string::npos);
+  }
+}
+
+TEST(RequirePeer, AnInstalledProgramLetsTheTestGoOn) {
+  EXPECT_TRUE(ReachedPastRequirement("sh"));
+}
+
+} // namespace
