@@ -233,6 +233,7 @@ void TISOBurnCDForm::FillWriterList() {
 void TISOBurnCDForm::DriverComboBoxChange() {
   _CDC_HANDLE1 *drive = GetSelectedDrive();
   CanContinueMultisession = 0;
+  DiscHoldsData = 0;
   _CDC_CAPABILITIES caps;
   _Array<_CDC_WRITE_SPEED_DESC> speeds;
   if (drive == nullptr || !GetWriteSpeeds(drive, caps, speeds) || (!caps.write_cdr && !caps.write_cdrw)) {
@@ -283,10 +284,13 @@ void TISOBurnCDForm::DriverComboBoxChange() {
 
   if (info.erasable) {
     QString text = vcl::MessageText(38, "CD-RW disc in");
-    if (IsDvdMinusRw(profile))
+    if (IsDvdMinusRw(profile)) {
       text = "DVD-RW disc in";
-    else if (profile == kProfileDvdPlusRw)
+    } else if (profile == kProfileDvdPlusRw) {
       text = "DVD+RW disc in";
+      // A DVD+RW is not blanked: a burn writes over what it holds.
+      EraseBitBtn->setEnabled(false);
+    }
     SetLabel(text, true);
   } else {
     EraseBitBtn->setEnabled(false);
@@ -298,7 +302,8 @@ void TISOBurnCDForm::DriverComboBoxChange() {
     SetLabel(text, true);
   }
 
-  if (info.disc_status != 0 || info.last_session_state != 0) {
+  DiscHoldsData = info.disc_status != 0 || info.last_session_state != 0;
+  if (DiscHoldsData) {
     const char *continueText = nullptr;
     if (BurnCurrentImage && OpenImageDriveReader() != nullptr)
       continueText = ContinueText(profile);
@@ -350,13 +355,25 @@ void TISOBurnCDForm::BurnBitBtnClick() {
   DriverComboBoxChange();
   if (!BurnBitBtn->isEnabled())
     return;
+  // A continued disc keeps its sessions; any other written disc that may
+  // be burned (a DVD+RW) is written over.
+  if (!CanContinueMultisession && !DataMayGo(141, "The disc contains data. Overwrite it?"))
+    return;
   Idle = 0;
   CancelRequested = 0;
   StartThread(0, CanContinueMultisession);
 }
 
+bool TISOBurnCDForm::DataMayGo(int id, const char *question) {
+  return !DiscHoldsData || vcl::MessageBox(this, vcl::MessageText(id, question), vcl::MessageText(23, "Query"),
+                                           vcl::Buttons::YesNo) == vcl::IDYES;
+}
+
 void TISOBurnCDForm::EraseBitBtnClick() {
   if (!Idle)
+    return;
+  DriverComboBoxChange();
+  if (!EraseBitBtn->isEnabled() || !DataMayGo(140, "The disc contains data. Erase it?"))
     return;
   setWindowTitle(vcl::MessageText(42, "Burn CD!"));
   StatusLabel->setText(vcl::MessageText(44, "Erasing now ..."));
@@ -401,6 +418,8 @@ void TISOBurnCDForm::BurnFinished() {
     // A refused blank is told, so nobody burns onto a disc still written.
     if (result != 0)
       vcl::MessageBox(this, GetErrorMessage(result), vcl::MessageText(2, "ERROR"));
+    else
+      vcl::MessageBox(this, vcl::MessageText(142, "The disc has been erased."), vcl::MessageText(35, "Information"));
   } else {
     if (result == 0) {
       setWindowTitle(vcl::MessageText(47, "Burn CD! (Success)"));

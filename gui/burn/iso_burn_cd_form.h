@@ -81,6 +81,9 @@ public:
   uint8_t Idle = 1;
   uint8_t BurnCurrentImage = 0;
   uint8_t CanContinueMultisession = 0;
+  // The disc in the chosen writer holds data (as last refreshed): Erase and
+  // a burn that overwrites it ask first.
+  uint8_t DiscHoldsData = 0;
 
   // The running thread (null when idle) and the last one that ended (kept
   // until the next run or the dialog's end: its end handler is still on the
@@ -92,5 +95,7 @@ private:
   void BuildControls();
   void SetLabel(const QString &text, bool ok);
   void StartThread(uint8_t eraseFlag, uint8_t continueFlag);
+  // True when the disc holds no data or the user agrees to lose it.
+  bool DataMayGo(int id, const char *question);
   bool scanned_ = false;
 };

@@ -187,7 +187,9 @@ public:
   // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path);
   // Runs the save dialog over the open image (empty path: in place); its result.
-  int RunSaveForm(const QString &path);
+  // written (when given) receives the file the form wrote to: path, or the
+  // new ISO file it asked for when the image could not be saved in place.
+  int RunSaveForm(const QString &path, QString *written = nullptr);
   // Saves (empty path: in place), shows a failure, else opens reopen.
   void SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent);
   // Opens a saved file as the open image (engine, then generic reader); silent.

@@ -14,6 +14,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
 #include "gui/main/error_message.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -45,18 +46,23 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
   return true;
 }
 
-int TISOMakerForm::RunSaveForm(const QString &path) {
+int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
   form->ShowModal();
+  if (written)
+    *written = QString::fromStdString(form->OutputPath);
   return form->ISOResult;
 }
 
 void TISOMakerForm::SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent) {
-  if (const int result = RunSaveForm(path); result != 0) {
+  QString written;
+  if (const int result = RunSaveForm(path, &written); result != 0) {
     ShowError(this, result);
     return;
   }
-  ReopenSavedImage(reopen, addToRecent);
+  // A container that cannot be written in place (a CUE sheet, a disc) went
+  // to a new ISO file: that file holds the edits, the old image does not.
+  ReopenSavedImage(written.isEmpty() ? reopen : written, addToRecent);
   UpdateCapacityDisplay();
 }
 
@@ -104,7 +110,7 @@ int TISOMakerForm::AskToSaveImage() {
   if (ImageControl == nullptr || !ImageControl->Modified)
     return vcl::mrYes;
   const bool named = !IsNewImage(ImageControl);
-  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ImagePathOf(ImageControl))
+  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(ImagePathOf(ImageControl)))
                              : vcl::MessageText(22, "Do you want to save new image file?");
   const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
   if (answer == vcl::IDNO)

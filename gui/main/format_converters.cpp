@@ -62,14 +62,17 @@ private:
   std::array<uint8_t, kRawSectorBytes> sector_;
 };
 
-// The three-line CUE sheet of a single-track Mode 1 BIN; false when it
-// cannot be written.
+// The three-line CUE sheet of a single-track Mode 1 BIN, beside it; false
+// when it cannot be written. The sheet names the BIN without its folder:
+// readers look for it beside the sheet, so the pair still opens after it
+// is moved or copied elsewhere.
 bool WriteCueSheet(const std::string &binPath) {
   RawFile cue(OpenRawFile(CueSheetPath(binPath).c_str(), "wb"));
   if (!cue)
     return false;
+  const std::string binName = binPath.substr(binPath.find_last_of('/') + 1);
   const int lines = PrintRawFile(cue.get(), "FILE \"%s\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n",
-                                 binPath.c_str());
+                                 binName.c_str());
   return lines > 0;
 }
 

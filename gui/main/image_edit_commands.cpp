@@ -216,8 +216,10 @@ void TISOMakerForm::Rename2Click() {
   QTreeWidgetItem *item = ISOTreeView->currentItem();
   if (item == nullptr || ItemFolder(item) == nullptr)
     return;
-  editingTreeItem_ = item;
+  // The flag change raises itemChanged too; the item is marked as being
+  // edited only after it, so that signal is not taken for the edit's end.
   item->setFlags(item->flags() | Qt::ItemIsEditable);
+  editingTreeItem_ = item;
   ISOTreeView->editItem(item);
 }
 

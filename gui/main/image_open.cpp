@@ -9,6 +9,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/error_message.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -31,7 +32,7 @@ OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback call
   auto image = std::make_unique<OrvekISOControl>();
   // A drive record carries binary bytes behind its caption; each byte is
   // one Latin-1 character of the text, so it comes back unchanged.
-  const QByteArray bytes = path.startsWith("?*\\") ? path.toLatin1() : path.toUtf8();
+  const QByteArray bytes = IsDiscInDrivePath(path) ? path.toLatin1() : path.toUtf8();
   code = image->OpenImage(bytes.constData(), generic, callback, user);
   return code == 0 ? image.release() : nullptr;
 }

@@ -183,10 +183,8 @@ void TISOMakerForm::ISOListViewColumnClick(int column) {
     SortAscending = true;
   }
   ISOListView->header()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  if (ListedFolder && ListedFolder->Children.GetCount() > 0) {
-    SortListedFolder();
-    ISOListModel->RedrawAll();
-  }
+  if (ListedFolder && ListedFolder->Children.GetCount() > 0)
+    ISOListModel->Reorder([this] { SortListedFolder(); });
 }
 
 bool TISOMakerForm::ISOListViewData(int row, ListRow &out) {
@@ -316,13 +314,22 @@ void TISOMakerForm::RemoveNodeFromViews(OrvekISONodeObject *node) {
   }
   auto *folder = static_cast<OrvekISONodeTree *>(node);
   auto *item = static_cast<QTreeWidgetItem *>(folder->TreeItem);
-  if (ListedFolder && folder->Contains(ListedFolder)) {
+  const bool listedGoes = ListedFolder && folder->Contains(ListedFolder);
+  if (listedGoes) {
     // The list lets go of a folder that is going away.
     ListedFolder = nullptr;
     ISOListModel->SetFolder(nullptr);
   }
   if (parent->RemoveChild(node) == 0)
     delete item;
+  if (listedGoes) {
+    // Deleting the item moved the tree's current item to a sibling without
+    // selecting it; the parent is shown instead, so what is added next goes
+    // where the user sees it.
+    SelectFolder(parent);
+    if (ListedFolder != parent)
+      ShowFolder(parent);
+  }
 }
 
 void TISOMakerForm::RemoveCollected(const std::vector<OrvekISONodeObject *> &nodes) {

@@ -1,5 +1,8 @@
 #include "gui/main/iso_list_model.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/main/Torvekisoform.h"
 
@@ -19,6 +22,27 @@ void IsoListModel::ResetRows() {
 void IsoListModel::RedrawAll() {
   if (rowCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void IsoListModel::Reorder(const std::function<void()> &reorder) {
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<OrvekISONodeObject *> nodes;
+  nodes.reserve(size_t(before.size()));
+  for (const QModelIndex &index : before)
+    nodes.push_back(NodeAt(index.row()));
+  reorder();
+  std::unordered_map<const OrvekISONodeObject *, int> rowOf;
+  for (int row = 0; row < rowCount(); ++row)
+    rowOf.emplace(NodeAt(row), row);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const auto found = rowOf.find(nodes[size_t(i)]);
+    after.push_back(found == rowOf.end() ? QModelIndex() : index(found->second, before[i].column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
 }
 
 OrvekISONodeObject *IsoListModel::NodeAt(int row) const {

@@ -4,6 +4,7 @@
 // filler when the view draws it, so a folder of any size shows at once.
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 
 class OrvekISONodeTree;
 class OrvekISONodeObject;
@@ -29,6 +30,10 @@ public:
   void ResetRows();
   // Every row drawn again (after a sort or a change of the nodes).
   void RedrawAll();
+  // Runs reorder, which puts the folder's children in another order, and
+  // moves the view's selection and current row with their nodes, so the
+  // same files stay selected.
+  void Reorder(const std::function<void()> &reorder);
   // The node of a row; null outside the folder.
   OrvekISONodeObject *NodeAt(int row) const;
 

@@ -13,8 +13,9 @@ int main(int argc, char **argv) {
   InitDeviceLayer();
   ReleaseDrives();
   QApplication app(argc, argv);
+  // No display name: Qt would add it to every window caption, and the main
+  // window's caption already names the program.
   QApplication::setApplicationName("OrvekISO");
-  QApplication::setApplicationDisplayName("OrvekISO");
   // Outside a desktop session Qt knows no icon theme; the file-type icons
   // of the list come from the usual one.
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")

@@ -16,12 +16,10 @@
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_line.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/texts.h"
 
 namespace {
-
-// The drive-path prefix of a disc opened as an image; never shown.
-constexpr const char kDrivePrefix[] = "?*\\";
 
 // Sectors of a CD (700 MB) and of a dual-layer DVD, the gauge's two scales.
 constexpr uint32_t kCdSectors = 360000;
@@ -175,10 +173,7 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
   QString caption;
   const char *path = image->ImagePath.GetData();
   if (path && path[0]) {
-    QString shown = QString::fromUtf8(path);
-    if (shown.startsWith(kDrivePrefix))
-      shown = shown.mid(3);
-    caption = QString("Orvek ISO Maker - %1").arg(shown);
+    caption = QString("Orvek ISO Maker - %1").arg(ShownImagePath(QString::fromUtf8(path)));
     // The Video CD and DVD-Video reopen offers come with those image kinds.
   } else {
     caption = vcl::MessageText(1, "Orvek ISO Maker - New image file");

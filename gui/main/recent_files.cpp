@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/settings.h"
 
 namespace {
@@ -11,15 +12,14 @@ namespace {
 constexpr int kMostRecentFiles = 10;
 // A stored path this long or longer is taken as damage and ends the loading.
 constexpr int kLongestStoredPath = 511;
-// Discs opened from a drive carry this prefix and are never listed.
-constexpr const char kDrivePrefix[] = "?*\\";
 
 QString ReopenKey() { return vcl::kSettingsKey + "\\Reopen"; }
 
 } // namespace
 
 void TISOMakerForm::AddToRecentFiles(const QString &path) {
-  if (path.startsWith(kDrivePrefix))
+  // Discs opened from a drive are never listed.
+  if (IsDiscInDrivePath(path))
     return;
   int found = -1;
   for (int i = 0; i < RecentFiles.size(); ++i)

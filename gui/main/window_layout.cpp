@@ -1,9 +1,12 @@
 // The window layout kept in the settings, and the Explorer pane toggle.
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/settings.h"
@@ -24,6 +27,21 @@ void SetFirstPaneSize(QSplitter *splitter, int size) {
 }
 
 int AtLeast(uint32_t value, uint32_t least) { return int(value < least ? least : std::min<uint32_t>(value, 1 << 20)); }
+
+// The stored window box (frame position, client size) brought inside the
+// available area of the screen it names: the settings are outside input,
+// and a size of millions of pixels would ask for a back buffer of
+// gigabytes; a position off every screen would hide the window.
+QRect FitOnScreen(QPoint frame, QSize size, const QRect &fallback) {
+  const QScreen *screen = QGuiApplication::screenAt(frame);
+  if (screen == nullptr)
+    screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : fallback;
+  size = size.boundedTo(area.size());
+  frame.setX(std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+  frame.setY(std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  return {frame, size};
+}
 
 } // namespace
 
@@ -54,16 +72,22 @@ void TISOMakerForm::RestoreWindowLayout() {
   if (!store.KeyExists(key))
     return;
   uint32_t value = 0;
-  QRect box = geometry();
+  // The position is the frame's, as it was saved (x() and y() of a window
+  // include its frame); setting it as the client's would move the window
+  // down by its title bar at every start.
+  QPoint frame = pos();
+  QSize size = this->size();
   if (store.ReadDword(key, "Main_Left", value))
-    box.moveLeft(int(value));
+    frame.setX(int32_t(value));
   if (store.ReadDword(key, "Main_Top", value))
-    box.moveTop(int(value));
+    frame.setY(int32_t(value));
   if (store.ReadDword(key, "Main_Width", value))
-    box.setWidth(AtLeast(value, 100));
+    size.setWidth(AtLeast(value, 100));
   if (store.ReadDword(key, "Main_Height", value))
-    box.setHeight(AtLeast(value, 100));
-  setGeometry(box);
+    size.setHeight(AtLeast(value, 100));
+  const QRect box = FitOnScreen(frame, size, geometry());
+  resize(box.size());
+  move(box.topLeft());
   if (store.ReadDword(key, "WEViewerGroup", value)) {
     QList<int> sizes = ViewerSplitter->sizes();
     if (sizes.size() == 2) {

@@ -198,9 +198,13 @@ TEST_F(BurnDialog, WrittenCdRwIsErasedAndBurnedAgain) {
   EXPECT_FALSE(form->BurnBitBtn->isEnabled());
   ASSERT_TRUE(form->EraseBitBtn->isEnabled());
 
+  ui.MessageBoxAnswers = {vcl::IDYES};
   EXPECT_EQ(testsupport::RunEraseButton(*form), 0);
   EXPECT_EQ(form->windowTitle(), "Burn CD!");
-  EXPECT_TRUE(ui.MessageBoxes.empty());
+  ASSERT_EQ(ui.MessageBoxes.size(), 2u);
+  EXPECT_EQ(ui.MessageBoxes[0].Text, "The disc contains data. Erase it?");
+  EXPECT_EQ(ui.MessageBoxes[1].Text, "The disc has been erased.");
+  ui.MessageBoxes.clear();
   EXPECT_TRUE(form->CloseBitBtn->isEnabled());
   EXPECT_EQ(form->discLabel->text(), "CD-RW disc in");
   EXPECT_TRUE(form->BurnBitBtn->isEnabled());

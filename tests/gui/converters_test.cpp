@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "engine/image/Torvekisoobject.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -94,7 +95,8 @@ TEST(Converters, IsoToBinToIsoGivesTheSameBytesAndPeersReadTheBin) {
   const std::string binBytes = ReadWholeFile(bin);
   ExpectValidMode1Bin(binBytes, isoBytes);
   const std::string cue = dir / "img.old/disc.cue";
-  EXPECT_EQ(ReadWholeFile(cue), "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+  // The sheet names the BIN beside it without a folder.
+  EXPECT_EQ(ReadWholeFile(cue), "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
 
   // cd-info reads one Mode 1 data track with an ISO 9660 file system.
   const std::string report = testsupport::RunPeer("cd-info --no-header --no-device-info --cue-file " + ShellQuote(cue));
@@ -104,6 +106,19 @@ TEST(Converters, IsoToBinToIsoGivesTheSameBytesAndPeersReadTheBin) {
   testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk " + ShellQuote(bin) + " " + ShellQuote(cue) +
                        " bchunked >/dev/null");
   EXPECT_TRUE(ReadWholeFile(dir / "bchunked01.iso") == isoBytes);
+  // A copy of the pair elsewhere still reads, by cd-info and by the window.
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "moved") + " && cp " + ShellQuote(bin) + " " + ShellQuote(cue) +
+                       " " + ShellQuote(dir / "moved"));
+  const std::string moved = testsupport::RunPeer("cd / && cd-info --no-header --no-device-info --cue-file " +
+                                                 ShellQuote(dir / "moved/disc.cue"));
+  EXPECT_NE(moved.find("ISO 9660"), std::string::npos) << moved;
+  {
+    testsupport::MainWindowHarness reader;
+    reader.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    EXPECT_TRUE(reader.Form->OpenImageByName(QString::fromStdString(dir / "moved/disc.cue")));
+    EXPECT_FALSE(reader.Form->ImageControl->IsNewImage());
+    EXPECT_TRUE(reader.Ui.MessageBoxes.empty());
+  }
 
   // Back to ISO, from a read-only BIN.
   ASSERT_EQ(chmod(bin.c_str(), 0444), 0);
@@ -120,7 +135,7 @@ TEST(Converters, IsoToBinToIsoGivesTheSameBytesAndPeersReadTheBin) {
   h.Form->AnyformattoBIN1Click();
   EXPECT_TRUE(ReadWholeFile(dir / "any.bin") == binBytes);
   EXPECT_EQ(ReadWholeFile(dir / "any.cue"),
-            "FILE \"" + dir / "any.bin" + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+            "FILE \"any.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
   // The open-dialog filter of "any format" is the Open command's.
   ASSERT_EQ(h.Ui.Modals.size(), 8u);

@@ -7,8 +7,7 @@
 
 namespace testsupport {
 
-std::string EmudiscToolPath() {
-  const std::string tail = "/tools/emudisc/orvek-emudisc";
+std::string BuiltProgramPath(const std::string &tail) {
   if (const char *bin = std::getenv("ORVEK_BIN_DIR"); bin && *bin)
     return bin + tail;
   char self[PATH_MAX] = {};
@@ -17,5 +16,7 @@ std::string EmudiscToolPath() {
   path = path.substr(0, path.rfind('/')); // <build>/tests
   return path.substr(0, path.rfind('/')) + tail;
 }
+
+std::string EmudiscToolPath() { return BuiltProgramPath("/tools/emudisc/orvek-emudisc"); }
 
 } // namespace testsupport

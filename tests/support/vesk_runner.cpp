@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/emudisc_tool.h"
+
 namespace testsupport {
 
 const char *const kVeskBanner = "                         OrvekISO Console v2.9.82         \n"
@@ -85,16 +87,7 @@ bool EndsWith(const std::string &text, const std::string &tail) {
 
 } // namespace
 
-std::string VeskPath() {
-  const std::string tail = "/console/vesk";
-  if (const char *bin = std::getenv("ORVEK_BIN_DIR"); bin && *bin)
-    return bin + tail;
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string path(self, n > 0 ? size_t(n) : 0);
-  path = path.substr(0, path.rfind('/')); // <build>/tests
-  return path.substr(0, path.rfind('/')) + tail;
-}
+std::string VeskPath() { return BuiltProgramPath("/console/vesk"); }
 
 VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, const std::string &input) {
   VeskRun run;

@@ -12,6 +12,7 @@
 #include "gui/support/scripted_ui.h"
 #include "support/scratch_dir.h"
 
+class QTreeWidgetItem;
 class TISOMakerForm;
 
 // Texts in test failures as text.
@@ -39,7 +40,10 @@ struct ShownRow {
 std::vector<ShownRow> ShownRows(TISOMakerForm &form);
 // The names of the rows in order.
 QStringList ShownNames(TISOMakerForm &form);
-// Selects the tree item of the folder at a path ("/" the root, "/a/b").
+// The tree item of the folder at a path ("/" the root, "/a/b"); null when
+// there is none.
+QTreeWidgetItem *FolderItem(TISOMakerForm &form, const QString &path);
+// Selects the tree item of the folder at a path.
 bool ShowPath(TISOMakerForm &form, const QString &path);
 
 // Folders of files from which the fixtures are made.

@@ -1,0 +1,134 @@
+// Edits of images that cannot be written in place (a disc in a drive, a CUE
+// sheet): the questions name them as a person knows them, and Save writes a
+// new ISO file that then is the open image, edits and all, as peers read it.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "engine/image/Torvekisoobject.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "gui/vcl/form.h"
+#include "platform/directory.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testsupport::ShellQuote;
+using testsupport::ShownNames;
+
+// The files of an ISO image as isoinfo lists them (Rock Ridge names).
+std::string PeerListing(const std::string &image) {
+  return testsupport::RunPeer("isoinfo -R -f -i " + ShellQuote(image) + " 2>&1");
+}
+
+// Adds a file to the listed folder through the Add Files command.
+void AddFile(testsupport::MainWindowHarness &h, const std::string &path) {
+  h.Ui.FileAnswers = {QString::fromStdString(path)};
+  h.Form->AddFiles1->trigger();
+}
+
+// Saves through the tool button, naming the new ISO file when asked.
+void ClickSave(testsupport::MainWindowHarness &h, const std::string &newIso) {
+  h.Ui.FileAnswers = {QString::fromStdString(newIso)};
+  h.Ui.ModalAnswers = {testsupport::WaitForModalResult};
+  QTest::mouseClick(h.Form->SaveToolButton, Qt::LeftButton);
+}
+
+TEST(ReadOnlySaves, DiscInADriveIsNamedWithoutItsMarkerAndSavesAsTheNewIso) {
+  for (const char *peer : {"xorriso", "isoinfo"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::BurnRig rig;
+  rig.NewMedium("cd-r");
+  platform::MakeDirectory(rig.dir / "src");
+  testsupport::WriteWholeFile(rig.dir / "src/first.txt", "on the disc\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -o " + ShellQuote(rig.dir / "x.iso") + " " +
+                       ShellQuote(rig.dir / "src") + " 2>/dev/null");
+  {
+    testsupport::ScriptedUi ui;
+    std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(nullptr));
+    form->ISONameEdit->setText(QString::fromStdString(rig.dir / "x.iso"));
+    form->SpeedComboBox->setCurrentIndex(0);
+    form->DriverComboBoxChange();
+    ASSERT_EQ(testsupport::RunBurnButton(*form), 0);
+  }
+  rig.CloseTray();
+  testsupport::WriteWholeFile(rig.dir / "added.txt", "added in the window\n");
+
+  testsupport::MainWindowHarness h;
+  const auto openDisc = [&] {
+    h.Ui.ModalAnswers = {[](QDialog *form) {
+      auto *chooser = static_cast<TISOMultiSelForm *>(form);
+      chooser->SessionTreeView->setCurrentItem(chooser->SessionTreeView->topLevelItem(0));
+      chooser->OkBtnClick();
+      return chooser->GetModalResult();
+    }};
+    ASSERT_FALSE(h.Form->OpenCDDVDDriver1->actions().isEmpty());
+    h.Form->OpenCDDVDDriver1->actions()[0]->trigger();
+    ASSERT_EQ(ShownNames(*h.Form), (QStringList{"first.txt"}))
+        << (h.Ui.MessageBoxes.empty() ? std::string() : h.Ui.MessageBoxes.back().Text.toStdString());
+  };
+  openDisc();
+  EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - CD/DVD Disc");
+  AddFile(h, rig.dir / "added.txt");
+
+  // The question before the image is replaced names the disc as shown.
+  h.Ui.MessageBoxAnswers = {vcl::IDNO};
+  QTest::mouseClick(h.Form->NewToolButton, Qt::LeftButton);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "Do you want to save CD/DVD Disc?");
+  EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - New image file");
+
+  // Save asks for a new ISO file, which is then the open image.
+  openDisc();
+  AddFile(h, rig.dir / "added.txt");
+  const std::string saved = rig.dir / "fromdisc.iso";
+  ClickSave(h, saved);
+  ASSERT_EQ(h.Ui.FileDialogs.back().Title, "Save ISO File");
+  EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
+  EXPECT_EQ(ShownNames(*h.Form), (QStringList{"added.txt", "first.txt"}));
+  EXPECT_FALSE(h.Form->ImageControl->Modified);
+  const std::string listing = PeerListing(saved);
+  EXPECT_NE(listing.find("/added.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("/first.txt"), std::string::npos) << listing;
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u);
+}
+
+TEST(ReadOnlySaves, EditedCueImageSavesAsTheNewIsoAndShowsIt) {
+  testsupport::RequirePeer("isoinfo");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string cue = testsupport::MakeTwoSessionCue(dir);
+  testsupport::WriteWholeFile(dir / "added.txt", "added\n");
+  testsupport::MainWindowHarness h;
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }};
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
+  const QStringList before = ShownNames(*h.Form);
+  AddFile(h, dir / "added.txt");
+  const std::string saved = dir / "fromcue.iso";
+  ClickSave(h, saved);
+  EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
+  // Without Rock Ridge in the CUE image the new file keeps its ISO 9660 name.
+  EXPECT_TRUE(ShownNames(*h.Form).contains("added.txt", Qt::CaseInsensitive));
+  EXPECT_EQ(ShownNames(*h.Form).size(), before.size() + 1);
+  const std::string listing = PeerListing(saved);
+  EXPECT_NE(listing.find("/ADDED.TXT"), std::string::npos) << listing;
+  // The CUE image itself is as it was.
+  testsupport::MainWindowHarness again;
+  again.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }};
+  ASSERT_TRUE(again.Form->OpenImageByName(QString::fromStdString(cue)));
+  EXPECT_EQ(ShownNames(*again.Form), before);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The windows' frames: the main window comes back where it was and never
+// larger than the screen whatever the settings say, message boxes are wide
+// enough for their captions, and the program's caption names it once.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/scripted_ui.h"
+#include "gui/vcl/form.h"
+#include "gui/vcl/message_box.h"
+#include "support/emudisc_tool.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testsupport::ShellQuote;
+
+const QString kKey = "SOFTWARE\\OrvekISO";
+
+// A main window made the way the program makes it, over stored settings,
+// shown and given the time to take its stored layout.
+struct StoredWindow {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  TISOMakerForm *form = nullptr;
+  explicit StoredWindow(const std::map<QString, uint32_t> &values) {
+    for (const auto &[name, number] : values)
+      store.Keys[kKey][name].Number = number;
+    form = vcl::CreateForm<TISOMakerForm>();
+    form->show();
+    for (int i = 0; i < 10; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ~StoredWindow() { delete form; }
+  uint32_t Stored(const QString &name) { return store.Keys[kKey][name].Number; }
+};
+
+TEST(WindowFrame, HostileStoredSizesAndPlacesStayOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char *what;
+    uint32_t left, top, width, height;
+  } cases[] = {
+      {"largest sizes", 10, 10, 0x7fffffffu, 0x7fffffffu},
+      {"sizes that are negative as signed numbers", 0, 0, 0xffffffffu, 0x80000000u},
+      {"a place far right and below", 60000, 60000, 400, 300},
+      {"a place left of and above every screen", 0xffff0000u, 0xfffffff0u, 400, 300},
+  };
+  for (const auto &c : cases) {
+    StoredWindow w({{"Main_Left", c.left}, {"Main_Top", c.top}, {"Main_Width", c.width}, {"Main_Height", c.height}});
+    const QRect frame = w.form->frameGeometry();
+    EXPECT_TRUE(area.contains(w.form->geometry().topLeft())) << c.what;
+    EXPECT_LE(w.form->width(), area.width()) << c.what;
+    EXPECT_LE(w.form->height(), area.height()) << c.what;
+    EXPECT_GE(frame.left(), area.left()) << c.what;
+    EXPECT_GE(frame.top(), area.top()) << c.what;
+  }
+}
+
+TEST(WindowFrame, StoredPlaceAndSizeComeBackUnchanged) {
+  // Saved at the end of one run, restored at the start of the next, for
+  // three runs: the window neither moves nor grows.
+  std::map<QString, uint32_t> values{{"Main_Left", 40}, {"Main_Top", 30}, {"Main_Width", 640}, {"Main_Height", 480}};
+  for (int run = 0; run < 3; ++run) {
+    StoredWindow w(values);
+    EXPECT_EQ(w.form->pos(), QPoint(40, 30)) << "run " << run;
+    EXPECT_EQ(w.form->size(), QSize(640, 480)) << "run " << run;
+    delete w.form;
+    w.form = nullptr;
+    for (const auto &[name, number] : values)
+      EXPECT_EQ(w.Stored(name), number) << name.toStdString() << " after run " << run;
+  }
+}
+
+// Shows a real message box (no scripted answers), looks at it, and closes
+// it with a click on its button.
+struct ShownBox {
+  int width = 0, answer = 0;
+  QString title;
+  ShownBox(const QString &text, const QString &caption, vcl::Buttons buttons, const char *picture) {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible())
+        return;
+      poll.stop();
+      width = box->width();
+      title = box->windowTitle();
+      testsupport::SaveShot(box, picture, true);
+      QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+    });
+    poll.start();
+    answer = vcl::MessageBox(nullptr, text, caption, buttons);
+  }
+};
+
+TEST(WindowFrame, MessageBoxesAreWideEnoughForTheirCaptions) {
+  const struct {
+    const char *text, *caption;
+    vcl::Buttons buttons;
+    const char *picture;
+  } cases[] = {
+      {"OK", "ERROR", vcl::Buttons::Ok, "message-box-short-text.png"},
+      {"The disc has been erased.", "Information", vcl::Buttons::Ok, "message-box-information.png"},
+      {"X", "Ein ziemlich langer Titel einer Meldung", vcl::Buttons::YesNo, "message-box-long-caption.png"},
+  };
+  for (const auto &c : cases) {
+    ShownBox box(c.text, c.caption, c.buttons, c.picture);
+    EXPECT_EQ(box.title, c.caption);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The caption and three title-bar buttons of at least 24 pixels each.
+    EXPECT_GE(box.width, QFontMetrics(bold).horizontalAdvance(c.caption) + 3 * 24) << c.caption;
+    EXPECT_NE(box.answer, vcl::IDCANCEL) << c.caption;
+  }
+}
+
+TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScreen) {
+  for (const char *tool : {"xvfb-run", "xwininfo"})
+    testsupport::RequirePeer(tool);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "registry", "[SOFTWARE\\\\OrvekISO]\nMain_Left=d:10\nMain_Top=d:10\n"
+                                                "Main_Width=d:2147483647\nMain_Height=d:60000\n");
+  // The program runs under its own X server until its window is mapped;
+  // the window's caption and size are read by xwininfo, then it is stopped.
+  const std::string script =
+      "\"$0\" & pid=$!; for i in $(seq 300); do "
+      "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; sleep 0.5; "
+      "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
+      "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
+  const std::string out = testsupport::RunPeer(
+      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) + " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" +
+      ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
+      ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  EXPECT_NE(out.find("\"Orvek ISO Maker - New image file\"\n"), std::string::npos) << out;
+  std::smatch width, height;
+  ASSERT_TRUE(std::regex_search(out, width, std::regex("Width: (\\d+)"))) << out;
+  ASSERT_TRUE(std::regex_search(out, height, std::regex("Height: (\\d+)"))) << out;
+  EXPECT_LE(std::stoi(width[1]), 1280) << out;
+  EXPECT_LE(std::stoi(height[1]), 1024) << out;
+}
+
+} // namespace
