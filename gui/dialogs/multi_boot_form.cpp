@@ -308,6 +308,9 @@ void TISOMultiBootForm::DeleteBtnClick() {
   Image.Items.RemoveAt(index);
   delete item;
   delete BootListView->takeTopLevelItem(index);
+  // No row is selected after a delete (the view would pick a neighbour).
+  BootListView->setCurrentItem(nullptr);
+  BootListView->clearSelection();
   RefreshList();
   UpdateCaption(true);
 }
