@@ -195,7 +195,7 @@ TISOBootWizardForm::TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *i
   body->addLayout(keyRow);
   body->addStretch();
 
-  BootDiskTabSheet = Page("BootDiskTabSheet", "Boot from hard disk", body);
+  BootDiskTabSheet = Page("BootDiskTabSheet", "Choose the disk", body);
   BootFromComboBox = vcl::Named<QComboBox>("BootFromComboBox");
   BootFromComboBox->addItems(
       {"A: floppy driver", "B: floppy driver", "1st hard disk", "2nd hard disk", "3rd hard disk", "4th hard disk"});
