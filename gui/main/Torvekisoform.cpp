@@ -149,6 +149,7 @@ void TISOMakerForm::BuildControls() {
   BuildCommandControls();
   BuildBurnCommands();
   BuildNewImageKinds();
+  BuildBootCommands();
 }
 
 void TISOMakerForm::BuildMenus() {

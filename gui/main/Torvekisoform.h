@@ -216,6 +216,14 @@ public:
   void CreateAudioPanel();
   void DestroyAudioPanel();
   QWidget *AudioGroup = nullptr;
+  // The multi-boot editor and the floppy commands (boot_commands.cpp).
+  void BuildBootCommands();
+  void MultiBootBtnClick();
+  void MakeBootImageFromDisk1Click();
+  void WriteFloppyDiskImage1Click();
+  QAction *MultiBootItem = nullptr, *MakeBootImageFromDisk1 = nullptr, *MakeFloppyDiskImage1 = nullptr,
+          *WriteFloppyDiskImage1 = nullptr;
+  QToolButton *MultiBootBtn = nullptr, *MakeBootImageToolButton = nullptr;
   // The Explorer pane's "Add files to the current image file." button.
   void ToolButton24Click();
   // Adds disk paths to the listed folder with one overwrite decision.

@@ -43,8 +43,9 @@ bool TISOMakerForm::StartNewDataImage() {
 }
 
 void TISOMakerForm::BootableCDDVDImage1Click() {
+  // The Load command's road, so the boot indicator follows the dialog.
   if (StartNewDataImage())
-    Dialogs().RunBootOptions(this, ImageControl);
+    ToolButton5Click();
 }
 
 void TISOMakerForm::DVDVideoimage1Click() {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -45,6 +46,15 @@ bool SetCaption(QObject *component, const QString &value) {
   if (auto *widget = qobject_cast<QWidget *>(component); widget && widget->isWindow()) {
     widget->setWindowTitle(value);
     return true;
+  }
+  // A page of a tab control is captioned by its tab.
+  if (auto *widget = qobject_cast<QWidget *>(component); widget && widget->parentWidget()) {
+    if (auto *tabs = qobject_cast<QTabWidget *>(widget->parentWidget()->parentWidget())) {
+      if (const int index = tabs->indexOf(widget); index >= 0) {
+        tabs->setTabText(index, value);
+        return true;
+      }
+    }
   }
   return false;
 }

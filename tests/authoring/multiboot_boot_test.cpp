@@ -14,6 +14,7 @@
 #include "authoring/diskimage/multiboot_image.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "support/boot_disks.h"
 #include "support/peer_tools.h"
 #include "support/qemu_boot.h"
 #include "support/qemu_monitor.h"
@@ -36,44 +37,12 @@ void RequirePeers() {
     testsupport::RequirePeer(peer);
 }
 
-// A syslinux configuration whose default entry names marker, so that the
-// serial port shows "Loading <marker>" once syslinux has read it.
-std::string SyslinuxConfig(const std::string &marker) {
-  return "SERIAL 0 115200\nPROMPT 0\nDEFAULT " + marker + "\nLABEL " + marker + "\n  KERNEL " + marker + "\n";
-}
-
 std::string MakeFloppy(const testsupport::SourceTree &tree) {
-  const std::string image = tree.Scratch("floppy.img");
-  const std::string config = tree.Scratch("floppy.cfg");
-  testsupport::WriteWholeFile(config, SyslinuxConfig("floppymark"));
-  RunPeer("mkfs.fat -C " + ShellQuote(image) + " 1440 >/dev/null && syslinux --install " + ShellQuote(image) +
-          " && mcopy -i " + ShellQuote(image) + " " + ShellQuote(config) + " ::syslinux.cfg");
-  return image;
+  return testsupport::MakeSyslinuxFloppy(tree.Scratch(""), "floppymark");
 }
 
-// 8 MiB: syslinux's MBR, one active FAT16 partition from sector 2048.
 std::string MakeHardDisk(const testsupport::SourceTree &tree) {
-  constexpr uint32_t kStart = 2048, kSectors = 14336;
-  const std::string image = tree.Scratch("disk.img");
-  const std::string config = tree.Scratch("disk.cfg");
-  testsupport::WriteWholeFile(config, SyslinuxConfig("diskmark"));
-  RunPeer("truncate -s 8M " + ShellQuote(image) + " && mkfs.fat -F 16 -s 2 -h 2048 --offset 2048 " +
-          ShellQuote(image) + " 7168 >/dev/null && syslinux --offset 1048576 --install " + ShellQuote(image) +
-          " && mcopy -i " + ShellQuote(image + "@@1M") + " " + ShellQuote(config) + " ::syslinux.cfg");
-  std::string bytes = testsupport::ReadWholeFile(image);
-  const std::string mbr = testsupport::ReadWholeFile("/usr/lib/syslinux/mbr/mbr.bin");
-  EXPECT_GE(mbr.size(), 440u) << "syslinux's mbr.bin missing";
-  if (bytes.size() != 8u << 20 || mbr.size() < 440)
-    return image;
-  bytes.replace(0, 440, mbr.substr(0, 440));
-  const uint8_t entry[16] = {0x80, 0xFE, 0xFF, 0xFF, 0x06, 0xFE, 0xFF, 0xFF, uint8_t(kStart), uint8_t(kStart >> 8),
-                             0, 0, uint8_t(kSectors), uint8_t(kSectors >> 8), 0, 0};
-  std::memcpy(bytes.data() + 446, entry, sizeof entry);
-  std::memset(bytes.data() + 462, 0, 48);
-  bytes[510] = char(0x55);
-  bytes[511] = char(0xAA);
-  testsupport::WriteWholeFile(image, bytes);
-  return image;
+  return testsupport::MakeSyslinuxHardDisk(tree.Scratch(""), "diskmark");
 }
 
 _ORVEK_BOOT_ITEM *AddItem(OrvekMultiBootImage &menu, uint32_t kind, const char *title, uint32_t key,
@@ -203,7 +172,7 @@ TEST(MultiBootDisc, DriveItemBootsTheFirstHardDisk) {
   BuildDisc(disc, false, 0);
   ASSERT_FALSE(HasFatalFailure());
   testsupport::QemuMachine pc(disc.tree.Scratch(""), disc.iso,
-                              {"-drive", "file=" + disc.tree.Scratch("disk.img") + ",format=raw,if=ide,index=0,snapshot=on"});
+                              {"-drive", "file=" + disc.tree.Scratch("diskmark.img") + ",format=raw,if=ide,index=0,snapshot=on"});
   ASSERT_TRUE(pc.WaitForScreen(disc.screen, kSeconds)) << testing::PrintToString(pc.Screen());
   pc.SendKey("b");
   EXPECT_TRUE(pc.WaitForSerial(kDiskSays, kSeconds)) << pc.Serial();

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/dialogs/boot_option_form.h"
+#include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/dialogs/dir_select_form.h"
@@ -25,7 +27,9 @@
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
+#include "gui/dialogs/multi_boot_form.h"
 #include "gui/dialogs/overwrite_query.h"
+#include "gui/dialogs/preview_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/language_table.h"
 #include "gui/main/multi_language.h"
@@ -64,10 +68,15 @@ struct Forms {
   std::unique_ptr<TISOCDRomProgressForm> readProgress{
       vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
   std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, nullptr, QString())};
+  std::unique_ptr<TISOBootOptionForm> bootOptions{vcl::CreateForm<TISOBootOptionForm>(main.Form, nullptr)};
+  std::unique_ptr<TISOMultiBootForm> multiBoot{vcl::CreateForm<TISOMultiBootForm>(main.Form)};
+  std::unique_ptr<TISOBootWizardForm> bootWizard{vcl::CreateForm<TISOBootWizardForm>(main.Form, nullptr)};
+  std::unique_ptr<TISOPreviewForm> preview{vcl::CreateForm<TISOPreviewForm>(main.Form)};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
-            readDisc.get(), readProgress.get(), save.get()};
+            readDisc.get(), readProgress.get(), save.get(), bootOptions.get(), multiBoot.get(),
+            bootWizard.get(), preview.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/form.h"
 
 namespace testsupport {
@@ -65,5 +66,18 @@ void WorkerGate::WaitUntilArrived() {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_TRUE(Arrived()) << "the worker never reached the gate";
 }
+
+} // namespace testsupport
+
+namespace testsupport {
+
+ConvertProgressHold::ConvertProgressHold(int64_t position) {
+  TISOConvertProgressForm::ProgressHook = [this, position](int64_t at) {
+    if (at == position)
+      Gate.Arrive();
+  };
+}
+
+ConvertProgressHold::~ConvertProgressHold() { TISOConvertProgressForm::ProgressHook = nullptr; }
 
 } // namespace testsupport

@@ -25,6 +25,7 @@ int WaitForModalResult(QDialog *form);
 } // namespace testsupport
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace testsupport {
@@ -44,6 +45,14 @@ private:
   std::mutex lock_;
   std::condition_variable changed_;
   bool arrived_ = false, released_ = false;
+};
+
+// Holds the routine of a conversion progress form when its gauge reaches
+// position, for as long as the object lives (one form at a time).
+struct ConvertProgressHold {
+  explicit ConvertProgressHold(int64_t position);
+  ~ConvertProgressHold();
+  WorkerGate Gate;
 };
 
 } // namespace testsupport

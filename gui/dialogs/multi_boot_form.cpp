@@ -1,0 +1,442 @@
+#include "gui/dialogs/multi_boot_form.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "authoring/diskimage/multiboot_keys.h"
+#include "gui/dialogs/boot_wizard_form.h"
+#include "gui/dialogs/preview_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/main/multiboot_view.h"
+#include "gui/vcl/components.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
+#include "platform/directory.h"
+#include "platform/file.h"
+#include "platform/file_copy.h"
+
+namespace {
+
+QStringList LinesOf(const _Array<char *> &lines) {
+  QStringList result;
+  for (const char *line : lines)
+    result << QString::fromUtf8(line);
+  return result;
+}
+
+void SetLines(_Array<char *> &lines, const QString &text) {
+  for (char *line : lines)
+    delete[] line;
+  lines.Clear();
+  if (text.isEmpty())
+    return;
+  for (const QString &line : text.split('\n')) {
+    const QByteArray bytes = line.toUtf8();
+    lines.Add(CopyMenuLine(bytes.constData(), uint32_t(bytes.size())));
+  }
+}
+
+QPlainTextEdit *Memo(const char *name) {
+  auto *memo = vcl::Named<QPlainTextEdit>(name);
+  memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return memo;
+}
+
+} // namespace
+
+QString DescribeBootItem(const _ORVEK_BOOT_ITEM &item) {
+  switch (item.Kind) {
+  case BOOT_ITEM_IMAGE:
+    if (item.ImageIndex == -1)
+      return QString("Boot from %1").arg(QString::fromUtf8(item.SourcePath.GetData()));
+    return "Boot from image file";
+  case BOOT_ITEM_DRIVE:
+    switch (item.BiosDrive) {
+    case 0: return "Boot from A: floppy driver";
+    case 1: return "Boot from B: floppy driver";
+    case 0x80: return "Boot from 1st hard disk";
+    case 0x81: return "Boot from 2nd hard disk";
+    case 0x82: return "Boot from 3rd hard disk";
+    default:
+      return item.BiosDrive > 0x82 ? QString("Boot from %1th hard disk").arg(int(item.BiosDrive) - 127) : QString();
+    }
+  case BOOT_ITEM_REBOOT: return "Reboot";
+  default: return QString();
+  }
+}
+
+TISOMultiBootForm::TISOMultiBootForm(QWidget *owner) : vcl::TForm(owner) {
+  setObjectName("ISOMultiBootForm");
+  setWindowTitle("Multi-Boot Image Editor");
+
+  PageControl1 = vcl::Named<QTabWidget>("PageControl1");
+  TabSheet1 = vcl::Named<QWidget>("TabSheet1");
+  TabSheet2 = vcl::Named<QWidget>("TabSheet2");
+  TabSheet3 = vcl::Named<QWidget>("TabSheet3");
+  TabSheet4 = vcl::Named<QWidget>("TabSheet4");
+  PageControl1->addTab(TabSheet1, "Boot Items");
+  PageControl1->addTab(TabSheet2, "Information");
+  PageControl1->addTab(TabSheet3, "Help");
+  PageControl1->addTab(TabSheet4, "Option");
+
+  // Boot Items.
+  BootListView = vcl::Named<QTreeWidget>("BootListView");
+  BootListView->setHeaderLabels({"Description", "Key", "Command"});
+  BootListView->setRootIsDecorated(false);
+  BootListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  BootListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  BootListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  BootListView->header()->resizeSection(0, 150);
+  BootListView->header()->resizeSection(1, 50);
+  BootListView->header()->resizeSection(2, 150);
+  AddBitBtn = vcl::Named<QPushButton>("AddBitBtn", "Add ...");
+  DeleteBtn = vcl::Named<QPushButton>("DeleteBtn", "Delete");
+  ModifyBtn = vcl::Named<QPushButton>("ModifyBtn", "Edit ...");
+  MoveUpBtn = vcl::Named<QPushButton>("MoveUpBtn", "Move Up");
+  MoveDownBtn = vcl::Named<QPushButton>("MoveDownBtn", "Move Down");
+  DefaultBtn = vcl::Named<QPushButton>("DefaultBtn", "Set Default");
+  auto *itemButtons = new QVBoxLayout;
+  for (QPushButton *button : {AddBitBtn, DeleteBtn, ModifyBtn, MoveUpBtn, MoveDownBtn, DefaultBtn})
+    itemButtons->addWidget(button);
+  itemButtons->addStretch();
+  auto *itemsPage = new QHBoxLayout(TabSheet1);
+  itemsPage->addWidget(BootListView, 1);
+  itemsPage->addLayout(itemButtons);
+
+  // Information.
+  Label1 = vcl::Named<QLabel>("Label1", "Information");
+  InfoMemo = Memo("InfoMemo");
+  auto *infoPage = new QVBoxLayout(TabSheet2);
+  infoPage->addWidget(Label1);
+  infoPage->addWidget(InfoMemo, 1);
+
+  // Help.
+  HelpCheckBox = vcl::Named<QCheckBox>("HelpCheckBox", "Enable help");
+  HelpMemo = Memo("HelpMemo");
+  HelpMemo->setEnabled(false);
+  auto *helpPage = new QVBoxLayout(TabSheet3);
+  helpPage->addWidget(HelpCheckBox);
+  helpPage->addWidget(HelpMemo, 1);
+
+  // Option.
+  WaitForCheckBox = vcl::Named<QCheckBox>("WaitForCheckBox", "Wait for ");
+  WaitForCheckBox->setChecked(true);
+  TimeoutSpinEdit = vcl::Named<QSpinBox>("TimeoutSpinEdit");
+  TimeoutSpinEdit->setRange(0, 9999);
+  TimeoutSpinEdit->setValue(20);
+  Label2 = vcl::Named<QLabel>("Label2", "Seconds");
+  auto *waitRow = new QHBoxLayout;
+  waitRow->addWidget(WaitForCheckBox);
+  waitRow->addWidget(TimeoutSpinEdit);
+  waitRow->addWidget(Label2);
+  waitRow->addStretch();
+  auto *optionPage = new QVBoxLayout(TabSheet4);
+  optionPage->addLayout(waitRow);
+  optionPage->addStretch();
+
+  PrevBtn = vcl::Named<QPushButton>("PrevBtn", "Preview");
+  NewBtn = vcl::Named<QPushButton>("NewBtn", "New");
+  OpenBtn = vcl::Named<QPushButton>("OpenBtn", "Open");
+  SaveBtn = vcl::Named<QPushButton>("SaveBtn", "Save");
+  SaveAsBtn = vcl::Named<QPushButton>("SaveAsBtn", "Save As");
+  ApplyBtn = vcl::Named<QPushButton>("ApplyBtn", "&Apply");
+  ApplyBtn->setToolTip("Apply the Multi-Boot Image into the current opened image.");
+  ApplyBtn->setStatusTip(ApplyBtn->toolTip());
+  CloseBtn = vcl::Named<QPushButton>("CloseBtn", "Close");
+  auto *buttons = new QHBoxLayout;
+  for (QPushButton *button : {PrevBtn, NewBtn, OpenBtn, SaveBtn, SaveAsBtn, ApplyBtn})
+    buttons->addWidget(button);
+  buttons->addStretch();
+  buttons->addWidget(CloseBtn);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(PageControl1, 1);
+  layout->addLayout(buttons);
+  resize(620, 380);
+
+  BootOpenDialog.Filter = "Multi-Boot image(*.mbi)|*.mbi|All files(*.*)|*.*";
+  BootSaveDialog.DefaultExt = "mbi";
+  BootSaveDialog.Filter = "Multi-Boot Image File(*.mbi)|*.mbi|All Files(*.*)|*.*";
+
+  connect(BootListView, &QTreeWidget::itemSelectionChanged, this, [this] { BootListViewChange(); });
+  connect(BootListView, &QTreeWidget::itemDoubleClicked, this, [this] { ModifyBtnClick(); });
+  connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
+  connect(ModifyBtn, &QPushButton::clicked, this, [this] { ModifyBtnClick(); });
+  connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+  connect(DefaultBtn, &QPushButton::clicked, this, [this] { DefaultBtnClick(); });
+  connect(MoveUpBtn, &QPushButton::clicked, this, [this] { MoveUpBtnClick(); });
+  connect(MoveDownBtn, &QPushButton::clicked, this, [this] { MoveDownBtnClick(); });
+  connect(HelpCheckBox, &QCheckBox::toggled, this, [this] { HelpCheckBoxClick(); });
+  connect(WaitForCheckBox, &QCheckBox::toggled, this, [this] { WaitForCheckBoxClick(); });
+  connect(NewBtn, &QPushButton::clicked, this, [this] { NewBtnClick(); });
+  connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenBtnClick(); });
+  connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+  connect(SaveAsBtn, &QPushButton::clicked, this, [this] { SaveAsBtnClick(); });
+  connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
+  connect(PrevBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(); });
+  connect(CloseBtn, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrCancel); });
+}
+
+void TISOMultiBootForm::FormCreate() {
+  vcl::ApplyToForm(this);
+  NewBtnClick();
+  BootListViewChange();
+}
+
+void TISOMultiBootForm::LoadControls() {
+  HelpCheckBox->setChecked(Image.HasHelp != 0);
+  InfoMemo->setPlainText(LinesOf(Image.InfoLines).join('\n'));
+  HelpMemo->setPlainText(LinesOf(Image.HelpLines).join('\n'));
+  WaitForCheckBox->setChecked(Image.WaitForKey != 0);
+  TimeoutSpinEdit->setValue(Image.Timeout);
+  HelpCheckBoxClick();
+  WaitForCheckBoxClick();
+  BootListView->clear();
+  RefreshList();
+}
+
+void TISOMultiBootForm::StoreControls() {
+  SetLines(Image.InfoLines, InfoMemo->toPlainText());
+  if (HelpCheckBox->isChecked()) {
+    Image.HasHelp = 1;
+    SetLines(Image.HelpLines, HelpMemo->toPlainText());
+  } else {
+    Image.HasHelp = 0;
+    SetLines(Image.HelpLines, QString());
+  }
+  Image.WaitForKey = WaitForCheckBox->isChecked() ? 1 : 0;
+  if (Image.WaitForKey)
+    Image.Timeout = TimeoutSpinEdit->value();
+}
+
+void TISOMultiBootForm::ShowItem(QTreeWidgetItem *row, const _ORVEK_BOOT_ITEM &item) {
+  const QString mark = &item == Image.DefaultItem ? "* " : "  ";
+  row->setText(0, mark + QString::fromUtf8(item.Title.GetData()));
+  _bufferPtr<char> name(0);
+  // A key without a name (only in containers written elsewhere) shows as
+  // its number.
+  row->setText(1, GetKeyName(item.HotKey, name) ? QString::fromUtf8(name.GetData())
+                                                 : QString("0x%1").arg(item.HotKey, 0, 16));
+  row->setText(2, DescribeBootItem(item));
+}
+
+void TISOMultiBootForm::RefreshList() {
+  const int count = Image.Items.GetCount();
+  if (BootListView->topLevelItemCount() != count) {
+    BootListView->clear();
+    for (int i = 0; i < count; ++i)
+      BootListView->addTopLevelItem(new QTreeWidgetItem);
+  }
+  for (int i = 0; i < count; ++i)
+    ShowItem(BootListView->topLevelItem(i), *Image.Items[i]);
+  BootListViewChange();
+}
+
+void TISOMultiBootForm::UpdateCaption(bool modified) {
+  QString caption = "Multi-Boot Image Editor - ";
+  caption += FilePath.isEmpty() ? QString("new image file") : FilePath;
+  if (modified)
+    caption += "*";
+  setWindowTitle(caption);
+  Modified = modified;
+}
+
+int TISOMultiBootForm::SelectedIndex() const {
+  const QList<QTreeWidgetItem *> selected = BootListView->selectedItems();
+  return selected.isEmpty() ? -1 : BootListView->indexOfTopLevelItem(selected.first());
+}
+
+void TISOMultiBootForm::SelectRow(int index) {
+  if (QTreeWidgetItem *row = BootListView->topLevelItem(index)) {
+    BootListView->setCurrentItem(row);
+    row->setSelected(true);
+  }
+}
+
+void TISOMultiBootForm::BootListViewChange() {
+  const bool selected = SelectedIndex() >= 0;
+  for (QPushButton *button : {DeleteBtn, ModifyBtn, MoveUpBtn, MoveDownBtn, DefaultBtn})
+    button->setEnabled(selected);
+}
+
+void TISOMultiBootForm::AddBitBtnClick() {
+  std::unique_ptr<TISOBootWizardForm> wizard(vcl::CreateForm<TISOBootWizardForm>(this, nullptr));
+  if (wizard->ShowModal() != vcl::mrOk)
+    return;
+  auto *item = new _ORVEK_BOOT_ITEM;
+  item->CopyFrom(wizard->BootItem);
+  Image.Items.Add(item);
+  RefreshList();
+  UpdateCaption(true);
+}
+
+void TISOMultiBootForm::ModifyBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0 || index >= Image.Items.GetCount())
+    return;
+  std::unique_ptr<TISOBootWizardForm> wizard(vcl::CreateForm<TISOBootWizardForm>(this, Image.Items[index]));
+  if (wizard->ShowModal() != vcl::mrOk)
+    return;
+  Image.Items[index]->CopyFrom(wizard->BootItem);
+  ShowItem(BootListView->topLevelItem(index), *Image.Items[index]);
+  UpdateCaption(true);
+}
+
+void TISOMultiBootForm::DeleteBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0 || index >= Image.Items.GetCount())
+    return;
+  _ORVEK_BOOT_ITEM *item = Image.Items[index];
+  if (Image.DefaultItem == item)
+    Image.DefaultItem = nullptr;
+  Image.Items.RemoveAt(index);
+  delete item;
+  delete BootListView->takeTopLevelItem(index);
+  // No row is selected after a delete (the view would pick a neighbour).
+  BootListView->setCurrentItem(nullptr);
+  BootListView->clearSelection();
+  RefreshList();
+  UpdateCaption(true);
+}
+
+void TISOMultiBootForm::DefaultBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0 || index >= Image.Items.GetCount())
+    return;
+  Image.DefaultItem = Image.Items[index];
+  RefreshList();
+  UpdateCaption(true);
+}
+
+void TISOMultiBootForm::SwapItems(int a, int b) {
+  std::swap(Image.Items[a], Image.Items[b]);
+  RefreshList();
+  UpdateCaption(true);
+}
+
+void TISOMultiBootForm::MoveUpBtnClick() {
+  const int index = SelectedIndex();
+  if (index <= 0 || index >= Image.Items.GetCount())
+    return;
+  SwapItems(index, index - 1);
+  SelectRow(index);
+}
+
+void TISOMultiBootForm::MoveDownBtnClick() {
+  const int index = SelectedIndex();
+  if (index < 0 || index + 1 >= Image.Items.GetCount())
+    return;
+  SwapItems(index, index + 1);
+  SelectRow(index);
+}
+
+void TISOMultiBootForm::HelpCheckBoxClick() { HelpMemo->setEnabled(HelpCheckBox->isChecked()); }
+
+void TISOMultiBootForm::WaitForCheckBoxClick() { TimeoutSpinEdit->setEnabled(WaitForCheckBox->isChecked()); }
+
+void TISOMultiBootForm::NewBtnClick() {
+  FilePath.clear();
+  Image.NewImage();
+  LoadControls();
+  UpdateCaption(false);
+}
+
+void TISOMultiBootForm::ShowCode(int code) {
+  vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), "ERROR");
+}
+
+void TISOMultiBootForm::OpenBtnClick() {
+  if (!BootOpenDialog.Execute(this))
+    return;
+  if (const int code = Image.Load(BootOpenDialog.FileName.toUtf8().constData()); code != 0) {
+    ShowCode(code);
+    return;
+  }
+  FilePath = BootOpenDialog.FileName;
+  UpdateCaption(false);
+  LoadControls();
+}
+
+bool TISOMultiBootForm::SaveTo(const QString &target) {
+  StoreControls();
+  // The container is written in the temp folder first: its images are read
+  // from the container file it was loaded from, which may be the target.
+  const char *temp = ISOMakerForm ? ISOMakerForm->TempFolder.GetData() : nullptr;
+  if (temp == nullptr || *temp == 0) {
+    ShowCode(21);
+    return false;
+  }
+  const std::string name = platform::JoinPath(temp, QFileInfo(target).fileName().toStdString());
+  vcl::WaitCursor wait;
+  if (const int code = Image.Save(name.c_str()); code != 0) {
+    ShowCode(code);
+    return false;
+  }
+  const bool copied = platform::CopyFileKeepTimes(name, target.toStdString());
+  platform::RemoveFile(name);
+  if (!copied) {
+    ShowCode(21);
+    return false;
+  }
+  if (const int code = Image.Load(target.toUtf8().constData()); code != 0) {
+    ShowCode(code);
+    return false;
+  }
+  FilePath = target;
+  UpdateCaption(false);
+  LoadControls();
+  return true;
+}
+
+void TISOMultiBootForm::SaveBtnClick() {
+  if (FilePath.isEmpty()) {
+    SaveAsBtnClick();
+    return;
+  }
+  SaveTo(FilePath);
+}
+
+void TISOMultiBootForm::SaveAsBtnClick() {
+  if (!BootSaveDialog.Execute(this))
+    return;
+  SaveTo(BootSaveDialog.FileName);
+}
+
+void TISOMultiBootForm::ApplyBtnClick() {
+  vcl::WaitCursor wait;
+  StoreControls();
+  if (ISOMakerForm != nullptr)
+    ApplyMultiBootToMainWindow(Image, *ISOMakerForm, this);
+}
+
+void TISOMultiBootForm::PrevBtnClick() {
+  _bufferPtr<char> text(0);
+  int length = 0;
+  if (const int code = Image.BuildMenuScreen(text, length); code != 0) {
+    vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+    return;
+  }
+  std::unique_ptr<TISOPreviewForm> preview(vcl::CreateForm<TISOPreviewForm>(this));
+  QString screen = QString::fromUtf8(text.GetData(), length > 0 ? length - 1 : 0);
+  screen.remove('\r');
+  if (screen.endsWith('\n'))
+    screen.chop(1);
+  preview->PrevMemo->setPlainText(screen);
+  preview->ShowModal();
+}
