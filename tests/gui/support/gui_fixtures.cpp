@@ -36,7 +36,7 @@ QStringList ShownNames(TISOMakerForm &form) {
   return names;
 }
 
-bool ShowPath(TISOMakerForm &form, const QString &path) {
+QTreeWidgetItem *TreeItemOfPath(TISOMakerForm &form, const QString &path) {
   QTreeWidgetItem *item = form.ISOTreeView->topLevelItem(0);
   for (const QString &part : path.split('/', Qt::SkipEmptyParts)) {
     QTreeWidgetItem *next = nullptr;
@@ -45,6 +45,11 @@ bool ShowPath(TISOMakerForm &form, const QString &path) {
         next = item->child(i);
     item = next;
   }
+  return item;
+}
+
+bool ShowPath(TISOMakerForm &form, const QString &path) {
+  QTreeWidgetItem *item = TreeItemOfPath(form, path);
   if (item == nullptr)
     return false;
   form.ISOTreeView->setCurrentItem(item);

@@ -13,6 +13,7 @@
 #include "support/scratch_dir.h"
 
 class TISOMakerForm;
+class QTreeWidgetItem;
 
 // Texts in test failures as text.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -39,6 +40,8 @@ struct ShownRow {
 std::vector<ShownRow> ShownRows(TISOMakerForm &form);
 // The names of the rows in order.
 QStringList ShownNames(TISOMakerForm &form);
+// The tree item of the folder at a path ("/" the root, "/a/b"); null when none.
+QTreeWidgetItem *TreeItemOfPath(TISOMakerForm &form, const QString &path);
 // Selects the tree item of the folder at a path ("/" the root, "/a/b").
 bool ShowPath(TISOMakerForm &form, const QString &path);
 
