@@ -315,29 +315,6 @@ TEST(OwnDrop, TreeFoldersNeverGoIntoThemselvesOrWhereTheyAre) {
   EXPECT_NE(testsupport::TreeItemOfPath(*o.h.Form, "box/docs/deep"), nullptr);
 }
 
-// Shows a local folder in the Explorer pane as a person does: typed into
-// its combo box and Enter; waits until the list has its rows.
-void ShowExplorerFolder(TISOMakerForm &form, const std::string &folder, int rows) {
-  QComboBox *combo = form.ExploreShellCombo;
-  combo->lineEdit()->clear();
-  for (const QChar c : QString::fromStdString(folder)) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(combo->lineEdit(), &press);
-  }
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(combo->lineEdit(), &enter);
-  QAbstractItemModel *model = form.ExploreShellList->model();
-  // The file system model lists a folder on a thread of its own.
-  QDeadlineTimer deadline(30000);
-  while (model->rowCount(form.ExploreShellList->rootIndex()) != rows && !deadline.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(model->rowCount(form.ExploreShellList->rootIndex()), rows) << folder;
-  // The model sorts its rows a moment after it has them.
-  QDeadlineTimer settle(300);
-  while (!settle.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 QPoint ExplorerRowPoint(TISOMakerForm &form, const QString &name) {
   auto *model = static_cast<QFileSystemModel *>(form.ExploreShellList->model());
   const QModelIndex root = form.ExploreShellList->rootIndex();
@@ -353,7 +330,7 @@ TEST(ExplorerDrop, TheWindowsOwnDragIsExtractedIntoTheFolderUnderThePointer) {
   ScratchDir target;
   ASSERT_EQ(mkdir((target / "sub").c_str(), 0755), 0);
   WriteWholeFile(target / "file.txt", "x");
-  ShowExplorerFolder(*o.h.Form, target.path(), 2);
+  testsupport::ShowExplorerFolder(*o.h.Form, target.path(), 2);
   QAbstractItemView *pane = o.h.Form->ExploreShellList;
   o.SelectRows({"top.bin", "docs"});
   // Over a folder, over a file, over empty space.
@@ -395,7 +372,7 @@ TEST(ExplorerDrop, FilesOfOtherProgramsAreCopiedWithTheOverwriteQuery) {
     h.Form->resize(1000, 700);
     h.Form->show();
     QApplication::processEvents();
-    ShowExplorerFolder(*h.Form, target.path(), EntryCount(target.path()));
+    testsupport::ShowExplorerFolder(*h.Form, target.path(), EntryCount(target.path()));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(source / "new.txt")),
                   QUrl::fromLocalFile(QString::fromStdString(source / "same.txt")),
