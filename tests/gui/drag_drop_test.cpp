@@ -276,7 +276,7 @@ TEST(OwnDrop, ListItemsMoveOntoAFolderRowAndCopyWithCtrl) {
   EXPECT_EQ(ShownNames(*o.h.Form), before);
 }
 
-TEST(OwnDrop, AClashAsksAndNoKeepsTheItemWhereItWas) {
+TEST(OwnDrop, AClashAsksAndNoOrASystemObjectKeepsTheItemWhereItWas) {
   OpenImage o;
   auto *box = static_cast<OrvekISONodeTree *>(o.Root().FindChild("box"));
   ASSERT_EQ(box->AddPath(o.Source("top.bin").c_str(), nullptr), 0);
@@ -289,6 +289,19 @@ TEST(OwnDrop, AClashAsksAndNoKeepsTheItemWhereItWas) {
   ASSERT_EQ(o.h.Ui.Modals.size(), 1u);
   EXPECT_EQ(o.h.Ui.Modals[0].Name, "ISOOWQueryForm");
   EXPECT_NE(o.Root().FindChild("top.bin"), nullptr);
+  // Yes over a system object: refused with its message, and the dragged
+  // item stays where it was.
+  box->FindChild("top.bin")->State |= NODE_STATE_SYSTEM;
+  o.SelectRows({"top.bin"});
+  o.h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrYes); });
+  {
+    OwnDrag drag(o.h.Form, o.h.Form->ListedFolder, true);
+    EXPECT_TRUE(DropOn(o.h.Form->ISOListView, drag.data, o.RowPoint("box")));
+  }
+  ASSERT_EQ(o.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(o.h.Ui.MessageBoxes[0].Text, "'top.bin' is a system object so that it can't be replaced!");
+  EXPECT_NE(o.Root().FindChild("top.bin"), nullptr);
+  EXPECT_NE(box->FindChild("top.bin")->State & NODE_STATE_SYSTEM, 0u);
 }
 
 TEST(OwnDrop, TreeFoldersNeverGoIntoThemselvesOrWhereTheyAre) {
