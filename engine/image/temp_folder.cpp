@@ -5,16 +5,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/temp_dir.h"
 
+namespace {
+
+constexpr char kTempFolderPrefix[] = "OrvekISO_";
+// mkdtemp replaces this many 'X' with letters and digits.
+constexpr size_t kTempFolderUniqueLength = 6;
+
+} // namespace
+
 _bufferPtr<char> MakeTempFolder() {
   _bufferPtr<char> folder;
   folder[0] = '\0';
-  folder.Append(platform::MakePrivateTempDir("OrvekISO_").c_str(), 0);
+  folder.Append(platform::MakePrivateTempDir(kTempFolderPrefix).c_str(), 0);
   return folder;
+}
+
+bool IsMadeTempFolder(const char *path) {
+  if (path == nullptr)
+    return false;
+  const std::string text = path;
+  const std::string base = platform::SystemTempPath();
+  const std::string prefix = (base == "/" ? "" : base) + "/" + kTempFolderPrefix;
+  if (text.size() != prefix.size() + kTempFolderUniqueLength || text.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (size_t i = prefix.size(); i < text.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(text[i])))
+      return false;
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 namespace {

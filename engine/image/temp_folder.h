@@ -10,6 +10,13 @@
 // "its" folder cannot wipe the shared temp folder.
 _bufferPtr<char> MakeTempFolder();
 
+// True when path names a folder MakeTempFolder could have made: exactly the
+// system temp path, '/', and "OrvekISO_" with six letters or digits, a real
+// folder (not a symbolic link) owned by this user. Paths that come from
+// outside the program (another process's drop) are checked with it before
+// anything is deleted on their word.
+bool IsMadeTempFolder(const char *path);
+
 // Deletes the folder at path with everything under it. Symbolic links are
 // removed, never followed (a link given as path is removed itself); folders
 // without write or search permission for their owner get it first; read-only

@@ -23,6 +23,8 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/property_options.h"
+#include "gui/main/drag_data.h"
+#include "gui/main/explorer_shell_views.h"
 #include "gui/main/image_view_widgets.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/ui_script.h"
@@ -81,6 +83,8 @@ TISOMakerForm::TISOMakerForm(QWidget *owner) : vcl::TMainForm(owner) {
   ImageControl = new OrvekISOControl;
   ImageControl->NewImage();
   InitPropertyOptions(&PropertyOptions);
+  DropSource = new CImpIDropSource;
+  DropSource->setParent(this);
   // Every form and message of the program reads its texts through the
   // language object of this window.
   vcl::Texts().ApplyToForm = [this](QWidget *form) { Language.ApplyToForm(form); };
@@ -274,12 +278,20 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreFiles = new ExplorerFileModel(this);
   ExploreFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-  ExploreShellTree = vcl::Named<QTreeView>("ExploreShellTree");
+  auto *shellTree = vcl::Named<TPTOrvekISOShellTree>("ExploreShellTree");
+  auto *shellList = vcl::Named<TPTOrvekISOShellList>("ExploreShellList");
+  shellTree->OnOleDrop = [this](const QMimeData *data, bool &accept, const QPoint &) {
+    ExploreShellTreeOleDrop(data, accept);
+  };
+  shellList->OnOleDrop = [this](const QMimeData *data, bool &accept, const QPoint &point) {
+    ExploreShellListOleDrop(data, accept, point);
+  };
+  ExploreShellTree = shellTree;
   ExploreShellTree->setModel(ExploreFolders);
   for (int column = 1; column < ExploreFolders->columnCount(); ++column)
     ExploreShellTree->hideColumn(column);
   ExploreShellTree->setHeaderHidden(true);
-  ExploreShellList = vcl::Named<QTreeView>("ExploreShellList");
+  ExploreShellList = shellList;
   ExploreShellList->setModel(ExploreFiles);
   ExploreShellList->setRootIsDecorated(false);
   ExploreShellList->setSelectionMode(QAbstractItemView::ExtendedSelection);

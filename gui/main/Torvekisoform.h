@@ -37,6 +37,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TISOMakerForm;
+class CImpIDataObject;
+class CImpIDropSource;
 struct LanguageRow;
 
 // The one main window; set before its constructor builds anything and
@@ -147,6 +149,29 @@ public:
   // clash, system objects never replaced, the engine's error ends the run.
   // With firstIsFolder the first path is a folder to delete at exit.
   void AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder);
+
+  // Dragging out of the views (drag_source.cpp) and the window's own drags
+  // onto its views (internal_drop.cpp) and onto the Explorer pane
+  // (explorer_drop.cpp).
+  void ISOTreeViewMouseMove();
+  void ISOListViewMouseMove();
+  // Extracts the items selected in the list (or the tree) into folder and
+  // lists their names; errors are shown. 0.
+  int ExtractDraggedItems(const char *folder, QStringList &names, bool fromList);
+  // Whether the window's own drag may be dropped into folder: never into the
+  // folder the items come from, nor into a dragged folder or below it.
+  bool CheckDropFolder(OrvekISONodeTree *folder) const;
+  bool OwnListDragOver(const QPoint &viewportPoint);
+  bool OwnListDrop(const QPoint &viewportPoint);
+  bool OwnTreeDragOver(const QPoint &viewportPoint);
+  bool OwnTreeDrop(const QPoint &viewportPoint);
+  // The Explorer pane's drops, before the pane's own copy: a drag of this
+  // process is extracted straight into the folder under the pointer.
+  void ExploreShellListOleDrop(const QMimeData *data, bool &accept, const QPoint &viewportPoint);
+  void ExploreShellTreeOleDrop(const QMimeData *data, bool &accept);
+  CImpIDropSource *DropSource = nullptr;
+  // The data of this window's drag while the drag loop runs, else null.
+  CImpIDataObject *DraggedData = nullptr;
 
   // Extracting (extract_commands.cpp): the list's and the tree's Extract.
   void ToolButton11Click();

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/temp_folder.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/wait_cursor.h"
 
@@ -63,6 +64,8 @@ bool TISOMakerForm::ListDragOver(const QPoint &viewportPoint) {
   }
   if (folder)
     ISOListView->scrollTo(ISOListView->indexAt(viewportPoint));
+  if (DraggedData)
+    return OwnListDragOver(viewportPoint);
   // A file row or empty space takes the drop into the listed folder.
   return folder != nullptr || ListedFolder != nullptr;
 }
@@ -74,13 +77,17 @@ void TISOMakerForm::ListDragLeave() {
 
 bool TISOMakerForm::ListDrop(const QMimeData *data, const QPoint &viewportPoint) {
   ListDragLeave();
+  if (DraggedData)
+    return OwnListDrop(viewportPoint);
   OrvekISONodeTree *target = FolderRowAt(viewportPoint);
   if (target == nullptr)
     target = ListedFolder;
   if (target == nullptr)
     return false;
+  // The paths first: they say whether the first one is a folder.
   bool firstIsFolder = false;
-  AddDroppedFiles(target, DroppedPaths(data, firstIsFolder), firstIsFolder);
+  const QStringList paths = DroppedPaths(data, firstIsFolder);
+  AddDroppedFiles(target, paths, firstIsFolder);
   return true;
 }
 
@@ -91,17 +98,21 @@ bool TISOMakerForm::TreeDragOver(const QPoint &viewportPoint) {
   // Over the top visible item the one above comes into view, so a drag can scroll up.
   QTreeWidgetItem *above = ISOTreeView->itemAbove(item);
   ISOTreeView->scrollToItem(above && ISOTreeView->visualItemRect(item).top() <= 0 ? above : item);
-  return true;
+  return DraggedData ? OwnTreeDragOver(viewportPoint) : true;
 }
 
 void TISOMakerForm::TreeDragLeave() {}
 
 bool TISOMakerForm::TreeDrop(const QMimeData *data, const QPoint &viewportPoint) {
+  if (DraggedData)
+    return OwnTreeDrop(viewportPoint);
   OrvekISONodeTree *target = TreeItemFolder(ISOTreeView->itemAt(viewportPoint));
   if (target == nullptr)
     return false;
+  // The paths first: they say whether the first one is a folder.
   bool firstIsFolder = false;
-  AddDroppedFiles(target, DroppedPaths(data, firstIsFolder), firstIsFolder);
+  const QStringList paths = DroppedPaths(data, firstIsFolder);
+  AddDroppedFiles(target, paths, firstIsFolder);
   return true;
 }
 
@@ -110,7 +121,11 @@ void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths,
     return;
   vcl::WaitCursor wait;
   if (firstIsFolder) {
-    DragFolders.Add(MakeText(paths.takeFirst().toUtf8().constData()));
+    // Another instance hands over the folder it extracted into; only a
+    // folder such an instance makes is ever taken over for deletion.
+    const QByteArray folder = paths.takeFirst().toUtf8();
+    if (IsMadeTempFolder(folder.constData()))
+      DragFolders.Add(MakeText(folder.constData()));
   }
   OverwriteDecision decision;
   for (const QString &path : paths)

@@ -7,6 +7,7 @@
 
 ImageTreeWidget::ImageTreeWidget(TISOMakerForm *form) : form_(form) {
   setAcceptDrops(true);
+  setDragEnabled(true);
   setDropIndicatorShown(false);
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -34,8 +35,11 @@ void ImageTreeWidget::mousePressEvent(QMouseEvent *event) {
   QTreeWidget::mousePressEvent(event);
 }
 
+void ImageTreeWidget::startDrag(Qt::DropActions) { form_->ISOTreeViewMouseMove(); }
+
 ImageListView::ImageListView(TISOMakerForm *form) : form_(form) {
   setAcceptDrops(true);
+  setDragEnabled(true);
   setDropIndicatorShown(false);
   setRootIsDecorated(false);
   setUniformRowHeights(true); // rows are laid out without asking each one
@@ -57,3 +61,5 @@ void ImageListView::keyPressEvent(QKeyEvent *event) {
     return;
   QTreeView::keyPressEvent(event);
 }
+
+void ImageListView::startDrag(Qt::DropActions) { form_->ISOListViewMouseMove(); }

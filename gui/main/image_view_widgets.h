@@ -9,6 +9,10 @@
 
 class TISOMakerForm;
 
+// The keys held at the drag event being handled (Ctrl turns the window's
+// own move into a copy).
+inline Qt::KeyboardModifiers DropKeyState;
+
 // A view whose drags from outside are answered by four closures (enter,
 // over, leave, drop), as the main window's drop targets are.
 template <class Base> class DropView : public Base {
@@ -21,6 +25,7 @@ public:
 protected:
   void dragEnterEvent(QDragEnterEvent *event) override { Answer(event, OnEnter && OnEnter(event->mimeData())); }
   void dragMoveEvent(QDragMoveEvent *event) override {
+    DropKeyState = event->modifiers();
     Answer(event, OnOver && OnOver(event->position().toPoint()));
   }
   void dragLeaveEvent(QDragLeaveEvent *) override {
@@ -28,6 +33,7 @@ protected:
       OnLeave();
   }
   void dropEvent(QDropEvent *event) override {
+    DropKeyState = event->modifiers();
     Answer(event, OnDrop && OnDrop(event->mimeData(), event->position().toPoint()));
   }
 
@@ -49,6 +55,8 @@ public:
 protected:
   void keyPressEvent(QKeyEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  // Drags out of the view start through the main window.
+  void startDrag(Qt::DropActions supportedActions) override;
 
 private:
   TISOMakerForm *form_;
@@ -60,6 +68,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
 
 private:
   TISOMakerForm *form_;

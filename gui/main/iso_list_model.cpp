@@ -91,6 +91,8 @@ bool IsoListModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 Qt::ItemFlags IsoListModel::flags(const QModelIndex &index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid())
+    flags |= Qt::ItemIsDragEnabled; // every row can be dragged out
   if (index.isValid() && index.column() == NameColumn && form_->ISOListViewEditing(index.row()))
     flags |= Qt::ItemIsEditable;
   return flags;

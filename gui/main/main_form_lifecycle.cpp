@@ -85,8 +85,10 @@ void TISOMakerForm::FormDestroy() {
 }
 
 void TISOMakerForm::DeleteDragFolders() {
+  // Checked again now: what lies at a recorded path may have changed since.
   for (int i = 0; i < DragFolders.GetCount(); ++i)
-    DeleteFolderTree(DragFolders[i].GetData());
+    if (IsMadeTempFolder(DragFolders[i].GetData()))
+      DeleteFolderTree(DragFolders[i].GetData());
   DragFolders.Clear();
 }
 

@@ -12,8 +12,11 @@
 
 #include "engine/image/temp_folder.h"
 #include "support/scratch_dir.h"
+#include "support/temp_path_override.h"
 
 namespace {
+
+using testsupport::TempPathOverride;
 
 using testsupport::ScratchDir;
 using testsupport::WriteWholeFile;
@@ -43,25 +46,6 @@ private:
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct saved_[2] = {};
   bool active_ = false;
-};
-
-// Points the system temp path somewhere else for one test.
-class TempPathOverride {
-public:
-  explicit TempPathOverride(const std::string &path) {
-    if (const char *old = std::getenv("TMPDIR"))
-      old_ = old;
-    setenv("TMPDIR", path.c_str(), 1);
-  }
-  ~TempPathOverride() {
-    if (old_)
-      setenv("TMPDIR", old_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
-private:
-  std::optional<std::string> old_;
 };
 
 void MakeFolder(const std::string &path, mode_t mode = 0700) {
@@ -94,6 +78,43 @@ TEST(MakeTempFolder, FailsWithAnEmptyPathRatherThanTheTempPath) {
   TempPathOverride temp(locked);
   PermissionsEnforced enforced;
   EXPECT_STREQ(MakeTempFolder().GetData(), "");
+}
+
+// Paths handed in by another process are only believed when they name one
+// of our own temp folders exactly as MakeTempFolder makes them.
+TEST(IsMadeTempFolder, AcceptsOnlyRealFoldersOfTheTempPathWithOurPattern) {
+  ScratchDir scratch;
+  TempPathOverride temp(scratch.path());
+  const std::string made = MakeTempFolder().GetData();
+  ASSERT_FALSE(made.empty());
+  MakeFolder(scratch / "OrvekISO_abc123");
+  MakeFolder(scratch / "other");
+  MakeFolder(scratch / "other/OrvekISO_abc123");
+  MakeFolder(scratch / "OrvekISO_short");
+  ASSERT_EQ(symlink((scratch / "other").c_str(), (scratch / "OrvekISO_link00").c_str()), 0);
+  WriteWholeFile(scratch / "OrvekISO_file00", "x");
+  const struct {
+    std::string path;
+    bool believed;
+  } cases[] = {
+      {made, true},
+      {scratch / "OrvekISO_abc123", true},
+      {made + "/", false},
+      {scratch / "other/OrvekISO_abc123", false},
+      {scratch / "other/../OrvekISO_abc123", false},
+      {scratch.path() + "//OrvekISO_abc123", false},
+      {scratch / "OrvekISO_short", false},
+      {scratch / "OrvekISO_link00", false},
+      {scratch / "OrvekISO_file00", false},
+      {scratch / "OrvekISO_gone00", false},
+      {scratch / "OrvekISO_a.b/c", false},
+      {scratch.path(), false},
+      {"/", false},
+      {"", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(IsMadeTempFolder(c.path.c_str()), c.believed) << c.path;
+  EXPECT_FALSE(IsMadeTempFolder(nullptr));
 }
 
 TEST(DeleteFolderTree, RemovesReadOnlyNestedFoldersAndFiles) {

@@ -1,5 +1,10 @@
 #include "gui/support/gui_fixtures.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -46,6 +51,29 @@ QTreeWidgetItem *FolderItem(TISOMakerForm &form, const QString &path) {
     item = next;
   }
   return item;
+}
+
+// Shows a local folder in the Explorer pane as a person does: typed into
+// its combo box and Enter; waits until the list has its rows.
+void ShowExplorerFolder(TISOMakerForm &form, const std::string &folder, int rows) {
+  QComboBox *combo = form.ExploreShellCombo;
+  combo->lineEdit()->clear();
+  for (const QChar c : QString::fromStdString(folder)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(combo->lineEdit(), &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(combo->lineEdit(), &enter);
+  QAbstractItemModel *model = form.ExploreShellList->model();
+  // The file system model lists a folder on a thread of its own.
+  QDeadlineTimer deadline(30000);
+  while (model->rowCount(form.ExploreShellList->rootIndex()) != rows && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(model->rowCount(form.ExploreShellList->rootIndex()), rows) << folder;
+  // The model sorts its rows a moment after it has them.
+  QDeadlineTimer settle(300);
+  while (!settle.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 bool ShowPath(TISOMakerForm &form, const QString &path) {

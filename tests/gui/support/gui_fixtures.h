@@ -46,6 +46,10 @@ QTreeWidgetItem *FolderItem(TISOMakerForm &form, const QString &path);
 // Selects the tree item of the folder at a path.
 bool ShowPath(TISOMakerForm &form, const QString &path);
 
+// Shows a local folder in the Explorer pane as a person does (typed into its
+// combo box, then Enter) and waits until its list shows that many rows.
+void ShowExplorerFolder(TISOMakerForm &form, const std::string &folder, int rows);
+
 // Folders of files from which the fixtures are made.
 void FillSampleTree(const std::string &root);
 // An image of FillSampleTree made by xorriso with Rock Ridge and Joliet in

@@ -1,0 +1,143 @@
+#include "gui/main/drag_data.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <unistd.h>
+
+#include "engine/image/extract_safety.h"
+#include "engine/image/image_node.h"
+#include "engine/image/temp_folder.h"
+#include "gui/main/Torvekisoform.h"
+
+namespace {
+
+QByteArray ProcessIdBytes(uint32_t pid) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = char((pid >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+} // namespace
+
+bool IsDragOfThisProcess(const QMimeData *data) {
+  if (data == nullptr || !data->hasFormat(kOrvekIsoInternalFormat))
+    return false;
+  return data->data(kOrvekIsoInternalFormat) == ProcessIdBytes(uint32_t(getpid()));
+}
+
+void CImpIDropSource::BeginDrag() {
+  Dropped = 0;
+  // The drag loop puts its own filter on the application when it starts;
+  // filters run newest first, and the loop's eats the button's release, so
+  // this one goes on once the loop is running.
+  QTimer::singleShot(0, this, [this] { WatchAfterTheDragLoop(); });
+}
+
+void CImpIDropSource::WatchAfterTheDragLoop() {
+  if (Dropped || watching_)
+    return;
+  watching_ = true;
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+void CImpIDropSource::EndDrag() {
+  if (watching_) {
+    QCoreApplication::instance()->removeEventFilter(this);
+    watching_ = false;
+  }
+  Dropped = 1;
+}
+
+bool CImpIDropSource::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    Dropped = 1;
+  return QObject::eventFilter(watched, event);
+}
+
+CImpIDataObject::CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList)
+    : OwnerForm(owner), SourceFolder(sourceFolder), SourceIsList(sourceIsList ? 1 : 0) {
+  ExtractionFolder = MakeText("");
+}
+
+CImpIDataObject::~CImpIDataObject() {
+  const char *folder = ExtractionFolder.GetData();
+  if (Extracted && folder && folder[0] && !FolderHandedOver)
+    DeleteFolderTree(folder);
+}
+
+QStringList CImpIDataObject::formats() const {
+  return {kFileUrlsFormat, kOrvekIsoFormat, kOrvekIsoInternalFormat};
+}
+
+bool CImpIDataObject::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
+
+QByteArray CImpIDataObject::BuildDropFilesBlock(bool fileUrls) const {
+  const char *folderText = ExtractionFolder.GetData();
+  if (!Extracted || folderText == nullptr || folderText[0] == '\0')
+    return {};
+  const QString folder = QString::fromUtf8(folderText);
+  QByteArray block;
+  if (!fileUrls)
+    block += folder.toUtf8() + '\n';
+  for (const QString &name : ExtractedNames) {
+    const QString path = folder + '/' + name;
+    if (fileUrls)
+      block += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    else
+      block += path.toUtf8() + '\n';
+  }
+  return block;
+}
+
+bool CImpIDataObject::Render() {
+  if (Extracted)
+    return true;
+  TISOMakerForm *owner = OwnerForm.data();
+  if (owner == nullptr || owner->DropSource == nullptr || !owner->DropSource->Dropped || rendering_)
+    return false;
+  rendering_ = true;
+  ExtractionFolder = MakeTempFolder();
+  const char *folder = ExtractionFolder.GetData();
+  if (folder && folder[0]) {
+    QStringList names;
+    owner->ExtractDraggedItems(folder, names, SourceIsList != 0);
+    // Only names that are one plain path component stand for files in the
+    // folder; the extraction refused the others, and a line break would
+    // split the private format's list.
+    for (const QString &name : names) {
+      const QByteArray bytes = name.toUtf8();
+      if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') &&
+          !name.contains('\r'))
+        ExtractedNames << name;
+    }
+    Extracted = 1;
+  }
+  rendering_ = false;
+  return Extracted != 0;
+}
+
+QVariant CImpIDataObject::retrieveData(const QString &mimeType, QMetaType) const {
+  if (mimeType == kOrvekIsoInternalFormat)
+    return ProcessIdBytes(uint32_t(getpid()));
+  const bool fileUrls = mimeType == kFileUrlsFormat;
+  if (!fileUrls && mimeType != kOrvekIsoFormat)
+    return {};
+  // Rendering is what the request asks for, not a change anyone can see
+  // through the const interface: the same bytes come back every time after.
+  auto *self = const_cast<CImpIDataObject *>(this);
+  if (!self->Render())
+    return {};
+  if (fileUrls) {
+    // The source window keeps the folder and deletes it when it closes.
+    if (!FolderHandedOver && OwnerForm)
+      OwnerForm->DragFolders.Add(MakeText(ExtractionFolder.GetData()));
+  }
+  self->FolderHandedOver = 1;
+  const QByteArray block = BuildDropFilesBlock(fileUrls);
+  return block.isEmpty() ? QVariant() : QVariant(block);
+}

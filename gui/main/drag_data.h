@@ -1,0 +1,78 @@
+#pragma once
+// What a drag out of the image views carries. Nothing is extracted while the
+// mouse moves: the file formats are rendered only once the drop has
+// happened, by extracting the dragged items into a fresh temp folder, and
+// the folder goes with the data to whoever takes it over (the source window
+// for plain file URLs, a receiving instance for the private format).
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+
+#include "engine/image/buffer_ptr.h"
+
+class TISOMakerForm;
+class OrvekISONodeTree;
+
+// The private format that carries the process id of the process that owns
+// the dragged data (4 bytes, little-endian), so that a drop target can tell
+// a drag of its own process.
+inline const QString kOrvekIsoInternalFormat = QStringLiteral("application/x-orvekiso-internal-format");
+// Dropped files as every XDND file manager takes them.
+inline const QString kFileUrlsFormat = QStringLiteral("text/uri-list");
+
+// True when data says it comes from this very process.
+bool IsDragOfThisProcess(const QMimeData *data);
+
+// The drag's source: watches the mouse during the drag loop so that the
+// data is rendered only after the left button has been let go. Escape ends
+// the loop without a drop, so nothing is rendered then.
+class CImpIDropSource : public QObject {
+public:
+  // 0 while a drag runs, 1 from the release of the left button on and
+  // after the drag loop (a receiver may ask for the data after it).
+  uint8_t Dropped = 1;
+  // A drag starts: Dropped is 0 until the button is released.
+  void BeginDrag();
+  // The drag loop has returned.
+  void EndDrag();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void WatchAfterTheDragLoop();
+  bool watching_ = false;
+};
+
+class CImpIDataObject : public QMimeData {
+public:
+  CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList);
+  // Deletes the extraction folder when nobody took it over.
+  ~CImpIDataObject() override;
+
+  QStringList formats() const override;
+  bool hasFormat(const QString &mimeType) const override;
+
+  // The file list of a format, as its bytes: the private format lists the
+  // extraction folder and then every item's path, one a line; file URLs one
+  // a line. Empty when nothing was extracted (before the drop).
+  QByteArray BuildDropFilesBlock(bool fileUrls) const;
+
+  uint8_t Extracted = 0;
+  QStringList ExtractedNames;
+  _bufferPtr<char> ExtractionFolder;
+  uint8_t FolderHandedOver = 0;
+  QPointer<TISOMakerForm> OwnerForm;
+  OrvekISONodeTree *SourceFolder = nullptr;
+  uint8_t SourceIsList = 0;
+
+protected:
+  QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+
+private:
+  // Extracts at the first request after the drop; false when it cannot yet.
+  bool Render();
+  bool rendering_ = false;
+};

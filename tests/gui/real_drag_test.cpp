@@ -1,0 +1,304 @@
+// Drags as a person makes them: under a real X server (Xvfb) xdotool presses
+// the mouse on a row of the image list, moves slowly and lets go over the
+// Explorer pane or over a second running instance of the program. The files
+// arrive byte-equal; Escape during the drag extracts nothing. Each test runs
+// itself again under xvfb-run with the xcb platform.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+#include "support/temp_path_override.h"
+
+namespace {
+
+using testsupport::MainWindowHarness;
+using testsupport::ReadWholeFile;
+using testsupport::ScratchDir;
+using testsupport::ShownNames;
+using testsupport::TempPathOverride;
+
+constexpr char kUnderXvfb[] = "ORVEK_REAL_DRAG_UNDER_XVFB";
+// Wide enough for two main windows side by side.
+constexpr char kScreen[] = "-screen 0 2200x1000x24";
+// Where the second instance's window is put.
+constexpr int kSecondX = 1100;
+
+// The names in a folder.
+std::vector<std::string> ListFolder(const std::string &folder) {
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+bool UnderXvfb() { return std::getenv(kUnderXvfb) != nullptr; }
+
+std::string SelfPath() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  return std::string(self, n > 0 ? size_t(n) : 0);
+}
+
+// Runs the current test again in a process of its own under Xvfb and fails
+// with its output when it fails there.
+void RunUnderXvfb() {
+  testsupport::RequirePeer("xvfb-run");
+  testsupport::RequirePeer("xdotool");
+  if (::testing::Test::HasFatalFailure())
+    return;
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kUnderXvfb, "1");
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  // The window system's session-bus library keeps a buffer to the end of
+  // the process; that is not ours to find in a leak check.
+  ScratchDir scratch;
+  testsupport::WriteWholeFile(scratch / "leaks.supp", "leak:libdbus-1.so\n");
+  QString leakOptions = env.value("LSAN_OPTIONS");
+  leakOptions += QString(leakOptions.isEmpty() ? "" : ":") + "suppressions=" + QString::fromStdString(scratch / "leaks.supp");
+  env.insert("LSAN_OPTIONS", leakOptions);
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start("xvfb-run", {"-a", "-s", kScreen, QString::fromStdString(SelfPath()),
+                         QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  ASSERT_TRUE(run.waitForStarted());
+  // Not a time limit on the work: a hung drag must fail, not stall the suite.
+  run.waitForFinished(300000);
+  const QByteArray output = run.readAll();
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Serves events until done() holds or a generous time has passed.
+bool WaitFor(const std::function<bool()> &done, int milliseconds = 60000) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!done() && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Text output of one xdotool run; empty when it failed.
+QString Xdotool(const QStringList &arguments) {
+  QProcess tool;
+  tool.start("xdotool", arguments);
+  tool.waitForFinished(60000);
+  return tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+}
+
+// A drag by xdotool from one screen point to another: button down, a slow
+// move in small steps, button up (or Escape first, with cancel). It runs
+// beside this process, whose event loop must go on meanwhile.
+class MouseDrag {
+public:
+  MouseDrag(QPoint from, QPoint to, bool cancel = false) {
+    QStringList args{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
+                     "mousedown", "1", "sleep", "0.3"};
+    constexpr int kSteps = 24;
+    for (int i = 1; i <= kSteps; ++i) {
+      const QPoint at = from + (to - from) * i / kSteps;
+      args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.05";
+    }
+    args << "sleep" << "0.5";
+    if (cancel)
+      args << "key" << "Escape" << "sleep" << "0.5";
+    args << "mouseup" << "1";
+    tool_.start("xdotool", args);
+    EXPECT_TRUE(tool_.waitForStarted());
+  }
+  ~MouseDrag() {
+    if (tool_.state() != QProcess::NotRunning) {
+      tool_.kill();
+      tool_.waitForFinished();
+    }
+  }
+  bool Finished() const { return tool_.state() == QProcess::NotRunning; }
+  int ExitCode() const { return tool_.exitCode(); }
+
+private:
+  QProcess tool_;
+};
+
+// A window over an image the engine saved (top.bin, docs/readme.txt,
+// docs/deep/leaf.dat), placed at the screen's top left and shown.
+struct ShownImage {
+  ScratchDir dir, temp, explorer;
+  TempPathOverride tempPath{temp.path()};
+  std::string image = testsupport::MakeEngineImage(dir);
+  MainWindowHarness h;
+  ShownImage() {
+    EXPECT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
+    h.Form->setGeometry(0, 0, 1000, 900);
+    h.Form->show();
+    EXPECT_TRUE(WaitFor([&] { return h.Form->windowHandle() && h.Form->windowHandle()->isExposed(); }));
+    QApplication::processEvents();
+    testsupport::ShowExplorerFolder(*h.Form, explorer.path(), 0);
+  }
+  std::string Source(const std::string &name) const { return dir / ("src/" + name); }
+  int Row(const QString &name) { return int(ShownNames(*h.Form).indexOf(name)); }
+  // The middle of a list row, in the list's viewport.
+  QPoint RowPoint(const QString &name) {
+    return h.Form->ISOListView->visualRect(h.Form->ISOListModel->index(Row(name), 0)).center();
+  }
+  QPoint GlobalRowPoint(const QString &name) { return h.Form->ISOListView->viewport()->mapToGlobal(RowPoint(name)); }
+  // Empty space low in the Explorer list.
+  QPoint ExplorerPoint() {
+    QWidget *viewport = h.Form->ExploreShellList->viewport();
+    return viewport->mapToGlobal(QPoint(40, viewport->height() - 10));
+  }
+  // The temp folders in the temp path other than the window's own.
+  int DragFoldersMade() {
+    int count = 0;
+    for (const std::string &entry : ListFolder(temp.path()))
+      count += entry.rfind("OrvekISO_", 0) == 0 && temp / entry != h.Form->TempFolder.GetData();
+    return count;
+  }
+};
+
+TEST(RealDrag, ListRowsOntoTheExplorerPaneArriveByteEqual) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  ShownImage s;
+  // Escape during the drag: nothing is extracted anywhere.
+  {
+    MouseDrag drag(s.GlobalRowPoint("top.bin"), s.ExplorerPoint(), true);
+    ASSERT_TRUE(WaitFor([&] { return drag.Finished(); }));
+    EXPECT_EQ(drag.ExitCode(), 0);
+  }
+  WaitFor([] { return false; }, 500);
+  EXPECT_TRUE(s.h.Ui.Modals.empty());
+  EXPECT_EQ(s.DragFoldersMade(), 0);
+  EXPECT_TRUE(ListFolder(s.explorer.path()).empty());
+  // A real drop: the progress dialog extracts straight into the folder.
+  s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  for (const char *name : {"top.bin", "docs"}) {
+    MouseDrag drag(s.GlobalRowPoint(name), s.ExplorerPoint());
+    ASSERT_TRUE(WaitFor([&] { return drag.Finished() && access((s.explorer / name).c_str(), F_OK) == 0; }))
+        << name;
+  }
+  EXPECT_EQ(ReadWholeFile(s.explorer / "top.bin"), ReadWholeFile(s.Source("top.bin")));
+  EXPECT_EQ(ReadWholeFile(s.explorer / "docs/readme.txt"), ReadWholeFile(s.Source("docs/readme.txt")));
+  EXPECT_EQ(ReadWholeFile(s.explorer / "docs/deep/leaf.dat"), ReadWholeFile(s.Source("docs/deep/leaf.dat")));
+  ASSERT_EQ(s.h.Ui.Modals.size(), 2u);
+  EXPECT_EQ(s.h.Ui.Modals[0].Name, "ISOExtractNotifyForm");
+  EXPECT_EQ(s.DragFoldersMade(), 0);
+}
+
+// The second instance runs the program itself, with the same image, at the
+// same size as this window, to the right of it.
+class SecondInstance {
+public:
+  SecondInstance(const ShownImage &s, const ScratchDir &home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path()));
+    env.insert("ORVEK_REGISTRY", QString::fromStdString(home / "registry"));
+    env.insert("TMPDIR", QString::fromStdString(s.temp.path()));
+    process_.setProcessEnvironment(env);
+    // The build folder: named by ctest, else the one this test lies in.
+    std::string bin = SelfPath();
+    bin = bin.substr(0, bin.rfind('/'));
+    bin = std::getenv("ORVEK_BIN_DIR") ? std::getenv("ORVEK_BIN_DIR") : bin.substr(0, bin.rfind('/'));
+    process_.start(QString::fromStdString(bin + "/gui/OrvekISO"), {QString::fromStdString(s.image)});
+    EXPECT_TRUE(process_.waitForStarted());
+    const QString pid = QString::number(process_.processId());
+    // Its window once mapped, then moved and sized like this one.
+    EXPECT_TRUE(WaitFor([&] {
+      window_ = Xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "Orvek ISO Maker"}).section('\n', 0, 0);
+      return !window_.isEmpty();
+    }));
+    Xdotool({"windowmove", window_, QString::number(kSecondX), "0", "windowsize", window_, "1000", "900"});
+    EXPECT_TRUE(WaitFor([&] {
+      const QString geometry = Xdotool({"getwindowgeometry", window_});
+      return geometry.contains(QString("Position: %1,0").arg(kSecondX)) && geometry.contains("1000x900");
+    }));
+  }
+  ~SecondInstance() {
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  qint64 Pid() const { return process_.processId(); }
+
+private:
+  QProcess process_;
+  QString window_;
+};
+
+TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  ShownImage s;
+  ScratchDir home;
+  // The second window shows the same rows at the same places, moved right.
+  const QPoint topBin = s.GlobalRowPoint("top.bin") + QPoint(kSecondX, 0);
+  const QPoint docs = s.GlobalRowPoint("docs") + QPoint(kSecondX, 0);
+  SecondInstance second(s, home);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+
+  // Onto this window's Explorer pane: the other process's files are copied
+  // by the pane from the folder that process extracted them into. The
+  // other window may still be laying itself out, so a drag that brought
+  // nothing is made again.
+  auto dragUntil = [&](QPoint from, QPoint to, const std::function<bool()> &arrived) {
+    for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
+      MouseDrag drag(from, to);
+      WaitFor([&] { return drag.Finished() && arrived(); }, 30000);
+    }
+    return arrived();
+  };
+  ASSERT_TRUE(dragUntil(topBin, s.ExplorerPoint(), [&] { return access((s.explorer / "top.bin").c_str(), F_OK) == 0; }));
+  EXPECT_EQ(ReadWholeFile(s.explorer / "top.bin"), ReadWholeFile(s.Source("top.bin")));
+  EXPECT_TRUE(s.h.Ui.Modals.empty()); // nothing was extracted here
+
+  // Onto a folder row of this window's image: the files come in the private
+  // format, this window takes the other's extraction folder over and adds
+  // the files from it.
+  OrvekISONodeTree *box = nullptr;
+  ASSERT_EQ(s.h.Form->AddFolderNode(s.h.Form->ListedFolder, "box", &box), 0);
+  s.h.Form->RefreshList();
+  QApplication::processEvents();
+  const QPoint boxRow = s.GlobalRowPoint("box");
+  ASSERT_TRUE(dragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; }));
+  ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
+  const std::string handed = s.h.Form->DragFolders[0].GetData();
+  EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
+  EXPECT_EQ(ReadWholeFile(handed + "/docs/readme.txt"), ReadWholeFile(s.Source("docs/readme.txt")));
+  EXPECT_EQ(ReadWholeFile(handed + "/docs/deep/leaf.dat"), ReadWholeFile(s.Source("docs/deep/leaf.dat")));
+  auto *added = static_cast<OrvekISONodeTree *>(box->FindChild("docs"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added->FindChild("readme.txt"), nullptr);
+  // The folder goes when this window closes.
+  delete s.h.Form;
+  s.h.Form = nullptr;
+  struct stat st;
+  EXPECT_NE(lstat(handed.c_str(), &st), 0);
+}
+
+} // namespace
