@@ -28,7 +28,6 @@
 #include "gui/vcl/ui_script.h"
 
 TISOMakerForm *ISOMakerForm = nullptr;
-NodeRemovedHook NodeRemovedCallbackHook = nullptr;
 
 namespace {
 
@@ -149,6 +148,7 @@ void TISOMakerForm::BuildControls() {
   BuildCommandControls();
   BuildBurnCommands();
   BuildNewImageKinds();
+  BuildVCDCommands();
 }
 
 void TISOMakerForm::BuildMenus() {
