@@ -232,6 +232,13 @@ public:
   // After an image was installed: the offers to load it as a Video CD or a
   // DVD-Video image; true when the image was replaced.
   bool OfferMediaReopen(const QString &shownPath);
+  // Video CD and DVD-Video images are saved through Save As only.
+  bool SavesThroughSaveAs() const;
+  // The open Video CD's tracks; -1 when the image is no Video CD.
+  int VideoCDTrackCount() const;
+  // Where Save As writes: the Video CD save dialog (after its checks) for a
+  // Video CD, else the ISO save dialog; false when cancelled.
+  bool ExecuteImageSaveDialog(QString &path);
   QAction *VideoCDimagefilebin1 = nullptr, *SuperVideoCDImage1 = nullptr, *AddVideoFile1 = nullptr,
           *Delete3 = nullptr, *Extract4 = nullptr, *BurnVCDimageonthefly1 = nullptr;
   QMenu *VCDPopupMenu = nullptr;

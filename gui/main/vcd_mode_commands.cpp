@@ -75,6 +75,7 @@ void TISOMakerForm::BuildVCDCommands() {
   Delete3 = vcl::Named<QAction>("Delete3", "Delete", this);
   Extract4 = vcl::Named<QAction>("Extract4", "Extract ...", this);
   BurnVCDimageonthefly1 = vcl::Named<QAction>("BurnVCDimageonthefly1", "Burn VCD image on the fly ...", this);
+  BurnVCDimageonthefly1->setVisible(false); // burning on the fly is not there yet
   VCDPopupMenu = vcl::Named<QMenu>("VCDPopupMenu", this);
   VCDPopupMenu->addAction(AddVideoFile1);
   VCDPopupMenu->addSeparator();
@@ -167,6 +168,43 @@ int RescanVCDTracksCallback(void *owner, int code, TOrvekVCDControl *, _Array<TO
     vcl::MessageBox(window, QString("Track %1 of VCD image file is invalid!").arg(dialog->Current + 1),
                     vcl::MessageText(2, "ERROR"));
   return 0;
+}
+
+bool TISOMakerForm::SavesThroughSaveAs() const {
+  return dynamic_cast<TOrvekVCDControl *>(ImageControl) || dynamic_cast<TOrvekDVDControl *>(ImageControl);
+}
+
+int TISOMakerForm::VideoCDTrackCount() const {
+  auto *video = dynamic_cast<TOrvekVCDControl *>(ImageControl);
+  return video ? video->Tracks.GetCount() : -1;
+}
+
+bool TISOMakerForm::ExecuteImageSaveDialog(QString &path) {
+  auto *video = dynamic_cast<TOrvekVCDControl *>(ImageControl);
+  if (video == nullptr)
+    return ExecuteISOSaveDialog(path);
+  if (video->Tracks.GetCount() == 0) {
+    vcl::MessageBox(this, "There is no track in the video image file!", "ERROR");
+    return false;
+  }
+  // Stills and menus of a disc made elsewhere do not come through a save:
+  // the user decides knowing that, never finds out afterwards.
+  if (video->SegmentItems > 0) {
+    const QString text = vcl::MessageText(86, "This Video CD holds %d still or menu items and a play list. The saved "
+                                              "image keeps its video tracks only: the items and the play list will "
+                                              "not work in it. Save anyway?")
+                             .replace("%d", QString::number(video->SegmentItems));
+    if (vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::OkCancel) != vcl::IDOK)
+      return false;
+  }
+  vcl::TSaveDialog VCDSaveDialog;
+  VCDSaveDialog.Title = "Save VCD image file ...";
+  VCDSaveDialog.DefaultExt = "cue";
+  VCDSaveDialog.Filter = "*.CUE(Cue/Bin File)|*.cue";
+  if (!VCDSaveDialog.Execute(this))
+    return false;
+  path = VCDSaveDialog.FileName;
+  return true;
 }
 
 void TISOMakerForm::BurnVCDimageonthefly1Click() {}

@@ -118,7 +118,9 @@ void TISOMakerForm::CreateVCDTrackPanel() {
   VCDBurnToolButton->setStatusTip(hint);
   VCDBurnToolButton->setEnabled(false);
   connect(VCDBurnToolButton, &QToolButton::clicked, this, [this] { BurnVCDimageonthefly1Click(); });
-  ToolBar2->addWidget(VCDBurnToolButton);
+  // Burning on the fly is not there yet: the button is made (its state
+  // follows the list) but not shown.
+  ToolBar2->addWidget(VCDBurnToolButton)->setVisible(false);
   ToolBar2->show();
   AddVideoFile1->setVisible(true);
 

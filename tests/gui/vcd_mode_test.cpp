@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QRegularExpression>
 #include <filesystem>
 #include <memory>
 
@@ -169,7 +170,6 @@ TEST(VideoCdMode, NewImageTakesTracksFromTheDialogAndDrops) {
   form.VCDTrackList->clearSelection();
   form.VCDPopupMenuPopup();
   EXPECT_FALSE(form.Delete3->isEnabled());
-  EXPECT_TRUE(form.BurnVCDimageonthefly1->isEnabled());
   SelectTrackRow(form, 0);
   form.VCDPopupMenuPopup();
   ASSERT_TRUE(form.Delete3->isEnabled());
@@ -306,6 +306,163 @@ TEST(VideoCdMode, DvdVideoImageReopensInItsMode) {
   EXPECT_NE(dynamic_cast<TOrvekDVDControl *>(form.ImageControl), nullptr);
   EXPECT_FALSE(form.ImageControl->Modified);
   EXPECT_EQ(form.VCDTrackList, nullptr);
+}
+
+// vcd-info's report lines that tell of a problem.
+QStringList Complaints(const std::string &report) {
+  QStringList lines;
+  for (const QString &line : QString::fromStdString(report).split('\n'))
+    if (line.contains(QRegularExpression("WARN|ERROR|warning|error|unexpected|mismatch",
+                                         QRegularExpression::CaseInsensitiveOption)))
+      lines << line;
+  return lines;
+}
+
+void AddTracks(MainWindowHarness &h, const std::vector<std::string> &paths) {
+  QString answer;
+  for (const std::string &path : paths)
+    answer += QString::fromStdString(path) + "\n";
+  h.Ui.FileAnswers.push_back(answer.trimmed());
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Form->AddVideoFile1->trigger();
+}
+
+// Answers Save As with path, the save dialog and the offer to load the
+// saved sheet as a Video CD (OK), with its rescan.
+void SaveAsVideoCD(MainWindowHarness &h, const std::string &path) {
+  h.Ui.FileAnswers.push_back(QString::fromStdString(path));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Form->SaveAs1->trigger();
+}
+
+TEST(VideoCdMode, SavedImagePassesThePeersAndReopensAsVideoCd) {
+  RequirePeer("vcd-info");
+  RequirePeer("vcdxrip");
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  form.VideoCDimagefilebin1->trigger();
+  // Save without tracks: said so, no dialog.
+  form.Save1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "There is no track in the video image file!");
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_TRUE(h.Ui.FileDialogs.empty());
+  // Nothing worth asking about when the window closes or a new image comes.
+  EXPECT_EQ(form.AskToSaveImage(), vcl::mrYes);
+
+  AddTracks(h, {mpegs.vcd[0], mpegs.vcd[1]});
+  ASSERT_EQ(VideoCD(form)->Tracks.GetCount(), 2);
+
+  // A sheet named like a BIN would be written over its own data: refused,
+  // and the file there stays.
+  ScratchDir dir;
+  WriteWholeFile(dir / "x.bin", "keep");
+  h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "x.bin"));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
+  EXPECT_EQ(h.Ui.FileDialogs.back().Title, "Save VCD image file ...");
+  EXPECT_EQ(h.Ui.FileDialogs.back().DefaultExt, "cue");
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+  EXPECT_EQ(ReadWholeFile(dir / "x.bin"), "keep");
+
+  // Save (as Save As): the BIN takes the sheet's name up to its last '.',
+  // so another image's "Show.bin" stays untouched.
+  WriteWholeFile(dir / "Show.bin", "another image");
+  const std::string cue = dir / "Show.part1.cue";
+  h.Ui.FileAnswers.push_back(QString::fromStdString(cue));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.Save1->trigger();
+  EXPECT_EQ(ReadWholeFile(dir / "Show.bin"), "another image");
+  EXPECT_NE(ReadWholeFile(cue).find("FILE \"Show.part1.bin\" BINARY"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Show.part1.bin"));
+  EXPECT_EQ(form.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + cue));
+  // Reopened and loaded as a Video CD again.
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 2);
+  ASSERT_NE(form.VCDTrackList, nullptr);
+  EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 2);
+
+  const std::string report = RunPeer("vcd-info --no-banner --cue-file=" + ShellQuote(cue) + " 2>&1");
+  EXPECT_TRUE(Complaints(report).empty()) << report;
+  EXPECT_NE(report.find("VCD 2.0 detected"), std::string::npos) << report;
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxrip -q -c " + ShellQuote(cue) + " -o rip.xml 2>&1");
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
+
+  // Saved again from the reopened disc onto the very same pair: the tracks
+  // are read from the old BIN while the new one is written.
+  SaveAsVideoCD(h, cue);
+  RunPeer("cd " + ShellQuote(dir.path()) + " && rm -f avseq0*.mpg && vcdxrip -q -c " + ShellQuote(cue) +
+          " -o rip.xml 2>&1");
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
+}
+
+TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {
+  RequirePeer("vcdxbuild");
+  const Streams &mpegs = Mpegs();
+  ScratchDir dir;
+  WriteWholeFile(dir / "d.xml",
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+                 "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+                 "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"vcd\" version=\"2.0\">"
+                 "<info><album-id></album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
+                 "<restriction>0</restriction></info>"
+                 "<pvd><volume-id>VIDEOCD</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>"
+                 "<segment-items><segment-item src=\"" + mpegs.vcd[0] + "\" id=\"segment-0\"/></segment-items>"
+                 "<sequence-items><sequence-item src=\"" + mpegs.vcd[1] + "\" id=\"sequence-0\"/></sequence-items>"
+                 "<pbc><playlist id=\"lid-1\"><wait>5</wait><play-item ref=\"segment-0\"/>"
+                 "<play-item ref=\"sequence-0\"/></playlist></pbc></videocd>\n");
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxbuild -c seg.cue -b seg.bin d.xml 2>&1");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); });
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(dir / "seg.cue")));
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->SegmentItems, 1u);
+  EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 1);
+
+  // Save As says what a save leaves behind before anything is asked.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_TRUE(h.Ui.MessageBoxes[1].Text.startsWith("This Video CD holds 1 still or menu items and a play list."));
+  EXPECT_EQ(h.Ui.MessageBoxes[1].Caption, "Query");
+  EXPECT_TRUE(h.Ui.FileDialogs.empty());
+  // Agreed to, the save dialog comes.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  form.SaveAs1->trigger();
+  EXPECT_EQ(h.Ui.FileDialogs.size(), 1u);
+}
+
+// Pictures of the Video CD mode and the scan dialog for a person to look at.
+TEST(VideoCdMode, Screenshots) {
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  form.resize(1000, 680);
+  form.show();
+  form.VideoCDimagefilebin1->trigger();
+  h.Ui.FileAnswers.push_back(QString::fromStdString(mpegs.vcd[0] + "\n" + mpegs.vcd[1]));
+  h.Ui.ModalAnswers.push_back([](QDialog *dialog) {
+    SaveShot(dialog, "gui-vcd-scan.png", true);
+    return WaitForModalResult(dialog);
+  });
+  form.AddVideoFile1->trigger();
+  ASSERT_TRUE(ShowPath(form, "/MPEGAV"));
+  SelectTrackRow(form, 1);
+  SaveShot(&form, "gui-vcd-mode.png", true);
 }
 
 } // namespace
