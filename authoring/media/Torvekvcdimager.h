@@ -119,6 +119,10 @@ public:
   _Array<TOrvekMPEGSource *> Tracks{512}; // owned, in disc order
   _Array<OrvekISONodeFile *> GeneratedFiles{512}; // sizes follow the track list; owned by the tree
   int32_t TrackDataSectors = 0;
+  // Segment play items (stills, menus) an opened disc holds in SEGMENT. The
+  // image keeps its tracks only: a save or burn writes no play list for
+  // them, so the window warns before one.
+  uint32_t SegmentItems = 0;
   // Where the ISO track saves put the descriptor files that players find by
   // their sector: INFO at 150, ENTRIES at 151, LOT at 152 (32 sectors) and
   // PSD from 184. Reserved in the save's allocator on SAVE_RESERVE_FIXED.

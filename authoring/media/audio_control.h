@@ -74,8 +74,8 @@ public:
 bool IsAudioCDImage(const char *path);
 // True when the reader lists a track and every track is audio.
 bool HasOnlyAudioTracks(const OrvekCUEFile *reader);
-// The BIN path that SaveImage writes beside cuePath: its file name cut at
-// the first '.', with ".bin".
+// The BIN path that the audio and Video CD saves write beside cuePath: its
+// file name cut at the last '.', with ".bin".
 std::string BinPathForCue(const std::string &cuePath);
 // The CUE sheet of the model's tracks for a BIN file named binName.
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName);

@@ -22,8 +22,12 @@ std::string CueTime(uint64_t sectors) {
 std::string BinPathForCue(const std::string &cuePath) {
   const size_t slash = cuePath.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = cuePath.find('.', nameStart);
-  return cuePath.substr(0, dot == std::string::npos ? cuePath.size() : dot) + ".bin";
+  // The last '.': "Show.part1.cue" goes with "Show.part1.bin", not with
+  // another image's "Show.bin".
+  const size_t dot = cuePath.rfind('.');
+  if (dot == std::string::npos || dot < nameStart)
+    return cuePath + ".bin";
+  return cuePath.substr(0, dot) + ".bin";
 }
 
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName) {

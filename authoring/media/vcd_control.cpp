@@ -118,6 +118,7 @@ void TOrvekVCDControl::ResetVcdFields() {
   IsoTrackSectors = 0;
   TrackAreaSectors = 0;
   TrackDataSectors = 0;
+  SegmentItems = 0;
   AlbumId.clear();
   VolumeCount = 1;
   VolumeNumber = 1;
@@ -378,6 +379,9 @@ int TOrvekVCDControl::OpenVCDImage(const char *path, int generic, VCDOpenCallbac
     delete source;
   Tracks.Clear();
   ApplyKind(kind);
+  if (OrvekISONodeObject *segments = Root->FindChild("SEGMENT"); segments && segments->IsFolder())
+    for (OrvekISONodeObject *child : static_cast<OrvekISONodeTree *>(segments)->Children)
+      SegmentItems += child->IsFolder() ? 0 : 1;
   RestoreVCDLayout();
 
   _Array<TOrvekMPEGSource *> sources{64};

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Torvekvcdimager.h"
+#include "audio_control.h"
+#include "platform/work_file.h"
 #include "engine/image/raw_file.h"
 #include "platform/sector_encoding.h"
 #include "engine/image/temp_folder.h"
@@ -64,14 +66,6 @@ int VCDSaveBridge(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b) {
   return 0;
 }
 
-// The BIN beside a CUE path: the file name up to its first '.', then ".bin".
-std::string BinPathOf(const std::string &cue) {
-  const size_t slash = cue.find_last_of('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = cue.find('.', nameStart);
-  return cue.substr(0, dot == std::string::npos ? cue.size() : dot) + ".bin";
-}
-
 } // namespace
 
 int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
@@ -85,11 +79,23 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   Callback = VCDSaveBridge;
   UserData = &bridge;
 
-  int result = PrepareBurnFiles(folder.GetData());
   OrvekRAWFile *bin = nullptr;
   OrvekRAWFile *cue = nullptr;
-  const std::string binPath = BinPathOf(path);
-  if (result == 0 && !(bin = OpenRawFile(binPath.c_str(), "wb")))
+  const std::string binPath = BinPathForCue(path);
+  // Both files are built beside their targets and put in place at the end:
+  // a failed or killed save leaves the old pair, and a disc reopened from
+  // this very BIN goes on reading its tracks from it while the new one is
+  // written.
+  platform::WorkFile binWork, cueWork;
+  int result = 0;
+  // "x.bin" as the sheet's name would have the sheet overwrite the data.
+  if (binPath == path)
+    result = ISO_ERR_CREATE_FILE;
+  if (result == 0 && !(binWork.Create(binPath) && cueWork.Create(path)))
+    result = ISO_ERR_CREATE_FILE;
+  if (result == 0)
+    result = PrepareBurnFiles(folder.GetData());
+  if (result == 0 && !(bin = OpenRawFile(binWork.OpenPath().c_str(), "wb")))
     result = ISO_ERR_NOT_OPENED;
   if (result == 0) {
     bridge.Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>("Saving VCD image file ..."), 0);
@@ -116,7 +122,7 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
     }
   }
   CloseRawFile(bin);
-  if (result == 0 && !(cue = OpenRawFile(path, "wb")))
+  if (result == 0 && !(cue = OpenRawFile(cueWork.OpenPath().c_str(), "wb")))
     result = ISO_ERR_NOT_OPENED;
   if (result == 0) {
     const std::string binName = binPath.substr(binPath.find_last_of('/') + 1);
@@ -131,6 +137,9 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   }
   CloseRawFile(cue);
   CloseBurnFiles();
+  // The BIN first: a sheet never names a BIN that is not there yet.
+  if (result == 0 && !(binWork.PutInPlace() && cueWork.PutInPlace()))
+    result = ISO_ERR_CREATE_FILE;
   Callback = nullptr;
   UserData = nullptr;
   DeleteFolderTree(folder.GetData());

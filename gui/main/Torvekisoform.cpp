@@ -30,7 +30,6 @@
 #include "gui/vcl/ui_script.h"
 
 TISOMakerForm *ISOMakerForm = nullptr;
-NodeRemovedHook NodeRemovedCallbackHook = nullptr;
 
 namespace {
 
@@ -154,6 +153,7 @@ void TISOMakerForm::BuildControls() {
   BuildBurnCommands();
   BuildNewImageKinds();
   BuildBootCommands();
+  BuildVCDCommands();
 }
 
 void TISOMakerForm::BuildMenus() {

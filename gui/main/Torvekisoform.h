@@ -39,19 +39,22 @@ class QWidget;
 class TISOMakerForm;
 class CImpIDataObject;
 class CImpIDropSource;
+class TOrvekMPEGSource;
+class TOrvekVCDControl;
 struct LanguageRow;
 
 // The one main window; set before its constructor builds anything and
 // valid until the program ends.
 extern TISOMakerForm *ISOMakerForm;
 
-// The process-wide hook through which code that removes image nodes on its
-// own (the Video CD layout) tells the main window first; null when no
-// window listens.
-using NodeRemovedHook = void (*)(OrvekISONodeObject *node);
-extern NodeRemovedHook NodeRemovedCallbackHook;
-// What the main window sets as the hook: the views let go of the node.
-void NodeRemovedCallback(OrvekISONodeObject *node);
+// What the main window sets as the process-wide node-removed hook (which
+// the Video CD layout calls, maybe on a worker thread): on the GUI thread
+// the views and search results let go of the node.
+void MainWindowNodeRemoved(OrvekISONodeObject *node);
+
+// The open callback of a Video CD image: the scan dialog over the tracks
+// taken back from the image; always 0.
+int RescanVCDTracksCallback(void *owner, int code, TOrvekVCDControl *control, _Array<TOrvekMPEGSource *> *sources);
 
 // The session-choice callback of opening a track-table image: shows the
 // session chooser over the reader; 0 goes on with the chosen session, 1
@@ -176,6 +179,10 @@ public:
   // Extracting (extract_commands.cpp): the list's and the tree's Extract.
   void ToolButton11Click();
   void Extract2Click();
+  // Extracts nodes into target through the progress dialog, shows a failure
+  // and opens the folder when asked.
+  void ExtractNodes(const QString &target, uint8_t overwrite, const _Array<OrvekISONodeObject *> &nodes,
+                    bool openFolder);
   // The format converters of the Tools menu (convert_commands.cpp).
   void ISOtoBIN1Click();
   void BINtoISO1Click();
@@ -236,6 +243,35 @@ public:
   void CreateVCDTrackPanel();
   void DestroyVCDTrackPanel();
   QWidget *VCDTrackPanel = nullptr;
+  // The Video CD commands (vcd_mode_commands.cpp, vcd_track_panel.cpp).
+  void BuildVCDCommands();
+  void VideoCDimagefilebin1Click();
+  void SuperVideoCDImage1Click();
+  void AddVideoFile1Click();
+  void RefreshVCDTrackList();
+  void VCDPopupMenuPopup();
+  void VCDTrackListViewChange();
+  // Files dropped on the track list are scanned and added as tracks.
+  void VCDTrackListDropFiles(const QStringList &paths);
+  void Delete3Click();
+  void Extract4Click();
+  void BurnVCDimageonthefly1Click();
+  // After an image was installed: the offers to load it as a Video CD or a
+  // DVD-Video image; true when the image was replaced.
+  bool OfferMediaReopen(const QString &shownPath);
+  // Video CD and DVD-Video images are saved through Save As only.
+  bool SavesThroughSaveAs() const;
+  // The open Video CD's tracks; -1 when the image is no Video CD.
+  int VideoCDTrackCount() const;
+  // Where Save As writes: the Video CD save dialog (after its checks) for a
+  // Video CD, else the ISO save dialog; false when cancelled.
+  bool ExecuteImageSaveDialog(QString &path);
+  QAction *VideoCDimagefilebin1 = nullptr, *SuperVideoCDImage1 = nullptr, *AddVideoFile1 = nullptr,
+          *Delete3 = nullptr, *Extract4 = nullptr, *BurnVCDimageonthefly1 = nullptr;
+  QMenu *VCDPopupMenu = nullptr;
+  QTreeWidget *VCDTrackList = nullptr;
+  QSplitter *VCDSplitter = nullptr;
+  QToolButton *VCDBurnToolButton = nullptr;
   // The audio CD mode's panel, which takes the place of both page groups;
   // it exists in mode 4 only (audio_mode_panel.cpp).
   void CreateAudioPanel();

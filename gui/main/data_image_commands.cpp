@@ -88,6 +88,10 @@ void TISOMakerForm::New2Click() {
 void TISOMakerForm::SaveToolButtonClick() {
   // The disk-image and audio modes, and the Video CD and DVD-Video images
   // (saved through Save As), come with those image kinds.
+  if (SavesThroughSaveAs()) {
+    SaveAs1Click();
+    return;
+  }
   if (ImageControl == nullptr || !ImageControl->Modified)
     return;
   QString path;
@@ -101,15 +105,17 @@ void TISOMakerForm::SaveAs1Click() {
   if (ImageControl == nullptr)
     return;
   QString path;
-  if (!ExecuteISOSaveDialog(path))
+  if (!ExecuteImageSaveDialog(path))
     return;
   SaveAndReopen(path, path, true);
 }
 
 int TISOMakerForm::AskToSaveImage() {
-  if (ImageControl == nullptr || !ImageControl->Modified)
+  // A Video CD without tracks has nothing worth saving; one with tracks
+  // always goes to a new BIN/CUE pair.
+  if (ImageControl == nullptr || !ImageControl->Modified || VideoCDTrackCount() == 0)
     return vcl::mrYes;
-  const bool named = !IsNewImage(ImageControl);
+  const bool named = !IsNewImage(ImageControl) && VideoCDTrackCount() < 0;
   const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(ImagePathOf(ImageControl)))
                              : vcl::MessageText(22, "Do you want to save new image file?");
   const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
@@ -118,7 +124,7 @@ int TISOMakerForm::AskToSaveImage() {
   if (answer != vcl::IDYES)
     return vcl::mrCancel;
   QString path;
-  if (!named && !ExecuteISOSaveDialog(path))
+  if (!named && !ExecuteImageSaveDialog(path))
     return vcl::mrCancel;
   // A save that fails keeps the image: the error is shown and the command
   // that was about to replace it does not go on, so no edits are lost.

@@ -70,7 +70,11 @@ void TISOMakerForm::RunExtract(bool fromTree) {
   }
   if (nodes.GetCount() == 0 || target.isEmpty())
     return;
+  ExtractNodes(target, overwrite, nodes, form->FolderCheckBox->isChecked());
+}
 
+void TISOMakerForm::ExtractNodes(const QString &target, uint8_t overwrite, const _Array<OrvekISONodeObject *> &nodes,
+                                 bool openFolder) {
   const QByteArray folder = target.toUtf8();
   int result = 0;
   {
@@ -81,6 +85,6 @@ void TISOMakerForm::RunExtract(bool fromTree) {
   }
   if (result != 0)
     vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
-  if (form->FolderCheckBox->isChecked())
+  if (openFolder)
     vcl::OpenDocument(target);
 }

@@ -13,6 +13,8 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/background_delete.h"
 #include "engine/image/temp_folder.h"
+#include "authoring/media/node_removed_hook.h"
+#include "gui/vcl/thread.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_line.h"
@@ -34,7 +36,7 @@ void TISOMakerForm::FormCreate() {
   TempFolder = MakeTempFolder();
   SetImageMode(0);
   RebuildImageTree();
-  NodeRemovedCallbackHook = NodeRemovedCallback;
+  NodeRemovedCallback = MainWindowNodeRemoved;
   UpdateCapacityDisplay();
   LoadRecentFiles();
   BuildLanguageMenu();
@@ -72,7 +74,7 @@ void TISOMakerForm::FormDestroy() {
   destroyed_ = true;
   RefreshTimer->stop();
   SetImageMode(0);
-  NodeRemovedCallbackHook = nullptr;
+  NodeRemovedCallback = nullptr;
   SaveWindowLayout();
   SaveRecentFiles();
   // Only the folder MakeTempFolder made for this window is ever deleted;
@@ -149,16 +151,20 @@ void TISOMakerForm::NotifyNodeRemoved(OrvekISONodeObject *node) {
     highlightedNode_ = nullptr;
 }
 
-void NodeRemovedCallback(OrvekISONodeObject *node) {
-  TISOMakerForm *form = ISOMakerForm;
-  if (form == nullptr || node == nullptr)
-    return;
-  form->NotifyNodeRemoved(node);
-  if (node->IsFolder()) {
-    auto *folder = static_cast<OrvekISONodeTree *>(node);
-    delete static_cast<QTreeWidgetItem *>(folder->TreeItem);
-    folder->TreeItem = nullptr;
-  }
+void MainWindowNodeRemoved(OrvekISONodeObject *node) {
+  // The views live on the GUI thread; a worker that removes nodes (a track
+  // scan adding tracks) waits here until they have let go.
+  vcl::TThread::Synchronize([node] {
+    TISOMakerForm *form = ISOMakerForm;
+    if (form == nullptr || node == nullptr)
+      return;
+    form->NotifyNodeRemoved(node);
+    if (node->IsFolder()) {
+      auto *folder = static_cast<OrvekISONodeTree *>(node);
+      delete static_cast<QTreeWidgetItem *>(folder->TreeItem);
+      folder->TreeItem = nullptr;
+    }
+  });
 }
 
 void TISOMakerForm::InstallImage(OrvekISOControl *image) {
@@ -175,8 +181,11 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
   QString caption;
   const char *path = image->ImagePath.GetData();
   if (path && path[0]) {
-    caption = QString("Orvek ISO Maker - %1").arg(ShownImagePath(QString::fromUtf8(path)));
-    // The Video CD and DVD-Video reopen offers come with those image kinds.
+    const QString shown = ShownImagePath(QString::fromUtf8(path));
+    caption = QString("Orvek ISO Maker - %1").arg(shown);
+    setWindowTitle(caption);
+    if (OfferMediaReopen(shown))
+      image = ImageControl;
   } else {
     caption = vcl::MessageText(1, "Orvek ISO Maker - New image file");
   }

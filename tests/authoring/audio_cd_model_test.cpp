@@ -88,7 +88,8 @@ TEST(AudioCdModel, CueSheetPlacesEachTrackBehindTheLastOnesPause) {
   EXPECT_EQ(AudioCueSheet(control, "party.bin"), "FILE \"party.bin\" BINARY\r\nREM SESSION 01\r\n"
                                                   "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
                                                   "   TRACK 02 AUDIO\r\n      INDEX 01 03:02:00\r\n");
-  EXPECT_EQ(BinPathForCue("/a/b.c/party.mix.cue"), "/a/b.c/party.bin");
+  EXPECT_EQ(BinPathForCue("/a/b.c/party.mix.cue"), "/a/b.c/party.mix.bin");
+  EXPECT_EQ(BinPathForCue("/a/b.c/party"), "/a/b.c/party.bin");
   EXPECT_EQ(BinPathForCue("/a/party"), "/a/party.bin");
 }
 
@@ -112,18 +113,17 @@ TEST(AudioCdModel, SavedImageSplitsWithBchunkAndReopensAlike) {
   ASSERT_EQ(control.SaveImage(cue.c_str(), onProgress, &progress), 0);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), control.TotalSectors);
-  const std::string bin = ReadWholeFile(dir / "party.bin");
+  const std::string bin = ReadWholeFile(dir / "party.mix.bin");
   EXPECT_EQ(bin, sounds[0] + sounds[1] + sounds[2]);
-  EXPECT_NE(ReadWholeFile(cue).find("FILE \"party.bin\" BINARY\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(cue).find("FILE \"party.mix.bin\" BINARY\r\n"), std::string::npos);
 
   // bchunk cuts one WAV per track at the INDEX 01 times.
-  RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w party.bin party.mix.cue split");
+  RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w party.mix.bin party.mix.cue split");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(WavData(ReadWholeFile(dir / ("split0" + std::to_string(i + 1) + ".wav"))), sounds[size_t(i)]) << i;
 
-  // cd-info sees three audio tracks where the lengths put them. libcdio
-  // looks for the data file under the sheet's own name first.
-  std::filesystem::create_symlink(dir / "party.bin", dir / "party.mix.bin");
+  // cd-info sees three audio tracks where the lengths put them (libcdio
+  // finds the data file under the sheet's own name).
   const std::string info = RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(cue));
   uint32_t start = 0;
   for (int i = 0; i < 3; ++i) {

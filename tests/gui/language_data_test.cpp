@@ -43,7 +43,7 @@ namespace {
 // Every message id the program has (76 is unused).
 std::vector<std::string> MessageIds() {
   std::vector<std::string> ids;
-  for (int id = 0; id <= 85; ++id)
+  for (int id = 0; id <= 86; ++id)
     if (id != 76)
       ids.push_back(std::to_string(id));
   return ids;
@@ -52,6 +52,8 @@ std::vector<std::string> MessageIds() {
 // The forms that exist, made the way the program makes them.
 struct Forms {
   testsupport::MainWindowHarness main;
+  // The Video CD mode's panel exists only in that mode.
+  bool videoCdPanel = (main.Form->SetImageMode(2), main.Form->VCDTrackPanel != nullptr);
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
   std::unique_ptr<TISOBurnCDForm> burn{vcl::CreateForm<TISOBurnCDForm>(nullptr)};

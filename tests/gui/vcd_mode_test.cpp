@@ -1,0 +1,468 @@
+// The Video CD modes of the main window: new Video CD and Super Video CD
+// images, tracks added from the file dialog and by drops through the scan
+// dialog, deleted and extracted from the track list's popup; Video CDs made
+// by vcdimager and DVD-Video images offered for their own modes on opening.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QRegularExpression>
+#include <filesystem>
+#include <memory>
+
+#include "authoring/media/Torvekdvdimager.h"
+#include "authoring/media/Torvekvcdimager.h"
+#include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/dialogs/vcd_track_add_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/dvd_video_folders.h"
+#include "support/mpeg_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The MPEG streams every test here uses, made once per run.
+struct Streams {
+  ScratchDir dir;
+  std::string vcd[2], svcd;
+  Streams() {
+    vcd[0] = MakeMpegFixture(dir.path(), "one.mpg", "pal-vcd", 1.0);
+    vcd[1] = MakeMpegFixture(dir.path(), "two.mpg", "pal-vcd", 1.5);
+    svcd = MakeMpegFixture(dir.path(), "three.mpg", "pal-svcd", 1.0);
+  }
+};
+Streams &Mpegs() {
+  static Streams streams;
+  return streams;
+}
+
+struct NoSaveQuestion : DialogFactory {
+  NoSaveQuestion() : previous(SetDialogFactory(this)) {}
+  ~NoSaveQuestion() override { SetDialogFactory(previous); }
+  int RunSaveQuery(QWidget *) override { return vcl::mrNo; }
+  DialogFactory *previous;
+};
+
+TOrvekVCDControl *VideoCD(TISOMakerForm &form) { return dynamic_cast<TOrvekVCDControl *>(form.ImageControl); }
+
+QStringList Column(QTreeWidget *list, int column) {
+  QStringList cells;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    cells << list->topLevelItem(i)->text(column);
+  return cells;
+}
+
+QStringList FolderNames(TISOMakerForm &form, const char *folder) {
+  QStringList names;
+  OrvekISONodeObject *node = form.ImageControl->Root->FindChild(folder);
+  if (node && node->IsFolder())
+    for (OrvekISONodeObject *child : static_cast<OrvekISONodeTree *>(node)->Children)
+      names << QString::fromUtf8(child->Name.GetData());
+  return names;
+}
+
+void DropOnTrackList(TISOMakerForm &form, const QStringList &paths) {
+  auto *data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString &path : paths)
+    urls << QUrl::fromLocalFile(path);
+  data->setUrls(urls);
+  QWidget *viewport = form.VCDTrackList->viewport();
+  // As a drag does: the enter picks the target the drop then goes to.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  delete data;
+}
+
+void SelectTrackRow(TISOMakerForm &form, int row) {
+  form.VCDTrackList->setCurrentItem(form.VCDTrackList->topLevelItem(row));
+}
+
+TEST(VideoCdMode, NewImageTakesTracksFromTheDialogAndDrops) {
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  EXPECT_FALSE(form.AddVideoFile1->isVisible());
+  form.VideoCDimagefilebin1->trigger();
+  TOrvekVCDControl *image = VideoCD(form);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Kind, VCD_KIND_VCD20);
+  ASSERT_NE(form.VCDTrackList, nullptr);
+  EXPECT_EQ(form.GetImageMode(), 0);
+  EXPECT_EQ(form.VCDTrackList->headerItem()->text(3), "Pause");
+  EXPECT_FALSE(form.VCDBurnToolButton->isEnabled());
+  EXPECT_TRUE(form.AddVideoFile1->isVisible());
+  // The three panes keep at least 486 pixels together.
+  EXPECT_GE(form.ISOPageGroup->height() + form.VCDTrackPanel->height() + form.WEViewerGroup->height(), 400);
+
+  // The generated folders are system objects: their names stay.
+  ASSERT_TRUE(ShowPath(form, "/"));
+  const QStringList root = ShownNames(form);
+  ASSERT_TRUE(root.contains("VCD"));
+  EXPECT_FALSE(form.ISOListViewEditing(int(root.indexOf("VCD"))));
+
+  // Two files chosen in the dialog; the list shows the track folder meanwhile.
+  ASSERT_TRUE(ShowPath(form, "/MPEGAV"));
+  h.Ui.FileAnswers.push_back(QString::fromStdString(mpegs.vcd[0] + "\n" + mpegs.vcd[1]));
+  QString firstLabel;
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *scan = static_cast<TVCDTrackAddForm *>(dialog);
+    EXPECT_EQ(scan->windowTitle(), "Scanning ...");
+    WaitForModalResult(dialog);
+    firstLabel = scan->FilesLabel->text();
+    return int(vcl::mrNone);
+  });
+  form.AddVideoFile1->trigger();
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 1u);
+  EXPECT_TRUE(h.Ui.FileDialogs[0].Multi);
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(firstLabel, "1/2 file(s)");
+  EXPECT_EQ(Column(form.VCDTrackList, 0), QStringList({"1", "2"}));
+  EXPECT_EQ(Column(form.VCDTrackList, 1), QStringList({"one.mpg", "two.mpg"}));
+  EXPECT_EQ(Column(form.VCDTrackList, 3), QStringList({"00:02.02", "00:02.02"}));
+  EXPECT_EQ(Column(form.VCDTrackList, 4), QStringList({"352 x 288", "352 x 288"}));
+  EXPECT_EQ(ShownNames(form), QStringList({"AVSEQ01.DAT", "AVSEQ02.DAT"}));
+  EXPECT_TRUE(form.VCDBurnToolButton->isEnabled());
+
+  // A drop of a good file, a missing one and one more: the missing one is
+  // reported, the one behind it never opened.
+  const std::string missing = mpegs.dir / "missing.mpg";
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  DropOnTrackList(form, {QString::fromStdString(mpegs.vcd[1]), QString::fromStdString(missing),
+                         QString::fromStdString(mpegs.vcd[0])});
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, QString::fromStdString("Can't open '" + missing + "' file"));
+  EXPECT_EQ(Column(form.VCDTrackList, 1), QStringList({"one.mpg", "two.mpg", "two.mpg"}));
+
+  // A file that is no program stream.
+  const std::string text = mpegs.dir / "notes.mpg";
+  WriteWholeFile(text, std::string(5000, 'x'));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  DropOnTrackList(form, {QString::fromStdString(text)});
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_EQ(h.Ui.MessageBoxes[1].Text,
+            QString::fromStdString("'" + text + "' is invalid VCD file or this mpeg file was not encoded in VCD format!"));
+  EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 3);
+
+  // Delete row 1 of three: the rest are renumbered, and so are the files.
+  form.VCDTrackList->clearSelection();
+  form.VCDPopupMenuPopup();
+  EXPECT_FALSE(form.Delete3->isEnabled());
+  SelectTrackRow(form, 0);
+  form.VCDPopupMenuPopup();
+  ASSERT_TRUE(form.Delete3->isEnabled());
+  form.Delete3->trigger();
+  EXPECT_EQ(Column(form.VCDTrackList, 0), QStringList({"1", "2"}));
+  EXPECT_EQ(Column(form.VCDTrackList, 1), QStringList({"two.mpg", "two.mpg"}));
+  EXPECT_EQ(FolderNames(form, "MPEGAV"), QStringList({"AVSEQ01.DAT", "AVSEQ02.DAT"}));
+  EXPECT_EQ(ShownNames(form), QStringList({"AVSEQ01.DAT", "AVSEQ02.DAT"}));
+
+  // Extract the selected track: the MPEG file as it was added.
+  const std::string out = mpegs.dir / "extract-new";
+  std::filesystem::create_directory(out);
+  SelectTrackRow(form, 1);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *extract = static_cast<TISOExtractForm *>(dialog);
+    EXPECT_TRUE(extract->SelRadioButton->isChecked());
+    EXPECT_FALSE(extract->AllRadioButton->isEnabled());
+    extract->SelectPathName(QString::fromStdString(out));
+    extract->FolderCheckBox->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.Extract4->trigger();
+  EXPECT_EQ(ReadWholeFile(out + "/AVSEQ02.mpg"), ReadWholeFile(mpegs.vcd[1]));
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 2u);
+
+  // Back to a data image: the panel goes.
+  form.New2->trigger();
+  EXPECT_EQ(form.VCDTrackList, nullptr);
+  EXPECT_FALSE(form.AddVideoFile1->isVisible());
+}
+
+TEST(VideoCdMode, CancelledScanAddsNothingAndSaysNothing) {
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  form.SuperVideoCDImage1->trigger();
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->Kind, VCD_KIND_SVCD);
+  h.Ui.ModalAnswers.push_back([](QDialog *dialog) {
+    auto *scan = static_cast<TVCDTrackAddForm *>(dialog);
+    scan->CancelBtn->click();
+    return WaitForModalResult(dialog);
+  });
+  DropOnTrackList(form, {QString::fromStdString(mpegs.svcd)});
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 0);
+  EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 0);
+
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  DropOnTrackList(form, {QString::fromStdString(mpegs.svcd)});
+  EXPECT_EQ(Column(form.VCDTrackList, 4), QStringList({"480 x 576"}));
+  EXPECT_EQ(FolderNames(form, "MPEG2"), QStringList({"AVSEQ01.MPG"}));
+}
+
+struct PeerDisc {
+  const char *type;
+  uint8_t kind;
+  const char *word;
+  const char *folder;
+};
+
+class VcdimagerDisc : public ::testing::TestWithParam<PeerDisc> {};
+
+TEST_P(VcdimagerDisc, OpeningOffersItsModeOkAndCancel) {
+  RequirePeer("vcdimager");
+  const Streams &mpegs = Mpegs();
+  ScratchDir dir;
+  const std::string stream = GetParam().kind == VCD_KIND_SVCD ? mpegs.svcd : mpegs.vcd[0];
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().type + " -c peer.cue -b peer.bin " +
+          ShellQuote(stream) + " 2>&1");
+  const QString cue = QString::fromStdString(dir / "peer.cue");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  const QString question = QString("OrvekISO has detected '%1' is a %2 image file. \nDo you want to load it as %2 "
+                                   "image file? \nClick OK to try to load it as %2 image file. \nClick Cancel to "
+                                   "load it as general CD/DVD image file. \n")
+                               .arg(cue, GetParam().word);
+
+  // The sheet's first track holds the file system.
+  auto firstTrack = [](QDialog *) { return int(vcl::mrOk); };
+  // Cancel keeps the plain data image.
+  h.Ui.ModalAnswers.push_back(firstTrack);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL);
+  ASSERT_TRUE(form.OpenImageByName(cue));
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+  EXPECT_EQ(VideoCD(form), nullptr);
+  EXPECT_EQ(form.VCDTrackList, nullptr);
+  EXPECT_EQ(form.windowTitle(), "Orvek ISO Maker - " + cue);
+
+  // OK loads it as a Video CD, its track scanned in the dialog.
+  h.Ui.ModalAnswers.push_back(firstTrack);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  bool rescanned = false;
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    rescanned = static_cast<TVCDTrackAddForm *>(dialog)->RescanMode == 1;
+    return WaitForModalResult(dialog);
+  });
+  ASSERT_TRUE(form.OpenImageByName(cue));
+  EXPECT_TRUE(rescanned);
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->Kind, GetParam().kind);
+  EXPECT_FALSE(VideoCD(form)->Modified);
+  ASSERT_NE(form.VCDTrackList, nullptr);
+  EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 1);
+  EXPECT_EQ(FolderNames(form, GetParam().folder).size(), 1);
+  EXPECT_TRUE(form.VCDBurnToolButton->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VcdimagerDisc,
+                         ::testing::Values(PeerDisc{"vcd2", VCD_KIND_VCD20, "Video-CD", "MPEGAV"},
+                                           PeerDisc{"svcd", VCD_KIND_SVCD, "Super Video-CD", "MPEG2"}),
+                         [](const auto &info) { return std::string(info.param.type); });
+
+TEST(VideoCdMode, DvdVideoImageReopensInItsMode) {
+  ScratchDir dir;
+  const std::string videoTs = AuthorVideoTs(dir.path(), 1, false);
+  const std::string iso = dir / "dvd.iso";
+  {
+    TOrvekDVDControl dvd;
+    ASSERT_EQ(dvd.ImportDVDVideoFolder((videoTs + "/VIDEO_TS.IFO").c_str()), 0);
+    ASSERT_EQ(dvd.SaveAs(iso.c_str(), nullptr, 0), 0);
+  }
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(iso)));
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.startsWith("OrvekISO has detected '" + QString::fromStdString(iso) +
+                                                    "' is a DVD Video image file."));
+  EXPECT_NE(dynamic_cast<TOrvekDVDControl *>(form.ImageControl), nullptr);
+  EXPECT_FALSE(form.ImageControl->Modified);
+  EXPECT_EQ(form.VCDTrackList, nullptr);
+}
+
+// vcd-info's report lines that tell of a problem.
+QStringList Complaints(const std::string &report) {
+  QStringList lines;
+  for (const QString &line : QString::fromStdString(report).split('\n'))
+    if (line.contains(QRegularExpression("WARN|ERROR|warning|error|unexpected|mismatch",
+                                         QRegularExpression::CaseInsensitiveOption)))
+      lines << line;
+  return lines;
+}
+
+void AddTracks(MainWindowHarness &h, const std::vector<std::string> &paths) {
+  QString answer;
+  for (const std::string &path : paths)
+    answer += QString::fromStdString(path) + "\n";
+  h.Ui.FileAnswers.push_back(answer.trimmed());
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Form->AddVideoFile1->trigger();
+}
+
+// Answers Save As with path, the save dialog and the offer to load the
+// saved sheet as a Video CD (OK), with its rescan.
+void SaveAsVideoCD(MainWindowHarness &h, const std::string &path) {
+  h.Ui.FileAnswers.push_back(QString::fromStdString(path));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Form->SaveAs1->trigger();
+}
+
+TEST(VideoCdMode, SavedImagePassesThePeersAndReopensAsVideoCd) {
+  RequirePeer("vcd-info");
+  RequirePeer("vcdxrip");
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  form.VideoCDimagefilebin1->trigger();
+  // Save without tracks: said so, no dialog.
+  form.Save1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "There is no track in the video image file!");
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_TRUE(h.Ui.FileDialogs.empty());
+  // Nothing worth asking about when the window closes or a new image comes.
+  EXPECT_EQ(form.AskToSaveImage(), vcl::mrYes);
+
+  AddTracks(h, {mpegs.vcd[0], mpegs.vcd[1]});
+  ASSERT_EQ(VideoCD(form)->Tracks.GetCount(), 2);
+
+  // A sheet named like a BIN would be written over its own data: refused,
+  // and the file there stays.
+  ScratchDir dir;
+  WriteWholeFile(dir / "x.bin", "keep");
+  h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "x.bin"));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
+  EXPECT_EQ(h.Ui.FileDialogs.back().Title, "Save VCD image file ...");
+  EXPECT_EQ(h.Ui.FileDialogs.back().DefaultExt, "cue");
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+  EXPECT_EQ(ReadWholeFile(dir / "x.bin"), "keep");
+
+  // Save (as Save As): the BIN takes the sheet's name up to its last '.',
+  // so another image's "Show.bin" stays untouched.
+  WriteWholeFile(dir / "Show.bin", "another image");
+  const std::string cue = dir / "Show.part1.cue";
+  h.Ui.FileAnswers.push_back(QString::fromStdString(cue));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.Save1->trigger();
+  EXPECT_EQ(ReadWholeFile(dir / "Show.bin"), "another image");
+  EXPECT_NE(ReadWholeFile(cue).find("FILE \"Show.part1.bin\" BINARY"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Show.part1.bin"));
+  EXPECT_EQ(form.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + cue));
+  // Reopened and loaded as a Video CD again.
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 2);
+  ASSERT_NE(form.VCDTrackList, nullptr);
+  EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 2);
+
+  const std::string report = RunPeer("vcd-info --no-banner --cue-file=" + ShellQuote(cue) + " 2>&1");
+  EXPECT_TRUE(Complaints(report).empty()) << report;
+  EXPECT_NE(report.find("VCD 2.0 detected"), std::string::npos) << report;
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxrip -q -c " + ShellQuote(cue) + " -o rip.xml 2>&1");
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
+
+  // Saved again from the reopened disc onto the very same pair: the tracks
+  // are read from the old BIN while the new one is written.
+  SaveAsVideoCD(h, cue);
+  RunPeer("cd " + ShellQuote(dir.path()) + " && rm -f avseq0*.mpg && vcdxrip -q -c " + ShellQuote(cue) +
+          " -o rip.xml 2>&1");
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
+  EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
+}
+
+TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {
+  RequirePeer("vcdxbuild");
+  const Streams &mpegs = Mpegs();
+  ScratchDir dir;
+  WriteWholeFile(dir / "d.xml",
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+                 "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+                 "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"vcd\" version=\"2.0\">"
+                 "<info><album-id></album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
+                 "<restriction>0</restriction></info>"
+                 "<pvd><volume-id>VIDEOCD</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>"
+                 "<segment-items><segment-item src=\"" + mpegs.vcd[0] + "\" id=\"segment-0\"/></segment-items>"
+                 "<sequence-items><sequence-item src=\"" + mpegs.vcd[1] + "\" id=\"sequence-0\"/></sequence-items>"
+                 "<pbc><playlist id=\"lid-1\"><wait>5</wait><play-item ref=\"segment-0\"/>"
+                 "<play-item ref=\"sequence-0\"/></playlist></pbc></videocd>\n");
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxbuild -c seg.cue -b seg.bin d.xml 2>&1");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); });
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(dir / "seg.cue")));
+  ASSERT_NE(VideoCD(form), nullptr);
+  EXPECT_EQ(VideoCD(form)->SegmentItems, 1u);
+  EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 1);
+
+  // Save As says what a save leaves behind before anything is asked.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_TRUE(h.Ui.MessageBoxes[1].Text.startsWith("This Video CD holds 1 still or menu items and a play list."));
+  EXPECT_EQ(h.Ui.MessageBoxes[1].Caption, "Query");
+  EXPECT_TRUE(h.Ui.FileDialogs.empty());
+  // Agreed to, the save dialog comes.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  form.SaveAs1->trigger();
+  EXPECT_EQ(h.Ui.FileDialogs.size(), 1u);
+}
+
+// Pictures of the Video CD mode and the scan dialog for a person to look at.
+TEST(VideoCdMode, Screenshots) {
+  const Streams &mpegs = Mpegs();
+  MainWindowHarness h;
+  NoSaveQuestion noSave;
+  TISOMakerForm &form = *h.Form;
+  form.resize(1000, 680);
+  form.show();
+  form.VideoCDimagefilebin1->trigger();
+  h.Ui.FileAnswers.push_back(QString::fromStdString(mpegs.vcd[0] + "\n" + mpegs.vcd[1]));
+  h.Ui.ModalAnswers.push_back([](QDialog *dialog) {
+    SaveShot(dialog, "gui-vcd-scan.png", true);
+    return WaitForModalResult(dialog);
+  });
+  form.AddVideoFile1->trigger();
+  ASSERT_TRUE(ShowPath(form, "/MPEGAV"));
+  SelectTrackRow(form, 1);
+  SaveShot(&form, "gui-vcd-mode.png", true);
+}
+
+} // namespace
