@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "authoring/diskimage/Torvekfatimage.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/property_options.h"
 #include "gui/main/image_view_widgets.h"
@@ -97,6 +98,10 @@ TISOMakerForm::~TISOMakerForm() {
   ISOTreeView->clear();
   delete ImageControl;
   ImageControl = nullptr;
+  DIListModel->SetFolder(nullptr);
+  DITreeView->clear();
+  delete DiskImageControl;
+  DiskImageControl = nullptr;
   vcl::Texts() = vcl::TextSource{};
   if (ISOMakerForm == this)
     ISOMakerForm = nullptr;
@@ -149,6 +154,7 @@ void TISOMakerForm::BuildControls() {
   BuildCommandControls();
   BuildBurnCommands();
   BuildNewImageKinds();
+  BuildDiskImageCommands();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -246,9 +252,10 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ToolBar3->hide();
   ToolBar2->hide();
 
-  DITreeView = vcl::Named<QTreeWidget>("DITreeView");
-  DITreeView->setHeaderHidden(true);
-  DIListView = vcl::Named<QTreeView>("DIListView");
+  DITreeView = new DiskTreeWidget(this);
+  DITreeView->setObjectName("DITreeView");
+  DIListView = new DiskListView(this);
+  DIListView->setObjectName("DIListView");
   ToolBar4 = SmallBar("ToolBar4");
   ToolBar5 = SmallBar("ToolBar5");
   PTGroup9 = Panel("PTGroup9", ToolBar4, DITreeView);

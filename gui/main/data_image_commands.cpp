@@ -80,8 +80,12 @@ void TISOMakerForm::New2Click() {
 }
 
 void TISOMakerForm::SaveToolButtonClick() {
-  // The disk-image and audio modes, and the Video CD and DVD-Video images
-  // (saved through Save As), come with those image kinds.
+  // The audio mode, and the Video CD and DVD-Video images (saved through
+  // Save As), come with those image kinds.
+  if (GetImageMode() == 1) {
+    SaveDiskImage();
+    return;
+  }
   if (ImageControl == nullptr || !ImageControl->Modified)
     return;
   QString path;
@@ -92,6 +96,10 @@ void TISOMakerForm::SaveToolButtonClick() {
 }
 
 void TISOMakerForm::SaveAs1Click() {
+  if (GetImageMode() == 1) {
+    SaveDiskImageAs();
+    return;
+  }
   if (ImageControl == nullptr)
     return;
   QString path;
@@ -124,7 +132,9 @@ int TISOMakerForm::AskToSaveImage() {
   return vcl::mrYes;
 }
 
-bool TISOMakerForm::CloseQuery() { return QuerySaveImage() != vcl::mrCancel; }
+bool TISOMakerForm::CloseQuery() {
+  return QuerySaveDiskImage() != vcl::mrCancel && QuerySaveImage() != vcl::mrCancel;
+}
 
 void TISOMakerForm::ShowBootIndicator(bool present) {
   const QIcon icon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);
