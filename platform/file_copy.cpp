@@ -16,10 +16,12 @@ namespace {
 
 constexpr size_t kCopyBuffer = size_t{1} << 20;
 
-// Copies in to out: in-kernel when the file systems allow it, otherwise
-// through one large buffer. A read error looks like an early end of file, so
-// a copy shorter than the size the source had at the start counts as failed.
-bool CopyContents(File &in, File &out, int64_t size) {
+} // namespace
+
+// In-kernel when the file systems allow it, otherwise through one large
+// buffer. A read error looks like an early end of file, so a copy shorter
+// than the size the source had at the start counts as failed.
+bool CopyFileContents(File &in, File &out, int64_t size) {
   // Short when unsupported here or the source shrank: finish by hand.
   int64_t done = int64_t(CopyRangeInKernel(in.Descriptor(), 0, out.Descriptor(), 0, uint64_t(size)));
   std::vector<char> buffer;
@@ -34,8 +36,6 @@ bool CopyContents(File &in, File &out, int64_t size) {
     done += static_cast<int64_t>(got);
   }
 }
-
-} // namespace
 
 uint64_t CopyRangeInKernel(int in, int64_t in_offset, int out, int64_t out_offset, uint64_t length) {
   uint64_t done = 0;
@@ -70,7 +70,7 @@ bool CopyFileKeepTimes(const std::string &from, const std::string &to, bool fail
     return false;
   File &out = work.Handle();
   timespec times[2] = {src.st_atim, src.st_mtim};
-  const bool ok = CopyContents(in, out, src.st_size) && ::fchmod(out.Descriptor(), src.st_mode & 0777) == 0 &&
+  const bool ok = CopyFileContents(in, out, src.st_size) && ::fchmod(out.Descriptor(), src.st_mode & 0777) == 0 &&
                   ::futimens(out.Descriptor(), times) == 0 && out.Sync();
   return ok && work.PutInPlace(fail_if_exists);
 }

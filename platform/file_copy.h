@@ -6,10 +6,16 @@
 
 namespace platform {
 
+class File;
+
 // Copies from to to (created or replaced; an existing symlink at to is
 // replaced, not followed). fail_if_exists refuses an existing target.
 // Returns false on any failure and leaves no partial target behind.
 bool CopyFileKeepTimes(const std::string &from, const std::string &to, bool fail_if_exists = false);
+
+// Copies the whole of in (size bytes when it was measured) to the start of
+// out; false when the copy falls short.
+bool CopyFileContents(File &in, File &out, int64_t size);
 
 // Copies up to length bytes from descriptor in at in_offset to descriptor
 // out at out_offset inside the kernel. Returns the bytes copied: fewer when

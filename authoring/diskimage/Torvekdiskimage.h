@@ -5,6 +5,7 @@
 // classes (Torvekfatimage.h) give them their meaning. The main window, the
 // save and extract dialogs and the properties dialog work through these
 // operations only.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/image/Torvekisoobject.h" // SaveCallback
@@ -43,7 +44,7 @@ enum : uint32_t {
   DI_NEW = 0x1000, // content not in the image file yet (added from disk or made new)
 };
 
-// A broken-down time as the nodes keep it (UTC for added files).
+// A broken-down local time, as FAT entries hold it.
 struct SYSTEMTIME {
   uint16_t wYear = 0;
   uint16_t wMonth = 0;
@@ -115,7 +116,7 @@ public:
   uint8_t Opened = 0;
   OrvekDIObject *Root = nullptr;
   // Set by the extract dialog, polled between children of a folder extraction.
-  volatile uint8_t Cancelled = 0;
+  std::atomic<uint8_t> Cancelled{0};
   int32_t UnitSize = 512;
   int32_t UnitMask = 511;
   uint8_t Untitled = 0;

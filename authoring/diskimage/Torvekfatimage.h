@@ -5,6 +5,7 @@
 // the directories, the new files' data, the label entry and the FAT copies
 // over a copy of the image.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Torvekdiskimage.h"
@@ -98,6 +99,8 @@ private:
   void FindLabelEntry();
   int WriteFatCopies(OrvekDIOuputControl &output);
   int SaveThrough(OrvekDIOuputControl &output);
+  // Writes the saved image to target through a work file put in place at the end.
+  int SaveToWorkFile(const std::string &target, SaveCallback callback, uintptr_t user);
 };
 
 // A node of a FAT image: its entry as read, and its slots in the parent's directory.

@@ -10,6 +10,8 @@ namespace {
 
 // Largest cluster count a 16-bit FAT can address; more means FAT32.
 constexpr uint32_t kMaxFat16Clusters = 65524;
+// Fewest clusters of a FAT16 volume.
+constexpr uint32_t kMinFat16Clusters = 4085;
 
 bool IsPowerOfTwoIn(uint32_t value, uint32_t low, uint32_t high) {
   return value >= low && value <= high && (value & (value - 1)) == 0;
@@ -68,7 +70,7 @@ bool OrvekFATControl::IsValidBootSector(const uint8_t *b) {
   if (get_le16(b + 19) == 0 && get_le32(b + 32) == 0)
     return false;
   const uint8_t media = b[21];
-  return media == 0xF0 || media >= 0xF8;
+  return media == 0xF0 || (media >= 0xF8 && media != 0xFA);
 }
 
 int OrvekFATControl::Open(const char *path) {
@@ -118,7 +120,9 @@ int OrvekFATControl::OpenChecked() {
   ClusterCount = uint32_t((total - overhead) / SectorsPerCluster);
   if (ClusterCount == 0 || ClusterCount > kMaxFat16Clusters)
     return DI_ERR_NOT_FAT;
-  FatBits = ClusterCount > 4086 ? 16 : 12;
+  // Below 4085 clusters the table is 12 bits wide, from 4085 on 16, as
+  // every other reader and checker decides it.
+  FatBits = ClusterCount >= kMinFat16Clusters ? 16 : 12;
   FatType = uint8_t(FatBits);
   EndMark = FatBits == 12 ? 4080 : 65520;
 

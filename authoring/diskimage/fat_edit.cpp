@@ -78,9 +78,10 @@ int OrvekFATDIObject::LoadFromDisk(const char *path) {
       FirstCluster = uint32_t(first);
     }
   }
+  // FAT keeps local time, as DOS, Windows and every other reader take it.
   std::tm tm = {};
   const time_t seconds = time_t(info.times.modify.seconds);
-  gmtime_r(&seconds, &tm);
+  localtime_r(&seconds, &tm);
   Time = FromTm(tm);
   std::memset(Entry, 0, sizeof Entry);
   SetDisplayFields();
@@ -160,7 +161,7 @@ int OrvekFATTreeObject::InitNewFolder() {
   const int result = TakeFirstDirectoryCluster();
   if (result != 0)
     return result;
-  Time = FromTm(platform::NowUtc());
+  Time = FromTm(platform::NowLocal());
   std::memset(Entry, 0, sizeof Entry);
   SetDisplayFields();
   Control->SetModified(1);
@@ -246,6 +247,8 @@ int OrvekFATDIObject::Rename(const char *name) {
       return result;
   }
   LongName.Assign(kept.c_str());
+  // The case bits described the old 8.3 name; the new one has its own entries.
+  Entry[12] = 0;
   SetDisplayFields();
   Control->SetModified(1);
   return 0;

@@ -12,6 +12,7 @@
 #include "engine/image/raw_file.h"
 #include "platform/file_copy.h"
 #include "platform/file_times.h"
+#include "platform/work_file.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool SafeName(const _bufferPtr<char> &name) {
   return IsSafeExtractName(name.GetData(), size_t(name.GetSize())) && !std::strchr(name.GetData(), '\\');
 }
 
-void SetTimes(const std::string &path, const SYSTEMTIME &t) {
+void SetTimes(int descriptor, const SYSTEMTIME &t) {
   if (t.wYear == 0)
     return;
   std::tm tm = {};
@@ -32,10 +33,11 @@ void SetTimes(const std::string &path, const SYSTEMTIME &t) {
   tm.tm_hour = t.wHour;
   tm.tm_min = t.wMinute;
   tm.tm_sec = t.wSecond;
+  tm.tm_isdst = -1; // FAT times are local: the zone's rules decide
   platform::FileTime time;
-  time.seconds = int64_t(timegm(&tm));
+  time.seconds = int64_t(mktime(&tm));
   time.nanoseconds = int32_t(t.wMilliseconds) * 1000000;
-  platform::SetFileTimes(path, &time, &time);
+  platform::SetOpenFileTimes(descriptor, &time, &time);
 }
 
 } // namespace
@@ -71,8 +73,6 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
     return 1;
   if (existing != DestinationKind::Missing && overwrite == 0)
     return 0;
-  if (!PrepareFileDestination(path))
-    return 1;
 
   if (Flags & DI_NEW) {
     if (callback)
@@ -85,30 +85,29 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
   // Cluster 0 with data would read the root area instead of the file.
   if (Size != 0 && FirstCluster == 0)
     return 1;
-  OrvekRAWFile *out = OpenRawFile(path.c_str(), "wb");
-  if (!out)
+  // Written beside the destination and renamed over it at the end: a failed
+  // or cancelled extraction leaves the user's file as it was, and a hard
+  // link or symlink at the destination is replaced, not written through.
+  platform::WorkFile work;
+  if (!work.Create(path))
     return 1;
+  platform::File &out = work.Handle();
   OrvekFATControl *fat = Fat();
   const uint32_t pieceBytes = kPieceClusters * uint32_t(fat->ClusterBytes);
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[pieceBytes]);
   uint32_t cluster = uint32_t(FirstCluster);
   uint64_t done = 0;
-  int result = 0;
   while (done < Size) {
     const uint32_t want = uint32_t(Size - done < pieceBytes ? Size - done : pieceBytes);
     uint32_t next = cluster;
     const uint32_t got = fat->ReadChain(cluster, 0, buffer.get(), want, &next);
-    if (got != want || WriteRawFile(buffer.get(), 1, got, out) != got) {
-      result = 1;
-      break;
-    }
+    if (got != want || out.Write(buffer.get(), got) != got)
+      return 1;
     done += got;
     cluster = next;
     if (callback)
       callback(user, this, done);
   }
-  CloseRawFile(out);
-  if (result == 0)
-    SetTimes(path, Time);
-  return result;
+  SetTimes(out.Descriptor(), Time);
+  return out.Sync() && work.PutInPlace() ? 0 : 1;
 }

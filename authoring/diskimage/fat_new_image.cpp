@@ -3,6 +3,7 @@
 // system disk.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,15 @@ struct FloppyKind {
   uint8_t media;
   uint16_t sectorsPerFat;
   uint16_t sectorsPerTrack;
-  uint32_t serial;
 };
 
 // 1.44 MB, 2.88 MB, 1.2 MB, 720 KB, 360 KB.
 const FloppyKind kKinds[5] = {
-    {1474560, 1, 224, 2880, 0xF0, 9, 18, 0x4F564B31},
-    {2949120, 2, 240, 5760, 0xF0, 9, 36, 0x4F564B32},
-    {1228800, 1, 224, 2400, 0xF9, 7, 15, 0x4F564B33},
-    {737280, 2, 112, 1440, 0xF9, 3, 9, 0x4F564B34},
-    {368640, 2, 112, 720, 0xFD, 2, 9, 0x4F564B35},
+    {1474560, 1, 224, 2880, 0xF0, 9, 18},
+    {2949120, 2, 240, 5760, 0xF0, 9, 36},
+    {1228800, 1, 224, 2400, 0xF9, 7, 15},
+    {737280, 2, 112, 1440, 0xF9, 3, 9},
+    {368640, 2, 112, 720, 0xFD, 2, 9},
 };
 
 _bufferPtr<char> &FloppyTempFolder() {
@@ -40,7 +40,7 @@ _bufferPtr<char> &FloppyTempFolder() {
   return folder;
 }
 
-void BuildBootSector(const FloppyKind &kind, uint8_t *b) {
+void BuildBootSector(const FloppyKind &kind, uint32_t serial, uint8_t *b) {
   b[0] = 0xEB;
   b[1] = 0x3C;
   b[2] = 0x90;
@@ -59,7 +59,7 @@ void BuildBootSector(const FloppyKind &kind, uint8_t *b) {
   put_le32(b + 32, 0);
   b[36] = 0x00;
   b[38] = 0x29;
-  put_le32(b + 39, kind.serial);
+  put_le32(b + 39, serial);
   // The checker refuses a label field of blanks alone; this is the text
   // that marks a volume without a label.
   std::memcpy(b + 43, "NO NAME    ", 11);
@@ -90,7 +90,12 @@ int OrvekFATControl::NewImage(unsigned type) {
   const uint32_t dataStart = 512 + 2u * kind.sectorsPerFat * 512 + uint32_t(kind.rootEntries) * 32;
   std::vector<uint8_t> image(kind.bytes, 0);
   std::memset(image.data() + dataStart, 0xF6, kind.bytes - dataStart);
-  BuildBootSector(kind, image.data());
+  // The serial number tells disks apart, so each image gets its own, taken
+  // from the moment it is made (seconds in the high bits, microseconds low).
+  timespec precise = {};
+  clock_gettime(CLOCK_REALTIME, &precise);
+  const uint32_t serial = uint32_t(uint64_t(platform::NowSeconds()) << 20) ^ uint32_t(precise.tv_nsec / 1000);
+  BuildBootSector(kind, serial, image.data());
   for (int copy = 0; copy < 2; ++copy) {
     uint8_t *fat = image.data() + 512 + size_t(copy) * kind.sectorsPerFat * 512;
     fat[0] = kind.media;

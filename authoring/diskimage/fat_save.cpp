@@ -9,7 +9,11 @@
 #include "Torvekfatimage.h"
 #include "platform/byte_order.h"
 #include "engine/image/raw_file.h"
+#include "platform/file.h"
 #include "platform/file_copy.h"
+#include "platform/work_file.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,28 +44,50 @@ int OrvekFATControl::SaveThrough(OrvekDIOuputControl &output) {
   return result != 0 ? result : output.Failure;
 }
 
+int OrvekFATControl::SaveToWorkFile(const std::string &target, SaveCallback callback, uintptr_t user) {
+  platform::File source;
+  struct stat info;
+  if (!source.Open(ImagePath.GetData(), platform::OpenMode::Read) || ::fstat(source.Descriptor(), &info) != 0)
+    return DI_ERR_OPEN;
+  // The new image is built beside the target and takes its name only when
+  // complete: a failed or killed save leaves the old file whole, and a link
+  // at the target is replaced, never written through.
+  platform::RemoveStaleWorkFilesBeside(target);
+  platform::WorkFile work;
+  if (!work.Create(target))
+    return DI_ERR_OPEN;
+  struct stat existing;
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode : info.st_mode;
+  if (!platform::CopyFileContents(source, work.Handle(), info.st_size) ||
+      ::fchmod(work.Handle().Descriptor(), mode & 0777) != 0)
+    return 1;
+  int result = 0;
+  {
+    OrvekDIOuputControl output(this, callback, user);
+    if (output.OpenTarget(work.OpenPath().c_str()) != 0)
+      return 1;
+    result = SaveThrough(output);
+  }
+  if (result != 0)
+    return result;
+  return work.Handle().Sync() && work.PutInPlace() ? 0 : 1;
+}
+
 int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
   if (!path || !Root)
     return 1;
   if (std::string(path) == ImagePath.GetData())
     return Save(callback, user);
-  OrvekDIOuputControl output(this, callback, user);
-  if (!platform::CopyFileKeepTimes(ImagePath.GetData(), path) || output.OpenTarget(path) != 0)
-    return 1;
-  return SaveThrough(output);
+  return SaveToWorkFile(path, callback, user);
 }
 
 int OrvekFATControl::Save(SaveCallback callback, uintptr_t user) {
   if (!Root || !ImageFile)
     return 1;
-  int result = 0;
-  {
-    OrvekDIOuputControl output(this, callback, user);
-    result = SaveThrough(output);
-  }
-  // Closed and opened again, so that whatever the file system holds back
-  // is written before the save is reported.
   const std::string path = ImagePath.GetData();
+  int result = SaveToWorkFile(path, callback, user);
+  // The saved file replaced the one held open: the image is read from the
+  // new one from now on.
   ImageFile->Close();
   if (!ImageFile->Open(path.c_str(), "rb+") && result == 0)
     result = DI_ERR_OPEN;
@@ -129,6 +155,7 @@ int OrvekFATTreeObject::WriteDotEntries(OrvekDIOuputControl &output) {
   _PACKED_DIRENT dot = list[list.GetCount() - 1];
   std::memset(dot.Bytes, ' ', 11);
   dot.Bytes[0] = '.';
+  dot.Bytes[12] = 0; // no case bits on the dot names
   const uint64_t at = Fat()->ClusterOffset(uint32_t(FirstCluster));
   output.WriteAt(dot.Bytes, at, 32);
 

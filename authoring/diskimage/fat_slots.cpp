@@ -42,11 +42,11 @@ int32_t OrvekFATTreeObject::FindFreeSlots(uint32_t n) {
   if (n == 0)
     return -1;
   int32_t found = -1;
-  if (n < SlotCount) {
+  if (n <= SlotCount) {
     uint32_t run = 0;
-    // A run has to end before the last slot: that one stays as the
-    // directory's closing entry.
-    for (uint32_t i = 0; i + 1 < SlotCount && found < 0; ++i) {
+    // A directory whose slots are all used needs no closing entry: a run
+    // may end in the very last slot.
+    for (uint32_t i = 0; i < SlotCount && found < 0; ++i) {
       run = SlotMap[int(i)] ? 0 : run + 1;
       if (run == n)
         found = int32_t(i + 1 - n);
@@ -125,8 +125,16 @@ int OrvekFATDIObject::BuildDirEntries(_Array<_PACKED_DIRENT> &list, uint8_t long
   std::memcpy(e + 14, stamp, 4);     // creation time and date
   std::memcpy(e + 18, stamp + 2, 2); // last access date
   std::memcpy(e + 22, stamp, 4);     // write time and date
+  // An entry read from the image keeps what we do not edit: the case bits
+  // of its 8.3 name, its creation time, last-access date and archive bit.
+  const bool fromImage = Entry[0] != 0;
+  if (fromImage)
+    std::memcpy(e + 12, Entry + 12, 8);
   uint8_t attributes = (Flags & DI_HIDDEN) ? 0x02 : 0;
-  attributes |= IsFolder() ? 0x10 : 0x20;
+  if (IsFolder())
+    attributes |= 0x10 | (fromImage ? Entry[11] & 0x20 : 0);
+  else
+    attributes |= fromImage ? Entry[11] & 0x20 : 0x20;
   if (Flags & DI_READONLY)
     attributes |= 0x01;
   if (Flags & DI_SYSTEM)

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "authoring/diskimage/Torvekdiskimage.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/Torvekoutputcontrol.h"
@@ -66,9 +67,22 @@ QString DisplayName(const std::string &path) {
 void TISOSaveThread::Execute() {
   OrvekISOControl *image = Form->ImageControl;
   const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+  if (OrvekDIControl *disk = Form->DiskImageControl) {
+    const int result = Form->OutputPath.empty() ? disk->Save(DataImageSaveCallback, self)
+                                                : disk->SaveAs(Form->OutputPath.c_str(), DataImageSaveCallback, self);
+    vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
+    return;
+  }
   const int result = Form->OutputPath.empty() ? image->SaveInPlace(DataImageSaveCallback, self)
                                               : image->SaveAs(Form->OutputPath.c_str(), DataImageSaveCallback, self);
   vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
+}
+
+TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekDIControl *disk, const QString &path)
+    : TISOSaveForm(owner, static_cast<OrvekISOControl *>(nullptr), path) {
+  ISOResult = 0;
+  DIResult = 1;
+  DiskImageControl = disk;
 }
 
 TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path)
@@ -114,7 +128,7 @@ TISOSaveForm::~TISOSaveForm() {
 
 void TISOSaveForm::FormCreate() {
   vcl::ApplyToForm(this);
-  if (ImageControl == nullptr) {
+  if (ImageControl == nullptr && DiskImageControl == nullptr) {
     // Nothing to save: the form ends as soon as it is shown.
     Finished = true;
     vcl::PostMessage(this, WM_SAVE_FINISHED, 1);
@@ -131,9 +145,10 @@ void TISOSaveForm::FormCreate() {
     }
     OutputPath = chosen.toStdString();
   }
-  const std::string shown =
-      !OutputPath.empty() ? OutputPath
-                          : (ImageControl && ImageControl->ImagePath.GetData() ? ImageControl->ImagePath.GetData() : "");
+  const char *openPath = ImageControl ? ImageControl->ImagePath.GetData()
+                         : DiskImageControl ? DiskImageControl->ImagePath.GetData()
+                                            : nullptr;
+  const std::string shown = !OutputPath.empty() ? OutputPath : (openPath ? openPath : "");
   const QString name = DisplayName(shown);
   setWindowTitle(vcl::MessageText(27, "Saving %s").replace("%s", name));
   NameLabel->setText(vcl::MessageText(28, "Now saving %s ...").replace("%s", name));
@@ -175,6 +190,9 @@ void TISOSaveForm::WndProc(const vcl::UserMessageEvent &message) {
     return;
   Finished = true;
   const int32_t result = int32_t(uint32_t(message.WParam));
-  ISOResult = result;
+  if (ImageControl || DiskImageControl == nullptr)
+    ISOResult = result;
+  else
+    DIResult = result;
   SetModalResult(result == 0 ? vcl::mrOk : vcl::mrCancel);
 }

@@ -5,6 +5,7 @@
 // the save reports, answers the save's questions, and ends when the worker
 // posts its result. There is no cancel: the form refuses to close until the
 // result has arrived.
+#include <cstddef>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 class OrvekISOControl;
 class QLabel;
 class QProgressBar;
+class OrvekDIControl;
 class TISOSaveForm;
 
 // Posted by the worker when the save has returned; first parameter the result.
@@ -41,6 +43,11 @@ class TISOSaveForm : public vcl::TForm {
 public:
   // The data image and the file to create; an empty path saves in place.
   TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path);
+  // The disk image and the file to create; an empty path saves in place.
+  TISOSaveForm(QWidget *owner, OrvekDIControl *disk, const QString &path);
+  // No image at all: the form ends at once.
+  TISOSaveForm(QWidget *owner, std::nullptr_t, const QString &path)
+      : TISOSaveForm(owner, static_cast<OrvekISOControl *>(nullptr), path) {}
   ~TISOSaveForm() override;
 
   void FormCreate() override;
@@ -56,6 +63,7 @@ public:
   bool Finished = false;
   std::string OutputPath; // empty: save in place
   OrvekISOControl *ImageControl = nullptr;
+  OrvekDIControl *DiskImageControl = nullptr;
 
   QLabel *Animate1, *NameLabel;
   QProgressBar *SaveProgressBar;

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "authoring/diskimage/Torvekfatimage.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/property_options.h"
 #include "gui/main/drag_data.h"
@@ -100,6 +101,10 @@ TISOMakerForm::~TISOMakerForm() {
   ISOTreeView->clear();
   delete ImageControl;
   ImageControl = nullptr;
+  DIListModel->SetFolder(nullptr);
+  DITreeView->clear();
+  delete DiskImageControl;
+  DiskImageControl = nullptr;
   vcl::Texts() = vcl::TextSource{};
   if (ISOMakerForm == this)
     ISOMakerForm = nullptr;
@@ -154,6 +159,7 @@ void TISOMakerForm::BuildControls() {
   BuildNewImageKinds();
   BuildBootCommands();
   BuildVCDCommands();
+  BuildDiskImageCommands();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -251,9 +257,10 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ToolBar3->hide();
   ToolBar2->hide();
 
-  DITreeView = vcl::Named<QTreeWidget>("DITreeView");
-  DITreeView->setHeaderHidden(true);
-  DIListView = vcl::Named<QTreeView>("DIListView");
+  DITreeView = new DiskTreeWidget(this);
+  DITreeView->setObjectName("DITreeView");
+  DIListView = new DiskListView(this);
+  DIListView->setObjectName("DIListView");
   ToolBar4 = SmallBar("ToolBar4");
   ToolBar5 = SmallBar("ToolBar5");
   PTGroup9 = Panel("PTGroup9", ToolBar4, DITreeView);

@@ -11,12 +11,16 @@
 
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
+#include "gui/main/disk_image_views.h"
 #include "gui/main/image_list.h"
 #include "gui/main/iso_list_model.h"
 #include "gui/main/multi_language.h"
 #include "gui/vcl/form.h"
 
+class OrvekDIObject;
+class OrvekFATControl;
 class OrvekISOControl;
+class TISOExtractForm;
 class OrvekISONodeObject;
 class OrvekISONodeTree;
 class OrvekFile;
@@ -285,6 +289,94 @@ public:
   QAction *MultiBootItem = nullptr, *MakeBootImageFromDisk1 = nullptr, *MakeFloppyDiskImage1 = nullptr,
           *WriteFloppyDiskImage1 = nullptr;
   QToolButton *MultiBootBtn = nullptr, *MakeBootImageToolButton = nullptr;
+  // The disk-image mode (mode 1): a FAT floppy image in its own tree and
+  // list (disk_image_mode.cpp, disk_image_commands.cpp).
+  void BuildDiskImageCommands();
+  // Opens path as a FAT image; null when it is none (the code is dropped).
+  OrvekFATControl *OpenDiskImage(const QString &path);
+  // The open road's last try: path as a disk image, installed behind a new
+  // empty data image; false when it is none.
+  bool OpenAsDiskImage(const QString &path);
+  void InstallDiskImage(OrvekFATControl *control);
+  void RebuildDITree();
+  void AddDITreeNodes(QTreeWidgetItem *item, OrvekDIObject *folder);
+  QTreeWidgetItem *MakeDITreeItem(QTreeWidgetItem *parent, OrvekDIObject *folder);
+  void ShowDIFolder(OrvekDIObject *folder);
+  void DITreeViewChange();
+  // Fills one row; false when the row is outside the listed folder.
+  bool DIListViewData(int row, DIListRow &out);
+  // The row whose name starts with text (any case) from start on, wrapping
+  // when asked; -1 when none.
+  int DIListViewDataFind(const QString &text, int start, bool wrap) const;
+  void DIListViewChange();
+  void DIListViewColumnClick(int column);
+  void SortListedDIFolder();
+  void DIUpBtnClick();
+  void AddDIFileBtnClick();
+  void AddDIFolderBtnClick();
+  // Adds disk paths to the listed disk-image folder with one overwrite decision.
+  void AddPathsToListedDIFolder(const QStringList &paths);
+  void NewDIFolderBtnClick();
+  void ToolButton39Click();
+  void DeleteDIObject(OrvekDIObject *object);
+  void DeleteSelectedDIItems();
+  void DeleteSelectedDIFolders();
+  void RenameDIBtnClick();
+  void DITreeRenameItemClick();
+  bool DIListViewEditing(int row) const;
+  bool DIListViewEdited(int row, const QString &text);
+  void DITreeViewEdited(QTreeWidgetItem *item, QString text);
+  void DIExtractBtnClick();
+  void DITreeExtractItemClick();
+  // Runs the extraction dialog over objects, then shows its error and opens
+  // the target when the extract dialog asked for it.
+  void RunDIExtract(TISOExtractForm *form, const QString &target, uint8_t overwrite,
+                    const _Array<OrvekDIObject *> &objects);
+  // The file of the first selected row written into the temp folder; its
+  // path, or empty (a folder row is listed instead when foldersToo).
+  QString ExtractDIFileForView(bool foldersToo);
+  // A folder's tree pictures by its hidden bit.
+  void SetDITreePictures(QTreeWidgetItem *item, const OrvekDIObject *folder);
+  void DIListViewDblClick();
+  void DIViewAsNotepadItemClick();
+  void DISelAllItemClick();
+  // True when the key was one of the list's own.
+  bool DIListViewKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void DIViewPopupMenuPopup();
+  void DITreePopupMenuPopup();
+  void RefreshDIObjectIcons(const std::vector<OrvekDIObject *> &objects);
+  void NewDiskImage(unsigned type);
+  void N144MB1Click() { NewDiskImage(0); }
+  void N288MB1Click() { NewDiskImage(1); }
+  void N12MB1Click() { NewDiskImage(2); }
+  void N760KB1Click() { NewDiskImage(3); }
+  void N31Click() { NewDiskImage(4); }
+  void SaveDiskImage();
+  void SaveDiskImageAs();
+  // The save question of a modified disk image: 6 nothing to save or
+  // saved, 7 No, 2 Cancel or a failed save.
+  int QuerySaveDiskImage();
+  // The mode's picture in BootImager (Video CD, Super Video CD, DVD-Video).
+  void ShowModePicture(int mode);
+  void UpdateDiskCapacityDisplay();
+  OrvekFATControl *DiskImageControl = nullptr;
+  OrvekDIObject *ListedDIFolder = nullptr;
+  ImageList DIImageList, DILVImageList;
+  DiskListModel *DIListModel = nullptr;
+  int DISortColumn = 0;
+  bool DISortAscending = true;
+  QTreeWidgetItem *DIEditingTreeItem = nullptr;
+  QMenu *DiskImage1 = nullptr, *DIViewPopupMenu = nullptr, *DITreePopupMenu = nullptr;
+  QAction *N144MB1 = nullptr, *N288MB1 = nullptr, *N12MB1 = nullptr, *N760KB1 = nullptr, *N31 = nullptr;
+  QAction *DIAddFilesItem = nullptr, *DIAddFolderItem = nullptr, *DIExtractItem = nullptr, *DIViewItem = nullptr,
+          *DIViewAsNotepadItem = nullptr, *DIRenameItem = nullptr, *DIDeleteItem = nullptr, *DISelAllItem = nullptr,
+          *DINewFolderItem = nullptr;
+  QAction *DITreeExtractItem = nullptr, *DITreeRenameItem = nullptr, *DITreeDeleteItem = nullptr;
+  QToolButton *DIUpBtn = nullptr, *AddDIFileBtn = nullptr, *AddDIFolderBtn = nullptr, *NewDIFolderBtn = nullptr,
+              *DelDIFileBtn = nullptr, *RenameDIBtn = nullptr, *DIExtractBtn = nullptr;
+  QToolButton *ToolButton39 = nullptr, *ToolButton40 = nullptr, *ToolButton42 = nullptr;
+  QLabel *fcImager1 = nullptr;
+
   // The Explorer pane's "Add files to the current image file." button.
   void ToolButton24Click();
   // Adds disk paths to the listed folder with one overwrite decision.
@@ -314,6 +406,8 @@ public:
   enum class OverwriteVerdict { Replace, Skip, Stop };
   // The overwrite check of one clash with name in target; on Replace,
   // existing is the node to remove first.
+  // The question alone (unless a "to all" answer decides): Replace, Skip or Stop.
+  OverwriteVerdict AskOverwrite(const QString &name, OverwriteDecision &decision);
   OverwriteVerdict OverwriteCheck(OrvekISONodeTree *target, const QString &name, OverwriteDecision &decision,
                                   OrvekISONodeObject *&existing);
   // Adds one disk path to folder after the overwrite check; false ends the command.
@@ -354,8 +448,10 @@ public:
   QSplitter *Splitter3, *Splitter4, *Splitter2;
   QWidget *PTGroup5, *PTGroup6, *PTGroup9, *PTGroup10, *PTGroup3, *PTGroup4;
   QToolBar *ToolBar3, *ToolBar2, *ToolBar4, *ToolBar5, *ExploreToolBar;
-  QTreeWidget *ISOTreeView, *DITreeView;
-  QTreeView *ISOListView, *DIListView;
+  QTreeWidget *ISOTreeView;
+  DiskTreeWidget *DITreeView;
+  QTreeView *ISOListView;
+  DiskListView *DIListView;
   IsoListModel *ISOListModel;
   QTreeView *ExploreShellTree, *ExploreShellList;
   QComboBox *ExploreShellCombo;

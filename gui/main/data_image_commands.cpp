@@ -86,8 +86,12 @@ void TISOMakerForm::New2Click() {
 }
 
 void TISOMakerForm::SaveToolButtonClick() {
-  // The disk-image and audio modes, and the Video CD and DVD-Video images
-  // (saved through Save As), come with those image kinds.
+  // The disk-image mode saves its own image; the audio mode and the Video CD
+  // and DVD-Video images are saved through Save As.
+  if (GetImageMode() == 1) {
+    SaveDiskImage();
+    return;
+  }
   if (SavesThroughSaveAs()) {
     SaveAs1Click();
     return;
@@ -102,6 +106,10 @@ void TISOMakerForm::SaveToolButtonClick() {
 }
 
 void TISOMakerForm::SaveAs1Click() {
+  if (GetImageMode() == 1) {
+    SaveDiskImageAs();
+    return;
+  }
   if (ImageControl == nullptr)
     return;
   QString path;
@@ -136,7 +144,9 @@ int TISOMakerForm::AskToSaveImage() {
   return vcl::mrYes;
 }
 
-bool TISOMakerForm::CloseQuery() { return QuerySaveImage() != vcl::mrCancel; }
+bool TISOMakerForm::CloseQuery() {
+  return QuerySaveDiskImage() != vcl::mrCancel && QuerySaveImage() != vcl::mrCancel;
+}
 
 void TISOMakerForm::ShowBootIndicator(bool present) {
   const QIcon icon = ThemeIcon("media-optical", QStyle::SP_DriveCDIcon);

@@ -46,10 +46,7 @@ void TISOMakerForm::RefreshList() {
     ISOListModel->ResetRows();
 }
 
-TISOMakerForm::OverwriteVerdict TISOMakerForm::OverwriteCheck(OrvekISONodeTree *target, const QString &name,
-                                                              OverwriteDecision &decision,
-                                                              OrvekISONodeObject *&existing) {
-  existing = nullptr;
+TISOMakerForm::OverwriteVerdict TISOMakerForm::AskOverwrite(const QString &name, OverwriteDecision &decision) {
   if (!decision.ToAll) {
     const int answer = Dialogs().RunOverwriteQuery(
         this, vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?").replace("%s", name));
@@ -71,8 +68,15 @@ TISOMakerForm::OverwriteVerdict TISOMakerForm::OverwriteCheck(OrvekISONodeTree *
       return OverwriteVerdict::Stop;
     }
   }
-  if (!decision.Overwrite)
-    return OverwriteVerdict::Skip;
+  return decision.Overwrite ? OverwriteVerdict::Replace : OverwriteVerdict::Skip;
+}
+
+TISOMakerForm::OverwriteVerdict TISOMakerForm::OverwriteCheck(OrvekISONodeTree *target, const QString &name,
+                                                              OverwriteDecision &decision,
+                                                              OrvekISONodeObject *&existing) {
+  existing = nullptr;
+  if (const OverwriteVerdict verdict = AskOverwrite(name, decision); verdict != OverwriteVerdict::Replace)
+    return verdict;
   existing = target->FindChild(name.toUtf8().constData());
   if (existing && (existing->State & NODE_STATE_SYSTEM)) {
     vcl::MessageBox(this, QString("'%1' is a system object so that it can't be replaced!").arg(NameOf(existing)),
@@ -140,8 +144,8 @@ void TISOMakerForm::AddPathsToListedFolder(const QStringList &paths) {
 }
 
 void TISOMakerForm::ToolButton24Click() {
-  // The disk-image and audio modes take these files their own way when
-  // they come; the data image adds them to the listed folder.
+  // The audio mode takes these files its own way when it comes; the data
+  // and disk images add them to the listed folder.
   std::vector<int> rows;
   for (const QModelIndex &index : ExploreShellList->selectionModel()->selectedRows())
     rows.push_back(index.row());
@@ -150,7 +154,10 @@ void TISOMakerForm::ToolButton24Click() {
   const QModelIndex root = ExploreShellList->rootIndex();
   for (int row : rows)
     paths << ExploreFiles->filePath(ExploreFiles->index(row, 0, root));
-  AddPathsToListedFolder(paths);
+  if (GetImageMode() == 1)
+    AddPathsToListedDIFolder(paths);
+  else
+    AddPathsToListedFolder(paths);
 }
 
 void TISOMakerForm::Adddirectory1Click() {

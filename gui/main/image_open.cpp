@@ -69,8 +69,9 @@ void TISOMakerForm::Open1Click() {
 }
 
 bool TISOMakerForm::OpenImageByName(const QString &path) {
-  // Audio CD images and FAT disk images open in their own modes, which come
-  // with those image kinds; every other file takes the engine's road.
+  // Audio CD images open in their own mode, which comes with that image
+  // kind; every other file takes the engine's road, and a file the engine
+  // takes for none of its images is tried as a FAT disk image last.
   int code = 0;
   OrvekISOControl *image = nullptr;
   {
@@ -79,6 +80,8 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
     if (image == nullptr)
       image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code);
   }
+  if (image == nullptr && OpenAsDiskImage(path))
+    return true;
   if (image == nullptr) {
     vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
     return false;

@@ -129,6 +129,7 @@ void TISOMakerForm::SetImageMode(int mode) {
     ISOPageGroup->show();
     if (VCDTrackPanel == nullptr)
       CreateVCDTrackPanel();
+    ShowModePicture(mode);
     break;
   case 4:
     ISOPageGroup->hide();
@@ -138,6 +139,8 @@ void TISOMakerForm::SetImageMode(int mode) {
   default:
     DIPageGroup->hide();
     ISOPageGroup->show();
+    if (mode == 5)
+      ShowModePicture(mode);
     break;
   }
 }
@@ -198,6 +201,10 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
 }
 
 void TISOMakerForm::UpdateCapacityDisplay() {
+  if (GetImageMode() == 1) {
+    UpdateDiskCapacityDisplay();
+    return;
+  }
   if (GetImageMode() != 0 || ImageControl == nullptr)
     return;
   const uint32_t used = ImageControl->UsedSectors;

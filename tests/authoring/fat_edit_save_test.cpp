@@ -168,8 +168,8 @@ TEST_F(FatEdits, VanishedSourceAndUnwritableTargetAreFailures) {
   std::filesystem::remove(source + "/vanishes.txt");
   const std::string saved = scratch / "vanished.img";
   EXPECT_NE(fat.SaveAs(saved.c_str(), nullptr, 0), 0);
-  EXPECT_EQ(fattest::FsckComplaints(saved), ""); // the image itself stays whole
-  EXPECT_EQ(fat.SaveAs((scratch / "no/such/folder.img").c_str(), nullptr, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(saved)); // a failed save puts nothing in place
+  EXPECT_NE(fat.SaveAs((scratch / "no/such/folder.img").c_str(), nullptr, 0), 0);
 }
 
 TEST_F(FatEdits, ProgressCountsBytesOfEachPiece) {

@@ -160,29 +160,18 @@ TEST(FatBootSector, Checks) {
   b[13] = 3;
   EXPECT_FALSE(OrvekFATControl::IsValidBootSector(b));
   b[13] = 1;
-  b[21] = 0xF1;
-  EXPECT_FALSE(OrvekFATControl::IsValidBootSector(b));
+  for (const uint8_t media : {uint8_t(0xF1), uint8_t(0xFA), uint8_t(0xF7)}) {
+    b[21] = media;
+    EXPECT_FALSE(OrvekFATControl::IsValidBootSector(b)) << int(media);
+  }
 }
 
 TEST(FatBootSector, ClusterCountDecidesTheWidth) {
-  for (const auto &[clusters, bits] : {std::pair{4086u, 12u}, std::pair{4087u, 16u}}) {
+  // fsck.fat and the other readers: FAT12 below 4085 clusters.
+  for (const auto &[clusters, bits] : {std::pair{4084u, 12u}, std::pair{4085u, 16u}, std::pair{4086u, 16u}}) {
     ScratchDir scratch;
     const std::string path = scratch / "width.img";
-    // 1 reserved, 2 FATs of 16 sectors, 16 root entries (1 sector): 34 sectors before the data.
-    std::string image(size_t(clusters + 34) * 512, '\0');
-    auto *b = reinterpret_cast<uint8_t *>(image.data());
-    b[0] = 0xEB;
-    put_le16(b + 11, 512);
-    b[13] = 1;
-    put_le16(b + 14, 1);
-    b[16] = 2;
-    put_le16(b + 17, 16);
-    put_le16(b + 19, uint16_t(clusters + 34));
-    b[21] = 0xF8;
-    put_le16(b + 22, 16);
-    for (int copy = 0; copy < 2; ++copy)
-      std::memcpy(b + 512 + copy * 16 * 512, "\xF8\xFF\xFF\xFF", 4);
-    testsupport::WriteWholeFile(path, image);
+    testsupport::WriteWholeFile(path, fattest::SyntheticVolume(clusters));
     OrvekFATControl fat;
     ASSERT_EQ(fat.Open(path.c_str()), 0) << clusters;
     EXPECT_EQ(fat.ClusterCount, clusters);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "authoring/diskimage/Torvekfatimage.h"
+#include "platform/byte_order.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 
@@ -84,6 +86,33 @@ inline std::map<std::string, std::string> FolderContents(const std::string &fold
     files[rel] = entry.is_directory() ? std::string("<dir>") : testsupport::ReadWholeFile(entry.path().string());
   }
   return files;
+}
+
+// A volume of the given cluster count, one sector each: 1 reserved sector,
+// 2 FATs of 16 sectors and 16 root entries (1 sector) before the data, as
+// a formatter would write it (the label field says "NO NAME").
+inline std::string SyntheticVolume(uint32_t clusters) {
+  std::string image(size_t(clusters + 34) * 512, '\0');
+  auto *b = reinterpret_cast<uint8_t *>(image.data());
+  std::memcpy(b, "\xEB\x3C\x90MSWIN4.1", 11);
+  put_le16(b + 11, 512);
+  b[13] = 1;
+  put_le16(b + 14, 1);
+  b[16] = 2;
+  put_le16(b + 17, 16);
+  put_le16(b + 19, uint16_t(clusters + 34));
+  b[21] = 0xF8;
+  put_le16(b + 22, 16);
+  put_le16(b + 24, 32);
+  put_le16(b + 26, 2);
+  b[38] = 0x29;
+  put_le32(b + 39, 0x12345678);
+  std::memcpy(b + 43, clusters < 4085 ? "NO NAME    FAT12   " : "NO NAME    FAT16   ", 19);
+  b[510] = 0x55;
+  b[511] = 0xAA;
+  for (int copy = 0; copy < 2; ++copy)
+    std::memcpy(b + 512 + copy * 16 * 512, "\xF8\xFF\xFF\xFF", 4);
+  return image;
 }
 
 // A child by long name, failing the test when it is missing.

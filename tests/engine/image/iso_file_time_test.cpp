@@ -9,30 +9,11 @@
 #include "iso_file_time.h"
 #include "platform/directory.h"
 #include "support/scratch_dir.h"
+#include "support/zone_guard.h"
 
 namespace {
 
-// Runs the test body in one time zone and puts the previous one back.
-class ZoneGuard {
-public:
-  explicit ZoneGuard(const char *zone) {
-    if (const char *old = std::getenv("TZ"))
-      old_ = old, hadOld_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (hadOld_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  std::string old_;
-  bool hadOld_ = false;
-};
+using testsupport::ZoneGuard;
 
 struct DateCase {
   const char *name;

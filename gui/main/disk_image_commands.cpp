@@ -1,0 +1,461 @@
+// Editing and reading the disk image from its views: adding files and
+// folders, new folders, delete, rename in the list and in the tree, extract,
+// view, select all, the list's keys and the popups' enabling rules.
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <memory>
+
+#include "authoring/diskimage/Torvekfatimage.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/dialogs/extract_notify_form.h"
+#include "gui/dialogs/text_view_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/ui_script.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+constexpr int kObjectRole = Qt::UserRole;
+// A tree folder's new name is cut to this many characters.
+constexpr int kLongestTreeName = 10;
+
+OrvekDIObject *ItemObject(const QTreeWidgetItem *item) {
+  return item ? static_cast<OrvekDIObject *>(item->data(0, kObjectRole).value<void *>()) : nullptr;
+}
+
+QTreeWidgetItem *TreeItemOf(const OrvekDIObject *object) {
+  return reinterpret_cast<QTreeWidgetItem *>(object->TreeNode);
+}
+
+QString NameOf(const OrvekDIObject *object) {
+  return QString::fromUtf8(object->LongName.GetData() ? object->LongName.GetData() : "");
+}
+
+void ShowError(QWidget *owner, int code) {
+  vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+}
+
+void ShowExists(QWidget *owner, const QString &name) {
+  vcl::MessageBox(owner, vcl::MessageText(6, "%s has already been existed!").replace("%s", name),
+                  vcl::MessageText(2, "ERROR"));
+}
+
+// Whether a name from the image can become one file in the temp folder.
+bool IsPlainFileName(const QString &name) {
+  return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+} // namespace
+
+void TISOMakerForm::DIUpBtnClick() {
+  if (ListedDIFolder && ListedDIFolder->Parent)
+    if (QTreeWidgetItem *item = TreeItemOf(ListedDIFolder->Parent)) {
+      DITreeView->clearSelection();
+      DITreeView->setCurrentItem(item);
+    }
+}
+
+void TISOMakerForm::AddDIFileBtnClick() {
+  if (ListedDIFolder == nullptr)
+    return;
+  vcl::TOpenDialog AddFileOpenDialog;
+  AddFileOpenDialog.Filter = "All Files(*.*)|*.*";
+  AddFileOpenDialog.MultiSelect = true;
+  if (!AddFileOpenDialog.Execute(this))
+    return;
+  AddPathsToListedDIFolder(AddFileOpenDialog.Files);
+}
+
+void TISOMakerForm::AddPathsToListedDIFolder(const QStringList &paths) {
+  OrvekDIObject *folder = ListedDIFolder;
+  if (folder == nullptr || paths.isEmpty())
+    return;
+  vcl::WaitCursor wait;
+  OverwriteDecision decision;
+  for (const QString &path : paths) {
+    if (path.isEmpty())
+      continue;
+    const QString name = path.section('/', -1);
+    if (OrvekDIObject *existing = folder->FindChild(name.toUtf8().constData())) {
+      const OverwriteVerdict verdict = AskOverwrite(name, decision);
+      if (verdict == OverwriteVerdict::Stop)
+        break;
+      if (verdict == OverwriteVerdict::Skip)
+        continue;
+      DeleteDIObject(existing);
+      DIListModel->ResetRows();
+    }
+    OrvekDIObject *added = nullptr;
+    if (const int code = folder->FolderOperation(3, path.toUtf8().constData(), &added); code != 0) {
+      ShowError(this, code);
+      break;
+    }
+    if (added && added->IsFolder())
+      if (QTreeWidgetItem *parent = TreeItemOf(folder))
+        AddDITreeNodes(MakeDITreeItem(parent, added), added);
+  }
+  if (ListedDIFolder == folder) {
+    DIListModel->ResetRows();
+    DIListViewChange();
+  }
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::AddDIFolderBtnClick() {
+  OrvekDIObject *folder = ListedDIFolder;
+  if (folder == nullptr)
+    return;
+  QString chosen;
+  if (!vcl::SelectDirectory(this, vcl::MessageText(25, "Please choose folder"), chosen))
+    return;
+  while (chosen.size() > 1 && chosen.endsWith('/'))
+    chosen.chop(1);
+  vcl::WaitCursor wait;
+  const QString name = chosen.section('/', -1);
+  if (folder->HasChild(name.toUtf8().constData())) {
+    // Folders are never merged or replaced.
+    ShowExists(this, name);
+  } else {
+    OrvekDIObject *added = nullptr;
+    if (const int code = folder->FolderOperation(3, chosen.toUtf8().constData(), &added); code != 0)
+      ShowError(this, code);
+    else if (added && added->IsFolder())
+      if (QTreeWidgetItem *parent = TreeItemOf(folder))
+        AddDITreeNodes(MakeDITreeItem(parent, added), added);
+  }
+  DIListModel->ResetRows();
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::NewDIFolderBtnClick() {
+  OrvekDIObject *folder = ListedDIFolder;
+  OrvekDIObject *created = nullptr;
+  if (folder == nullptr || folder->FolderOperation(1, nullptr, &created) != 0 || created == nullptr)
+    return;
+  if (QTreeWidgetItem *parent = TreeItemOf(folder))
+    MakeDITreeItem(parent, created);
+  DIListModel->ResetRows();
+  // The new folder is the last child: its row's name goes into edit.
+  const int last = DIListModel->rowCount() - 1;
+  if (last >= 0) {
+    const QModelIndex index = DIListModel->index(last, 0);
+    DIListView->setCurrentIndex(index);
+    DIListView->edit(index);
+  }
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::ToolButton39Click() {
+  OrvekDIObject *folder = ListedDIFolder;
+  OrvekDIObject *created = nullptr;
+  if (folder == nullptr || folder->FolderOperation(1, nullptr, &created) != 0 || created == nullptr)
+    return;
+  QTreeWidgetItem *parent = TreeItemOf(folder);
+  DIListModel->ResetRows();
+  UpdateCapacityDisplay();
+  if (parent == nullptr)
+    return;
+  QTreeWidgetItem *item = MakeDITreeItem(parent, created);
+  DITreeView->clearSelection();
+  DITreeView->setCurrentItem(item);
+  DITreeRenameItemClick();
+}
+
+void TISOMakerForm::DeleteDIObject(OrvekDIObject *object) {
+  if (object == nullptr || object->Parent == nullptr)
+    return; // the root is never deleted
+  QTreeWidgetItem *item = object->IsFolder() ? TreeItemOf(object) : nullptr;
+  // The list lets go of a folder that is going away (or lies inside it).
+  for (OrvekDIObject *at = ListedDIFolder; at; at = at->Parent)
+    if (at == object) {
+      ListedDIFolder = nullptr;
+      DIListModel->SetFolder(nullptr);
+      break;
+    }
+  object->Delete();
+  delete item;
+}
+
+void TISOMakerForm::DeleteSelectedDIItems() {
+  if (ListedDIFolder == nullptr)
+    return;
+  vcl::WaitCursor wait;
+  QModelIndexList rows = DIListView->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+  std::vector<OrvekDIObject *> objects;
+  DIListUpdatesEnabled = false;
+  for (const QModelIndex &index : rows)
+    if (OrvekDIObject *object = DIListModel->ObjectAt(index.row()))
+      objects.push_back(object);
+  DIListUpdatesEnabled = true;
+  for (OrvekDIObject *object : objects)
+    DeleteDIObject(object);
+  DIListView->clearSelection();
+  DIListModel->ResetRows();
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::DeleteSelectedDIFolders() {
+  vcl::WaitCursor wait;
+  std::vector<OrvekDIObject *> objects;
+  for (QTreeWidgetItem *item : DITreeView->selectedItems())
+    if (OrvekDIObject *object = ItemObject(item); object && object->Parent)
+      objects.push_back(object);
+  // A folder inside another selected one goes with its parent.
+  auto inside = [&](const OrvekDIObject *object) {
+    for (const OrvekDIObject *at = object->Parent; at; at = at->Parent)
+      if (std::find(objects.begin(), objects.end(), at) != objects.end())
+        return true;
+    return false;
+  };
+  std::vector<OrvekDIObject *> outermost;
+  for (OrvekDIObject *object : objects)
+    if (!inside(object))
+      outermost.push_back(object);
+  for (OrvekDIObject *object : outermost)
+    DeleteDIObject(object);
+  // The tree's new selection is listed before the rows are counted anew.
+  DITreeViewChange();
+  DIListView->clearSelection();
+  DIListModel->ResetRows();
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::RenameDIBtnClick() {
+  const QModelIndex current = DIListView->currentIndex();
+  if (current.isValid() && DIListView->selectionModel()->isRowSelected(current.row(), {}))
+    DIListView->edit(DIListModel->index(current.row(), 0));
+}
+
+void TISOMakerForm::DITreeRenameItemClick() {
+  QTreeWidgetItem *item = DITreeView->currentItem();
+  if (item == nullptr || ItemObject(item) == nullptr || DITreeView->IsEditing())
+    return;
+  // Flags first: their change is an item change too, and must not pass
+  // for the end of the edit.
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  DIEditingTreeItem = item;
+  DITreeView->editItem(item);
+}
+
+bool TISOMakerForm::DIListViewEditing(int row) const { return DIListModel->ObjectAt(row) != nullptr; }
+
+bool TISOMakerForm::DIListViewEdited(int row, const QString &text) {
+  OrvekDIObject *object = DIListModel->ObjectAt(row);
+  if (object == nullptr || ListedDIFolder == nullptr)
+    return false;
+  if (text.isEmpty()) {
+    vcl::MessageBox(this, vcl::MessageText(7, "Name can not be empty!"), vcl::MessageText(2, "ERROR"));
+    return false;
+  }
+  const QByteArray name = text.toUtf8();
+  if (ListedDIFolder->HasChild(name.constData())) {
+    ShowExists(this, text);
+    return false;
+  }
+  object->Rename(name.constData());
+  if (object->IsFolder())
+    if (QTreeWidgetItem *item = TreeItemOf(object)) {
+      const QSignalBlocker quiet(DITreeView);
+      item->setText(0, NameOf(object));
+    }
+  return true;
+}
+
+void TISOMakerForm::DITreeViewEdited(QTreeWidgetItem *item, QString text) {
+  OrvekDIObject *object = ItemObject(item);
+  if (object == nullptr)
+    return;
+  DIEditingTreeItem = nullptr;
+  auto showName = [&](const QString &shown) {
+    const QSignalBlocker quiet(DITreeView);
+    item->setText(0, shown);
+  };
+  if (text.size() > kLongestTreeName)
+    text = text.left(kLongestTreeName);
+  OrvekDIObject *parent = object->Parent;
+  const QByteArray name = text.toUtf8();
+  if (text.isEmpty()) {
+    // A folder without a name cannot be written; the old name stays.
+    vcl::MessageBox(this, vcl::MessageText(7, "Name can not be empty!"), vcl::MessageText(2, "ERROR"));
+    showName(NameOf(object).trimmed());
+    return;
+  }
+  if (parent && parent->HasChild(name.constData())) {
+    ShowExists(this, text);
+    showName(NameOf(object));
+    return;
+  }
+  object->Rename(name.constData());
+  if (parent) {
+    showName(NameOf(object));
+    if (parent == ListedDIFolder)
+      DIListModel->RedrawAll();
+    return;
+  }
+  // The root's name is the volume label.
+  DiskImageControl->VolumeLabel.Assign(name.constData());
+  DiskImageControl->SetModified(1);
+  showName(text);
+}
+
+void TISOMakerForm::DIExtractBtnClick() {
+  std::unique_ptr<TISOExtractForm> form(vcl::CreateForm<TISOExtractForm>(this));
+  if (form->ShowModal() != vcl::mrOk || DiskImageControl == nullptr)
+    return;
+  const QString target = form->SelectedPathName();
+  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
+  _Array<OrvekDIObject *> objects{512};
+  if (form->AllRadioButton->isChecked()) {
+    if (DiskImageControl->Root)
+      objects.Add(DiskImageControl->Root);
+  } else {
+    QModelIndexList rows = DIListView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &row : rows)
+      if (OrvekDIObject *object = DIListModel->ObjectAt(row.row()))
+        objects.Add(object);
+  }
+  RunDIExtract(form.get(), target, overwrite, objects);
+}
+
+void TISOMakerForm::DITreeExtractItemClick() {
+  std::unique_ptr<TISOExtractForm> form(vcl::CreateForm<TISOExtractForm>(this));
+  // The tree's choice means the selected folder.
+  form->SelRadioButton->setEnabled(true);
+  form->SelRadioButton->setChecked(true);
+  if (form->ShowModal() != vcl::mrOk || DiskImageControl == nullptr)
+    return;
+  const QString target = form->SelectedPathName();
+  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
+  _Array<OrvekDIObject *> objects{512};
+  if (form->AllRadioButton->isChecked()) {
+    if (DiskImageControl->Root)
+      objects.Add(DiskImageControl->Root);
+  } else if (OrvekDIObject *object = ItemObject(DITreeView->currentItem())) {
+    objects.Add(object);
+  }
+  RunDIExtract(form.get(), target, overwrite, objects);
+}
+
+void TISOMakerForm::RunDIExtract(TISOExtractForm *form, const QString &target, uint8_t overwrite,
+                                 const _Array<OrvekDIObject *> &objects) {
+  if (objects.GetCount() == 0 || target.isEmpty())
+    return;
+  const QByteArray folder = target.toUtf8();
+  int result = 0;
+  {
+    std::unique_ptr<TISOExtractNotifyForm> progress(
+        vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, objects));
+    progress->ShowModal();
+    result = progress->DIResult;
+  }
+  if (result != 0)
+    ShowError(this, result);
+  if (form->FolderCheckBox->isChecked())
+    vcl::OpenDocument(target);
+}
+
+QString TISOMakerForm::ExtractDIFileForView(bool foldersToo) {
+  const QModelIndexList rows = DIListView->selectionModel()->selectedRows();
+  if (rows.isEmpty() || ListedDIFolder == nullptr)
+    return {};
+  int first = rows.front().row();
+  for (const QModelIndex &index : rows)
+    first = std::min(first, index.row());
+  OrvekDIObject *object = DIListModel->ObjectAt(first);
+  if (object == nullptr)
+    return {};
+  if (object->IsFolder()) {
+    if (foldersToo)
+      if (QTreeWidgetItem *item = TreeItemOf(object)) {
+        DITreeView->clearSelection();
+        DITreeView->setCurrentItem(item);
+      }
+    return {};
+  }
+  const char *temp = TempFolder.GetData();
+  const QString name = NameOf(object);
+  if (temp == nullptr || temp[0] == 0 || !IsPlainFileName(name))
+    return {};
+  vcl::WaitCursor wait;
+  if (object->Extract(temp, 1, nullptr, 0) != 0)
+    return {};
+  return QString::fromUtf8(temp) + "/" + name;
+}
+
+void TISOMakerForm::DIListViewDblClick() {
+  const QString path = ExtractDIFileForView(true);
+  if (!path.isEmpty())
+    vcl::OpenDocument(path);
+}
+
+void TISOMakerForm::DIViewAsNotepadItemClick() {
+  const QString path = ExtractDIFileForView(false);
+  if (!path.isEmpty())
+    ShowTextFile(this, path);
+}
+
+void TISOMakerForm::DISelAllItemClick() {
+  if (DIListView->IsEditing())
+    return;
+  DIListUpdatesEnabled = false;
+  DIListView->selectAll();
+  DIListUpdatesEnabled = true;
+  DIListViewChange();
+}
+
+bool TISOMakerForm::DIListViewKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_Delete) {
+    DeleteSelectedDIItems();
+    return true;
+  }
+  if (key == Qt::Key_F2) {
+    RenameDIBtnClick();
+    return true;
+  }
+  if (key == Qt::Key_A && (modifiers & Qt::ControlModifier)) {
+    DISelAllItemClick();
+    return true;
+  }
+  return false;
+}
+
+void TISOMakerForm::DIViewPopupMenuPopup() {
+  for (QAction *action : {DIViewItem, DIViewAsNotepadItem, DIRenameItem, DIDeleteItem})
+    action->setEnabled(false);
+  const QModelIndex current = DIListView->currentIndex();
+  const OrvekDIObject *object = current.isValid() && DIListView->selectionModel()->isRowSelected(current.row(), {})
+                                    ? DIListModel->ObjectAt(current.row())
+                                    : nullptr;
+  if (object == nullptr)
+    return;
+  for (QAction *action : {DIViewItem, DIRenameItem, DIDeleteItem})
+    action->setEnabled(true);
+  DIViewAsNotepadItem->setEnabled(!object->IsFolder());
+}
+
+void TISOMakerForm::DITreePopupMenuPopup() {
+  const OrvekDIObject *object = ItemObject(DITreeView->currentItem());
+  DITreeDeleteItem->setEnabled(object && object->Parent);
+}
+
+void TISOMakerForm::RefreshDIObjectIcons(const std::vector<OrvekDIObject *> &objects) {
+  for (OrvekDIObject *object : objects) {
+    object->IconIndex = 0;
+    if (object->IsFolder() && object->Parent)
+      if (QTreeWidgetItem *item = TreeItemOf(object))
+        SetDITreePictures(item, object);
+  }
+  DIListModel->RedrawAll();
+}

@@ -1,0 +1,578 @@
+// The window's disk-image mode driven through its menus, buttons and keys:
+// floppy images opened, made, edited, saved and extracted, with mtools and
+// fsck.fat reading back what the window wrote, and the switches between
+// the view modes in every direction.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#include "authoring/diskimage/Torvekfatimage.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/dialogs/iso_save_form.h"
+#include "gui/dialogs/text_view_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testsupport::MainWindowHarness;
+using testsupport::ReadWholeFile;
+using testsupport::RunPeer;
+using testsupport::ScratchDir;
+using testsupport::ShellQuote;
+using testsupport::WriteWholeFile;
+
+void RequirePeers() {
+  for (const char *tool : {"mkfs.fat", "mcopy", "mdir", "fsck.fat"})
+    testsupport::RequirePeer(tool);
+}
+
+std::string Mtools(const std::string &tool, const std::string &image, const std::string &args) {
+  return RunPeer("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + ShellQuote(image) + " " + args);
+}
+
+// Every path mdir lists ("/a/b.txt", folders with a trailing '/').
+std::set<std::string> PeerPaths(const std::string &image) {
+  std::istringstream lines(Mtools("mdir", image, "-/ -b ::/"));
+  std::set<std::string> paths;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("::", 0) == 0)
+      paths.insert(line.substr(2));
+  return paths;
+}
+
+bool FsckClean(const std::string &image) {
+  return RunPeer("fsck.fat -n " + ShellQuote(image) + " >/dev/null 2>&1; echo $?") == "0\n";
+}
+
+// A 1.44 MB floppy made by the peers: a lower-case 8.3 name, a long name
+// and a folder with a file.
+std::string MakePeerFloppy(const ScratchDir &dir) {
+  const std::string image = dir / "peer.img";
+  const std::string files = dir / "peerfiles";
+  std::filesystem::create_directories(files + "/Docs");
+  WriteWholeFile(files + "/readme.txt", "read me\n");
+  WriteWholeFile(files + "/Long File Name.html", std::string(3000, 'h'));
+  WriteWholeFile(files + "/Docs/NOTE.TXT", "note\n");
+  RunPeer("mkfs.fat -C -n PEERDISK " + ShellQuote(image) + " 1440 >/dev/null");
+  RunPeer("cd " + ShellQuote(files) + " && MTOOLS_SKIP_CHECK=1 mcopy -s -i " + ShellQuote(image) +
+          " readme.txt 'Long File Name.html' Docs ::/");
+  return image;
+}
+
+QStringList ListNames(TISOMakerForm &form) {
+  QStringList names;
+  QAbstractItemModel *model = form.DIListView->model();
+  for (int row = 0; row < model->rowCount(); ++row)
+    names << model->index(row, 0).data().toString();
+  return names;
+}
+
+QStringList TreeTexts(QTreeWidgetItem *item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i)
+    texts << item->child(i)->text(0);
+  return texts;
+}
+
+void Key(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+  QApplication::processEvents();
+}
+
+// Types into the open line editor of a view and ends the edit with Enter.
+void TypeIntoEditor(QAbstractItemView *view, const QString &text) {
+  QApplication::processEvents();
+  auto *editor = view->findChild<QLineEdit *>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  editor->insert(text);
+  Key(editor, Qt::Key_Return);
+}
+
+void SelectNames(TISOMakerForm &form, const QStringList &names) {
+  QAbstractItemModel *model = form.DIListView->model();
+  QItemSelectionModel *selection = form.DIListView->selectionModel();
+  selection->clearSelection();
+  for (int row = 0; row < model->rowCount(); ++row)
+    if (names.contains(model->index(row, 0).data().toString())) {
+      selection->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      selection->setCurrentIndex(model->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+QTreeWidgetItem *TreeChild(QTreeWidgetItem *item, const QString &text) {
+  for (int i = 0; i < item->childCount(); ++i)
+    if (item->child(i)->text(0) == text)
+      return item->child(i);
+  return nullptr;
+}
+
+void ClickHeader(QTreeView *view, int section) {
+  QHeaderView *header = view->header();
+  const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(header->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(header->viewport(), &release);
+}
+
+int RunSaveToEnd(QDialog *dialog) {
+  auto *form = dynamic_cast<TISOSaveForm *>(dialog);
+  EXPECT_NE(form, nullptr);
+  if (form == nullptr)
+    return vcl::mrCancel;
+  while (!form->Finished)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  return form->GetModalResult();
+}
+
+// Source files on disk for the add commands.
+struct Sources {
+  ScratchDir dir;
+  Sources() {
+    std::filesystem::create_directories(dir / "tree/sub");
+    WriteWholeFile(dir / "alpha.txt", "alpha\n");
+    WriteWholeFile(dir / "beta.bin", std::string(3000, 'b'));
+    WriteWholeFile(dir / "gamma.txt", "gamma\n");
+    WriteWholeFile(dir / "tree/sub/deep.txt", "deep\n");
+    WriteWholeFile(dir / "big.bin", std::string(1600000, 'x'));
+  }
+  QString Path(const char *name) const { return QString::fromStdString(dir / name); }
+};
+
+TEST(DiskImageMode, OpenedFromFileOpenShowsTheFloppy) {
+  RequirePeers();
+  ScratchDir dir;
+  const std::string image = MakePeerFloppy(dir);
+  MainWindowHarness h;
+  h.Ui.FileAnswers = {QString::fromStdString(image)};
+  h.Form->Open1->trigger();
+  EXPECT_EQ(h.Form->GetImageMode(), 1);
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  EXPECT_TRUE(h.Form->ISOPageGroup->isHidden());
+  EXPECT_FALSE(h.Form->DIPageGroup->isHidden());
+  EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+  EXPECT_TRUE(h.Form->RecentFiles.contains(QString::fromStdString(image)));
+  QTreeWidgetItem *root = h.Form->DITreeView->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), "PEERDISK");
+  EXPECT_EQ(TreeTexts(root), QStringList{"Docs"});
+  EXPECT_EQ(ListNames(*h.Form), (QStringList{"Docs", "Long File Name.html", "readme.txt"}));
+  EXPECT_EQ(h.Form->fcLabel1->text(), "Max. 1,424K");
+  EXPECT_EQ(h.Form->CapabilityLabel->text(), "Total Size: 5K");
+  EXPECT_EQ(h.Form->StatusPanels[2]->text(), "Total 3 files");
+  // The rows' columns: size with separators, type, time.
+  QAbstractItemModel *model = h.Form->DIListView->model();
+  EXPECT_EQ(model->index(1, 1).data().toString(), "3,000");
+  EXPECT_EQ(model->index(0, 2).data().toString(), "Directory");
+  EXPECT_FALSE(model->index(2, 3).data().toString().isEmpty());
+  // Folders open by a double click's command and Up goes back.
+  SelectNames(*h.Form, {"Docs"});
+  h.Form->DIViewItem->trigger();
+  EXPECT_EQ(ListNames(*h.Form), QStringList{"NOTE.TXT"});
+  h.Form->DIUpBtn->click();
+  EXPECT_EQ(ListNames(*h.Form).size(), 3);
+}
+
+TEST(DiskImageMode, NotAFloppyStillSaysSo) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "junk.img", std::string(5000, 'j'));
+  MainWindowHarness h;
+  h.Ui.FileAnswers = {QString::fromStdString(dir / "junk.img")};
+  h.Form->Open1->trigger();
+  EXPECT_EQ(h.Form->GetImageMode(), 0);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+}
+
+TEST(DiskImageMode, CommandLineExplorerAndReopenOpenFloppies) {
+  RequirePeers();
+  ScratchDir dir;
+  const std::string image = MakePeerFloppy(dir);
+  const QString path = QString::fromStdString(image);
+  {
+    MainWindowHarness h;
+    h.Form->RunCommandLine({"OrvekISO", path});
+    EXPECT_EQ(h.Form->GetImageMode(), 1);
+  }
+  {
+    MainWindowHarness h;
+    EXPECT_TRUE(h.Form->ExploreShellList_oldDblClickOpen(path));
+    EXPECT_EQ(h.Form->GetImageMode(), 1);
+    // Back to a data image, then the Reopen list brings the floppy back.
+    h.Form->New2->trigger();
+    EXPECT_EQ(h.Form->GetImageMode(), 0);
+    h.Form->RebuildReopenMenu();
+    QAction *entry = nullptr;
+    for (QAction *action : h.Form->Reopen1->actions())
+      if (action->text().contains(path))
+        entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(h.Form->GetImageMode(), 1);
+    EXPECT_EQ(ListNames(*h.Form).size(), 3);
+  }
+}
+
+TEST(DiskImageMode, ModeSwitchesShowAndHideTheirParts) {
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  struct Case {
+    int mode;
+    bool isoPage, diPage, burnButton;
+    int readBack;
+  };
+  const Case cases[] = {
+      {1, false, true, false, 1}, {0, true, false, true, 0}, {1, false, true, false, 1}, {2, true, false, false, 0},
+      {1, false, true, false, 1}, {3, true, false, false, 0}, {1, false, true, false, 1}, {4, false, false, false, 4},
+      {1, false, true, false, 1}, {5, true, false, true, 0},  {1, false, true, false, 1}, {0, true, false, true, 0},
+      {2, true, false, false, 0}, {0, true, false, true, 0}, {4, false, false, false, 4}, {0, true, false, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    f.SetImageMode(c.mode);
+    EXPECT_EQ(!f.ISOPageGroup->isHidden(), c.isoPage);
+    EXPECT_EQ(!f.DIPageGroup->isHidden(), c.diPage);
+    EXPECT_EQ(f.BurnCurrentButton != nullptr, c.burnButton);
+    // The audio panel is built by the audio mode; while it is missing the
+    // mode reads back as 0.
+    EXPECT_EQ(f.GetImageMode(), c.mode == 4 && f.AudioGroup == nullptr ? 0 : c.readBack);
+    if (c.mode == 2 || c.mode == 3 || c.mode == 5) {
+      EXPECT_FALSE(f.BootImager->pixmap().isNull());
+    }
+  }
+}
+
+TEST(DiskImageMode, NewDiskImageItemsMakeTheirSizes) {
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  const std::pair<QAction *, uint16_t> items[] = {
+      {f.N144MB1, 2880}, {f.N288MB1, 5760}, {f.N12MB1, 2400}, {f.N760KB1, 1440}, {f.N31, 720}};
+  ASSERT_TRUE(f.New1->actions().contains(f.DiskImage1->menuAction()));
+  for (const auto &[item, sectors] : items) {
+    SCOPED_TRACE(sectors);
+    item->trigger();
+    ASSERT_NE(f.DiskImageControl, nullptr);
+    EXPECT_EQ(f.DiskImageControl->TotalSectors16, sectors);
+    EXPECT_EQ(f.GetImageMode(), 1);
+    EXPECT_EQ(f.windowTitle(), "Orvek ISO Maker - New Disk image file");
+    EXPECT_TRUE(ListNames(f).isEmpty());
+  }
+  EXPECT_EQ(f.fcLabel1->text(), "Max. 356K");
+}
+
+// A new floppy edited through the views and keys, saved by Save (which asks
+// for a name), and read back by the peers.
+TEST(DiskImageMode, EditedThroughTheViewsAndSavedForThePeers) {
+  RequirePeers();
+  Sources src;
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  f.N144MB1->trigger();
+
+  // Add Files: three files; then a clash answered No keeps the old one,
+  // Cancel ends the command at once.
+  h.Ui.FileAnswers = {src.Path("alpha.txt") + "\n" + src.Path("beta.bin") + "\n" + src.Path("gamma.txt")};
+  f.AddDIFileBtn->click();
+  EXPECT_EQ(ListNames(f), (QStringList{"alpha.txt", "beta.bin", "gamma.txt"}));
+  EXPECT_EQ(f.CapabilityLabel->text(), "Total Size: 5K");
+  WriteWholeFile(src.dir / "alpha.txt", "changed\n");
+  h.Ui.FileAnswers = {src.Path("alpha.txt") + "\n" + src.Path("gamma.txt")};
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrNo); }, [](QDialog *) { return int(vcl::mrCancel); }};
+  f.DIAddFilesItem->trigger();
+  ASSERT_EQ(h.Ui.Modals.size(), 2u);
+  EXPECT_EQ(h.Ui.Modals[0].Name, "ISOOWQueryForm");
+  EXPECT_EQ(ListNames(f).size(), 3);
+  // Yes replaces.
+  h.Ui.FileAnswers = {src.Path("alpha.txt")};
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrYes); }};
+  f.DIAddFilesItem->trigger();
+  // The replaced file is added anew, behind the others, until the next sort.
+  EXPECT_EQ(ListNames(f), (QStringList{"beta.bin", "gamma.txt", "alpha.txt"}));
+
+  // Add directory, and a folder of an existing name refused.
+  h.Ui.FileAnswers = {src.Path("tree"), src.Path("tree")};
+  f.AddDIFolderBtn->click();
+  EXPECT_EQ(TreeTexts(f.DITreeView->topLevelItem(0)), QStringList{"tree"});
+  const size_t boxes = h.Ui.MessageBoxes.size();
+  f.AddDIFolderBtn->click();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "tree has already been existed!");
+
+  // New folder: its name goes into edit at once.
+  f.NewDIFolderBtn->click();
+  TypeIntoEditor(f.DIListView, "Made Here");
+  EXPECT_TRUE(ListNames(f).contains("Made Here"));
+  EXPECT_TRUE(TreeChild(f.DITreeView->topLevelItem(0), "Made Here"));
+
+  // F2 in the list renames; the row's own name in other case is a clash.
+  SelectNames(f, {"gamma.txt"});
+  f.DIListView->setFocus();
+  Key(f.DIListView, Qt::Key_F2);
+  TypeIntoEditor(f.DIListView, "GAMMA.TXT");
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "GAMMA.TXT has already been existed!");
+  EXPECT_TRUE(ListNames(f).contains("gamma.txt"));
+  SelectNames(f, {"gamma.txt"});
+  Key(f.DIListView, Qt::Key_F2);
+  TypeIntoEditor(f.DIListView, "lower.txt");
+  EXPECT_TRUE(ListNames(f).contains("lower.txt"));
+  // An empty name is refused.
+  SelectNames(f, {"lower.txt"});
+  Key(f.DIListView, Qt::Key_F2);
+  TypeIntoEditor(f.DIListView, "");
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Name can not be empty!");
+
+  // F2 in the tree: a 12-character name keeps its first 10.
+  QTreeWidgetItem *tree = TreeChild(f.DITreeView->topLevelItem(0), "tree");
+  ASSERT_NE(tree, nullptr);
+  f.DITreeView->setCurrentItem(tree);
+  Key(f.DITreeView, Qt::Key_F2);
+  TypeIntoEditor(f.DITreeView, "TwelveLetter");
+  EXPECT_EQ(tree->text(0), "TwelveLett");
+  // The root's name is the volume label.
+  f.DITreeView->setCurrentItem(f.DITreeView->topLevelItem(0));
+  f.DITreePopupMenuPopup();
+  EXPECT_FALSE(f.DITreeDeleteItem->isEnabled());
+  Key(f.DITreeView, Qt::Key_F2);
+  TypeIntoEditor(f.DITreeView, "MYFLOPPY");
+  EXPECT_STREQ(f.DiskImageControl->VolumeLabel.GetData(), "MYFLOPPY");
+
+  // Delete in the list, then Delete on a tree folder.
+  ASSERT_EQ(ListNames(f).size(), 5);
+  SelectNames(f, {"beta.bin"});
+  f.DIListView->setFocus();
+  Key(f.DIListView, Qt::Key_Delete);
+  EXPECT_FALSE(ListNames(f).contains("beta.bin"));
+  QTreeWidgetItem *made = TreeChild(f.DITreeView->topLevelItem(0), "Made Here");
+  ASSERT_NE(made, nullptr);
+  f.DITreeView->clearSelection();
+  f.DITreeView->setCurrentItem(made);
+  f.DITreePopupMenuPopup();
+  EXPECT_TRUE(f.DITreeDeleteItem->isEnabled());
+  Key(f.DITreeView, Qt::Key_Delete);
+  EXPECT_FALSE(TreeChild(f.DITreeView->topLevelItem(0), "Made Here"));
+
+  // Ctrl+A selects every row and sums them up.
+  f.DITreeView->setCurrentItem(f.DITreeView->topLevelItem(0));
+  Key(f.DIListView, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f.DIListView->selectionModel()->selectedRows().size(), 3);
+  EXPECT_EQ(f.StatusPanels[1]->text(), "3 files  14 bytes");
+
+  // Save asks for a name (a new image), writes through the save dialog,
+  // and the saved file is opened again.
+  const std::string saved = src.dir / "saved.ima";
+  h.Ui.FileAnswers = {QString::fromStdString(saved)};
+  h.Ui.ModalAnswers = {RunSaveToEnd};
+  f.Save1->trigger();
+  ASSERT_EQ(h.Ui.FileDialogs.back().Title, "Save disk image file");
+  EXPECT_EQ(h.Ui.FileDialogs.back().DefaultExt, "ima");
+  EXPECT_EQ(h.Ui.Modals.back().Name, "ISOSaveForm");
+  EXPECT_EQ(f.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
+  EXPECT_TRUE(FsckClean(saved));
+  EXPECT_EQ(PeerPaths(saved), (std::set<std::string>{"/alpha.txt", "/lower.txt", "/TwelveLett/", "/TwelveLett/sub/",
+                                                      "/TwelveLett/sub/deep.txt"}));
+  EXPECT_EQ(Mtools("mcopy", saved, "::/alpha.txt -"), "changed\n");
+  EXPECT_NE(Mtools("mlabel", saved, "-s ::").find("MYFLOPPY"), std::string::npos);
+  // An unchanged image: Save does nothing.
+  const size_t dialogs = h.Ui.FileDialogs.size();
+  f.Save1->trigger();
+  EXPECT_EQ(h.Ui.FileDialogs.size(), dialogs);
+  EXPECT_EQ(h.Ui.Modals.back().Name, "ISOSaveForm");
+}
+
+TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
+  RequirePeers();
+  ScratchDir dir;
+  const std::string image = MakePeerFloppy(dir);
+  std::set<std::string> expected = PeerPaths(image);
+  expected.insert("/added.txt");
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  h.Ui.FileAnswers = {QString::fromStdString(image)};
+  f.Open1->trigger();
+  WriteWholeFile(dir / "added.txt", "added\n");
+  h.Ui.FileAnswers = {QString::fromStdString(dir / "added.txt")};
+  f.DIAddFilesItem->trigger();
+  f.UpdateCapacityDisplay();
+  EXPECT_TRUE(f.windowTitle().endsWith("*"));
+  h.Ui.ModalAnswers = {RunSaveToEnd};
+  f.Save1->trigger();
+  EXPECT_TRUE(FsckClean(image));
+  std::set<std::string> paths = PeerPaths(image);
+  EXPECT_TRUE(paths.count("/readme.txt")); // still lower case
+  EXPECT_TRUE(paths.count("/Long File Name.html"));
+  EXPECT_TRUE(paths.count("/added.txt"));
+  EXPECT_EQ(paths, expected);
+  EXPECT_FALSE(f.DiskImageControl->Modified);
+}
+
+TEST(DiskImageMode, SaveAsFullDiskAndFailedSaveKeepTheImage) {
+  RequirePeers();
+  Sources src;
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  f.N31->trigger(); // 360 KB
+  h.Ui.FileAnswers = {src.Path("big.bin")};
+  f.DIAddFilesItem->trigger();
+  ASSERT_FALSE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, GetErrorMessage(DI_ERR_NO_SPACE));
+  EXPECT_TRUE(ListNames(f).isEmpty());
+  h.Ui.FileAnswers = {src.Path("alpha.txt")};
+  f.DIAddFilesItem->trigger();
+  // Save As into a folder that does not exist fails; the image stays as it was.
+  OrvekFATControl *edited = f.DiskImageControl;
+  h.Ui.FileAnswers = {src.Path("no/such/folder.ima")};
+  h.Ui.ModalAnswers = {RunSaveToEnd};
+  f.SaveAs1->trigger();
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+  EXPECT_EQ(f.DiskImageControl, edited);
+  EXPECT_TRUE(edited->Modified);
+  EXPECT_EQ(ListNames(f), QStringList{"alpha.txt"});
+  const std::string saved = src.dir / "small.ima";
+  h.Ui.FileAnswers = {QString::fromStdString(saved)};
+  h.Ui.ModalAnswers = {RunSaveToEnd};
+  f.SaveAs1->trigger();
+  EXPECT_TRUE(FsckClean(saved));
+  EXPECT_EQ(PeerPaths(saved), std::set<std::string>{"/alpha.txt"});
+  EXPECT_TRUE(f.RecentFiles.contains(QString::fromStdString(saved)));
+}
+
+TEST(DiskImageMode, ExtractViewSortFindAndPopups) {
+  RequirePeers();
+  ScratchDir dir;
+  const std::string image = MakePeerFloppy(dir);
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  h.Ui.FileAnswers = {QString::fromStdString(image)};
+  f.Open1->trigger();
+
+  // Extract the whole image through the extract dialogs.
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  WriteWholeFile(out + "/readme.txt", "the user's own\n");
+  h.Ui.ModalAnswers = {[&](QDialog *dialog) {
+                         auto *form = static_cast<TISOExtractForm *>(dialog);
+                         EXPECT_FALSE(form->SelRadioButton->isEnabled());
+                         form->SelectPathName(QString::fromStdString(out));
+                         form->FolderCheckBox->setChecked(false);
+                         return int(vcl::mrOk);
+                       },
+                       testsupport::WaitForModalResult};
+  f.DIExtractBtn->click();
+  ASSERT_EQ(h.Ui.Modals.size(), 2u);
+  EXPECT_EQ(h.Ui.Modals[1].Name, "ISOExtractNotifyForm");
+  EXPECT_EQ(ReadWholeFile(out + "/readme.txt"), "the user's own\n"); // no overwrite asked
+  EXPECT_EQ(ReadWholeFile(out + "/Long File Name.html"), std::string(3000, 'h'));
+  EXPECT_EQ(ReadWholeFile(out + "/Docs/NOTE.TXT"), "note\n");
+  // The tree's Extract takes the selected folder, overwriting.
+  const std::string out2 = dir / "out2";
+  std::filesystem::create_directory(out2);
+  f.DITreeView->setCurrentItem(TreeChild(f.DITreeView->topLevelItem(0), "Docs"));
+  h.Ui.ModalAnswers = {[&](QDialog *dialog) {
+                         auto *form = static_cast<TISOExtractForm *>(dialog);
+                         EXPECT_TRUE(form->SelRadioButton->isChecked());
+                         form->SelectPathName(QString::fromStdString(out2));
+                         form->OWCheckBox->setChecked(true);
+                         form->FolderCheckBox->setChecked(true);
+                         return int(vcl::mrOk);
+                       },
+                       testsupport::WaitForModalResult};
+  f.DITreeExtractItem->trigger();
+  EXPECT_EQ(ReadWholeFile(out2 + "/Docs/NOTE.TXT"), "note\n");
+  ASSERT_EQ(h.Ui.OpenedDocuments.size(), 1u); // the target folder, as asked
+  EXPECT_EQ(h.Ui.OpenedDocuments[0], QString::fromStdString(out2));
+  f.DIUpBtn->click();
+
+  // The popup's enabling rules.
+  f.DIListView->clearSelection();
+  f.DIViewPopupMenuPopup();
+  EXPECT_FALSE(f.DIViewItem->isEnabled());
+  EXPECT_FALSE(f.DIDeleteItem->isEnabled());
+  SelectNames(f, {"Docs"});
+  f.DIViewPopupMenuPopup();
+  EXPECT_TRUE(f.DIRenameItem->isEnabled());
+  EXPECT_FALSE(f.DIViewAsNotepadItem->isEnabled());
+  SelectNames(f, {"readme.txt"});
+  f.DIViewPopupMenuPopup();
+  EXPECT_TRUE(f.DIViewAsNotepadItem->isEnabled());
+
+  // View opens the file from the temp folder; the text viewer shows it.
+  f.DIViewItem->trigger();
+  ASSERT_EQ(h.Ui.OpenedDocuments.size(), 2u);
+  EXPECT_EQ(h.Ui.OpenedDocuments[1], QString::fromUtf8(f.TempFolder.GetData()) + "/readme.txt");
+  QString shown;
+  h.Ui.ModalAnswers = {[&](QDialog *dialog) {
+    shown = static_cast<TTextViewForm *>(dialog)->TextMemo->toPlainText();
+    return int(vcl::mrOk);
+  }};
+  f.DIViewAsNotepadItem->trigger();
+  EXPECT_EQ(h.Ui.Modals.back().Name, "TextViewForm");
+  EXPECT_EQ(shown, "read me\n");
+
+  // A click on the Name header sorts descending: files before folders.
+  ClickHeader(f.DIListView, 0);
+  EXPECT_EQ(ListNames(f), (QStringList{"readme.txt", "Long File Name.html", "Docs"}));
+  ClickHeader(f.DIListView, 0);
+  EXPECT_EQ(ListNames(f), (QStringList{"Docs", "Long File Name.html", "readme.txt"}));
+
+  // Typed letters find a row in any case, wrapping to the top.
+  f.DIListView->setFocus();
+  f.DIListView->setCurrentIndex(f.DIListView->model()->index(2, 0));
+  EXPECT_EQ(f.DIListViewDataFind("LO", 2, true), 1);
+  EXPECT_EQ(f.DIListViewDataFind("LO", 2, false), -1);
+  Key(f.DIListView, Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(f.DIListView->currentIndex().row(), 0);
+
+  // Ctrl+A while a name is being edited selects nothing.
+  SelectNames(f, {"readme.txt"});
+  Key(f.DIListView, Qt::Key_F2);
+  f.DIListView->clearSelection();
+  f.DISelAllItemClick();
+  EXPECT_TRUE(f.DIListView->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST(DiskImageMode, ClosingWithUnsavedChangesAsksFirst) {
+  Sources src;
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  f.N144MB1->trigger();
+  h.Ui.FileAnswers = {src.Path("alpha.txt")};
+  f.DIAddFilesItem->trigger();
+  h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
+  EXPECT_FALSE(f.CloseQuery());
+  ASSERT_FALSE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Do you want to save new image file?");
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "Query");
+  h.Ui.MessageBoxAnswers = {vcl::IDNO};
+  EXPECT_TRUE(f.CloseQuery());
+}
+
+} // namespace
