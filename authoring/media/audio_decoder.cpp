@@ -48,6 +48,8 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
   }
   long flags = MPG123_GAPLESS | MPG123_QUIET | (channelMode == kDecoderStereo ? MPG123_FORCE_STEREO : 0);
   mpg123_param(handle_, MPG123_FLAGS, flags, 0.0);
+  if (OutputRate > 0)
+    mpg123_param(handle_, MPG123_FORCE_RATE, OutputRate, 0.0);
   // Every rate the decoder knows, 16-bit only, so it never converts the
   // sample format behind our back.
   mpg123_format_none(handle_);
@@ -81,7 +83,9 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
   }
   channels_ = foundChannels;
   length_ = int64_t(samples) * channels_ * 2;
-  rate = int32_t(foundRate);
+  // With a forced output rate the format reports that; the stream's own
+  // rate is in the frame information.
+  rate = OutputRate > 0 ? int32_t(info.rate) : int32_t(foundRate);
   stereo = info.mode == MPG123_M_MONO ? 0 : 1;
   position_ = 0;
   framesEnded_ = false;

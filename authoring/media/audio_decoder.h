@@ -30,6 +30,9 @@ public:
   int64_t seek(int64_t pos) override;
   int64_t control(int code) override;
 
+  // Set before open: the PCM is resampled to this rate (0: the stream's
+  // own). open still reports the stream's own rate.
+  int32_t OutputRate = 0;
   // Channels of the PCM read from the decoder (after a forced stereo: 2).
   int OutputChannels() const { return channels_; }
   // Why the last open failed, for messages.

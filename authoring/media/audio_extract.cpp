@@ -7,7 +7,10 @@
 #include "platform/byte_order.h"
 #include "lame_stream.h"
 #include "platform/file.h"
+#include "platform/work_file.h"
 
+#include "audio_control.h"
+#include "engine/image/raw_file.h"
 #include "wave_header.h"
 
 namespace {
@@ -16,11 +19,22 @@ constexpr int32_t kPieceSectors = 100;
 
 bool WriteAll(platform::File &file, const void *bytes, size_t count) { return file.Write(bytes, count) == count; }
 
+// The file a track's sound is read from: the track's own file, or the data
+// file of the image it belongs to.
+platform::FileIdentity SourceIdentity(const TOrvekAudioTrack &track) {
+  if (track.SourceKind == AUDIO_SOURCE_FILE)
+    return platform::IdentityOf(track.Path.GetData());
+  struct stat info;
+  if (track.Owner && track.Owner->ImageFile && fstat(track.Owner->ImageFile->Descriptor(), &info) == 0)
+    return platform::FileIdentity{uint64_t(info.st_dev), uint64_t(info.st_ino), true};
+  return {};
+}
+
 } // namespace
 
 bool TOrvekAudioTrack::OpenExtractTarget(const char *folder, const char *extension, int overwrite,
-                                         AudioExtractProgressCallback progress, uintptr_t user, platform::File &file,
-                                         int &result) {
+                                         AudioExtractProgressCallback progress, uintptr_t user,
+                                         platform::WorkFile &file, int &result) {
   if (progress)
     progress(user, this, 0);
   result = 0;
@@ -31,14 +45,21 @@ bool TOrvekAudioTrack::OpenExtractTarget(const char *folder, const char *extensi
   // lstat: a symlink at the target is a name to replace, never followed.
   struct stat info;
   if (lstat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || (overwrite && !platform::RemoveFile(path))) {
+    if (S_ISDIR(info.st_mode)) {
       result = 1;
       return false;
     }
     if (!overwrite)
       return false;
+    // Replacing the file the sound comes from would lose the track itself.
+    if (S_ISREG(info.st_mode) && platform::IdentityOf(path) == SourceIdentity(*this)) {
+      result = 1;
+      return false;
+    }
   }
-  if (!file.Open(path, platform::OpenMode::CreateNew)) {
+  // Written beside the target and put in its place when complete, so a
+  // failed or killed extraction leaves the old file or none.
+  if (!file.Create(path)) {
     result = 1;
     return false;
   }
@@ -51,16 +72,17 @@ int TOrvekAudioTrack::ExtractToWAV(const char *folder, int overwrite, AudioExtra
   // The header's sizes are 32-bit.
   if (uint64_t(data) * kCdDaSectorBytes + 36 > UINT32_MAX)
     return 1;
-  platform::File file;
+  platform::WorkFile work;
   int result = 0;
-  if (!OpenExtractTarget(folder, ".wav", overwrite, progress, user, file, result))
+  if (!OpenExtractTarget(folder, ".wav", overwrite, progress, user, work, result))
     return result;
+  platform::File &file = work.Handle();
   uint8_t header[44];
   MakeWaveHeader(header, uint32_t(data) * kCdDaSectorBytes);
   if (!WriteAll(file, header, sizeof header))
     return 1;
   if (data == 0)
-    return 0;
+    return work.PutInPlace() ? 0 : 1;
   if (OpenSource() != 0)
     return 1;
   std::vector<uint8_t> buffer(size_t(kPieceSectors) * kCdDaSectorBytes);
@@ -75,15 +97,16 @@ int TOrvekAudioTrack::ExtractToWAV(const char *folder, int overwrite, AudioExtra
       progress(user, this, uint64_t(done));
   }
   CloseSource();
-  return result;
+  return result == 0 && work.PutInPlace() ? 0 : 1;
 }
 
 int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtractProgressCallback progress,
                                    uintptr_t user) {
-  platform::File file;
+  platform::WorkFile work;
   int result = 0;
-  if (!OpenExtractTarget(folder, ".mp3", overwrite, progress, user, file, result))
+  if (!OpenExtractTarget(folder, ".mp3", overwrite, progress, user, work, result))
     return result;
+  platform::File &file = work.Handle();
   BE_CONFIG config;
   uint32_t samples = 0, outputBytes = 0;
   LameStream *stream = nullptr;
@@ -96,8 +119,8 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
   std::vector<int16_t> pcm((4 * (chunk + piece)) / 2);
   auto *bytes = reinterpret_cast<uint8_t *>(pcm.data());
   uint32_t written = 0;
-  auto encode = [&](const uint8_t *at) {
-    return beEncodeChunk(stream, uint32_t(chunk / 2), reinterpret_cast<const int16_t *>(at), output.data(),
+  auto encode = [&](const uint8_t *at, size_t count) {
+    return beEncodeChunk(stream, uint32_t(count / 2), reinterpret_cast<const int16_t *>(at), output.data(),
                          written) == 0 &&
            WriteAll(file, output.data(), written);
   };
@@ -116,13 +139,13 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
     done += got;
     size_t filled = carried + size_t(got) * kCdDaSectorBytes, at = 0;
     for (; result == 0 && filled - at >= chunk; at += chunk)
-      if (!encode(bytes + at))
+      if (!encode(bytes + at, chunk))
         result = 1;
     carried = filled - at;
+    // The last samples go in as a short chunk rather than padded with
+    // silence: the Info frame then counts exactly the track's samples.
     if (carried > 0 && done >= data && result == 0) {
-      // The last samples are kept: the chunk is filled up with silence.
-      std::memset(bytes + at + carried, 0, chunk - carried);
-      if (!encode(bytes + at))
+      if (!encode(bytes + at, carried))
         result = 1;
       carried = 0;
     }
@@ -132,7 +155,12 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
   }
   if (result == 0 && (beDeinitStream(stream, output.data(), written) != 0 || !WriteAll(file, output.data(), written)))
     result = 1;
+  // The stream began with a placeholder of the Info frame; the finished one
+  // goes over it.
+  if (result == 0 && (beGetInfoFrame(stream, output.data(), uint32_t(output.size()), written) != 0 ||
+                      file.WriteAt(0, output.data(), written) != written))
+    result = 1;
   CloseSource();
   beCloseStream(stream);
-  return result;
+  return result == 0 && work.PutInPlace() ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "audio_control.h"
-#include "engine/image/raw_file.h"
+#include "platform/work_file.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ std::string CueTime(uint64_t sectors) {
 std::string BinPathForCue(const std::string &cuePath) {
   const size_t slash = cuePath.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  // The last '.': "Show.part1.cue" goes with "Show.part1.bin", not with
-  // another image's "Show.bin".
+  // The last dot: "Mix.A.cue" and "Mix.B.cue" get BINs of their own.
   const size_t dot = cuePath.rfind('.');
-  if (dot == std::string::npos || dot < nameStart)
-    return cuePath + ".bin";
-  return cuePath.substr(0, dot) + ".bin";
+  return cuePath.substr(0, dot == std::string::npos || dot < nameStart ? cuePath.size() : dot) + ".bin";
 }
 
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName) {
@@ -51,8 +48,11 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
   // "x.bin" as the sheet's name would have the sheet overwrite the data.
   if (bin == cue)
     return 1;
-  OrvekRAWFile *file = OpenRawFile(bin.c_str(), "wb");
-  if (!file)
+  // Both files are built beside their targets and put in place at the end:
+  // the tracks may be read from the very BIN being replaced.
+  platform::RemoveStaleWorkFilesBeside(bin);
+  platform::WorkFile binWork, cueWork;
+  if (!binWork.Create(bin) || !cueWork.Create(cue))
     return 1;
   if (progress)
     progress(this, user, 1, 0, TotalSectors);
@@ -69,21 +69,16 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
     filled += size_t(k) * kCdDaSectorBytes;
     done += uint32_t(k);
     if (filled == buffer.size() || done == TotalSectors) {
-      ok = WriteRawFile(buffer.data(), 1, filled, file) == filled;
+      ok = binWork.Handle().Write(buffer.data(), filled) == filled;
       filled = 0;
     }
     if (progress)
       progress(this, user, 1, done, TotalSectors);
   }
-  CloseRawFile(file);
-  if (!ok)
-    return 1;
-  OrvekRAWFile *sheetFile = OpenRawFile(cue.c_str(), "wb");
-  if (!sheetFile)
-    return 1;
   const size_t slash = bin.rfind('/');
   const std::string sheet = AudioCueSheet(*this, slash == std::string::npos ? bin : bin.substr(slash + 1));
-  ok = WriteRawFile(sheet.data(), 1, sheet.size(), sheetFile) == sheet.size();
-  CloseRawFile(sheetFile);
+  ok = ok && cueWork.Handle().Write(sheet.data(), sheet.size()) == sheet.size();
+  // The BIN first: a sheet in place always names a complete BIN.
+  ok = ok && binWork.PutInPlace() && cueWork.PutInPlace();
   return ok ? 0 : 1;
 }

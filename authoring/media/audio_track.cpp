@@ -46,14 +46,15 @@ int TOrvekAudioTrack::SetSourceFile(const char *path) {
       RefusalText = "neither a WAV file nor MPEG audio";
       return 1;
     }
-    if (probe.SampleRate != 44100) {
+    if (probe.SampleRate < kMinMpegSampleRate) {
       RefusalText = "MPEG audio of " + std::to_string(probe.SampleRate) +
-                    " Hz: an audio CD track needs 44100 Hz; convert the file first";
+                    " Hz: an audio CD track needs at least 40000 Hz";
       return 1;
     }
     sound = probe.control(kStreamLengthControl);
   }
-  const int64_t sectors = sound / kCdDaSectorBytes;
+  // A last partial sector is kept, filled up with silence.
+  const int64_t sectors = (sound + kCdDaSectorBytes - 1) / kCdDaSectorBytes;
   if (sectors + Pause > INT32_MAX / 2) {
     RefusalText = "too long for an audio CD";
     return 1;
@@ -91,7 +92,7 @@ int TOrvekAudioTrack::OpenSource() {
   if (StartsAsRiff(Path.GetData()))
     return 1;
   auto *decoder = new mp3binfile();
-  if (decoder->open(Path.GetData()) != 0 || decoder->SampleRate != 44100) {
+  if (decoder->open(Path.GetData()) != 0 || decoder->SampleRate < kMinMpegSampleRate) {
     delete decoder;
     return 1;
   }

@@ -11,8 +11,13 @@
 class TOrvekAudioControl;
 class TOrvekAudioTrack;
 class binfile;
+namespace platform {
+class WorkFile;
+}
 
 inline constexpr int kCdDaSectorBytes = 2352;
+// MPEG audio below this rate is not taken as a track.
+inline constexpr int32_t kMinMpegSampleRate = 40000;
 
 // Progress of an extraction: done is 0 when a track starts, then the data
 // sectors written so far.
@@ -30,8 +35,8 @@ public:
   TOrvekAudioTrack(const TOrvekAudioTrack &) = delete;
   TOrvekAudioTrack &operator=(const TOrvekAudioTrack &) = delete;
 
-  // Makes this a file track of path: a WAV of CD audio, else an MP3 of
-  // 44100 Hz. 0 done; 1 refused (RefusalText says why).
+  // Makes this a file track of path: a WAV of CD audio, else an MP3 of at
+  // least 40000 Hz (decoded at 44100 Hz). 0 done; 1 refused (RefusalText says why).
   int SetSourceFile(const char *path);
   // Makes this track number of the owner's image: count data sectors from
   // start. 0, or 1 without an owner.
@@ -46,9 +51,12 @@ public:
   void CloseSource();
   // Writes folder/<title>.wav (the data sectors, without the pause). 0 done
   // (also when the file exists and overwrite is false: it is kept); 1 the
-  // target is a folder, cannot be made, or the source fails.
+  // target is a folder or the track's own source file, cannot be made, or
+  // the source fails. The file is put in place only when complete.
   int ExtractToWAV(const char *folder, int overwrite, AudioExtractProgressCallback progress, uintptr_t user);
-  // The same as folder/<title>.mp3, 44100 Hz joint stereo 192 kbit/s.
+  // The same as folder/<title>.mp3, 44100 Hz joint stereo 192 kbit/s, with
+  // an Info frame in front that tells decoders the encoder's delay and
+  // padding, so they give back exactly the track's samples.
   int ExtractToMP3(const char *folder, int overwrite, AudioExtractProgressCallback progress, uintptr_t user);
 
   // Sectors of sound before the pause.
@@ -67,12 +75,13 @@ public:
   std::string RefusalText;                 // why SetSourceFile refused
 
 private:
-  // Reports the start of an extraction and creates folder/<stem><extension>
-  // in file (an existing file or symlink there is removed first when
-  // overwrite is set, and kept otherwise). False when nothing is to be
-  // written; result is then the extraction's result (0 kept, 1 failure).
+  // Reports the start of an extraction and makes the work file of
+  // folder/<stem><extension> (an existing file or symlink there is replaced
+  // when overwrite is set, and kept otherwise; the track's own source is
+  // never a target). False when nothing is to be written; result is then
+  // the extraction's result (0 kept, 1 failure).
   bool OpenExtractTarget(const char *folder, const char *extension, int overwrite,
-                         AudioExtractProgressCallback progress, uintptr_t user, platform::File &file, int &result);
+                         AudioExtractProgressCallback progress, uintptr_t user, platform::WorkFile &file, int &result);
 };
 
 // The file name an extraction makes of a title: the title cut at its first

@@ -28,8 +28,9 @@ int beInitStream(const BE_CONFIG &config, uint32_t &samples, uint32_t &outputByt
   lame_set_original(flags, config.Original ? 1 : 0);
   lame_set_extension(flags, config.Private ? 1 : 0);
   lame_set_error_protection(flags, config.Crc ? 1 : 0);
-  // The file holds the frames alone: no Xing/Info frame in front, no tags.
-  lame_set_bWriteVbrTag(flags, 0);
+  // An Info frame in front carries the encoder delay and padding, which
+  // decoders cut so the samples come back exactly; no ID3 tags.
+  lame_set_bWriteVbrTag(flags, 1);
   if (config.MpegVersion != 1 || config.SampleRate < 32000 || lame_init_params(flags) < 0) {
     lame_close(flags);
     return 1;
@@ -58,6 +59,17 @@ int beDeinitStream(LameStream *stream, uint8_t *output, uint32_t &written) {
     return 1;
   const int made = lame_encode_flush(stream->flags, output, int(stream->outputBytes));
   if (made < 0)
+    return 1;
+  written = uint32_t(made);
+  return 0;
+}
+
+int beGetInfoFrame(LameStream *stream, uint8_t *output, uint32_t size, uint32_t &written) {
+  written = 0;
+  if (!stream)
+    return 1;
+  const size_t made = lame_get_lametag_frame(stream->flags, output, size);
+  if (made == 0 || made > size)
     return 1;
   written = uint32_t(made);
   return 0;

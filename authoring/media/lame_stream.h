@@ -7,7 +7,7 @@
 // Encoder settings. Only what extraction sets is here; the defaults are the
 // extraction's settings: 44100 Hz in, no resampling, joint stereo, constant
 // 192 kbit/s, the high-quality preset, MPEG-1, original flag, no CRC, no
-// private bit, no tag and no Info frame.
+// private bit, no tag; an Info frame (see beGetInfoFrame).
 struct BE_CONFIG {
   uint32_t SampleRate = 44100;
   uint32_t ResampleRate = 0;  // 0: as the input
@@ -35,5 +35,8 @@ int beInitStream(const BE_CONFIG &config, uint32_t &samples, uint32_t &outputByt
 int beEncodeChunk(LameStream *stream, uint32_t count, const int16_t *pcm, uint8_t *output, uint32_t &written);
 // Flushes the last frames into output. 0 done, 1 failure.
 int beDeinitStream(LameStream *stream, uint8_t *output, uint32_t &written);
+// After the flush: the finished Info frame (encoder delay, padding, length)
+// that replaces the placeholder frame the stream began with. 0 done, 1 none.
+int beGetInfoFrame(LameStream *stream, uint8_t *output, uint32_t size, uint32_t &written);
 // Frees the stream; nothing for null.
 void beCloseStream(LameStream *stream);

@@ -54,5 +54,7 @@ int mp3binfile::open(const std::string &path) {
   Window = new wavebinfile();
   if (const int result = Window->open(path, start, length < 0 ? 0 : length, kStreamReadOnly); result != 0)
     return result;
+  // Audio CD tracks play at 44100 Hz: other rates are resampled.
+  OutputRate = 44100;
   return ampegdecoder::open(Window, kDecoderOutput16Bit, 0, kDecoderStereo, SampleRate, Stereo);
 }

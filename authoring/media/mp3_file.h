@@ -2,8 +2,9 @@
 // mp3binfile: an MP3 file decoded to PCM. The frames are read through a
 // window that leaves out a leading ID3v2 tag and a trailing ID3v1 tag.
 // Mono streams are given as stereo (both channels equal), so every MP3
-// decodes to what an audio CD track holds except for its sample rate, which
-// the audio CD model checks.
+// decodes to what an audio CD track holds: other rates are resampled to
+// 44100 Hz, and SampleRate tells the stream's own rate, which the audio CD
+// model checks.
 #include <cstdint>
 #include <string>
 

@@ -11,6 +11,8 @@ bool IsIdentifierChar(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+} // namespace
+
 int HexDigitValue(char c) {
   if (IsDigit(c))
     return c - '0';
@@ -20,6 +22,8 @@ int HexDigitValue(char c) {
     return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 // Appends to a bounded, always-terminated destination and remembers whether
 // anything had to be dropped.

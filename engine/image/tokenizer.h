@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The value of a hexadecimal digit (either case); -1 for another character.
+int HexDigitValue(char c);
+
 // Advances pos over blanks and tabs.
 void SkipSpaces(const char *text, size_t &pos);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "authoring/media/Torvekaudioimage.h"
@@ -32,10 +33,10 @@ std::string ReadDisc(TOrvekAudioControl &control) {
   return disc;
 }
 
-// The sound of a track as the model holds it: whole sectors of its PCM,
-// then the pause.
+// The sound of a track as the model holds it: its PCM, the last sector
+// filled up with silence, then the pause.
 std::string TrackSound(const std::string &pcm, int pause = 150) {
-  return pcm.substr(0, pcm.size() / kSector * kSector) + Silence(size_t(pause) * kSector);
+  return pcm + Silence((kSector - pcm.size() % kSector) % kSector + size_t(pause) * kSector);
 }
 
 // The track-table formats the audio model opens images of, CUE first.
@@ -88,8 +89,10 @@ TEST(AudioCdModel, CueSheetPlacesEachTrackBehindTheLastOnesPause) {
   EXPECT_EQ(AudioCueSheet(control, "party.bin"), "FILE \"party.bin\" BINARY\r\nREM SESSION 01\r\n"
                                                   "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
                                                   "   TRACK 02 AUDIO\r\n      INDEX 01 03:02:00\r\n");
+  // Cut at the last dot, so two sheets of one stem keep their own BINs.
   EXPECT_EQ(BinPathForCue("/a/b.c/party.mix.cue"), "/a/b.c/party.mix.bin");
-  EXPECT_EQ(BinPathForCue("/a/b.c/party"), "/a/b.c/party.bin");
+  EXPECT_EQ(BinPathForCue("/a/Mix.A.cue"), "/a/Mix.A.bin");
+  EXPECT_EQ(BinPathForCue("/a.b/party"), "/a.b/party.bin");
   EXPECT_EQ(BinPathForCue("/a/party"), "/a/party.bin");
 }
 
@@ -114,16 +117,15 @@ TEST(AudioCdModel, SavedImageSplitsWithBchunkAndReopensAlike) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), control.TotalSectors);
   const std::string bin = ReadWholeFile(dir / "party.mix.bin");
-  EXPECT_EQ(bin, sounds[0] + sounds[1] + sounds[2]);
+  EXPECT_TRUE(bin == sounds[0] + sounds[1] + sounds[2]);
   EXPECT_NE(ReadWholeFile(cue).find("FILE \"party.mix.bin\" BINARY\r\n"), std::string::npos);
 
   // bchunk cuts one WAV per track at the INDEX 01 times.
   RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w party.mix.bin party.mix.cue split");
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(WavData(ReadWholeFile(dir / ("split0" + std::to_string(i + 1) + ".wav"))), sounds[size_t(i)]) << i;
+    EXPECT_TRUE(WavData(ReadWholeFile(dir / ("split0" + std::to_string(i + 1) + ".wav"))) == sounds[size_t(i)]) << i;
 
-  // cd-info sees three audio tracks where the lengths put them (libcdio
-  // finds the data file under the sheet's own name).
+  // cd-info sees three audio tracks where the lengths put them.
   const std::string info = RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(cue));
   uint32_t start = 0;
   for (int i = 0; i < 3; ++i) {
@@ -285,7 +287,9 @@ TEST(AudioTrackExtraction, WritesTheTracksPcmAsWavAndMp3) {
   std::filesystem::create_directory(out);
   ASSERT_EQ(track.ExtractToWAV(out.c_str(), 0, onProgress, uintptr_t(&seen)), 0);
   const std::string wav = ReadWholeFile(out + "/song.wav");
-  const std::string data = pcm.substr(0, pcm.size() / kSector * kSector);
+  // The last partial sector comes back filled up with silence.
+  const std::string data = TrackSound(pcm, 0);
+  EXPECT_EQ(data.size() % kSector, 0u);
   EXPECT_EQ(wav.size(), 44 + data.size());
   EXPECT_EQ(WavData(wav), data);
   ASSERT_GE(seen.size(), 2u);
@@ -301,19 +305,17 @@ TEST(AudioTrackExtraction, WritesTheTracksPcmAsWavAndMp3) {
   ASSERT_GT(mp3.size(), 1000u);
   EXPECT_NE(mp3.substr(0, 3), "ID3");
   EXPECT_NE(mp3.substr(mp3.size() - 128, 3), "TAG");
-  EXPECT_EQ(mp3.substr(0, 200).find("Info"), std::string::npos);
-  EXPECT_EQ(mp3.substr(0, 200).find("Xing"), std::string::npos);
+  // The Info frame in front tells decoders the encoder's delay and padding.
+  EXPECT_NE(mp3.substr(0, 200).find("Info"), std::string::npos);
   const std::string probe = RunPeer("ffprobe -v error -show_streams -show_format " + ShellQuote(out + "/song.mp3"));
   EXPECT_NE(probe.find("sample_rate=44100"), std::string::npos) << probe;
   EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
   EXPECT_NE(probe.find("bit_rate=192000"), std::string::npos) << probe;
-  EXPECT_EQ(probe.find("TAG:"), std::string::npos) << probe;
+  EXPECT_EQ(probe.find("TAG:title"), std::string::npos) << probe;
   RunPeer("mpg123 -q -w " + ShellQuote(dir / "back.wav") + " " + ShellQuote(out + "/song.mp3"));
   const std::string back = WavData(ReadWholeFile(dir / "back.wav"));
-  // The encoder's delay and the zero-padded last chunk lengthen the sound a
-  // little; nothing is lost.
-  EXPECT_GE(back.size(), data.size());
-  EXPECT_LT(back.size(), data.size() + 4 * 4608);
+  // A gapless decode gives exactly the track's samples back.
+  EXPECT_EQ(back.size(), data.size());
 
   // An existing target without overwrite is kept; a folder target fails.
   WriteWholeFile(out + "/song.wav", "keep");
@@ -332,15 +334,39 @@ TEST(AudioTrackExtraction, WritesTheTracksPcmAsWavAndMp3) {
   EXPECT_EQ(WavData(ReadWholeFile(out + "/sub/song.wav")), data);
 }
 
+TEST(AudioTrackExtraction, NeverReplacesTheTracksOwnSource) {
+  ScratchDir dir;
+  const std::string wav = PcmWav(TonePcm(1775));
+  WriteWholeFile(dir / "tune.wav", wav);
+  TOrvekAudioControl control;
+  ASSERT_EQ(control.AddTrackFile((dir / "tune.wav").c_str()), 0);
+  // Into its own folder, and through another name of the same file.
+  EXPECT_EQ(control.Tracks[0]->ExtractToWAV(dir.path().c_str(), 1, nullptr, 0), 1);
+  std::filesystem::create_directory(dir / "other");
+  std::filesystem::create_hard_link(dir / "tune.wav", dir / "other/tune.wav");
+  EXPECT_EQ(control.Tracks[0]->ExtractToWAV((dir / "other").c_str(), 1, nullptr, 0), 1);
+  EXPECT_TRUE(ReadWholeFile(dir / "tune.wav") == wav);
+  // An image's tracks never replace the image's BIN either.
+  ASSERT_EQ(control.SaveImage((dir / "Track.cue").c_str(), nullptr, nullptr), 0);
+  const std::string bin = ReadWholeFile(dir / "Track.bin");
+  TOrvekAudioControl image;
+  ASSERT_EQ(image.OpenImage((dir / "Track.cue").c_str()), 0);
+  EXPECT_EQ(image.Tracks[0]->ExtractToMP3(dir.path().c_str(), 1, nullptr, 0), 0);
+  std::filesystem::rename(dir / "Track.bin", dir / "Track 1.wav");
+  EXPECT_EQ(image.Tracks[0]->ExtractToWAV(dir.path().c_str(), 1, nullptr, 0), 1);
+  EXPECT_TRUE(ReadWholeFile(dir / "Track 1.wav") == bin);
+}
+
 TEST(AudioTrackExtraction, EmptyTrackGivesAHeaderOnlyWav) {
   ScratchDir dir;
-  WriteWholeFile(dir / "empty.wav", PcmWav(TonePcm(100)));
   TOrvekAudioControl control;
-  ASSERT_EQ(control.AddTrackFile((dir / "empty.wav").c_str()), 0);
-  ASSERT_EQ(control.Tracks[0]->DataSectors(), 0);
-  ASSERT_EQ(control.Tracks[0]->ExtractToWAV(dir.path().c_str(), 1, nullptr, 0), 0);
+  auto *track = new TOrvekAudioTrack(&control);
+  track->Title.Assign("empty.wav");
+  control.Tracks.Add(track);
+  ASSERT_EQ(track->DataSectors(), 0);
+  ASSERT_EQ(track->ExtractToWAV(dir.path().c_str(), 1, nullptr, 0), 0);
   EXPECT_EQ(ReadWholeFile(dir / "empty.wav"), PcmWav(""));
-  ASSERT_EQ(control.Tracks[0]->ExtractToMP3(dir.path().c_str(), 1, nullptr, 0), 0);
+  ASSERT_EQ(track->ExtractToMP3(dir.path().c_str(), 1, nullptr, 0), 0);
 }
 
 TEST(AudioTrackExtraction, FileNamesAreOnePathComponent) {
@@ -371,6 +397,78 @@ TEST(M3UList, AddsTheNamedFilesAndReportsTheRest) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0], dir / "not-there.wav");
   EXPECT_FALSE(AddTracksFromM3U(control, dir / "missing.m3u", nullptr));
+}
+
+TEST(M3UList, ReadsTheFormsOtherPlayersWrite) {
+  ScratchDir dir;
+  const std::function<bool(const std::string &)> inCurrentFolder = [](const std::string &path) {
+    return path == "here.mp3";
+  };
+  const struct {
+    const char *name;
+    std::string text;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"bom_and_extinf", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Artist - Title\r\nsong.mp3\r\n", {"/l/song.mp3"}},
+      {"backslashes", "Disc 1\\01 Intro.wav\n", {"/l/Disc 1/01 Intro.wav"}},
+      {"file_uri", "file:///music/A%20B/%C3%A9t%C3%A9.mp3\nFILE://localhost/x%zz%4.wav\n", {"/music/A B/\xC3\xA9t\xC3\xA9.mp3", "/x%zz%4.wav"}},
+      {"nul_escape_kept", "file:///a%00b.wav\n", {"/a%00b.wav"}},
+      {"current_folder_first", "here.mp3\nthere.mp3\n", {"here.mp3", "/l/there.mp3"}},
+      {"absolute", "  /abs/one.wav\t\n", {"/abs/one.wav"}},
+      {"long_line_cut", std::string(1023, 'a') + "bcd\n", {"/l/" + std::string(1023, 'a')}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(M3UListPaths(c.text, "/l/", inCurrentFolder), c.paths) << c.name;
+
+  // Through the model: a list whose relative lines name files beside it.
+  std::filesystem::create_directory(dir / "Disc 1");
+  WriteWholeFile(dir / "Disc 1/a b.wav", PcmWav(TonePcm(3000)));
+  WriteWholeFile(dir / "c.wav", PcmWav(TonePcm(3000)));
+  WriteWholeFile(dir / "list.m3u", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,A\r\nDisc 1\\a b.wav\r\nfile://" +
+                                       (dir / "c.wav") + "\r\n");
+  TOrvekAudioControl control;
+  std::vector<std::string> refused;
+  ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
+                               [&](const std::string &path, int) { refused.push_back(path); }));
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(control.Tracks.GetCount(), 2);
+}
+
+TEST(AudioCdModel, SavingOverItsOwnBinKeepsTheSound) {
+  RequirePeer("cdrdao");
+  RequirePeer("bchunk");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  // 2.3456 s: the last sector is partial and comes back zero-padded.
+  const std::string pcm = TonePcm(103441);
+  WriteWholeFile(dir / "a.wav", PcmWav(pcm));
+  TOrvekAudioControl control;
+  ASSERT_EQ(control.AddTrackFile((dir / "a.wav").c_str()), 0);
+  ASSERT_EQ(control.AddTrackFile((dir / "a.wav").c_str()), 0);
+  const std::string cue = dir / "album.cue";
+  ASSERT_EQ(control.SaveImage(cue.c_str(), nullptr, nullptr), 0);
+  const std::string bin = ReadWholeFile(dir / "album.bin");
+  ASSERT_TRUE(bin == TrackSound(pcm) + TrackSound(pcm));
+  const std::string toc = RunPeer("cd " + ShellQuote(dir.path()) + " && cdrdao show-toc album.cue 2>&1");
+  EXPECT_NE(toc.find("TRACK  2  Mode AUDIO"), std::string::npos) << toc;
+
+  // The reopened image saved onto itself: the BIN it reads from is
+  // replaced only once the new one is complete.
+  TOrvekAudioControl reopened;
+  ASSERT_EQ(reopened.OpenImage(cue.c_str()), 0);
+  ASSERT_EQ(reopened.SaveImage(cue.c_str(), nullptr, nullptr), 0);
+  EXPECT_TRUE(ReadWholeFile(dir / "album.bin") == bin);
+  // Another sheet of the same stem gets a BIN of its own.
+  ASSERT_EQ(reopened.SaveImage((dir / "album.v2.cue").c_str(), nullptr, nullptr), 0);
+  EXPECT_TRUE(ReadWholeFile(dir / "album.v2.bin") == bin);
+  EXPECT_TRUE(ReadWholeFile(dir / "album.bin") == bin);
+  RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w album.v2.bin album.v2.cue split");
+  EXPECT_TRUE(WavData(ReadWholeFile(dir / "split01.wav")) == TrackSound(pcm));
+  // No work file is left beside the image.
+  int files = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))
+    ++files;
+  EXPECT_EQ(files, 7); // a.wav, two sheets, two BINs, two split WAVs
 }
 
 } // namespace

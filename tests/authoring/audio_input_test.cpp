@@ -29,9 +29,9 @@ std::string SoxPcm(const std::string &path) {
   return RunPeer("sox " + ShellQuote(path) + " -t raw -e signed-integer -b 16 -c 2 -L -D -");
 }
 
-// What mpg123 -w makes of an MP3.
+// What mpg123 -w makes of an MP3 (at 44100 Hz: other rates resampled).
 std::string Mpg123Pcm(const ScratchDir &dir, const std::string &mp3) {
-  RunPeer("mpg123 -q -w " + ShellQuote(dir / "ref.wav") + " " + ShellQuote(mp3));
+  RunPeer("mpg123 -q -r 44100 -w " + ShellQuote(dir / "ref.wav") + " " + ShellQuote(mp3));
   return WavData(ReadWholeFile(dir / "ref.wav"));
 }
 
@@ -82,7 +82,7 @@ TEST_P(PeerWav, GivesThePeersPcmOrSaysWhyNot) {
   EXPECT_EQ(count, int64_t(pcm.size()));
   EXPECT_EQ(ReadAll(*stream), pcm);
   ASSERT_EQ(control.AddTrackFile(out.c_str()), 0);
-  EXPECT_EQ(control.Tracks[0]->Length, int32_t(pcm.size() / 2352) + 150);
+  EXPECT_EQ(control.Tracks[0]->Length, int32_t((pcm.size() + 2351) / 2352) + 150);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,6 +195,7 @@ struct LameCase {
   const char *options;
   bool accepted;
   bool mono;
+  int rate = 44100; // the stream's own
 };
 
 class LameMp3 : public ::testing::TestWithParam<LameCase> {};
@@ -209,7 +210,7 @@ TEST_P(LameMp3, DecodesAsMpg123DoesOrIsRefused) {
   TOrvekAudioControl control;
   if (!GetParam().accepted) {
     EXPECT_EQ(control.AddTrackFile(mp3.c_str()), 1);
-    EXPECT_NE(control.LastError.find("44100 Hz"), std::string::npos) << control.LastError;
+    EXPECT_NE(control.LastError.find("40000 Hz"), std::string::npos) << control.LastError;
     return;
   }
   std::string reference = Mpg123Pcm(dir, mp3);
@@ -222,8 +223,16 @@ TEST_P(LameMp3, DecodesAsMpg123DoesOrIsRefused) {
   }
   mp3binfile decoder;
   ASSERT_EQ(decoder.open(mp3), 0);
-  EXPECT_EQ(decoder.SampleRate, 44100);
+  EXPECT_EQ(decoder.SampleRate, GetParam().rate);
   EXPECT_EQ(decoder.Stereo, GetParam().mono ? 0 : 1);
+  if (GetParam().rate != 44100) {
+    // Resampled: the peer's resampler differs in its phase, so only the
+    // length is compared (within a few samples).
+    EXPECT_NEAR(double(decoder.control(kStreamLengthControl)), double(reference.size()), 64.0);
+    ASSERT_EQ(control.AddTrackFile(mp3.c_str()), 0) << control.LastError;
+    EXPECT_EQ(control.Tracks[0]->Length, int32_t((decoder.control(kStreamLengthControl) + 2351) / 2352) + 150);
+    return;
+  }
   EXPECT_EQ(decoder.control(kStreamLengthControl), int64_t(reference.size()));
   EXPECT_EQ(ReadAll(decoder), reference);
   // Seeking lands on the same bytes.
@@ -234,7 +243,7 @@ TEST_P(LameMp3, DecodesAsMpg123DoesOrIsRefused) {
   EXPECT_EQ(tail, reference.substr(size_t(middle), 5000));
 
   ASSERT_EQ(control.AddTrackFile(mp3.c_str()), 0);
-  EXPECT_EQ(control.Tracks[0]->Length, int32_t(reference.size() / 2352) + 150);
+  EXPECT_EQ(control.Tracks[0]->Length, int32_t((reference.size() + 2351) / 2352) + 150);
   EXPECT_STREQ(control.Tracks[0]->Title.GetData(), "in.mp3");
 }
 
@@ -244,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, LameMp3,
                                            LameCase{"id3v2", "-b 192 --id3v2-only --tt Title --ta Artist", true, false},
                                            LameCase{"id3v1", "-b 160 --id3v1-only --tt Title", true, false},
                                            LameCase{"mono", "-m m -b 96", true, true},
-                                           LameCase{"at_48k", "--resample 48", false, false},
+                                           LameCase{"at_48k", "--resample 48", true, false, 48000},
                                            LameCase{"at_32k", "--resample 32", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
