@@ -7,10 +7,9 @@
 #include "Torvekdvdimager.h"
 #include "Torvekoutputcontrol.h"
 #include "image_node.h"
+#include "platform/sector_geometry.h"
 
 namespace {
-
-constexpr uint32_t kSectorBytes = 2048;
 
 struct DvdRun {
   TOrvekDVDControl *Image;
