@@ -5,10 +5,10 @@
 #include "Torvekisoobjfile.h"
 #include "platform/byte_order.h"
 #include "platform/text.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kSectorBytes = 2048;
 constexpr size_t kIdentifierBytes = 12;
 constexpr size_t kHeaderBytes = 200; // through the title VOB / title table field
 // The table of titles: a count, a reserved word and its last byte offset,
