@@ -23,7 +23,7 @@ int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return 2; // nothing to burn: no empty track is written
   if (!(uint64_t(image.sectors) + kLeadInGap < capacity))
     return 24;
-  const uint32_t chunk = ChunkSectors(maxTransfer, kDataSector);
+  const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::TrackAtOnce))
     return 1;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);

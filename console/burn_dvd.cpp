@@ -30,7 +30,7 @@ uint32_t PaddedTotal(uint32_t n) { return uint32_t((uint64_t(n) + kPadSectors) &
 
 // Sectors per write of the padded loop: whole ECC blocks, at least one.
 uint32_t PaddedChunk(uint32_t maxTransfer) {
-  const uint32_t chunk = ChunkSectors(maxTransfer, kDataSector) / kEccBlock * kEccBlock;
+  const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes) / kEccBlock * kEccBlock;
   return chunk ? chunk : kEccBlock;
 }
 
@@ -168,7 +168,7 @@ int PlusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (needsFormat)
     if (const int code = FormatPlusRw(drive, info, image.sectors))
       return code;
-  const uint32_t chunk = ChunkSectors(maxTransfer, kDataSector);
+  const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::DvdPlus))
     return 1;
   RequestDvdStreaming(drive);

@@ -50,7 +50,7 @@ int OpenBurnImage(const char *path, BurnImage &image) {
   if (!image.reader->Open(path, "rb"))
     return 2;
   image.reader->Seek(0, 2);
-  image.sectors = uint32_t(image.reader->Tell() / kDataSector);
+  image.sectors = uint32_t(image.reader->Tell() / kSectorBytes);
   image.reader->Seek(0, 0);
   return 0;
 }
@@ -81,7 +81,7 @@ bool RunBurn(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, BurnSt
 uint32_t ChunkSectors(uint32_t maxTransfer, uint32_t size) { return std::min(maxTransfer, kBurnChunkCap) / size; }
 
 int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uint32_t total, bool sparse) {
-  std::vector<uint8_t> buffer(size_t(chunk) * kDataSector);
+  std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
   const uint32_t n = image.sectors;
   PrintFirstPercent();
   std::fflush(stdout);
@@ -90,15 +90,15 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
   while (done < total) {
     const uint32_t k = std::min(chunk, total - done);
     const uint32_t fromImage = done < n ? std::min(k, n - done) : 0;
-    const size_t wanted = size_t(fromImage) * kDataSector;
+    const size_t wanted = size_t(fromImage) * kSectorBytes;
     if (fromImage && image.reader->Read(buffer.data(), wanted) != wanted) {
       code = 5;
       break;
     }
-    std::memset(buffer.data() + wanted, 0, size_t(k) * kDataSector - wanted);
+    std::memset(buffer.data() + wanted, 0, size_t(k) * kSectorBytes - wanted);
     // A refused write would leave a hole in the track: stop rather than
     // report a disc that does not hold the image.
-    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kDataSector)) {
+    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kSectorBytes)) {
       code = 1;
       break;
     }
