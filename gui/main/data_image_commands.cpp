@@ -108,17 +108,21 @@ void TISOMakerForm::SaveAs1Click() {
   SaveAndReopen(path, path, true);
 }
 
+int TISOMakerForm::AskSaveQuestion(const QString &path) {
+  const QString text = !path.isEmpty() ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", path)
+                                       : vcl::MessageText(22, "Do you want to save new image file?");
+  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
+  if (answer == vcl::IDNO)
+    return vcl::mrNo;
+  return answer == vcl::IDYES ? vcl::mrYes : vcl::mrCancel;
+}
+
 int TISOMakerForm::AskToSaveImage() {
   if (ImageControl == nullptr || !ImageControl->Modified)
     return vcl::mrYes;
   const bool named = !IsNewImage(ImageControl);
-  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ImagePathOf(ImageControl))
-                             : vcl::MessageText(22, "Do you want to save new image file?");
-  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
-  if (answer == vcl::IDNO)
-    return vcl::mrNo;
-  if (answer != vcl::IDYES)
-    return vcl::mrCancel;
+  if (const int answer = AskSaveQuestion(named ? ImagePathOf(ImageControl) : QString()); answer != vcl::mrYes)
+    return answer;
   QString path;
   if (!named && !ExecuteISOSaveDialog(path))
     return vcl::mrCancel;
