@@ -20,7 +20,6 @@
 class OrvekDIObject;
 class OrvekFATControl;
 class OrvekISOControl;
-class TISOExtractForm;
 class OrvekISONodeObject;
 class OrvekISONodeTree;
 class OrvekFile;
@@ -220,6 +219,9 @@ public:
   // The save question itself (what the built-in dialog factory runs): 6
   // nothing to save or saved, 7 No, 2 Cancel or a failed save.
   int AskToSaveImage();
+  // "Do you want to save ...?" for the image at path (empty: a new image):
+  // mrYes, mrNo or mrCancel.
+  int AskSaveQuestion(const QString &path);
   // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path);
   // Runs the save dialog over the open image (empty path: in place); its result.
@@ -232,6 +234,10 @@ public:
   bool ReopenSavedImage(const QString &path, bool addToRecent);
   void AddFiles1Click();
   void Adddirectory1Click();
+  // The Add Files dialog: the chosen paths, none on Cancel.
+  QStringList AskFilesToAdd();
+  // The folder browser of Add directory; false on Cancel.
+  bool AskFolderToAdd(QString &chosen);
   // Burning: the burn dialog for an image file (Tools menu, ToolButton33)
   // and the "burn without saving" button of the list's tool bar, which is
   // there in the data-image modes only (burn_commands.cpp).
@@ -318,6 +324,9 @@ public:
   void AddPathsToListedDIFolder(const QStringList &paths);
   void NewDIFolderBtnClick();
   void ToolButton39Click();
+  // A new folder in the listed disk-image folder with its tree node; null
+  // when none was made.
+  OrvekDIObject *MakeNewDIFolder();
   void DeleteDIObject(OrvekDIObject *object);
   void DeleteSelectedDIItems();
   void DeleteSelectedDIFolders();
@@ -328,10 +337,8 @@ public:
   void DITreeViewEdited(QTreeWidgetItem *item, QString text);
   void DIExtractBtnClick();
   void DITreeExtractItemClick();
-  // Runs the extraction dialog over objects, then shows its error and opens
-  // the target when the extract dialog asked for it.
-  void RunDIExtract(TISOExtractForm *form, const QString &target, uint8_t overwrite,
-                    const _Array<OrvekDIObject *> &objects);
+  // Extract with the objects the command picked (the tree's or the list's).
+  void RunDIExtract(bool fromTree);
   // The file of the first selected row written into the temp folder; its
   // path, or empty (a folder row is listed instead when foldersToo).
   QString ExtractDIFileForView(bool foldersToo);

@@ -118,19 +118,23 @@ void TISOMakerForm::SaveAs1Click() {
   SaveAndReopen(path, path, true);
 }
 
+int TISOMakerForm::AskSaveQuestion(const QString &path) {
+  const QString text = !path.isEmpty() ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(path))
+                                       : vcl::MessageText(22, "Do you want to save new image file?");
+  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
+  if (answer == vcl::IDNO)
+    return vcl::mrNo;
+  return answer == vcl::IDYES ? vcl::mrYes : vcl::mrCancel;
+}
+
 int TISOMakerForm::AskToSaveImage() {
   // A Video CD without tracks has nothing worth saving; one with tracks
   // always goes to a new BIN/CUE pair.
   if (ImageControl == nullptr || !ImageControl->Modified || VideoCDTrackCount() == 0)
     return vcl::mrYes;
   const bool named = !IsNewImage(ImageControl) && VideoCDTrackCount() < 0;
-  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(ImagePathOf(ImageControl)))
-                             : vcl::MessageText(22, "Do you want to save new image file?");
-  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
-  if (answer == vcl::IDNO)
-    return vcl::mrNo;
-  if (answer != vcl::IDYES)
-    return vcl::mrCancel;
+  if (const int answer = AskSaveQuestion(named ? ImagePathOf(ImageControl) : QString()); answer != vcl::mrYes)
+    return answer;
   QString path;
   if (!named && !ExecuteImageSaveDialog(path))
     return vcl::mrCancel;

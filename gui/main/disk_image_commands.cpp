@@ -66,14 +66,8 @@ void TISOMakerForm::DIUpBtnClick() {
 }
 
 void TISOMakerForm::AddDIFileBtnClick() {
-  if (ListedDIFolder == nullptr)
-    return;
-  vcl::TOpenDialog AddFileOpenDialog;
-  AddFileOpenDialog.Filter = "All Files(*.*)|*.*";
-  AddFileOpenDialog.MultiSelect = true;
-  if (!AddFileOpenDialog.Execute(this))
-    return;
-  AddPathsToListedDIFolder(AddFileOpenDialog.Files);
+  if (ListedDIFolder != nullptr)
+    AddPathsToListedDIFolder(AskFilesToAdd());
 }
 
 void TISOMakerForm::AddPathsToListedDIFolder(const QStringList &paths) {
@@ -116,10 +110,8 @@ void TISOMakerForm::AddDIFolderBtnClick() {
   if (folder == nullptr)
     return;
   QString chosen;
-  if (!vcl::SelectDirectory(this, vcl::MessageText(25, "Please choose folder"), chosen))
+  if (!AskFolderToAdd(chosen))
     return;
-  while (chosen.size() > 1 && chosen.endsWith('/'))
-    chosen.chop(1);
   vcl::WaitCursor wait;
   const QString name = chosen.section('/', -1);
   if (folder->HasChild(name.toUtf8().constData())) {
@@ -137,14 +129,21 @@ void TISOMakerForm::AddDIFolderBtnClick() {
   UpdateCapacityDisplay();
 }
 
-void TISOMakerForm::NewDIFolderBtnClick() {
+OrvekDIObject *TISOMakerForm::MakeNewDIFolder() {
   OrvekDIObject *folder = ListedDIFolder;
   OrvekDIObject *created = nullptr;
   if (folder == nullptr || folder->FolderOperation(1, nullptr, &created) != 0 || created == nullptr)
-    return;
+    return nullptr;
   if (QTreeWidgetItem *parent = TreeItemOf(folder))
     MakeDITreeItem(parent, created);
   DIListModel->ResetRows();
+  UpdateCapacityDisplay();
+  return created;
+}
+
+void TISOMakerForm::NewDIFolderBtnClick() {
+  if (MakeNewDIFolder() == nullptr)
+    return;
   // The new folder is the last child: its row's name goes into edit.
   const int last = DIListModel->rowCount() - 1;
   if (last >= 0) {
@@ -152,20 +151,13 @@ void TISOMakerForm::NewDIFolderBtnClick() {
     DIListView->setCurrentIndex(index);
     DIListView->edit(index);
   }
-  UpdateCapacityDisplay();
 }
 
 void TISOMakerForm::ToolButton39Click() {
-  OrvekDIObject *folder = ListedDIFolder;
-  OrvekDIObject *created = nullptr;
-  if (folder == nullptr || folder->FolderOperation(1, nullptr, &created) != 0 || created == nullptr)
+  OrvekDIObject *created = MakeNewDIFolder();
+  QTreeWidgetItem *item = created ? TreeItemOf(created) : nullptr;
+  if (item == nullptr)
     return;
-  QTreeWidgetItem *parent = TreeItemOf(folder);
-  DIListModel->ResetRows();
-  UpdateCapacityDisplay();
-  if (parent == nullptr)
-    return;
-  QTreeWidgetItem *item = MakeDITreeItem(parent, created);
   DITreeView->clearSelection();
   DITreeView->setCurrentItem(item);
   DITreeRenameItemClick();
@@ -182,8 +174,10 @@ void TISOMakerForm::DeleteDIObject(OrvekDIObject *object) {
       DIListModel->SetFolder(nullptr);
       break;
     }
-  object->Delete();
+  // The tree item goes first, while its object still exists: the tree's
+  // new selection is listed from it.
   delete item;
+  object->Delete();
 }
 
 void TISOMakerForm::DeleteSelectedDIItems() {
@@ -306,11 +300,20 @@ void TISOMakerForm::DITreeViewEdited(QTreeWidgetItem *item, QString text) {
   // The root's name is the volume label.
   DiskImageControl->VolumeLabel.Assign(name.constData());
   DiskImageControl->SetModified(1);
-  showName(text);
+  showName(NameOf(object));
 }
 
-void TISOMakerForm::DIExtractBtnClick() {
+void TISOMakerForm::DIExtractBtnClick() { RunDIExtract(false); }
+
+void TISOMakerForm::DITreeExtractItemClick() { RunDIExtract(true); }
+
+void TISOMakerForm::RunDIExtract(bool fromTree) {
   std::unique_ptr<TISOExtractForm> form(vcl::CreateForm<TISOExtractForm>(this));
+  if (fromTree) {
+    // The tree's choice means the selected folder.
+    form->SelRadioButton->setEnabled(true);
+    form->SelRadioButton->setChecked(true);
+  }
   if (form->ShowModal() != vcl::mrOk || DiskImageControl == nullptr)
     return;
   const QString target = form->SelectedPathName();
@@ -319,6 +322,9 @@ void TISOMakerForm::DIExtractBtnClick() {
   if (form->AllRadioButton->isChecked()) {
     if (DiskImageControl->Root)
       objects.Add(DiskImageControl->Root);
+  } else if (fromTree) {
+    if (OrvekDIObject *object = ItemObject(DITreeView->currentItem()))
+      objects.Add(object);
   } else {
     QModelIndexList rows = DIListView->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
@@ -326,30 +332,6 @@ void TISOMakerForm::DIExtractBtnClick() {
       if (OrvekDIObject *object = DIListModel->ObjectAt(row.row()))
         objects.Add(object);
   }
-  RunDIExtract(form.get(), target, overwrite, objects);
-}
-
-void TISOMakerForm::DITreeExtractItemClick() {
-  std::unique_ptr<TISOExtractForm> form(vcl::CreateForm<TISOExtractForm>(this));
-  // The tree's choice means the selected folder.
-  form->SelRadioButton->setEnabled(true);
-  form->SelRadioButton->setChecked(true);
-  if (form->ShowModal() != vcl::mrOk || DiskImageControl == nullptr)
-    return;
-  const QString target = form->SelectedPathName();
-  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
-  _Array<OrvekDIObject *> objects{512};
-  if (form->AllRadioButton->isChecked()) {
-    if (DiskImageControl->Root)
-      objects.Add(DiskImageControl->Root);
-  } else if (OrvekDIObject *object = ItemObject(DITreeView->currentItem())) {
-    objects.Add(object);
-  }
-  RunDIExtract(form.get(), target, overwrite, objects);
-}
-
-void TISOMakerForm::RunDIExtract(TISOExtractForm *form, const QString &target, uint8_t overwrite,
-                                 const _Array<OrvekDIObject *> &objects) {
   if (objects.GetCount() == 0 || target.isEmpty())
     return;
   const QByteArray folder = target.toUtf8();

@@ -77,6 +77,11 @@ bool TISOMakerForm::OpenAsDiskImage(const QString &path) {
   OrvekFATControl *control = OpenDiskImage(path);
   if (control == nullptr)
     return false;
+  // The floppy shown now is replaced: its edits are asked for first.
+  if (QuerySaveDiskImage() == vcl::mrCancel) {
+    delete control;
+    return true;
+  }
   auto *image = new OrvekISOControl;
   image->NewImage();
   InstallImage(image);
@@ -199,8 +204,7 @@ void TISOMakerForm::DIListViewColumnClick(int column) {
     DISortAscending = true;
   }
   DIListView->header()->setSortIndicator(DISortColumn, DISortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  SortListedDIFolder();
-  DIListModel->RedrawAll();
+  DIListModel->Reorder([this] { SortListedDIFolder(); });
 }
 
 bool TISOMakerForm::DIListViewData(int row, DIListRow &out) {
@@ -332,14 +336,8 @@ int TISOMakerForm::QuerySaveDiskImage() {
   if (DiskImageControl == nullptr || !DiskImageControl->Modified)
     return vcl::mrYes;
   const bool named = !DiskImageControl->IsNewImage();
-  const QString text = named ? vcl::MessageText(21, "Do you want to save %s?")
-                                   .replace("%s", TextOf(DiskImageControl->ImagePath))
-                             : vcl::MessageText(22, "Do you want to save new image file?");
-  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
-  if (answer == vcl::IDNO)
-    return vcl::mrNo;
-  if (answer != vcl::IDYES)
-    return vcl::mrCancel;
+  if (const int answer = AskSaveQuestion(named ? TextOf(DiskImageControl->ImagePath) : QString()); answer != vcl::mrYes)
+    return answer;
   if (named)
     SaveDiskImage();
   else

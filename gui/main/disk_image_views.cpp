@@ -7,23 +7,15 @@
 
 #include "authoring/diskimage/Torvekdiskimage.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/image_view_widgets.h"
 
-DiskListModel::DiskListModel(TISOMakerForm *form) : QAbstractTableModel(form), form_(form) {}
+DiskListModel::DiskListModel(TISOMakerForm *form)
+    : OwnerDataModel(form, {"Name", "Size", "Type", "Time"}, SizeColumn), form_(form) {}
 
 void DiskListModel::SetFolder(OrvekDIObject *folder) {
   beginResetModel();
   folder_ = folder;
   endResetModel();
-}
-
-void DiskListModel::ResetRows() {
-  beginResetModel();
-  endResetModel();
-}
-
-void DiskListModel::RedrawAll() {
-  if (rowCount() > 0)
-    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 OrvekDIObject *DiskListModel::ObjectAt(int row) const {
@@ -36,62 +28,20 @@ int DiskListModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() || folder_ == nullptr ? 0 : folder_->Children.GetCount();
 }
 
-int DiskListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
-QVariant DiskListModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid())
-    return {};
-  if (role == Qt::TextAlignmentRole)
-    return index.column() == SizeColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::DecorationRole)
-    return {};
-  DIListRow row;
-  if (!form_->DIListViewData(index.row(), row))
-    return {};
-  if (role == Qt::DecorationRole)
-    return index.column() == NameColumn ? QVariant(form_->DILVImageList.At(row.Picture)) : QVariant();
-  switch (index.column()) {
-  case NameColumn: return row.Caption;
-  case SizeColumn: return row.Size;
-  case TypeColumn: return row.Type;
-  case TimeColumn: return row.Time;
-  }
-  return {};
-}
-
-bool DiskListModel::setData(const QModelIndex &index, const QVariant &value, int role) {
-  if (role != Qt::EditRole || index.column() != NameColumn)
+bool DiskListModel::FillRow(int row, QStringList &cells, int &picture) const {
+  DIListRow filled;
+  if (!form_->DIListViewData(row, filled))
     return false;
-  const bool renamed = form_->DIListViewEdited(index.row(), value.toString());
-  emit dataChanged(index, index);
-  return renamed;
-}
-
-Qt::ItemFlags DiskListModel::flags(const QModelIndex &index) const {
-  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.column() == NameColumn && form_->DIListViewEditing(index.row()))
-    flags |= Qt::ItemIsEditable;
-  return flags;
-}
-
-QVariant DiskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-    return {};
-  if (role == Qt::DisplayRole)
-    return captions_[section];
-  if (role == Qt::TextAlignmentRole)
-    return section == SizeColumn ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-  return {};
-}
-
-bool DiskListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) {
-  if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount ||
-      (role != Qt::DisplayRole && role != Qt::EditRole))
-    return false;
-  captions_[section] = value.toString();
-  emit headerDataChanged(orientation, section, section);
+  cells = {filled.Caption, filled.Size, filled.Type, filled.Time};
+  picture = filled.Picture;
   return true;
 }
+
+const ImageList &DiskListModel::Pictures() const { return form_->DILVImageList; }
+
+bool DiskListModel::CanRename(int row) const { return form_->DIListViewEditing(row); }
+
+bool DiskListModel::Rename(int row, const QString &text) { return form_->DIListViewEdited(row, text); }
 
 DiskTreeWidget::DiskTreeWidget(TISOMakerForm *form) : form_(form) {
   setHeaderHidden(true);
@@ -113,17 +63,7 @@ void DiskTreeWidget::keyPressEvent(QKeyEvent *event) {
   QTreeWidget::keyPressEvent(event);
 }
 
-DiskListView::DiskListView(TISOMakerForm *form) : form_(form) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setAllColumnsShowFocus(true);
-  header()->setSectionsClickable(true);
-  header()->setSortIndicatorShown(true);
-  header()->setStretchLastSection(false);
-}
+DiskListView::DiskListView(TISOMakerForm *form) : form_(form) { SetUpFileList(this); }
 
 void DiskListView::keyPressEvent(QKeyEvent *event) {
   if (!IsEditing() && form_->DIListViewKeyDown(event->key(), event->modifiers()))

@@ -3,10 +3,11 @@
 // the listed folder, every cell asked of the main window when drawn), and
 // the tree and list widgets that hand their keys and type-to-find to the
 // main window's handlers.
-#include <QAbstractTableModel>
 #include <QStringList>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include "gui/main/owner_data_model.h"
 
 class OrvekDIObject;
 class TISOMakerForm;
@@ -18,7 +19,7 @@ struct DIListRow {
   int Picture = -1;
 };
 
-class DiskListModel : public QAbstractTableModel {
+class DiskListModel : public OwnerDataModel {
 public:
   enum Column { NameColumn, SizeColumn, TypeColumn, TimeColumn, ColumnCount };
 
@@ -27,25 +28,21 @@ public:
   // Shows folder (null: no rows).
   void SetFolder(OrvekDIObject *folder);
   OrvekDIObject *Folder() const { return folder_; }
-  // The folder's child count changed behind the model.
-  void ResetRows();
-  // Every row drawn again.
-  void RedrawAll();
   // The object of a row; null outside the folder.
   OrvekDIObject *ObjectAt(int row) const;
 
   int rowCount(const QModelIndex &parent = {}) const override;
-  int columnCount(const QModelIndex &parent = {}) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-  Qt::ItemFlags flags(const QModelIndex &index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
+
+protected:
+  bool FillRow(int row, QStringList &cells, int &picture) const override;
+  const ImageList &Pictures() const override;
+  const void *RowObject(int row) const override { return ObjectAt(row); }
+  bool CanRename(int row) const override;
+  bool Rename(int row, const QString &text) override;
 
 private:
   TISOMakerForm *form_;
   OrvekDIObject *folder_ = nullptr;
-  QStringList captions_{"Name", "Size", "Type", "Time"};
 };
 
 class DiskTreeWidget : public QTreeWidget {

@@ -117,16 +117,26 @@ bool TISOMakerForm::AddOnePath(OrvekISONodeTree *folder, const QString &path, Ov
   return true;
 }
 
-void TISOMakerForm::AddFiles1Click() {
-  OrvekISONodeTree *folder = ListedFolder;
-  if (folder == nullptr)
-    return;
+QStringList TISOMakerForm::AskFilesToAdd() {
   vcl::TOpenDialog AddFileOpenDialog;
   AddFileOpenDialog.Filter = "All Files(*.*)|*.*";
   AddFileOpenDialog.MultiSelect = true;
   if (!AddFileOpenDialog.Execute(this))
-    return;
-  AddPathsToListedFolder(AddFileOpenDialog.Files);
+    return {};
+  return AddFileOpenDialog.Files;
+}
+
+bool TISOMakerForm::AskFolderToAdd(QString &chosen) {
+  if (!vcl::SelectDirectory(this, vcl::MessageText(25, "Please choose folder"), chosen))
+    return false;
+  while (chosen.size() > 1 && chosen.endsWith('/'))
+    chosen.chop(1);
+  return true;
+}
+
+void TISOMakerForm::AddFiles1Click() {
+  if (ListedFolder != nullptr)
+    AddPathsToListedFolder(AskFilesToAdd());
 }
 
 void TISOMakerForm::AddPathsToListedFolder(const QStringList &paths) {
@@ -165,10 +175,8 @@ void TISOMakerForm::Adddirectory1Click() {
   if (folder == nullptr)
     return;
   QString chosen;
-  if (!vcl::SelectDirectory(this, vcl::MessageText(25, "Please choose folder"), chosen))
+  if (!AskFolderToAdd(chosen))
     return;
-  while (chosen.size() > 1 && chosen.endsWith('/'))
-    chosen.chop(1);
   vcl::WaitCursor wait;
   const QString name = chosen.section('/', -1);
   if (folder->ChildExists(name.toUtf8().constData())) {

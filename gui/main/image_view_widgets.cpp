@@ -37,19 +37,23 @@ void ImageTreeWidget::mousePressEvent(QMouseEvent *event) {
 
 void ImageTreeWidget::startDrag(Qt::DropActions) { form_->ISOTreeViewMouseMove(); }
 
+void SetUpFileList(QTreeView *view) {
+  view->setRootIsDecorated(false);
+  view->setUniformRowHeights(true); // rows are laid out without asking each one
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  view->setAllColumnsShowFocus(true);
+  view->header()->setSectionsClickable(true);
+  view->header()->setSortIndicatorShown(true);
+  view->header()->setStretchLastSection(false);
+}
+
 ImageListView::ImageListView(TISOMakerForm *form) : form_(form) {
   setAcceptDrops(true);
   setDragEnabled(true);
   setDropIndicatorShown(false);
-  setRootIsDecorated(false);
-  setUniformRowHeights(true); // rows are laid out without asking each one
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-  setAllColumnsShowFocus(true);
-  header()->setSectionsClickable(true);
-  header()->setSortIndicatorShown(true);
-  header()->setStretchLastSection(false);
+  SetUpFileList(this);
   OnEnter = [form](const QMimeData *data) { return form->ListDragEnter(data); };
   OnOver = [form](const QPoint &point) { return form->ListDragOver(point); };
   OnLeave = [form] { form->ListDragLeave(); };

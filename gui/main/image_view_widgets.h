@@ -13,6 +13,11 @@ class TISOMakerForm;
 // own move into a copy).
 inline Qt::KeyboardModifiers DropKeyState;
 
+// The settings every image file list shares: report rows without a tree,
+// several rows selectable, names edited by key or a second click, and
+// header sections that sort.
+void SetUpFileList(QTreeView *view);
+
 // A view whose drags from outside are answered by four closures (enter,
 // over, leave, drop), as the main window's drop targets are.
 template <class Base> class DropView : public Base {

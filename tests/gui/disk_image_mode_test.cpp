@@ -36,8 +36,10 @@
 namespace {
 
 using testsupport::MainWindowHarness;
+using testsupport::MakePeerFloppy;
 using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
+using testsupport::RunSaveToEnd;
 using testsupport::ScratchDir;
 using testsupport::ShellQuote;
 using testsupport::WriteWholeFile;
@@ -63,21 +65,6 @@ std::set<std::string> PeerPaths(const std::string &image) {
 
 bool FsckClean(const std::string &image) {
   return RunPeer("fsck.fat -n " + ShellQuote(image) + " >/dev/null 2>&1; echo $?") == "0\n";
-}
-
-// A 1.44 MB floppy made by the peers: a lower-case 8.3 name, a long name
-// and a folder with a file.
-std::string MakePeerFloppy(const ScratchDir &dir) {
-  const std::string image = dir / "peer.img";
-  const std::string files = dir / "peerfiles";
-  std::filesystem::create_directories(files + "/Docs");
-  WriteWholeFile(files + "/readme.txt", "read me\n");
-  WriteWholeFile(files + "/Long File Name.html", std::string(3000, 'h'));
-  WriteWholeFile(files + "/Docs/NOTE.TXT", "note\n");
-  RunPeer("mkfs.fat -C -n PEERDISK " + ShellQuote(image) + " 1440 >/dev/null");
-  RunPeer("cd " + ShellQuote(files) + " && MTOOLS_SKIP_CHECK=1 mcopy -s -i " + ShellQuote(image) +
-          " readme.txt 'Long File Name.html' Docs ::/");
-  return image;
 }
 
 QStringList ListNames(TISOMakerForm &form) {
@@ -140,17 +127,6 @@ void ClickHeader(QTreeView *view, int section) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(header->viewport(), &release);
-}
-
-int RunSaveToEnd(QDialog *dialog) {
-  auto *form = dynamic_cast<TISOSaveForm *>(dialog);
-  EXPECT_NE(form, nullptr);
-  if (form == nullptr)
-    return vcl::mrCancel;
-  while (!form->Finished)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  QApplication::processEvents();
-  return form->GetModalResult();
 }
 
 // Source files on disk for the add commands.
@@ -571,6 +547,16 @@ TEST(DiskImageMode, ClosingWithUnsavedChangesAsksFirst) {
   ASSERT_FALSE(h.Ui.MessageBoxes.empty());
   EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Do you want to save new image file?");
   EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "Query");
+  // Opening another floppy asks too; Cancel keeps the edited one.
+  RequirePeers();
+  ScratchDir dir;
+  const std::string other = MakePeerFloppy(dir);
+  OrvekFATControl *edited = f.DiskImageControl;
+  h.Ui.FileAnswers = {QString::fromStdString(other)};
+  h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
+  f.Open1->trigger();
+  EXPECT_EQ(f.DiskImageControl, edited);
+  EXPECT_EQ(ListNames(f), QStringList{"alpha.txt"});
   h.Ui.MessageBoxAnswers = {vcl::IDNO};
   EXPECT_TRUE(f.CloseQuery());
 }

@@ -17,6 +17,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/image_outline.h"
 #include "support/peer_tools.h"
@@ -29,22 +30,11 @@ using testsupport::MainWindowHarness;
 using testsupport::OutlineImage;
 using testsupport::OutlineRows;
 using testsupport::RunPeer;
+using testsupport::RunSaveToEnd;
 using testsupport::ScratchDir;
 using testsupport::ShellQuote;
 using testsupport::ShownNames;
 
-// Runs the save dialog as the modal loop would: its reports are shown and
-// its end message arrives; the modal result it ends with.
-int RunSaveToEnd(QDialog *dialog) {
-  auto *form = dynamic_cast<TISOSaveForm *>(dialog);
-  EXPECT_NE(form, nullptr);
-  if (form == nullptr)
-    return vcl::mrCancel;
-  while (!form->Finished)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  QApplication::processEvents();
-  return form->GetModalResult();
-}
 
 void RequirePeers() {
   for (const char *tool : {"xorriso", "isoinfo", "7z"})

@@ -47,4 +47,15 @@ TEST(Screenshot, MainWindowWithAnImageOpen) {
     TakeShot(image, shot.language, shot.file);
 }
 
+// The disk-image mode with a floppy open.
+TEST(Screenshot, DiskImageModeWithAFloppyOpen) {
+  for (const char *tool : {"mkfs.fat", "mcopy"})
+    testsupport::RequirePeer(tool);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string image = testsupport::MakePeerFloppy(dir);
+  TakeShot(image, "English", "gui-disk-image-mode.png");
+  TakeShot(image, "German", "gui-disk-image-mode-german.png");
+}
+
 } // namespace

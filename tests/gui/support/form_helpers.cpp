@@ -1,5 +1,7 @@
 #include "gui/support/form_helpers.h"
 
+#include "gui/dialogs/iso_save_form.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPixmap>
@@ -65,6 +67,17 @@ void WorkerGate::WaitUntilArrived() {
   while (!Arrived() && !deadline.hasExpired())
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_TRUE(Arrived()) << "the worker never reached the gate";
+}
+
+int RunSaveToEnd(QDialog *dialog) {
+  auto *form = dynamic_cast<TISOSaveForm *>(dialog);
+  EXPECT_NE(form, nullptr);
+  if (form == nullptr)
+    return vcl::mrCancel;
+  while (!form->Finished)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  return form->GetModalResult();
 }
 
 } // namespace testsupport

@@ -22,6 +22,10 @@ void SaveShot(QWidget *form, const char *file, bool keepShown = false);
 // result stands. Fails the test after a generous wait.
 int WaitForModalResult(QDialog *form);
 
+// A scripted answer for the save dialog: serves events until its worker has
+// ended and returns the modal result the dialog set itself.
+int RunSaveToEnd(QDialog *dialog);
+
 } // namespace testsupport
 
 #include <condition_variable>

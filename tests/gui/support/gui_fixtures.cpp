@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sstream>
 
 #include "engine/image/Torvekisoobject.h"
@@ -166,6 +167,19 @@ std::map<std::string, uint32_t> PeerRootLbas(const std::string &image) {
     lbas[name] = uint32_t(std::strtoul(line.c_str() + open + 1, nullptr, 10));
   }
   return lbas;
+}
+
+std::string MakePeerFloppy(const ScratchDir &dir) {
+  const std::string image = dir / "peer.img";
+  const std::string files = dir / "peerfiles";
+  std::filesystem::create_directories(files + "/Docs");
+  WriteWholeFile(files + "/readme.txt", "read me\n");
+  WriteWholeFile(files + "/Long File Name.html", std::string(3000, 'h'));
+  WriteWholeFile(files + "/Docs/NOTE.TXT", "note\n");
+  RunPeer("mkfs.fat -C -n PEERDISK " + ShellQuote(image) + " 1440 >/dev/null");
+  RunPeer("cd " + ShellQuote(files) + " && MTOOLS_SKIP_CHECK=1 mcopy -s -i " + ShellQuote(image) +
+          " readme.txt 'Long File Name.html' Docs ::/");
+  return image;
 }
 
 } // namespace testsupport

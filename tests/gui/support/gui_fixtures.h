@@ -61,6 +61,10 @@ std::string MakeUdfImage(const ScratchDir &dir);
 std::string MakeEngineImage(const ScratchDir &dir);
 // A CUE image whose two sessions each hold a data track labelled FIRST and SECOND.
 std::string MakeTwoSessionCue(const ScratchDir &dir);
+// A 1.44 MB floppy labelled PEERDISK made by mkfs.fat and mcopy: a
+// lower-case 8.3 name (readme.txt), a long name (Long File Name.html, 3000
+// bytes) and a folder Docs holding NOTE.TXT.
+std::string MakePeerFloppy(const ScratchDir &dir);
 // Extent (LBA) of every entry of the image's root directory by name, as
 // isoinfo lists it (Rock Ridge names).
 std::map<std::string, uint32_t> PeerRootLbas(const std::string &image);
