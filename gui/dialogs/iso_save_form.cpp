@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "authoring/media/audio_control.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/Torvekoutputcontrol.h"
@@ -61,14 +62,31 @@ QString DisplayName(const std::string &path) {
   return text.section('/', -1);
 }
 
+// The progress of an audio CD save, shown as the data image's is.
+void AudioImageSaveCallback(TOrvekAudioControl *, void *user, int, uint32_t done, uint32_t total) {
+  DataImageSaveCallback(nullptr, reinterpret_cast<uintptr_t>(user), SAVE_PROGRESS, done, total);
+}
+
 } // namespace
 
 void TISOSaveThread::Execute() {
   OrvekISOControl *image = Form->ImageControl;
   const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+  if (image == nullptr) {
+    const int result = Form->AudioControl->SaveImage(Form->OutputPath.c_str(), AudioImageSaveCallback, this);
+    vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
+    return;
+  }
   const int result = Form->OutputPath.empty() ? image->SaveInPlace(DataImageSaveCallback, self)
                                               : image->SaveAs(Form->OutputPath.c_str(), DataImageSaveCallback, self);
   vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
+}
+
+TISOSaveForm::TISOSaveForm(QWidget *owner, TOrvekAudioControl *audio, const QString &path)
+    : TISOSaveForm(owner, static_cast<OrvekISOControl *>(nullptr), path) {
+  ISOResult = 0;
+  AudioResult = 1;
+  AudioControl = audio;
 }
 
 TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path)
@@ -114,7 +132,7 @@ TISOSaveForm::~TISOSaveForm() {
 
 void TISOSaveForm::FormCreate() {
   vcl::ApplyToForm(this);
-  if (ImageControl == nullptr) {
+  if (ImageControl == nullptr && (AudioControl == nullptr || OutputPath.empty())) {
     // Nothing to save: the form ends as soon as it is shown.
     Finished = true;
     vcl::PostMessage(this, WM_SAVE_FINISHED, 1);
@@ -175,6 +193,9 @@ void TISOSaveForm::WndProc(const vcl::UserMessageEvent &message) {
     return;
   Finished = true;
   const int32_t result = int32_t(uint32_t(message.WParam));
-  ISOResult = result;
+  if (ImageControl != nullptr || AudioControl == nullptr)
+    ISOResult = result;
+  else
+    AudioResult = result;
   SetModalResult(result == 0 ? vcl::mrOk : vcl::mrCancel);
 }

@@ -15,6 +15,7 @@
 #include "gui/vcl/thread.h"
 
 class OrvekISOControl;
+class TOrvekAudioControl;
 class QLabel;
 class QProgressBar;
 class TISOSaveForm;
@@ -41,6 +42,9 @@ class TISOSaveForm : public vcl::TForm {
 public:
   // The data image and the file to create; an empty path saves in place.
   TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path);
+  // The audio CD and the CUE file to write (an audio CD is never saved in
+  // place: without a path the form ends at once with AudioResult 1).
+  TISOSaveForm(QWidget *owner, TOrvekAudioControl *audio, const QString &path);
   ~TISOSaveForm() override;
 
   void FormCreate() override;
@@ -56,6 +60,7 @@ public:
   bool Finished = false;
   std::string OutputPath; // empty: save in place
   OrvekISOControl *ImageControl = nullptr;
+  TOrvekAudioControl *AudioControl = nullptr;
 
   QLabel *Animate1, *NameLabel;
   QProgressBar *SaveProgressBar;

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "authoring/media/audio_control.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/property_options.h"
 #include "gui/main/image_view_widgets.h"
@@ -97,6 +98,8 @@ TISOMakerForm::~TISOMakerForm() {
   ISOTreeView->clear();
   delete ImageControl;
   ImageControl = nullptr;
+  delete AudioControl;
+  AudioControl = nullptr;
   vcl::Texts() = vcl::TextSource{};
   if (ISOMakerForm == this)
     ISOMakerForm = nullptr;
@@ -149,6 +152,7 @@ void TISOMakerForm::BuildControls() {
   BuildCommandControls();
   BuildBurnCommands();
   BuildNewImageKinds();
+  BuildAudioCommands();
 }
 
 void TISOMakerForm::BuildMenus() {

@@ -80,6 +80,10 @@ void TISOMakerForm::New2Click() {
 }
 
 void TISOMakerForm::SaveToolButtonClick() {
+  if (GetImageMode() == 4) {
+    SaveAudioImageAs();
+    return;
+  }
   // The disk-image and audio modes, and the Video CD and DVD-Video images
   // (saved through Save As), come with those image kinds.
   if (ImageControl == nullptr || !ImageControl->Modified)
@@ -92,6 +96,10 @@ void TISOMakerForm::SaveToolButtonClick() {
 }
 
 void TISOMakerForm::SaveAs1Click() {
+  if (GetImageMode() == 4) {
+    SaveAudioImageAs();
+    return;
+  }
   if (ImageControl == nullptr)
     return;
   QString path;

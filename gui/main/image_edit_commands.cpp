@@ -150,6 +150,10 @@ void TISOMakerForm::ToolButton24Click() {
   const QModelIndex root = ExploreShellList->rootIndex();
   for (int row : rows)
     paths << ExploreFiles->filePath(ExploreFiles->index(row, 0, root));
+  if (GetImageMode() == 4) {
+    AddAudioFiles(paths, true);
+    return;
+  }
   AddPathsToListedFolder(paths);
 }
 

@@ -70,6 +70,8 @@ void TISOMakerForm::Open1Click() {
 bool TISOMakerForm::OpenImageByName(const QString &path) {
   // Audio CD images and FAT disk images open in their own modes, which come
   // with those image kinds; every other file takes the engine's road.
+  if (const int audio = OpenAudioImageByName(path); audio >= 0)
+    return audio == 1;
   int code = 0;
   OrvekISOControl *image = nullptr;
   {

@@ -63,7 +63,7 @@ struct Forms {
   // No drive is chosen, so its read ends at once with "No CD".
   std::unique_ptr<TISOCDRomProgressForm> readProgress{
       vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
-  std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, nullptr, QString())};
+  std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, static_cast<OrvekISOControl *>(nullptr), QString())};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
