@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
@@ -109,8 +110,8 @@ void TISOExtractForm::FormCreate() {
   TISOMakerForm *main = ISOMakerForm;
   const int mode = main ? main->GetImageMode() : 0;
   if (mode == kAudioMode) {
-    // The audio track list comes with the audio mode; until then nothing
-    // is selected there. The MP3 choice sits one row below the overwrite box.
+    // The MP3 choice sits one row below the overwrite box.
+    selection = main && main->AudioListView && !main->AudioListView->selectedItems().isEmpty();
     MP3CheckBox = vcl::Named<QCheckBox>("MP3CheckBox", "Using MP3 encoder");
     MP3CheckBox->setParent(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(OWCheckBox) + 1, MP3CheckBox);

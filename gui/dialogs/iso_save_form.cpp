@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "authoring/diskimage/Torvekdiskimage.h"
+#include "authoring/media/audio_control.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/Torvekoutputcontrol.h"
@@ -62,6 +63,11 @@ QString DisplayName(const std::string &path) {
   return text.section('/', -1);
 }
 
+// The progress of an audio CD save, shown as the data image's is.
+void AudioImageSaveCallback(TOrvekAudioControl *, void *user, int, uint32_t done, uint32_t total) {
+  DataImageSaveCallback(nullptr, reinterpret_cast<uintptr_t>(user), SAVE_PROGRESS, done, total);
+}
+
 } // namespace
 
 void TISOSaveThread::Execute() {
@@ -70,6 +76,11 @@ void TISOSaveThread::Execute() {
   if (OrvekDIControl *disk = Form->DiskImageControl) {
     const int result = Form->OutputPath.empty() ? disk->Save(DataImageSaveCallback, self)
                                                 : disk->SaveAs(Form->OutputPath.c_str(), DataImageSaveCallback, self);
+    vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
+    return;
+  }
+  if (image == nullptr) {
+    const int result = Form->AudioControl->SaveImage(Form->OutputPath.c_str(), AudioImageSaveCallback, this);
     vcl::PostMessage(Form, WM_SAVE_FINISHED, uintptr_t(uint32_t(result)));
     return;
   }
@@ -83,6 +94,13 @@ TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekDIControl *disk, const QString &
   ISOResult = 0;
   DIResult = 1;
   DiskImageControl = disk;
+}
+
+TISOSaveForm::TISOSaveForm(QWidget *owner, TOrvekAudioControl *audio, const QString &path)
+    : TISOSaveForm(owner, static_cast<OrvekISOControl *>(nullptr), path) {
+  ISOResult = 0;
+  AudioResult = 1;
+  AudioControl = audio;
 }
 
 TISOSaveForm::TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path)
@@ -128,7 +146,7 @@ TISOSaveForm::~TISOSaveForm() {
 
 void TISOSaveForm::FormCreate() {
   vcl::ApplyToForm(this);
-  if (ImageControl == nullptr && DiskImageControl == nullptr) {
+  if (ImageControl == nullptr && DiskImageControl == nullptr && (AudioControl == nullptr || OutputPath.empty())) {
     // Nothing to save: the form ends as soon as it is shown.
     Finished = true;
     vcl::PostMessage(this, WM_SAVE_FINISHED, 1);
@@ -190,9 +208,11 @@ void TISOSaveForm::WndProc(const vcl::UserMessageEvent &message) {
     return;
   Finished = true;
   const int32_t result = int32_t(uint32_t(message.WParam));
-  if (ImageControl || DiskImageControl == nullptr)
+  if (ImageControl != nullptr || (DiskImageControl == nullptr && AudioControl == nullptr))
     ISOResult = result;
-  else
+  else if (DiskImageControl != nullptr)
     DIResult = result;
+  else
+    AudioResult = result;
   SetModalResult(result == 0 ? vcl::mrOk : vcl::mrCancel);
 }

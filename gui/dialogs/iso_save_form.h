@@ -16,6 +16,7 @@
 #include "gui/vcl/thread.h"
 
 class OrvekISOControl;
+class TOrvekAudioControl;
 class QLabel;
 class QProgressBar;
 class OrvekDIControl;
@@ -45,6 +46,9 @@ public:
   TISOSaveForm(QWidget *owner, OrvekISOControl *image, const QString &path);
   // The disk image and the file to create; an empty path saves in place.
   TISOSaveForm(QWidget *owner, OrvekDIControl *disk, const QString &path);
+  // The audio CD and the CUE file to write (an audio CD is never saved in
+  // place: without a path the form ends at once with AudioResult 1).
+  TISOSaveForm(QWidget *owner, TOrvekAudioControl *audio, const QString &path);
   // No image at all: the form ends at once.
   TISOSaveForm(QWidget *owner, std::nullptr_t, const QString &path)
       : TISOSaveForm(owner, static_cast<OrvekISOControl *>(nullptr), path) {}
@@ -64,6 +68,7 @@ public:
   std::string OutputPath; // empty: save in place
   OrvekISOControl *ImageControl = nullptr;
   OrvekDIControl *DiskImageControl = nullptr;
+  TOrvekAudioControl *AudioControl = nullptr;
 
   QLabel *Animate1, *NameLabel;
   QProgressBar *SaveProgressBar;

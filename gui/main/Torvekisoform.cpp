@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/diskimage/Torvekfatimage.h"
+#include "authoring/media/audio_control.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/property_options.h"
 #include "gui/main/drag_data.h"
@@ -105,6 +106,8 @@ TISOMakerForm::~TISOMakerForm() {
   DITreeView->clear();
   delete DiskImageControl;
   DiskImageControl = nullptr;
+  delete AudioControl;
+  AudioControl = nullptr;
   vcl::Texts() = vcl::TextSource{};
   if (ISOMakerForm == this)
     ISOMakerForm = nullptr;
@@ -160,6 +163,7 @@ void TISOMakerForm::BuildControls() {
   BuildBootCommands();
   BuildVCDCommands();
   BuildDiskImageCommands();
+  BuildAudioCommands();
 }
 
 void TISOMakerForm::BuildMenus() {

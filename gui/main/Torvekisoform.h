@@ -16,9 +16,11 @@
 #include "gui/main/iso_list_model.h"
 #include "gui/main/multi_language.h"
 #include "gui/vcl/form.h"
+#include "platform/critical_section.h"
 
 class OrvekDIObject;
 class OrvekFATControl;
+class CWaveOutProc;
 class OrvekISOControl;
 class OrvekISONodeObject;
 class OrvekISONodeTree;
@@ -44,6 +46,8 @@ class CImpIDataObject;
 class CImpIDropSource;
 class TOrvekMPEGSource;
 class TOrvekVCDControl;
+class TOrvekAudioControl;
+class TOrvekAudioTrack;
 struct LanguageRow;
 
 // The one main window; set before its constructor builds anything and
@@ -384,6 +388,50 @@ public:
   QToolButton *ToolButton39 = nullptr, *ToolButton40 = nullptr, *ToolButton42 = nullptr;
   QLabel *fcImager1 = nullptr;
 
+  // The audio CD mode's model, commands and playback (audio_mode_panel.cpp,
+  // audio_commands.cpp, audio_playback.cpp).
+  void BuildAudioCommands();
+  void AudioCDImage1Click();
+  // A model of the audio CD image at path; null when it is none or fails.
+  TOrvekAudioControl *OpenAudioImage(const QString &path);
+  void InstallAudioControl(TOrvekAudioControl *model);
+  // The open road's audio step: -1 path is no audio CD image, 0 its open
+  // failed (reported), 1 installed.
+  int OpenAudioImageByName(const QString &path);
+  void SaveAudioImageAs();
+  void AddAudioFile1Click();
+  // Adds paths as tracks; a drop (stopAtFirst) ends at the first refusal.
+  void AddAudioFiles(const QStringList &paths, bool stopAtFirst);
+  void Delete4Click();
+  void MoveUpClick();
+  void MoveDownClick();
+  void Extract3Click();
+  void Burnonthefly1Click();
+  void AudioPlayBtnClick();
+  void AudioStopBtnClick();
+  void AudioPopupMenuPopup();
+  void AudioListViewChange();
+  void UpdatePlayButtons();
+  void FillAudioTrackList();
+  void StopIfQueued(int index);
+  // The next piece for the player (on the play thread, under PlayLock).
+  int NextPlayData(_bufferPtr<char> *piece, int32_t *count);
+  void UpdateAudioCapacity();
+  // The model's rows selected in the track list, in row order.
+  std::vector<int> SelectedAudioRows() const;
+  TOrvekAudioControl *AudioControl = nullptr;
+  QTreeWidget *AudioListView = nullptr;
+  QToolBar *AudioToolBar = nullptr;
+  QToolButton *AudioDeleteButton = nullptr, *AudioBurnButton = nullptr, *AudioExtractButton = nullptr,
+              *AudioMoveUpButton = nullptr, *AudioMoveDownButton = nullptr, *AudioStopButton = nullptr,
+              *AudioPlayButton = nullptr;
+  QMenu *AudioPopupMenu = nullptr;
+  QAction *AudioCDImage1 = nullptr, *AddAudioFile1 = nullptr, *Extract3 = nullptr, *Delete4 = nullptr,
+          *Burnonthefly1 = nullptr;
+  CWaveOutProc *Player = nullptr;
+  _Array<TOrvekAudioTrack *> PlayQueue{512};
+  int32_t PlayIndex = -1;
+  platform::CriticalSection PlayLock;
   // The Explorer pane's "Add files to the current image file." button.
   void ToolButton24Click();
   // Adds disk paths to the listed folder with one overwrite decision.

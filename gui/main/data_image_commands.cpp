@@ -86,10 +86,14 @@ void TISOMakerForm::New2Click() {
 }
 
 void TISOMakerForm::SaveToolButtonClick() {
-  // The disk-image mode saves its own image; the audio mode and the Video CD
-  // and DVD-Video images are saved through Save As.
+  // The disk-image and audio modes save their own images; the Video CD and
+  // DVD-Video images are saved through Save As.
   if (GetImageMode() == 1) {
     SaveDiskImage();
+    return;
+  }
+  if (GetImageMode() == 4) {
+    SaveAudioImageAs();
     return;
   }
   if (SavesThroughSaveAs()) {
@@ -108,6 +112,10 @@ void TISOMakerForm::SaveToolButtonClick() {
 void TISOMakerForm::SaveAs1Click() {
   if (GetImageMode() == 1) {
     SaveDiskImageAs();
+    return;
+  }
+  if (GetImageMode() == 4) {
+    SaveAudioImageAs();
     return;
   }
   if (ImageControl == nullptr)

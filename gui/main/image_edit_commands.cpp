@@ -166,6 +166,8 @@ void TISOMakerForm::ToolButton24Click() {
     paths << ExploreFiles->filePath(ExploreFiles->index(row, 0, root));
   if (GetImageMode() == 1)
     AddPathsToListedDIFolder(paths);
+  else if (GetImageMode() == 4)
+    AddAudioFiles(paths, true);
   else
     AddPathsToListedFolder(paths);
 }

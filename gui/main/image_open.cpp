@@ -72,6 +72,8 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
   // Audio CD images open in their own mode, which comes with that image
   // kind; every other file takes the engine's road, and a file the engine
   // takes for none of its images is tried as a FAT disk image last.
+  if (const int audio = OpenAudioImageByName(path); audio >= 0)
+    return audio == 1;
   int code = 0;
   OrvekISOControl *image = nullptr;
   {

@@ -97,7 +97,9 @@ void TISOMakerForm::DeleteDragFolders() {
 void TISOMakerForm::WndProc(const vcl::UserMessageEvent &message) {
   if (message.Message == WM_RESTORE_LAYOUT)
     RestoreWindowLayout();
-  // WM_PLAYBACK_ENDED belongs to the audio mode, which handles it when it exists.
+  // The end of playback reaches the buttons only while the audio panel is there.
+  if (message.Message == WM_PLAYBACK_ENDED && AudioGroup != nullptr)
+    UpdatePlayButtons();
 }
 
 int TISOMakerForm::GetImageMode() const {
@@ -203,6 +205,10 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
 void TISOMakerForm::UpdateCapacityDisplay() {
   if (GetImageMode() == 1) {
     UpdateDiskCapacityDisplay();
+    return;
+  }
+  if (GetImageMode() == 4) {
+    UpdateAudioCapacity();
     return;
   }
   if (GetImageMode() != 0 || ImageControl == nullptr)

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <QStringList>
 
 #include "gui/vcl/ui_script.h"
@@ -37,6 +39,21 @@ QString RunFileDialog(QWidget *owner, FileDialogCall call) {
   return {};
 }
 
+// The filter (from 1) of a class-library filter text whose patterns match
+// name; the last one when none does.
+int FilterIndexOf(const QString &vclFilter, const QString &name) {
+  const QStringList parts = vclFilter.split('|');
+  const int filters = int(parts.size() / 2);
+  for (int i = 0; i < filters; ++i)
+    for (const QString &pattern : parts[2 * i + 1].split(';', Qt::SkipEmptyParts))
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                             QRegularExpression::CaseInsensitiveOption)
+              .match(name)
+              .hasMatch())
+        return i + 1;
+  return std::max(filters, 1);
+}
+
 bool Execute(QWidget *owner, TOpenDialog &dialog, FileDialogCall::Kind mode) {
   FileDialogCall call{mode, dialog.Title, ConvertFilter(dialog.Filter), BareExtension(dialog.DefaultExt),
                       dialog.FileName, mode == FileDialogCall::Open && dialog.MultiSelect};
@@ -47,6 +64,7 @@ bool Execute(QWidget *owner, TOpenDialog &dialog, FileDialogCall::Kind mode) {
   if (dialog.Files.isEmpty())
     return false;
   dialog.FileName = dialog.Files.front();
+  dialog.FilterIndex = FilterIndexOf(dialog.Filter, QFileInfo(dialog.FileName).fileName());
   return true;
 }
 

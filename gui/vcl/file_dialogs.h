@@ -19,6 +19,9 @@ public:
   QString FileName;   // in: proposed name; out: the chosen path (the first one)
   bool MultiSelect = false; // an open dialog that takes several files
   QStringList Files;  // out: every chosen path, in the dialog's order
+  // out: the filter (from 1) the first chosen file is of: the first whose
+  // patterns match its name, else the last filter.
+  int FilterIndex = 1;
   // True when the user chose a file (FileName then holds it).
   bool Execute(QWidget *owner);
 };

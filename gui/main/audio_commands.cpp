@@ -1,0 +1,269 @@
+// The audio CD mode's commands: a new or opened audio CD image installed as
+// the window's model, adding files and M3U lists, deleting and moving
+// tracks, extracting them, saving the image and burning it.
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <memory>
+
+#include "authoring/media/audio_control.h"
+#include "authoring/media/m3u_list.h"
+#include "engine/image/Torvekisoobject.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/dialogs/extract_notify_form.h"
+#include "gui/dialogs/iso_save_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/main/error_message.h"
+#include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/ui_script.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+// The refusal texts: the open dialog's, and that of list lines and drops.
+QString DialogRefusal(const QString &path) {
+  return QString("Can't recognise '%1' file.or The samples rate of the music file isn't 44.1KH").arg(path);
+}
+QString ListRefusal(const QString &path) {
+  return QString("Can't recognise '%1' file. or The samples rate of the music file isn't 44.1KH").arg(path);
+}
+
+void ShowRefusal(QWidget *owner, const QString &text) { vcl::MessageBox(owner, text, "ERROR"); }
+
+} // namespace
+
+void TISOMakerForm::AudioCDImage1Click() {
+  auto *model = new TOrvekAudioControl;
+  model->Clear();
+  InstallAudioControl(model);
+}
+
+TOrvekAudioControl *TISOMakerForm::OpenAudioImage(const QString &path) {
+  const QByteArray bytes = path.toUtf8();
+  if (!IsAudioCDImage(bytes.constData()))
+    return nullptr;
+  auto model = std::make_unique<TOrvekAudioControl>();
+  if (model->OpenImage(bytes.constData()) != 0)
+    return nullptr;
+  return model.release();
+}
+
+void TISOMakerForm::InstallAudioControl(TOrvekAudioControl *model) {
+  if (model == nullptr)
+    return;
+  // The panel goes first: its player must not read the model it replaces.
+  SetImageMode(4);
+  delete AudioControl;
+  AudioControl = model;
+  setWindowTitle("Orvek ISO Maker - Audio Image File");
+  CaptionMarked = false;
+  FillAudioTrackList();
+}
+
+int TISOMakerForm::OpenAudioImageByName(const QString &path) {
+  const QByteArray bytes = path.toUtf8();
+  if (!IsAudioCDImage(bytes.constData()))
+    return -1;
+  auto model = std::make_unique<TOrvekAudioControl>();
+  {
+    vcl::WaitCursor wait;
+    if (model->OpenImage(bytes.constData()) != 0) {
+      vcl::MessageBox(this, QString::fromStdString(model->LastError), vcl::MessageText(2, "ERROR"));
+      return 0;
+    }
+  }
+  // The data image beneath the audio mode is an empty one.
+  auto *image = new OrvekISOControl;
+  image->NewImage();
+  InstallImage(image);
+  AddToRecentFiles(path);
+  InstallAudioControl(model.release());
+  return 1;
+}
+
+void TISOMakerForm::SaveAudioImageAs() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  vcl::TSaveDialog AudioSaveDialog;
+  AudioSaveDialog.Title = "Save Audio CD image file ...";
+  AudioSaveDialog.DefaultExt = "cue";
+  AudioSaveDialog.Filter = "*.CUE(Cue/Bin File)|*.cue";
+  if (!AudioSaveDialog.Execute(this))
+    return;
+  const QString path = AudioSaveDialog.FileName;
+  AudioStopBtnClick();
+  int result = 1;
+  {
+    std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, AudioControl, path));
+    form->ShowModal();
+    result = form->AudioResult;
+  }
+  if (result != 0) {
+    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    return;
+  }
+  // The saved image replaces the edited model: its tracks are the image's.
+  if (TOrvekAudioControl *saved = OpenAudioImage(path)) {
+    AddToRecentFiles(path);
+    InstallAudioControl(saved);
+  }
+}
+
+void TISOMakerForm::AddAudioFile1Click() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  vcl::TOpenDialog OpenMp3Dialog;
+  OpenMp3Dialog.DefaultExt = "mp3";
+  OpenMp3Dialog.Filter = "*.mp3;*.wav|*.mp3;*.wav|*.m3u|*.m3u|All Files(*.*)|*.*";
+  OpenMp3Dialog.MultiSelect = true;
+  if (!OpenMp3Dialog.Execute(this))
+    return;
+  if (OpenMp3Dialog.FilterIndex == 2) {
+    // A play list: the tracks it names, each refusal shown on its own.
+    const QString list = OpenMp3Dialog.FileName;
+    const bool read = AddTracksFromM3U(*AudioControl, list.toStdString(), [this](const std::string &path, int) {
+      ShowRefusal(this, ListRefusal(QString::fromStdString(path)));
+    });
+    if (!read)
+      ShowRefusal(this, QString("Can't open %1 file!").arg(list));
+  } else {
+    vcl::WaitCursor wait;
+    for (const QString &path : OpenMp3Dialog.Files)
+      if (AudioControl->AddTrackFile(path.toUtf8().constData()) != 0)
+        ShowRefusal(this, DialogRefusal(path));
+  }
+  FillAudioTrackList();
+}
+
+void TISOMakerForm::AddAudioFiles(const QStringList &paths, bool stopAtFirst) {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  {
+    vcl::WaitCursor wait;
+    for (const QString &path : paths)
+      if (AudioControl->AddTrackFile(path.toUtf8().constData()) != 0) {
+        ShowRefusal(this, ListRefusal(path));
+        if (stopAtFirst)
+          break;
+      }
+  }
+  FillAudioTrackList();
+}
+
+void TISOMakerForm::Delete4Click() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  // From the bottom, so the indices of the rows still to go stay valid.
+  std::vector<int> rows = SelectedAudioRows();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    StopIfQueued(*row);
+    AudioControl->DeleteTrack(*row);
+  }
+  FillAudioTrackList();
+}
+
+namespace {
+
+// Moves the chosen rows one place towards the end (down) or the start,
+// leaving those already packed at that end; returns the moved rows' new
+// places, empty when nothing moved.
+std::vector<int> MoveRows(_Array<TOrvekAudioTrack *> &tracks, std::vector<int> rows, bool down) {
+  const int count = tracks.GetCount();
+  if (down) {
+    for (int free = count - 1; !rows.empty() && rows.back() == free; --free)
+      rows.pop_back();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+      std::swap(tracks[*row], tracks[*row + 1]);
+      ++*row;
+    }
+  } else {
+    int free = 0;
+    while (!rows.empty() && rows.front() == free) {
+      rows.erase(rows.begin());
+      ++free;
+    }
+    for (int &row : rows) {
+      std::swap(tracks[row], tracks[row - 1]);
+      --row;
+    }
+  }
+  return rows;
+}
+
+} // namespace
+
+void TISOMakerForm::MoveDownClick() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  const std::vector<int> moved = MoveRows(AudioControl->Tracks, SelectedAudioRows(), true);
+  if (moved.empty())
+    return;
+  AudioControl->RecountSectors();
+  FillAudioTrackList();
+  for (int row : moved)
+    AudioListView->topLevelItem(row)->setSelected(true);
+  AudioListView->setCurrentItem(AudioListView->topLevelItem(moved.back()), 0, QItemSelectionModel::NoUpdate);
+  AudioListView->scrollToItem(AudioListView->topLevelItem(moved.back()));
+  AudioControl->Modified = 1;
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::MoveUpClick() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  const std::vector<int> moved = MoveRows(AudioControl->Tracks, SelectedAudioRows(), false);
+  if (moved.empty())
+    return;
+  AudioControl->RecountSectors();
+  FillAudioTrackList();
+  for (int row : moved)
+    AudioListView->topLevelItem(row)->setSelected(true);
+  AudioListView->setCurrentItem(AudioListView->topLevelItem(moved.front()), 0, QItemSelectionModel::NoUpdate);
+  AudioListView->scrollToItem(AudioListView->topLevelItem(moved.front()));
+  AudioControl->Modified = 1;
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::Extract3Click() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  std::unique_ptr<TISOExtractForm> form(vcl::CreateForm<TISOExtractForm>(this));
+  if (form->ShowModal() != vcl::mrOk)
+    return;
+  const QString target = form->SelectedPathName();
+  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
+  const uint8_t mp3 = form->MP3CheckBox && form->MP3CheckBox->isChecked() ? 1 : 0;
+  _Array<TOrvekAudioTrack *> tracks{512};
+  if (form->AllRadioButton->isChecked()) {
+    for (TOrvekAudioTrack *track : AudioControl->Tracks)
+      tracks.Add(track);
+  } else {
+    for (int row : SelectedAudioRows())
+      if (row < AudioControl->Tracks.GetCount())
+        tracks.Add(AudioControl->Tracks[row]);
+  }
+  if (tracks.GetCount() == 0 || target.isEmpty())
+    return;
+  AudioStopBtnClick();
+  const QByteArray folder = target.toUtf8();
+  int result = 0;
+  {
+    std::unique_ptr<TISOExtractNotifyForm> progress(
+        vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, tracks, mp3));
+    progress->ShowModal();
+    result = progress->AudioResult;
+  }
+  if (result != 0)
+    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+  if (form->FolderCheckBox->isChecked())
+    vcl::OpenDocument(target);
+}
+
+void TISOMakerForm::Burnonthefly1Click() {
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  AudioStopBtnClick();
+}

@@ -1,0 +1,340 @@
+// The audio CD mode of the main window, driven through its widgets: a new
+// audio CD, tracks added from the open dialog, an M3U list and drops,
+// reordered and deleted, played into a file sink, extracted to WAV and MP3,
+// saved as BIN/CUE that bchunk splits, and opened again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
+#include <thread>
+
+#include "authoring/media/audio_control.h"
+#include "gui/dialogs/extract_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/audio_fixtures.h"
+#include "support/peer_tools.h"
+#include "support/scratch_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr size_t kSector = 2352;
+
+// The PCM as a track holds it: the last sector filled up with silence.
+std::string Padded(const std::string &pcm) { return pcm + Silence((kSector - pcm.size() % kSector) % kSector); }
+
+// Three short tracks: two WAVs of different lengths and an MP3 made by lame.
+struct Sounds {
+  explicit Sounds(const ScratchDir &dir) {
+    one = TonePcm(30000, 1);
+    two = TonePcm(12345, 2);
+    WriteWholeFile(dir / "one.wav", PcmWav(one));
+    WriteWholeFile(dir / "two.wav", PcmWav(two));
+    WriteWholeFile(dir / "three-src.wav", PcmWav(TonePcm(20000, 3)));
+    RunPeer("lame --quiet -b 160 " + ShellQuote(dir / "three-src.wav") + " " + ShellQuote(dir / "three.mp3"));
+    RunPeer("mpg123 -q -w " + ShellQuote(dir / "three-ref.wav") + " " + ShellQuote(dir / "three.mp3"));
+    three = WavData(ReadWholeFile(dir / "three-ref.wav"));
+    WriteWholeFile(dir / "broken.wav", "RIFF\x10\0\0\0WAVEjunk");
+  }
+  std::string one, two, three;
+};
+
+QStringList Column(QTreeWidget *list, int column) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    texts << list->topLevelItem(i)->text(column);
+  return texts;
+}
+
+void SelectRows(QTreeWidget *list, std::initializer_list<int> rows) {
+  list->clearSelection();
+  for (int row : rows)
+    list->topLevelItem(row)->setSelected(true);
+}
+
+void Click(QToolButton *button) {
+  ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+  button->click();
+}
+
+// A new audio CD from File > New.
+void NewAudioCd(TISOMakerForm &form) {
+  ASSERT_NE(form.AudioCDImage1, nullptr);
+  EXPECT_TRUE(form.NewMenu->actions().contains(form.AudioCDImage1));
+  form.AudioCDImage1->trigger();
+  ASSERT_EQ(form.GetImageMode(), 4);
+  ASSERT_NE(form.AudioListView, nullptr);
+}
+
+// Adds files through the add button and the open dialog.
+void AddThroughDialog(MainWindowHarness &h, const QStringList &paths) {
+  h.Ui.FileAnswers.push_back(paths.join('\n'));
+  Click(h.Form->findChild<QToolButton *>("AudioAddButton"));
+}
+
+// Drops local files on the track list.
+void DropFiles(TISOMakerForm &form, const QStringList &paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString &path : paths)
+    urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  QWidget *viewport = form.AudioListView->viewport();
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+}
+
+// Serves events until the condition holds (or fails the test after a while).
+template <class Condition> bool WaitFor(Condition done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(AudioMode, AddsTracksFromTheDialogListsAndDropsAndReordersThem) {
+  RequirePeer("lame");
+  RequirePeer("mpg123");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  Sounds sounds(dir);
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(form.windowTitle(), "Orvek ISO Maker - Audio Image File");
+  EXPECT_FALSE(form.AudioDeleteButton->isEnabled());
+  EXPECT_FALSE(form.AudioBurnButton->isEnabled());
+  EXPECT_FALSE(form.AudioPlayButton->isEnabled());
+
+  // The dialog: a refused file is named and the others are added.
+  AddThroughDialog(h, {QString::fromStdString(dir / "one.wav"), QString::fromStdString(dir / "broken.wav"),
+                       QString::fromStdString(dir / "three.mp3")});
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 1u);
+  EXPECT_TRUE(h.Ui.FileDialogs[0].Multi);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, QString("Can't recognise '%1' file.or The samples rate of the music file "
+                                               "isn't 44.1KH")
+                                           .arg(QString::fromStdString(dir / "broken.wav")));
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "three.mp3"}));
+  // 30000 frames: 52 sectors (the last partial one kept) and the pause of
+  // 150: 2 seconds and 52 frames.
+  EXPECT_EQ(Column(form.AudioListView, 0), (QStringList{"1", "2"}));
+  EXPECT_EQ(form.AudioListView->topLevelItem(0)->text(2), "00:02.52");
+  EXPECT_EQ(form.AudioListView->topLevelItem(0)->text(3), "00:02.00");
+  EXPECT_EQ(form.AudioListView->topLevelItem(0)->text(4), "0MB");
+  EXPECT_EQ(form.StatusPanels[2]->text(), "Total 2 Audio Tracks");
+  EXPECT_TRUE(form.AudioBurnButton->isEnabled());
+  // The capacity shows the audio CD, and the edit marks the caption.
+  EXPECT_EQ(form.CapabilityProgressBar->maximum(), 360000);
+  EXPECT_EQ(form.CapabilityProgressBar->value(), int(form.AudioControl->TotalSectors));
+  EXPECT_TRUE(form.windowTitle().endsWith("*"));
+
+  // An M3U list as other players write it, chosen as a list by its filter.
+  WriteWholeFile(dir / "list.m3u", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,Two\r\ntwo.wav\r\n\r\n# comment\r\nfile://" +
+                                       (dir / "one.wav") + "\r\nmissing.wav\r\n");
+  h.Ui.MessageBoxes.clear();
+  AddThroughDialog(h, {QString::fromStdString(dir / "list.m3u")});
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "three.mp3", "two.wav", "one.wav"}));
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.contains("missing.wav' file. or The samples"))
+      << h.Ui.MessageBoxes[0].Text.toStdString();
+
+  // A list that cannot be read.
+  h.Ui.MessageBoxes.clear();
+  AddThroughDialog(h, {QString::fromStdString(dir / "gone.m3u")});
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, QString("Can't open %1 file!").arg(QString::fromStdString(dir / "gone.m3u")));
+
+  // A drop stops at the first refused file.
+  h.Ui.MessageBoxes.clear();
+  DropFiles(form, {QString::fromStdString(dir / "two.wav"), QString::fromStdString(dir / "broken.wav"),
+                   QString::fromStdString(dir / "one.wav")});
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "three.mp3", "two.wav", "one.wav", "two.wav"}));
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u);
+
+  SelectRows(form.AudioListView, {1});
+  SaveShot(&form, "audio_mode.png");
+
+  // Rows 0 and 2 of five moved down give 1, 0, 3, 2, 4.
+  const QStringList before = Column(form.AudioListView, 1);
+  SelectRows(form.AudioListView, {0, 2});
+  Click(form.AudioMoveDownButton);
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{before[1], before[0], before[3], before[2], before[4]}));
+  EXPECT_TRUE(form.AudioListView->topLevelItem(1)->isSelected());
+  EXPECT_TRUE(form.AudioListView->topLevelItem(3)->isSelected());
+  Click(form.AudioMoveUpButton);
+  EXPECT_EQ(Column(form.AudioListView, 1), before);
+  // Rows already at the top do not move up.
+  SelectRows(form.AudioListView, {0, 1});
+  Click(form.AudioMoveUpButton);
+  EXPECT_EQ(Column(form.AudioListView, 1), before);
+
+  // Delete, from the popup menu as from the button.
+  SelectRows(form.AudioListView, {3, 4});
+  ASSERT_TRUE(form.AudioDeleteButton->isEnabled());
+  Click(form.AudioDeleteButton);
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "three.mp3", "two.wav"}));
+  EXPECT_FALSE(form.AudioDeleteButton->isEnabled());
+  SelectRows(form.AudioListView, {1});
+  emit form.AudioPopupMenu->aboutToShow();
+  EXPECT_TRUE(form.Delete4->isEnabled());
+  form.Delete4->trigger();
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "two.wav"}));
+  EXPECT_EQ(form.StatusPanels[2]->text(), "Total 2 Audio Tracks");
+}
+
+TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {
+  RequirePeer("lame");
+  RequirePeer("mpg123");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  Sounds sounds(dir);
+  const std::string sink = dir / "played.wav";
+  setenv("ORVEK_WAVEOUT", ("file:" + sink).c_str(), 1);
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  AddThroughDialog(h, {QString::fromStdString(dir / "one.wav"), QString::fromStdString(dir / "two.wav"),
+                       QString::fromStdString(dir / "three.mp3")});
+  ASSERT_EQ(form.AudioListView->topLevelItemCount(), 3);
+  SelectRows(form.AudioListView, {0, 2});
+  EXPECT_TRUE(form.AudioPlayButton->isEnabled());
+  EXPECT_FALSE(form.AudioStopButton->isEnabled());
+  Click(form.AudioPlayButton);
+  // Playing: stop is offered, play is not.
+  EXPECT_FALSE(form.AudioPlayButton->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return form.AudioPlayButton->isEnabled(); }));
+  EXPECT_FALSE(form.AudioStopButton->isEnabled());
+  // The data parts of both tracks, without their pauses.
+  EXPECT_TRUE(WavData(ReadWholeFile(sink)) == Padded(sounds.one) + Padded(sounds.three));
+
+  // Deleting a queued track stops playback first.
+  SelectRows(form.AudioListView, {0, 1, 2});
+  Click(form.AudioPlayButton);
+  EXPECT_TRUE(form.AudioStopButton->isEnabled());
+  SelectRows(form.AudioListView, {1});
+  Click(form.AudioDeleteButton);
+  EXPECT_FALSE(form.AudioStopButton->isEnabled());
+  EXPECT_EQ(form.AudioListView->topLevelItemCount(), 2);
+  // Stop ends playback at once.
+  SelectRows(form.AudioListView, {0});
+  Click(form.AudioPlayButton);
+  Click(form.AudioStopButton);
+  EXPECT_FALSE(form.AudioStopButton->isEnabled());
+  EXPECT_TRUE(form.AudioPlayButton->isEnabled());
+  unsetenv("ORVEK_WAVEOUT");
+}
+
+TEST(AudioMode, ExtractsSavesAndOpensAgain) {
+  RequirePeer("bchunk");
+  RequirePeer("mpg123");
+  RequirePeer("lame");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  Sounds sounds(dir);
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  AddThroughDialog(h, {QString::fromStdString(dir / "one.wav"), QString::fromStdString(dir / "three.mp3")});
+  ASSERT_EQ(form.AudioListView->topLevelItemCount(), 2);
+
+  // Extract the selected track as MP3: it decodes to the track's samples.
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  SelectRows(form.AudioListView, {0});
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *extract = static_cast<TISOExtractForm *>(dialog);
+    EXPECT_TRUE(extract->SelRadioButton->isEnabled());
+    EXPECT_TRUE(extract->SelRadioButton->isChecked());
+    EXPECT_TRUE(extract->SelectPathName(QString::fromStdString(out)));
+    EXPECT_NE(extract->MP3CheckBox, nullptr);
+    if (extract->MP3CheckBox)
+      extract->MP3CheckBox->setChecked(true);
+    extract->FolderCheckBox->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  Click(form.AudioExtractButton);
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  RunPeer("mpg123 -q -w " + ShellQuote(dir / "back.wav") + " " + ShellQuote(out + "/one.mp3"));
+  EXPECT_EQ(WavData(ReadWholeFile(dir / "back.wav")).size(), Padded(sounds.one).size());
+  // All tracks as WAV.
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *extract = static_cast<TISOExtractForm *>(dialog);
+    extract->SelectPathName(QString::fromStdString(out));
+    extract->AllRadioButton->setChecked(true);
+    extract->FolderCheckBox->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  Click(form.AudioExtractButton);
+  EXPECT_TRUE(WavData(ReadWholeFile(out + "/one.wav")) == Padded(sounds.one));
+  EXPECT_TRUE(WavData(ReadWholeFile(out + "/three.wav")) == Padded(sounds.three));
+
+  // Save As: a BIN/CUE that bchunk splits into every input's samples.
+  const std::string cue = dir / "Mix.A.cue";
+  h.Ui.FileAnswers.push_back(QString::fromStdString(cue));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
+  EXPECT_EQ(h.Ui.FileDialogs[1].Title, "Save Audio CD image file ...");
+  EXPECT_EQ(h.Ui.FileDialogs[1].DefaultExt, "cue");
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w Mix.A.bin Mix.A.cue split");
+  EXPECT_TRUE(WavData(ReadWholeFile(dir / "split01.wav")) == Padded(sounds.one) + Silence(150 * kSector));
+  EXPECT_TRUE(WavData(ReadWholeFile(dir / "split02.wav")) == Padded(sounds.three) + Silence(150 * kSector));
+  // The saved image replaced the edited model: image tracks without pause.
+  ASSERT_EQ(form.GetImageMode(), 4);
+  ASSERT_EQ(form.AudioControl->Tracks.GetCount(), 2);
+  EXPECT_EQ(form.AudioControl->Tracks[0]->SourceKind, AUDIO_SOURCE_IMAGE);
+  EXPECT_EQ(Column(form.AudioListView, 3), (QStringList{"00:00.00", "00:00.00"}));
+  EXPECT_FALSE(form.windowTitle().endsWith("*"));
+  EXPECT_TRUE(form.RecentFiles.contains(QString::fromStdString(cue)));
+
+  // Saving it onto its own BIN keeps the sound.
+  const std::string bin = ReadWholeFile(dir / "Mix.A.bin");
+  h.Ui.FileAnswers.push_back(QString::fromStdString(cue));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  EXPECT_TRUE(ReadWholeFile(dir / "Mix.A.bin") == bin);
+
+  // Another mode, then the image opened by name: back in audio mode.
+  form.New2->trigger();
+  EXPECT_EQ(form.GetImageMode(), 0);
+  EXPECT_EQ(form.AudioListView, nullptr);
+  ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(cue)));
+  ASSERT_EQ(form.GetImageMode(), 4);
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"Track 1", "Track 2"}));
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+}
+
+} // namespace
