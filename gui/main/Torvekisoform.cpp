@@ -149,6 +149,9 @@ void TISOMakerForm::BuildControls() {
   BuildCommandControls();
   BuildBurnCommands();
   BuildNewImageKinds();
+  BuildSearchCommands();
+  BuildPropertyCommands();
+  BuildExplorerCommands();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -289,12 +292,6 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreShellCombo->setMinimumWidth(240);
   ExploreToolBar = SmallBar("ExploreToolBar");
   ExploreToolBar->addWidget(ExploreShellCombo);
-  auto *up = ExploreToolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogToParent), "Up");
-  connect(up, &QAction::triggered, this, [this] {
-    QDir dir(ExploreFiles->rootPath());
-    if (dir.cdUp())
-      ExploreFolderChosen(dir.absolutePath());
-  });
 
   PTGroup3 = Panel("PTGroup3", nullptr, ExploreShellTree);
   PTGroup4 = Panel("PTGroup4", ExploreToolBar, ExploreShellList);
@@ -318,4 +315,10 @@ void TISOMakerForm::ExploreFolderChosen(const QString &path) {
     return;
   ExploreShellList->setRootIndex(ExploreFiles->setRootPath(path));
   ExploreShellCombo->setEditText(path);
+  // The folder tree follows the folder shown.
+  const QModelIndex folder = ExploreFolders->index(path);
+  if (folder.isValid() && ExploreShellTree->currentIndex() != folder) {
+    ExploreShellTree->setCurrentIndex(folder);
+    ExploreShellTree->scrollTo(folder);
+  }
 }

@@ -51,9 +51,6 @@ void TISOMakerForm::RunExtract(bool fromTree) {
   }
   if (form->ShowModal() != vcl::mrOk)
     return;
-  const QString target = form->SelectedPathName();
-  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
-
   _Array<OrvekISONodeObject *> nodes{512};
   if (form->AllRadioButton->isChecked()) {
     if (ImageControl && ImageControl->Root)
@@ -68,19 +65,24 @@ void TISOMakerForm::RunExtract(bool fromTree) {
       if (row.row() < ListedFolder->Children.GetCount())
         nodes.Add(ListedFolder->Children[row.row()]);
   }
+  ExtractNodesAsChosen(this, *form, nodes);
+}
+
+void ExtractNodesAsChosen(QWidget *owner, const TISOExtractForm &form, const _Array<OrvekISONodeObject *> &nodes) {
+  const QString target = form.SelectedPathName();
   if (nodes.GetCount() == 0 || target.isEmpty())
     return;
-
+  const uint8_t overwrite = form.OWCheckBox->isChecked() ? 1 : 0;
   const QByteArray folder = target.toUtf8();
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, nodes));
+        vcl::CreateForm<TISOExtractNotifyForm>(owner, folder.constData(), overwrite, nodes));
     progress->ShowModal();
     result = progress->ISOResult;
   }
   if (result != 0)
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
-  if (form->FolderCheckBox->isChecked())
+    vcl::MessageBox(owner, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+  if (form.FolderCheckBox->isChecked())
     vcl::OpenDocument(target);
 }

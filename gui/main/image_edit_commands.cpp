@@ -216,8 +216,10 @@ void TISOMakerForm::Rename2Click() {
   QTreeWidgetItem *item = ISOTreeView->currentItem();
   if (item == nullptr || ItemFolder(item) == nullptr)
     return;
-  editingTreeItem_ = item;
+  // The flag change reports the item as changed; only the edit that
+  // follows is the user's.
   item->setFlags(item->flags() | Qt::ItemIsEditable);
+  editingTreeItem_ = item;
   ISOTreeView->editItem(item);
 }
 

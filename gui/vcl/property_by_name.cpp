@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -41,6 +42,16 @@ bool SetCaption(QObject *component, const QString &value) {
   if (auto *edit = qobject_cast<QLineEdit *>(component)) {
     edit->setText(value);
     return true;
+  }
+  // A page of a tab widget: its caption is the tab's text.
+  if (auto *page = qobject_cast<QWidget *>(component); page && page->parentWidget()) {
+    if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget())) {
+      const int index = tabs->indexOf(page);
+      if (index >= 0) {
+        tabs->setTabText(index, value);
+        return true;
+      }
+    }
   }
   if (auto *widget = qobject_cast<QWidget *>(component); widget && widget->isWindow()) {
     widget->setWindowTitle(value);

@@ -15,6 +15,10 @@
 #include <memory>
 
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/dialogs/about_form.h"
+#include "gui/dialogs/iso_file_prop_form.h"
+#include "gui/dialogs/iso_maker_search.h"
+#include "gui/dialogs/orvek_property_form.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/dialogs/dir_select_form.h"
@@ -64,10 +68,18 @@ struct Forms {
   std::unique_ptr<TISOCDRomProgressForm> readProgress{
       vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
   std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, nullptr, QString())};
+  // Made without an image, so that no text of an image is added to their captions.
+  std::unique_ptr<TOrvekPropertyForm> imageProperties{vcl::CreateForm<TOrvekPropertyForm>(main.Form, nullptr)};
+  std::unique_ptr<TISOFilePropForm> fileProperties{
+      vcl::CreateForm<TISOFilePropForm>(main.Form, _Array<OrvekISONodeObject *>{512})};
+  std::unique_ptr<TAboutForm> about{vcl::CreateForm<TAboutForm>(main.Form)};
+  std::unique_ptr<TISOMakerSearch> search{
+      vcl::CreateForm<TISOMakerSearch>(nullptr, main.Form->ImageControl->Root)};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
-            readDisc.get(), readProgress.get(), save.get()};
+            readDisc.get(), readProgress.get(), save.get(), imageProperties.get(), fileProperties.get(),
+            about.get(), search.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())
