@@ -30,12 +30,13 @@ bool FindTextInFile(OrvekISONodeObject *node, const std::string &text) {
   std::string wanted = text;
   FoldToUpper(wanted.data(), wanted.size());
 
-  std::vector<char> buffer(size_t(window) + length);
   const uint64_t size = node->Size;
+  // A file smaller than the window needs no more than its own bytes.
+  std::vector<char> buffer(size_t(std::min<uint64_t>(window, size)) + length);
   uint64_t position = 0; // next byte of the file to read
   size_t carried = 0;    // bytes of the previous window kept at the buffer's start
   while (position < size) {
-    const uint32_t count = uint32_t(std::min<uint64_t>(window, size - position));
+    const uint32_t count = uint32_t(std::min<uint64_t>(buffer.size() - length, size - position));
     if (file->ReadData(buffer.data() + carried, position, count) != 0)
       return false;
     FoldToUpper(buffer.data() + carried, count);
