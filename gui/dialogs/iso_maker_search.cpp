@@ -170,13 +170,18 @@ void TISOMakerSearch::BuildControls() {
   page->addWidget(NameEdit, 0, 1, 1, 3);
   page->addWidget(TextLabel, 1, 0);
   page->addWidget(TextEdit, 1, 1, 1, 3);
-  page->addWidget(AfterCheckBox, 2, 0);
-  page->addWidget(AfterDate, 2, 1);
-  page->addWidget(BeforeCheckBox, 2, 2);
-  page->addWidget(BeforeDate, 2, 3);
+  // The two bounds one under the other, so that long captions in other
+  // languages never squeeze the dates.
+  auto *dates = new QGridLayout;
+  dates->addWidget(AfterCheckBox, 0, 0);
+  dates->addWidget(AfterDate, 0, 1);
+  dates->addWidget(BeforeCheckBox, 1, 0);
+  dates->addWidget(BeforeDate, 1, 1);
+  dates->setColumnStretch(2, 1);
+  page->addLayout(dates, 2, 0, 1, 4);
   page->addWidget(SubFoldCheckBox, 3, 0, 1, 4);
   page->setColumnStretch(1, 1);
-  page->setColumnStretch(3, 1);
+  page->setVerticalSpacing(4);
   MainPageControl->addTab(TabSheet1, "Name");
 
   StartBtn = vcl::Named<QPushButton>("StartBtn", "Start");

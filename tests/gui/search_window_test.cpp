@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -398,4 +399,73 @@ TEST(SearchWindow, EntryPoints) {
   // A closed window frees itself from the event loop.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(form.SearchForms.GetCount(), 0);
+}
+
+// The result popup's rules, opening a result's folder and viewing a file,
+// and choosing another start folder through the folder chooser.
+TEST(SearchWindow, PopupViewAndFolderChooser) {
+  SmallImage image;
+  TISOMakerForm &form = *image.h.Form;
+  image.Node("abcd")->State |= NODE_STATE_SYSTEM;
+  TISOMakerSearch *window = OpenFromList(form);
+  ASSERT_NE(window, nullptr);
+  Search(window, "", "");
+  auto select = [&](const QString &name) {
+    window->ISOSearchListView->clearSelection();
+    for (SearchResultItem *row : window->Rows())
+      if (row->text(0) == name) {
+        window->ISOSearchListView->setCurrentItem(row);
+        row->setSelected(true);
+      }
+  };
+  const struct {
+    QString Row;
+    bool Open, View, Rename;
+  } cases[] = {{"", false, false, false}, {"Read.TXT", true, true, true}, {"abcd", true, true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Row.toStdString());
+    if (c.Row.isEmpty())
+      window->ISOSearchListView->clearSelection();
+    else
+      select(c.Row);
+    window->ISOSearchPopupMenu->popup(QPoint(0, 0));
+    EXPECT_EQ(window->Opencontainedfolder1->isEnabled(), c.Open);
+    EXPECT_EQ(window->View1->isEnabled(), c.View);
+    EXPECT_EQ(window->ViewasNotepadexe1->isEnabled(), c.View);
+    EXPECT_EQ(window->Rename1->isEnabled(), c.Rename);
+    EXPECT_EQ(window->Delete1->isEnabled(), c.Rename);
+    EXPECT_TRUE(window->SelectAll1->isEnabled());
+    window->ISOSearchPopupMenu->hide();
+  }
+
+  // "Open contained folder" shows the file's folder in the main window.
+  select("notes.txt");
+  window->Opencontainedfolder1->trigger();
+  EXPECT_EQ(form.ListedFolder, image.Node("docs"));
+  // View extracts a file and opens it; on a folder it shows the folder.
+  select("Read.TXT");
+  window->View1->trigger();
+  ASSERT_EQ(image.h.Ui.OpenedDocuments.size(), 1u);
+  EXPECT_EQ(testsupport::ReadWholeFile(image.h.Ui.OpenedDocuments[0].toStdString()), "some readable text");
+  select("inner");
+  window->View1->trigger();
+  EXPECT_EQ(form.ListedFolder, image.Node("docs/inner"));
+
+  // Browser: the chooser's folder becomes the start folder.
+  image.h.Ui.ModalAnswers = {[&](QDialog *dialog) {
+    dialog->show();
+    auto *tree = dialog->findChild<QTreeWidget *>("ISODirTreeView");
+    EXPECT_NE(tree, nullptr);
+    if (tree == nullptr)
+      return int(vcl::mrCancel);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->text(0) == "docs")
+        tree->setCurrentItem(*it);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("OkBitBtn"), Qt::LeftButton);
+    return int(vcl::mrNone);
+  }};
+  QTest::mouseClick(window->BrowserBitBtn, Qt::LeftButton);
+  EXPECT_EQ(window->ISOSearchPath->text(), "\\docs");
+  Search(window, "*.txt", "");
+  EXPECT_EQ(Found(window), (std::set<std::string>{"docs/notes.txt", "docs/Notes2.txt"}));
 }
