@@ -7,6 +7,7 @@
 // the form also offers MP3 encoding.
 #include <QString>
 
+#include "engine/image/growable_array.h"
 #include "gui/vcl/form.h"
 
 class QCheckBox;
@@ -48,3 +49,13 @@ public:
   // Made in audio CD mode only; null otherwise.
   QCheckBox *MP3CheckBox = nullptr;
 };
+
+class OrvekISONodeObject;
+// After the dialog's OK: extracts nodes into the chosen folder with its
+// overwrite choice through the progress dialog (owned by owner), shows an
+// engine error, and opens the folder when asked to.
+void ExtractNodesAsChosen(QWidget *owner, const TISOExtractForm &form, const _Array<OrvekISONodeObject *> &nodes);
+// Extracts nodes into target through the extract progress form owned by
+// owner; shows the error, and opens the folder when asked.
+void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
+                      const _Array<OrvekISONodeObject *> &nodes, bool openFolder);

@@ -164,6 +164,9 @@ void TISOMakerForm::BuildControls() {
   BuildVCDCommands();
   BuildDiskImageCommands();
   BuildAudioCommands();
+  BuildSearchCommands();
+  BuildPropertyCommands();
+  BuildExplorerCommands();
 }
 
 void TISOMakerForm::BuildMenus() {
@@ -313,12 +316,6 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreShellCombo->setMinimumWidth(240);
   ExploreToolBar = SmallBar("ExploreToolBar");
   ExploreToolBar->addWidget(ExploreShellCombo);
-  auto *up = ExploreToolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogToParent), "Up");
-  connect(up, &QAction::triggered, this, [this] {
-    QDir dir(ExploreFiles->rootPath());
-    if (dir.cdUp())
-      ExploreFolderChosen(dir.absolutePath());
-  });
 
   PTGroup3 = Panel("PTGroup3", nullptr, ExploreShellTree);
   PTGroup4 = Panel("PTGroup4", ExploreToolBar, ExploreShellList);
@@ -342,4 +339,10 @@ void TISOMakerForm::ExploreFolderChosen(const QString &path) {
     return;
   ExploreShellList->setRootIndex(ExploreFiles->setRootPath(path));
   ExploreShellCombo->setEditText(path);
+  // The folder tree follows the folder shown.
+  const QModelIndex folder = ExploreFolders->index(path);
+  if (folder.isValid() && ExploreShellTree->currentIndex() != folder) {
+    ExploreShellTree->setCurrentIndex(folder);
+    ExploreShellTree->scrollTo(folder);
+  }
 }

@@ -48,6 +48,7 @@ class TOrvekMPEGSource;
 class TOrvekVCDControl;
 class TOrvekAudioControl;
 class TOrvekAudioTrack;
+class TISOMakerSearch;
 struct LanguageRow;
 
 // The one main window; set before its constructor builds anything and
@@ -470,6 +471,80 @@ public:
   // The list shows the folder's children anew.
   void RefreshList();
 
+  // Properties, About, Help and web links, the popups' enabling rules, the
+  // layout handlers and View with Notepad (property_commands.cpp).
+  void BuildPropertyCommands();
+  void ToolButton35Click();
+  void Property1Click();
+  void Properties3Click();
+  // Redraws nodes whose attributes changed: list icons fetched anew, folder
+  // tree pictures from their system and hidden bits.
+  void RefreshNodeIcons(const _Array<OrvekISONodeObject *> &nodes);
+  void About2Click();
+  void Help1Click();
+  // Opens one of the web links (an address from the settings, else the
+  // built-in one under the program's own domain).
+  void OpenWebLink(const char *setting, const char *address);
+  void ISOTreePopupMenuPopup();
+  void ISOViewPopupMenuPopup();
+  void ISOToolBarResize();
+  void ExploreToolBarResize();
+  void ISOStatusBarResize();
+  void ViewwithNotepadexe1Click();
+  // Writes a file node into the temp folder under its own name; its path,
+  // or empty when that cannot be done.
+  QString ExtractToTempFolder(OrvekISONodeObject *node);
+  // Extracts a file node to the temp folder and starts the text viewer on it.
+  void ViewWithTextViewer(OrvekISONodeObject *node);
+  QAction *Properties2 = nullptr, *Property1 = nullptr, *Properties3 = nullptr, *ViewwithNotepadexe1 = nullptr,
+          *Help1 = nullptr, *OnlineHelp1 = nullptr, *ProductSupport1 = nullptr, *HomePage1 = nullptr,
+          *About2 = nullptr, *WebPage1 = nullptr;
+  QToolButton *ToolButton35 = nullptr;
+  // The search windows' entry points (search_commands.cpp).
+  void BuildSearchCommands();
+  void Search1Click();
+  void Search2Click();
+  // Opens a search window over folder (a file or no node does nothing).
+  void OpenSearchWindow(OrvekISONodeObject *folder);
+  QAction *Search1 = nullptr, *Search2 = nullptr;
+  QToolButton *ToolButton37 = nullptr, *ToolButton38 = nullptr;
+  // The open search windows; each adds itself when made and leaves when freed.
+  _Array<TISOMakerSearch *> SearchForms{512};
+
+  // The Explorer pane's tool bar and popups, and the shell verbs on its
+  // items (explorer_commands.cpp).
+  void BuildExplorerCommands();
+  void LargeIcons1Click();
+  void SmallIcons1Click();
+  void List1Click();
+  void Detail1Click();
+  // The view style of the Explorer list: 0 large icons, 1 small icons,
+  // 2 list, 3 report.
+  void SetExploreViewStyle(int style);
+  int ExploreViewStyle = 3;
+  void ExplorePopupMenuPopup();
+  void ExplorerUpToolButtonClick();
+  void ExploreNewFoldToolButtonClick();
+  void ExploreDeleteToolButtonClick();
+  void ToolButton18Click();
+  void ToolButton20Click();
+  void ToolButton21Click();
+  void Properties1Click();
+  void ToolButton13Click();
+  void ByName1Click();
+  void ByType1Click();
+  void BySize1Click();
+  void ByDate1Click();
+  // The local paths of the selected Explorer items, in list order.
+  QStringList SelectedExplorePaths() const;
+  // The folder the Explorer list shows.
+  QString ExploreFolder() const;
+  QToolButton *ExplorerUpToolButton = nullptr, *ToolButton13 = nullptr, *ExploreNewFoldToolButton = nullptr,
+              *ExploreDeleteToolButton = nullptr, *ToolButton18 = nullptr, *ToolButton20 = nullptr,
+              *ToolButton21 = nullptr, *ToolButton22 = nullptr;
+  QMenu *ExplorePopupMenu = nullptr, *ExpPopupMenu = nullptr;
+  QAction *LargeIcons1 = nullptr, *SmallIcons1 = nullptr, *List1 = nullptr, *Detail1 = nullptr;
+
   // Recent files (File > Reopen), oldest first.
   void AddToRecentFiles(const QString &path);
   void RebuildReopenMenu();
@@ -542,6 +617,8 @@ private:
   // The tree pictures (pair of image and selected image) of a folder node.
   static std::pair<int, int> TreePictures(const OrvekISONodeObject *folder);
   QTreeWidgetItem *MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder);
+  // A folder's tree item shows the pictures of its system and hidden bits.
+  void SetTreeItemPictures(QTreeWidgetItem *item, const OrvekISONodeObject *folder);
   void SortListedFolder();
   void RemoveCollected(const std::vector<OrvekISONodeObject *> &nodes);
   // The local paths a drop carries and whether the first is a folder to keep.

@@ -51,9 +51,6 @@ void TISOMakerForm::RunExtract(bool fromTree) {
   }
   if (form->ShowModal() != vcl::mrOk)
     return;
-  const QString target = form->SelectedPathName();
-  const uint8_t overwrite = form->OWCheckBox->isChecked() ? 1 : 0;
-
   _Array<OrvekISONodeObject *> nodes{512};
   if (form->AllRadioButton->isChecked()) {
     if (ImageControl && ImageControl->Root)
@@ -68,23 +65,33 @@ void TISOMakerForm::RunExtract(bool fromTree) {
       if (row.row() < ListedFolder->Children.GetCount())
         nodes.Add(ListedFolder->Children[row.row()]);
   }
-  if (nodes.GetCount() == 0 || target.isEmpty())
-    return;
-  ExtractNodes(target, overwrite, nodes, form->FolderCheckBox->isChecked());
+  ExtractNodesAsChosen(this, *form, nodes);
 }
 
 void TISOMakerForm::ExtractNodes(const QString &target, uint8_t overwrite, const _Array<OrvekISONodeObject *> &nodes,
                                  bool openFolder) {
+  ExtractNodesInto(this, target, overwrite, nodes, openFolder);
+}
+
+void ExtractNodesAsChosen(QWidget *owner, const TISOExtractForm &form, const _Array<OrvekISONodeObject *> &nodes) {
+  ExtractNodesInto(owner, form.SelectedPathName(), form.OWCheckBox->isChecked() ? 1 : 0, nodes,
+                   form.FolderCheckBox->isChecked());
+}
+
+void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
+                      const _Array<OrvekISONodeObject *> &nodes, bool openFolder) {
+  if (nodes.GetCount() == 0 || target.isEmpty())
+    return;
   const QByteArray folder = target.toUtf8();
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, nodes));
+        vcl::CreateForm<TISOExtractNotifyForm>(owner, folder.constData(), overwrite, nodes));
     progress->ShowModal();
     result = progress->ISOResult;
   }
   if (result != 0)
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(owner, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
   if (openFolder)
     vcl::OpenDocument(target);
 }

@@ -71,14 +71,18 @@ std::pair<int, int> TISOMakerForm::TreePictures(const OrvekISONodeObject *folder
 QTreeWidgetItem *TISOMakerForm::MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder) {
   auto *item = new QTreeWidgetItem(parent, {NodeName(folder)});
   item->setData(0, kNodeRole, QVariant::fromValue<void *>(folder));
+  SetTreeItemPictures(item, folder);
+  folder->TreeItem = item;
+  return item;
+}
+
+void TISOMakerForm::SetTreeItemPictures(QTreeWidgetItem *item, const OrvekISONodeObject *folder) {
   const auto [picture, selected] = TreePictures(folder);
   QIcon icon;
   icon.addPixmap(ISOImageList.At(picture).pixmap(kIconSize), QIcon::Normal, QIcon::Off);
   icon.addPixmap(ISOImageList.At(selected).pixmap(kIconSize), QIcon::Normal, QIcon::On);
   icon.addPixmap(ISOImageList.At(selected).pixmap(kIconSize), QIcon::Selected, QIcon::Off);
   item->setIcon(0, icon);
-  folder->TreeItem = item;
-  return item;
 }
 
 void TISOMakerForm::RebuildImageTree() {
@@ -246,17 +250,24 @@ void TISOMakerForm::ISOListViewDblClick() {
     SelectFolder(static_cast<OrvekISONodeTree *>(node));
     return;
   }
+  const QString path = ExtractToTempFolder(node);
+  if (!path.isEmpty())
+    vcl::OpenDocument(path);
+}
+
+QString TISOMakerForm::ExtractToTempFolder(OrvekISONodeObject *node) {
   const char *temp = TempFolder.GetData();
-  if (temp == nullptr || temp[0] == 0)
-    return;
+  if (node == nullptr || node->IsFolder() || temp == nullptr || temp[0] == 0)
+    return {};
   // The node is written into the temp folder under its own name; a name
-  // that is not one plain file name there is not opened.
+  // that is not one plain file name there is not extracted.
   const QString name = NodeName(node);
   if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
-    return;
+    return {};
   vcl::WaitCursor wait;
-  if (node->ExtractToDisk(temp, 1, nullptr, 0) == 0)
-    vcl::OpenDocument(QString::fromUtf8(temp) + "/" + name);
+  if (node->ExtractToDisk(temp, 1, nullptr, 0) != 0)
+    return {};
+  return QString::fromUtf8(temp) + "/" + name;
 }
 
 bool TISOMakerForm::ISOListViewKeyDown(int key, Qt::KeyboardModifiers modifiers) {

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/language_locale.h"
 #include "gui/main/language_table.h"
@@ -96,7 +97,9 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(model, &change);
   }
-  // Search windows join here once they exist (CloseSearchForms keeps them).
+  // Open search windows speak the new language at once.
+  for (TISOMakerSearch *window : SearchForms)
+    Language.ApplyToForm(window);
   if (row->MenuItem != nullptr) {
     row->MenuItem->setChecked(true);
     checkedLanguage_ = row->MenuItem;

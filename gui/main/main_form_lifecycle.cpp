@@ -16,6 +16,7 @@
 #include "authoring/media/node_removed_hook.h"
 #include "gui/vcl/thread.h"
 #include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_line.h"
 #include "gui/main/shown_path.h"
@@ -74,6 +75,7 @@ void TISOMakerForm::FormDestroy() {
   destroyed_ = true;
   RefreshTimer->stop();
   SetImageMode(0);
+  CloseSearchForms();
   NodeRemovedCallback = nullptr;
   SaveWindowLayout();
   SaveRecentFiles();
@@ -148,12 +150,23 @@ void TISOMakerForm::SetImageMode(int mode) {
 }
 
 void TISOMakerForm::CloseSearchForms() {
-  // No search window exists yet; the search form registers here when it comes.
+  // A window leaves the list as it goes, so the list is copied first.
+  std::vector<TISOMakerSearch *> windows(SearchForms.begin(), SearchForms.end());
+  for (TISOMakerSearch *window : windows)
+    window->Searching = 0;
+  for (TISOMakerSearch *window : windows) {
+    // The worker may wait for the GUI thread; it is served until it ends.
+    while (window->Running())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    delete window;
+  }
 }
 
 void TISOMakerForm::NotifyNodeRemoved(OrvekISONodeObject *node) {
   if (node == highlightedNode_)
     highlightedNode_ = nullptr;
+  for (TISOMakerSearch *window : SearchForms)
+    TISOMakerSearch::RemoveSearchResultsOf(window, node, true);
 }
 
 void MainWindowNodeRemoved(OrvekISONodeObject *node) {

@@ -43,6 +43,16 @@ bool SetCaption(QObject *component, const QString &value) {
     edit->setText(value);
     return true;
   }
+  // A page of a tab widget: its caption is the tab's text.
+  if (auto *page = qobject_cast<QWidget *>(component); page && page->parentWidget()) {
+    if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget())) {
+      const int index = tabs->indexOf(page);
+      if (index >= 0) {
+        tabs->setTabText(index, value);
+        return true;
+      }
+    }
+  }
   if (auto *widget = qobject_cast<QWidget *>(component); widget && widget->isWindow()) {
     widget->setWindowTitle(value);
     return true;

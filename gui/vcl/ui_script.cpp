@@ -1,6 +1,7 @@
 #include "gui/vcl/ui_script.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 namespace vcl {
@@ -23,6 +24,22 @@ void OpenDocument(const QString &path) {
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void OpenUrl(const QString &address) {
+  if (g_script) {
+    g_script->OpenDocument(address);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(address));
+}
+
+bool StartProgram(const QString &program, const QStringList &arguments) {
+  if (g_script) {
+    g_script->StartProgram(program, arguments);
+    return true;
+  }
+  return QProcess::startDetached(program, arguments);
 }
 
 } // namespace vcl

@@ -42,6 +42,12 @@ public:
   virtual QString AnswerFileDialog(const FileDialogCall &call) = 0;
   // A document the shell would open.
   virtual void OpenDocument(const QString &path) = 0;
+  // A program that would be started with arguments (each one argument,
+  // never a shell line). Scripts that do not care start nothing.
+  virtual void StartProgram(const QString &program, const QStringList &arguments) {
+    (void)program;
+    (void)arguments;
+  }
 };
 
 // The script in force, or null when a person answers.
@@ -52,5 +58,11 @@ UiScript *SetScript(UiScript *script);
 // Opens a local file with the desktop's default program (the shell's
 // default verb).
 void OpenDocument(const QString &path);
+// Opens an address (a web page, a mail link) with the desktop's handler;
+// a script records it as a document.
+void OpenUrl(const QString &address);
+// Starts program with arguments, detached, without a shell; false when it
+// could not be started.
+bool StartProgram(const QString &program, const QStringList &arguments);
 
 } // namespace vcl

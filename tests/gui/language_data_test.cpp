@@ -17,6 +17,10 @@
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/boot_option_form.h"
 #include "gui/dialogs/boot_wizard_form.h"
+#include "gui/dialogs/about_form.h"
+#include "gui/dialogs/iso_file_prop_form.h"
+#include "gui/dialogs/iso_maker_search.h"
+#include "gui/dialogs/orvek_property_form.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/dialogs/dir_select_form.h"
@@ -74,11 +78,19 @@ struct Forms {
   std::unique_ptr<TISOMultiBootForm> multiBoot{vcl::CreateForm<TISOMultiBootForm>(main.Form)};
   std::unique_ptr<TISOBootWizardForm> bootWizard{vcl::CreateForm<TISOBootWizardForm>(main.Form, nullptr)};
   std::unique_ptr<TISOPreviewForm> preview{vcl::CreateForm<TISOPreviewForm>(main.Form)};
+  // Made without an image, so that no text of an image is added to their captions.
+  std::unique_ptr<TOrvekPropertyForm> imageProperties{vcl::CreateForm<TOrvekPropertyForm>(main.Form, nullptr)};
+  std::unique_ptr<TISOFilePropForm> fileProperties{
+      vcl::CreateForm<TISOFilePropForm>(main.Form, _Array<OrvekISONodeObject *>{512})};
+  std::unique_ptr<TAboutForm> about{vcl::CreateForm<TAboutForm>(main.Form)};
+  std::unique_ptr<TISOMakerSearch> search{
+      vcl::CreateForm<TISOMakerSearch>(nullptr, main.Form->ImageControl->Root)};
   std::vector<QObject *> All() {
     return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
             readDisc.get(), readProgress.get(), save.get(), bootOptions.get(), multiBoot.get(),
-            bootWizard.get(), preview.get()};
+            bootWizard.get(), preview.get(), imageProperties.get(), fileProperties.get(),
+            about.get(), search.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())

@@ -35,6 +35,10 @@ QString ScriptedUi::AnswerFileDialog(const vcl::FileDialogCall &call) {
 
 void ScriptedUi::OpenDocument(const QString &path) { OpenedDocuments.push_back(path); }
 
+void ScriptedUi::StartProgram(const QString &program, const QStringList &arguments) {
+  StartedPrograms.push_back(QStringList{program} + arguments);
+}
+
 MemorySettings::MemorySettings() : previous_(vcl::SetSettingsStore(this)) {}
 
 MemorySettings::~MemorySettings() { vcl::SetSettingsStore(previous_); }

@@ -28,6 +28,7 @@ public:
   int AnswerModal(QDialog *form) override;
   QString AnswerFileDialog(const vcl::FileDialogCall &call) override;
   void OpenDocument(const QString &path) override;
+  void StartProgram(const QString &program, const QStringList &arguments) override;
 
   // Queued answers, taken in order. Without one: a message box answers IDOK
   // (OK button) or IDCANCEL, a form mrCancel, a file dialog Cancel.
@@ -39,6 +40,8 @@ public:
   std::vector<ModalCall> Modals;
   std::vector<vcl::FileDialogCall> FileDialogs;
   std::vector<QString> OpenedDocuments;
+  // Programs started: the program, then its arguments.
+  std::vector<QStringList> StartedPrograms;
 
 private:
   vcl::UiScript *previous_;
