@@ -179,7 +179,7 @@ void TISOMakerForm::BuildMenus() {
   Open1->setStatusTip("Open image file.");
   Open1->setToolTip("Open image file.");
   Exit1 = vcl::Named<QAction>("Exit1", "E&xit", this);
-  Explorer1 = vcl::Named<QAction>("Explorer1", "Windows &Explorer", this);
+  Explorer1 = vcl::Named<QAction>("Explorer1", "&File Browser", this);
   Explorer1->setCheckable(true);
   Explorer1->setChecked(true);
   Toolbar1 = vcl::Named<QAction>("Toolbar1", "&Toolbar", this);
@@ -214,7 +214,7 @@ void TISOMakerForm::BuildToolBar() {
   ISOToolBar->addWidget(ToolButton1);
   ExploreToolButton = vcl::Named<QToolButton>("ExploreToolButton");
   ExploreToolButton->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-  ExploreToolButton->setToolTip("Show or hide Windows Explorer");
+  ExploreToolButton->setToolTip("Show or hide the file browser");
   ExploreToolButton->setCheckable(true);
   ExploreToolButton->setChecked(true);
   connect(ExploreToolButton, &QToolButton::clicked, this, [this] { Explorer1Click(); });
