@@ -71,6 +71,9 @@ struct DriveConfig {
   bool refuse_cue_sheet = false;
   bool refuse_format = false;
   std::string protocol_log;            // empty: protocol.log in the medium folder
+  // Not a drives-file key: the medium's tray marker is ignored, and the
+  // drive's tray is its own (the tool that reads a medium as it is).
+  bool ignore_tray = false;
 
   // The 24 identification bytes (vendor, product) padded with spaces.
   std::string Identification() const;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/emudrive/commands.h"
+#include "platform/file.h"
 
 namespace platform::emu {
 namespace {
@@ -34,15 +35,45 @@ MediumStamp StampOf(const std::string &path) {
 EmulatedDrive::EmulatedDrive(DriveConfig config) : config_(std::move(config)) {
   runtime_.becoming_ready_left = config_.becoming_ready;
   runtime_.long_write_left = config_.long_write;
+  // Opening the drive closes its tray, as the system's driver does when a
+  // program opens a CD device: a tray another process left open closes.
+  MarkTray(false);
   RefreshMedium();
   // The first load is the medium found at power-on, not a change.
   runtime_.unit_attention = config_.unit_attention;
   runtime_.attention = kSensePowerOnReset;
 }
 
+bool EmulatedDrive::TrayMarked() const {
+  return !config_.ignore_tray && !config_.medium_folder.empty() &&
+         FileExists(JoinPath(config_.medium_folder, kTrayOpenFile));
+}
+
+void EmulatedDrive::MarkTray(bool open) {
+  if (config_.ignore_tray || config_.medium_folder.empty())
+    return;
+  const std::string marker = JoinPath(config_.medium_folder, kTrayOpenFile);
+  if (!open) {
+    RemoveFile(marker);
+    return;
+  }
+  // An empty file made new: nothing that is already there is followed.
+  File file;
+  if (!file.Open(marker, OpenMode::CreateNew) && !FileExists(marker))
+    std::fprintf(stderr, "orvek: emulated medium %s: cannot mark the tray open\n", config_.medium_folder.c_str());
+}
+
 void EmulatedDrive::RefreshMedium() {
   if (config_.medium_folder.empty())
     return;
+  if (const bool marked = TrayMarked(); marked != runtime_.tray_open) {
+    // Another process moved the tray. Closing it presents the medium anew.
+    runtime_.tray_open = marked;
+    if (!marked) {
+      runtime_.unit_attention = true;
+      runtime_.attention = kSenseMediumChanged;
+    }
+  }
   MediumStamp stamp = StampOf(JoinPath(config_.medium_folder, kMediumStateFile));
   if (stamp == stamp_)
     return;
@@ -118,8 +149,11 @@ ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
     reply.Fail(kSenseBecomingReady);
   } else {
     DriveContext context{config_, runtime_, medium};
+    const bool trayWasOpen = runtime_.tray_open;
     entry->handler(context, request, reply);
     SettleMedium();
+    if (runtime_.tray_open != trayWasOpen)
+      MarkTray(runtime_.tray_open);
   }
   writing_ = write && !reply.Failed();
   return reply.Finish(config_.answer_limit);

@@ -26,6 +26,10 @@ private:
   // After a command: saves a changed medium (updating the stamp, so that the
   // drive's own change is no medium change) or reloads it after a test write.
   void SettleMedium();
+  // The tray's marker in the medium folder: whether it is there, and putting
+  // it there or taking it away after this drive moved its tray.
+  bool TrayMarked() const;
+  void MarkTray(bool open);
 
   CriticalSection lock_; // guards everything below; one command at a time
   DriveConfig config_;

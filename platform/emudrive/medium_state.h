@@ -66,6 +66,12 @@ struct MediumState {
 };
 
 constexpr const char *kMediumStateFile = "medium.state";
+// Present while the tray of the drive holding the medium is open. The tray
+// state lives with the medium, not in the process whose drive opened it, so
+// another process can close the tray (orvek-emudisc insert, or a program
+// that opens the drive, as the system's driver closes a tray on open) and
+// the drive that opened it sees the disc again.
+constexpr const char *kTrayOpenFile = "tray.open";
 // A cap on capacity: larger media are refused as malformed.
 constexpr uint32_t kMaxCapacityBlocks = 1u << 24;
 

@@ -1,7 +1,8 @@
 // The burn dialog's buttons on a disc that holds data: Erase and a burn
 // that writes over a DVD+RW ask first, do nothing on No, and Erase says
 // when it is done; a DVD+RW offers no Erase. Driven by clicks on the
-// dialog's buttons, on the emulated recorder, read back by its dump.
+// dialog's buttons, on the emulated recorder, read back by its dump. The
+// tray a burn opened stays open for every process until one closes it.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "gui/vcl/form.h"
 #include "gui/vcl/modal_result.h"
 #include "platform/directory.h"
+#include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 
 namespace {
@@ -139,6 +141,41 @@ TEST_F(BurnQuestions, BurningOverAWrittenDvdPlusRwAsksFirst) {
   EXPECT_EQ(form->EndedThread->Result, 0);
   EXPECT_EQ(form->windowTitle(), "Burn CD! (Success)");
   EXPECT_EQ(ui.MessageBoxes.size(), 2u);
+  EXPECT_TRUE(Starts(rig.Dump(medium), second));
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
+TEST_F(BurnQuestions, TheTrayABurnOpenedIsClosedByAnotherProcess) {
+  testsupport::RequirePeer("isoinfo");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string medium = rig.NewMedium("cd-rw");
+  auto form = Dialog("first.iso");
+  const auto burn = [&](const std::string &name) {
+    form->ISONameEdit->setText(QString::fromStdString(rig.dir / name));
+    Click(*form, form->BurnBitBtn);
+    ASSERT_NE(form->EndedThread, nullptr);
+    ASSERT_EQ(form->EndedThread->Result, 0);
+    EXPECT_EQ(form->discLabel->text(), "No CD-R/RW disc in"); // ejected
+  };
+  // The window's drive sees the disc again once the drive has reported the
+  // changed medium (to the first command that meets it).
+  const auto windowSeesTheDisc = [&] {
+    form->DriverComboBoxChange();
+    form->DriverComboBoxChange();
+    EXPECT_EQ(form->discLabel->text(), "CD-RW disc in, but not blank");
+  };
+  burn("first.iso");
+  // The tool closes the tray the window's process opened.
+  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " insert " + ShellQuote(medium));
+  windowSeesTheDisc();
+
+  ui.MessageBoxAnswers = {vcl::IDYES};
+  Click(*form, form->EraseBitBtn);
+  burn("second.iso");
+  // Another program opening the drive closes the tray and reads the disc.
+  const std::string read = rig.PeerOnDrive("isoinfo -d -i /dev/sr7");
+  EXPECT_NE(read.find("Volume id"), std::string::npos) << read;
+  windowSeesTheDisc();
   EXPECT_TRUE(Starts(rig.Dump(medium), second));
   EXPECT_EQ(rig.ProtocolLog(medium), "");
 }

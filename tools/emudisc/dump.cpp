@@ -102,6 +102,7 @@ bool DumpMedium(const std::string &folder, const std::string &out, bool raw, con
   bool cd = FindProfile(state.profile)->cd;
   DriveConfig config;
   config.medium_folder = folder;
+  config.ignore_tray = true; // the medium is read as it is, tray open or not
   EmulatedDrive drive(config);
   platform::File file;
   if (!file.Open(out, platform::OpenMode::CreateTruncate))
@@ -163,6 +164,9 @@ bool EjectMedium(const std::string &folder, std::string *error) {
 }
 
 bool InsertMedium(const std::string &folder, std::string *error) {
+  // A tray a drive opened is closed over the medium still in it.
+  if (platform::RemoveFile(platform::JoinPath(folder, kTrayOpenFile)))
+    return true;
   std::string state = platform::JoinPath(folder, kMediumStateFile);
   if (!platform::RenameFile(state + ".ejected", state))
     return Fail(error, "no ejected medium in " + folder);

@@ -5,7 +5,8 @@
 //   orvek-emudisc info DIR
 //   orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]
 //   orvek-emudisc dump DIR --out FILE.cue    (a CD whole: FILE.bin + FILE.cue)
-//   orvek-emudisc eject DIR | insert DIR     (the drive sees no medium between)
+//   orvek-emudisc eject DIR | insert DIR     (the drive sees no medium between;
+//                                             insert also closes a tray a drive opened)
 #include <cstdio>
 #include <cstring>
 #include <string>
