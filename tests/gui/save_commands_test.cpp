@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/boot_option_form.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
@@ -444,6 +446,13 @@ TEST(SaveCommands, BootImageLoadSaveAndClearRoundTrip) {
   EXPECT_TRUE(h.Form->ToolButton5->isEnabled() && h.Form->ToolButton6->isEnabled());
   h.Ui.FileAnswers = {src.Path("alpha.txt"), QString::fromStdString(floppy), QString::fromStdString(iso)};
   h.Form->AddFiles1Click();
+  // The boot options take the floppy file from their browse button.
+  h.Ui.ModalAnswers = {[](QDialog *dialog) {
+    auto *options = static_cast<TISOBootOptionForm *>(dialog);
+    options->ImageFileBrwBtn->click();
+    options->OkBtn->click();
+    return int(vcl::mrNone);
+  }};
   h.Form->ToolButton5Click();
   EXPECT_TRUE(h.Form->BootSaveToolButton->isEnabled());
   EXPECT_TRUE(h.Form->SaveBootImage1->isEnabled());
