@@ -1,5 +1,5 @@
 // The main window's construction: its members in their order, and its
-// components built in code, each named by its Part name.
+// components built in code, each named by its component name.
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/explorer_model.h"
 #include "gui/vcl/texts.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Making a form's components: every component gets its Part name as its
+// Making a form's components: every component gets its component name as its
 // objectName, so that language files and tests find it.
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Setting a published property of a form's component by names, as language
 // files do: "Component.Property = value". Components are found by their
-// objectName (the Parts' names). Only real properties are set: the class-
+// objectName (the component names language files use). Only real properties are set: the class-
 // library names Caption, Hint, Left, Top, Width, Height and Columns.N.Caption
 // are mapped to what each kind of widget has; any other name must be a
 // writable Qt property of the component. Nothing else can be reached, so a

@@ -33,7 +33,7 @@ public:
   bool Running() const { return running_; }
   // Joins the thread (not from inside it).
   void WaitFor();
-  // The result Execute left (the Parts' ReturnValue).
+  // The result Execute left (what the class library calls ReturnValue).
   int ReturnValue = 0;
 
   // Runs call on the GUI thread and waits for it.
