@@ -357,6 +357,12 @@ public:
   void DIViewPopupMenuPopup();
   void DITreePopupMenuPopup();
   void RefreshDIObjectIcons(const std::vector<OrvekDIObject *> &objects);
+  // The properties of the selected rows (the listed folder when none) or
+  // of the selected tree folders; on OK their pictures are drawn anew.
+  void DIPropItemClick();
+  void DITreePropItemClick();
+  void ShowDIProperties(const std::vector<OrvekDIObject *> &objects);
+  QAction *DIPropItem = nullptr, *DITreePropItem = nullptr;
   void NewDiskImage(unsigned type);
   void N144MB1Click() { NewDiskImage(0); }
   void N288MB1Click() { NewDiskImage(1); }

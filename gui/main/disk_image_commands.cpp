@@ -15,6 +15,7 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/text_view_form.h"
+#include "gui/dialogs/iso_file_prop_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/error_message.h"
 #include "gui/vcl/file_dialogs.h"
@@ -430,6 +431,43 @@ void TISOMakerForm::DIViewPopupMenuPopup() {
 void TISOMakerForm::DITreePopupMenuPopup() {
   const OrvekDIObject *object = ItemObject(DITreeView->currentItem());
   DITreeDeleteItem->setEnabled(object && object->Parent);
+}
+
+void TISOMakerForm::DIPropItemClick() {
+  if (ListedDIFolder == nullptr)
+    return;
+  std::vector<OrvekDIObject *> objects;
+  {
+    vcl::WaitCursor wait;
+    DIListUpdatesEnabled = false;
+    for (const QModelIndex &index : DIListView->selectionModel()->selectedRows())
+      if (OrvekDIObject *object = DIListModel->ObjectAt(index.row()))
+        objects.push_back(object);
+    DIListUpdatesEnabled = true;
+    if (objects.empty())
+      objects.push_back(ListedDIFolder);
+  }
+  ShowDIProperties(objects);
+}
+
+void TISOMakerForm::DITreePropItemClick() {
+  std::vector<OrvekDIObject *> objects;
+  for (QTreeWidgetItem *selected : DITreeView->selectedItems())
+    if (OrvekDIObject *object = ItemObject(selected))
+      objects.push_back(object);
+  if (!objects.empty())
+    ShowDIProperties(objects);
+}
+
+void TISOMakerForm::ShowDIProperties(const std::vector<OrvekDIObject *> &objects) {
+  _Array<OrvekDIObject *> items{512};
+  for (OrvekDIObject *object : objects)
+    items.Add(object);
+  std::unique_ptr<TISOFilePropForm> form(vcl::CreateForm<TISOFilePropForm>(this, items));
+  if (form->ShowModal() == vcl::mrOk) {
+    RefreshDIObjectIcons(objects);
+    UpdateCapacityDisplay();
+  }
 }
 
 void TISOMakerForm::RefreshDIObjectIcons(const std::vector<OrvekDIObject *> &objects) {

@@ -440,6 +440,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
   DIDeleteItem = item("DIDeleteItem", "Delete", ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
   DISelAllItem = item("DISelAllItem", "Select All");
   DINewFolderItem = item("DINewFolderItem", "New Folder", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
+  DIPropItem = item("DIPropItem", "Properties ...", ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
   QAction *up = item("DIUpAction", "Up one level", ThemeIcon("go-up", QStyle::SP_FileDialogToParent));
 
   // The list's tool bar and popup.
@@ -454,7 +455,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
     ToolBar5->addWidget(button);
   DIViewPopupMenu = vcl::Named<QMenu>("DIViewPopupMenu", this);
   for (QAction *action : {DIAddFilesItem, DIAddFolderItem, DIExtractItem, DIViewItem, DIViewAsNotepadItem, DIRenameItem,
-                          DIDeleteItem, DISelAllItem, DINewFolderItem})
+                          DIDeleteItem, DISelAllItem, DINewFolderItem, DIPropItem})
     DIViewPopupMenu->addAction(action);
   DIViewPopupMenu->insertSeparator(DIExtractItem);
   DIViewPopupMenu->insertSeparator(DISelAllItem);
@@ -469,6 +470,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
   DITreeExtractItem = item("DITreeExtractItem", "Extract ...", style()->standardIcon(QStyle::SP_DialogSaveButton));
   DITreeRenameItem = item("DITreeRenameItem", "Rename", ThemeIcon("edit-select-all", QStyle::SP_FileDialogDetailedView));
   DITreeDeleteItem = item("DITreeDeleteItem", "Delete", ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
+  DITreePropItem = item("DITreePropItem", "Properties", ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
   ToolButton39 = ButtonFor("ToolButton39", treeNewFolder, "New folder");
   ToolButton40 = ButtonFor("ToolButton40", DITreeDeleteItem, "Delete");
   ToolButton42 = ButtonFor("ToolButton42", DITreeRenameItem, "Rename");
@@ -479,7 +481,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
     ToolBar4->addWidget(button);
   ToolBar4->addWidget(fcImager1);
   DITreePopupMenu = vcl::Named<QMenu>("DITreePopupMenu", this);
-  for (QAction *action : {DITreeExtractItem, DITreeRenameItem, DITreeDeleteItem})
+  for (QAction *action : {DITreeExtractItem, DITreeRenameItem, DITreeDeleteItem, DITreePropItem})
     DITreePopupMenu->addAction(action);
   DITreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DITreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -502,6 +504,8 @@ void TISOMakerForm::BuildDiskImageCommands() {
       {DITreeExtractItem, &TISOMakerForm::DITreeExtractItemClick},
       {DITreeRenameItem, &TISOMakerForm::DITreeRenameItemClick},
       {DITreeDeleteItem, &TISOMakerForm::DeleteSelectedDIFolders},
+      {DIPropItem, &TISOMakerForm::DIPropItemClick},
+      {DITreePropItem, &TISOMakerForm::DITreePropItemClick},
   };
   for (const auto &[action, handler] : handlers)
     connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });

@@ -562,3 +562,45 @@ TEST(DiskImageMode, ClosingWithUnsavedChangesAsksFirst) {
 }
 
 } // namespace
+
+// Properties from both popups: Hide on a file row and on a tree folder is
+// saved as the FAT hidden attribute that mattrib reads back.
+TEST(DiskImageMode, PropertiesFromThePopupsHideFilesAndFolders) {
+  RequirePeers();
+  ScratchDir dir;
+  const std::string image = MakePeerFloppy(dir);
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  h.Ui.FileAnswers = {QString::fromStdString(image)};
+  f.Open1->trigger();
+  const auto hideAndOk = [](QDialog *dialog) {
+    auto *hide = dialog->findChild<QCheckBox *>("HideCheckBox");
+    EXPECT_NE(hide, nullptr);
+    EXPECT_TRUE(hide && hide->isEnabled());
+    if (hide)
+      hide->setChecked(true);
+    dialog->findChild<QAbstractButton *>("OkBtn")->click();
+    return int(vcl::mrOk);
+  };
+  SelectNames(f, {"readme.txt"});
+  h.Ui.ModalAnswers = {hideAndOk};
+  f.DIPropItem->trigger();
+  ASSERT_EQ(h.Ui.Modals.size(), 1u);
+  EXPECT_EQ(h.Ui.Modals[0].Name, "ISOFilePropForm");
+  EXPECT_TRUE(f.windowTitle().endsWith("*"));
+
+  f.DITreeView->setCurrentItem(f.DITreeView->topLevelItem(0)->child(0));
+  h.Ui.ModalAnswers = {hideAndOk};
+  f.DITreePropItem->trigger();
+  ASSERT_EQ(h.Ui.Modals.size(), 2u);
+
+  h.Ui.ModalAnswers = {RunSaveToEnd};
+  f.Save1->trigger();
+  EXPECT_TRUE(FsckClean(image));
+  const std::string attributes = Mtools("mattrib", image, "::/readme.txt ::/Docs");
+  std::istringstream lines(attributes);
+  int hidden = 0;
+  for (std::string line; std::getline(lines, line);)
+    hidden += line.find(" H ") != std::string::npos && line.find("::/") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(hidden, 2) << attributes;
+}
