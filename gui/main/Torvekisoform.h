@@ -411,6 +411,8 @@ public:
   void AddAudioFiles(const QStringList &paths, bool stopAtFirst);
   void Delete4Click();
   void MoveUpClick();
+  // Moves the selected tracks one row down or up; they stay selected.
+  void MoveSelectedTracks(bool down);
   void MoveDownClick();
   void Extract3Click();
   void Burnonthefly1Click();

@@ -195,34 +195,24 @@ std::vector<int> MoveRows(_Array<TOrvekAudioTrack *> &tracks, std::vector<int> r
 
 } // namespace
 
-void TISOMakerForm::MoveDownClick() {
-  if (AudioGroup == nullptr || AudioControl == nullptr)
-    return;
-  const std::vector<int> moved = MoveRows(AudioControl->Tracks, SelectedAudioRows(), true);
-  if (moved.empty())
-    return;
-  AudioControl->RecountSectors();
-  FillAudioTrackList();
-  for (int row : moved)
-    AudioListView->topLevelItem(row)->setSelected(true);
-  AudioListView->setCurrentItem(AudioListView->topLevelItem(moved.back()), 0, QItemSelectionModel::NoUpdate);
-  AudioListView->scrollToItem(AudioListView->topLevelItem(moved.back()));
-  AudioControl->Modified = 1;
-  UpdateCapacityDisplay();
-}
+void TISOMakerForm::MoveDownClick() { MoveSelectedTracks(true); }
 
-void TISOMakerForm::MoveUpClick() {
+void TISOMakerForm::MoveUpClick() { MoveSelectedTracks(false); }
+
+void TISOMakerForm::MoveSelectedTracks(bool down) {
   if (AudioGroup == nullptr || AudioControl == nullptr)
     return;
-  const std::vector<int> moved = MoveRows(AudioControl->Tracks, SelectedAudioRows(), false);
+  const std::vector<int> moved = MoveRows(AudioControl->Tracks, SelectedAudioRows(), down);
   if (moved.empty())
     return;
   AudioControl->RecountSectors();
   FillAudioTrackList();
   for (int row : moved)
     AudioListView->topLevelItem(row)->setSelected(true);
-  AudioListView->setCurrentItem(AudioListView->topLevelItem(moved.front()), 0, QItemSelectionModel::NoUpdate);
-  AudioListView->scrollToItem(AudioListView->topLevelItem(moved.front()));
+  // The moved row farthest in the direction of the move takes the focus.
+  QTreeWidgetItem *focus = AudioListView->topLevelItem(down ? moved.back() : moved.front());
+  AudioListView->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+  AudioListView->scrollToItem(focus);
   AudioControl->Modified = 1;
   UpdateCapacityDisplay();
 }
