@@ -177,7 +177,7 @@ private:
     _CUE_TRACK_INFO *track = Current();
     if (!track)
       return Fail("INDEX before the first TRACK");
-    uint32_t number, sectors;
+    uint32_t number = 0, sectors = 0;
     if (!Number(number))
       return Fail("INDEX needs a number");
     if (!Time(sectors))

@@ -1,11 +1,11 @@
-#include "node_text_search.h"
+#include "engine/image/node_text_search.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "Torvekisoobject.h"
-#include "Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
 
 namespace {
 

@@ -59,8 +59,9 @@ uint8_t UdfTagChecksum(const uint8_t *tag) {
 int CheckUdfRegid(const uint8_t *regid, const char *text) {
   if (regid == nullptr || text == nullptr)
     return 1;
+  // The identifier field is 23 bytes, zero-padded and not terminated.
   char padded[23] = {};
-  std::strncpy(padded, text, sizeof padded);
+  std::memcpy(padded, text, std::min(std::strlen(text), sizeof padded));
   if (std::memcmp(regid + 1, padded, sizeof padded) != 0)
     return 1;
   uint16_t revision = get_le16(regid + 24);

@@ -324,12 +324,17 @@ void TISOMakerForm::ISOToolBarResize() {
   CapabilityProgressBar->setMaximumWidth(std::max(0, ISOToolBar->width() - 472));
 }
 
+// The combo box and the first status panel take limits too: a fixed width
+// measured from the bar would become the window's own minimum, and the
+// window could then never be made narrower again.
 void TISOMakerForm::ExploreToolBarResize() {
-  ExploreShellCombo->setFixedWidth(std::min(320, std::max(0, ExploreToolBar->width() - 252)));
+  ExploreShellCombo->setMinimumWidth(0);
+  ExploreShellCombo->setMaximumWidth(std::min(320, std::max(0, ExploreToolBar->width() - 252)));
 }
 
 void TISOMakerForm::ISOStatusBarResize() {
-  StatusPanels[0]->setFixedWidth(std::max(0, ISOStatusBar->width() - 329));
+  StatusPanels[0]->setMinimumWidth(0);
+  StatusPanels[0]->setMaximumWidth(std::max(0, ISOStatusBar->width() - 329));
 }
 
 void TISOMakerForm::ViewwithNotepadexe1Click() {

@@ -185,6 +185,9 @@ TEST(BarLayout, PanelsAndFieldsFollowTheWidths) {
   MainWindowHarness h;
   TISOMakerForm &form = *h.Form;
   form.show();
+  // The stored layout is restored once the message loop runs; let it come
+  // first, so the widths below are the test's own.
+  QApplication::processEvents();
   // The Explorer's combo is its bar's width less 252, at most 320; the
   // gauge the tool bar's less 472; the status bar's first panel the bar's
   // less 329 (so long hints are not cut at a fixed 350).
@@ -198,7 +201,7 @@ TEST(BarLayout, PanelsAndFieldsFollowTheWidths) {
     const int combo = std::clamp(form.ExploreToolBar->width() - 252, 0, 320);
     EXPECT_EQ(form.ExploreShellCombo->maximumWidth(), combo);
     EXPECT_EQ(form.CapabilityProgressBar->maximumWidth(), std::max(0, form.ISOToolBar->width() - 472));
-    EXPECT_EQ(form.StatusPanels[0]->width(), form.ISOStatusBar->width() - 329);
+    EXPECT_EQ(form.StatusPanels[0]->maximumWidth(), form.ISOStatusBar->width() - 329);
     EXPECT_EQ(form.width(), width); // nothing pushed the window wider
     (combo < 320 ? narrowCombo : fullCombo) += 1;
   }
