@@ -137,7 +137,11 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
   // the window's caption and size are read by xwininfo, then it is stopped.
   const std::string script =
       "\"$0\" & pid=$!; for i in $(seq 300); do "
-      "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; sleep 0.5; "
+      "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; "
+      // The stored layout is applied once the program's message loop runs,
+      // which a loaded machine may delay: wait for the window to settle.
+      "for i in $(seq 100); do w=$(xwininfo -name 'Orvek ISO Maker - New image file' | awk '/Width:/{print $2}'); "
+      "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
       "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
       "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
   const std::string out = testsupport::RunPeer(
