@@ -129,6 +129,8 @@ public:
   bool ISOListViewData(int row, ListRow &out);
   void ISOListViewColumnClick(int column);
   void ISOListViewDblClick();
+  // The node of the topmost selected list row; null without a selection.
+  OrvekISONodeObject *FirstSelectedListNode() const;
   // True when the key was one of the list's own.
   bool ISOListViewKeyDown(int key, Qt::KeyboardModifiers modifiers);
   // Whether a row may be renamed (system objects may not).

@@ -236,14 +236,18 @@ bool TISOMakerForm::IsDropHighlighted(int row) const {
   return highlightedNode_ && ISOListModel->NodeAt(row) == highlightedNode_;
 }
 
-void TISOMakerForm::ISOListViewDblClick() {
+OrvekISONodeObject *TISOMakerForm::FirstSelectedListNode() const {
   const QModelIndexList rows = ISOListView->selectionModel()->selectedRows();
   if (rows.isEmpty() || ListedFolder == nullptr)
-    return;
+    return nullptr;
   int first = rows.front().row();
   for (const QModelIndex &index : rows)
     first = std::min(first, index.row());
-  OrvekISONodeObject *node = ISOListModel->NodeAt(first);
+  return ISOListModel->NodeAt(first);
+}
+
+void TISOMakerForm::ISOListViewDblClick() {
+  OrvekISONodeObject *node = FirstSelectedListNode();
   if (node == nullptr)
     return;
   if (node->IsFolder()) {

@@ -298,10 +298,7 @@ void TISOMakerForm::ISOViewPopupMenuPopup() {
       Search2->setEnabled(true);
     return;
   }
-  int first = rows.front().row();
-  for (const QModelIndex &index : rows)
-    first = std::min(first, index.row());
-  OrvekISONodeObject *node = ISOListModel->NodeAt(first);
+  OrvekISONodeObject *node = FirstSelectedListNode();
   if (node == nullptr)
     return;
   if (node->IsFolder()) {
