@@ -204,10 +204,9 @@ TEST(UdfSavePeers, ThreeGibibyteSparseFileSurvives) {
     EXPECT_EQ(got, want) << mark;
   }
 
-  const std::string out = tree.Scratch("x-7z");
-  RunPeer("7z x -y -o" + ShellQuote(out) + " " + ShellQuote(iso) + " >/dev/null");
-  EXPECT_EQ(std::filesystem::file_size(out + "/big.bin"), size);
-  RunPeer("cmp " + ShellQuote(big) + " " + ShellQuote(out + "/big.bin"));
+  // Streamed into cmp, so the test needs disk room for one image, not two copies.
+  const std::string same = RunPeer("7z x -so " + ShellQuote(iso) + " big.bin 2>/dev/null | cmp - " + ShellQuote(big) + " && echo same");
+  EXPECT_NE(same.find("same"), std::string::npos) << same;
 }
 
 } // namespace
