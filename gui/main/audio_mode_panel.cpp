@@ -151,7 +151,7 @@ void TISOMakerForm::CreateAudioPanel() {
       button("AudioMoveDownButton", QStyle::SP_ArrowDown, "Move Down", true, &TISOMakerForm::MoveDownClick);
   AudioToolBar->addSeparator();
   auto *picture = vcl::Named<QLabel>("AudioImager");
-  picture->setPixmap(style->standardIcon(QStyle::SP_DriveCDIcon).pixmap(20, 20));
+  picture->setPixmap(style->standardIcon(QStyle::SP_DriveCDIcon).pixmap(AudioToolBar->iconSize()));
   picture->setFixedWidth(81);
   picture->setAlignment(Qt::AlignCenter);
   AudioToolBar->addWidget(picture);

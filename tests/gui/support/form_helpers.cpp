@@ -85,7 +85,9 @@ void ExpectNothingClipped(QWidget *form) {
         if (!picture.isNull() && label->hasScaledContents() == false)
           EXPECT_TRUE(label->width() >= picture.deviceIndependentSize().width() - 1 &&
                       label->height() >= picture.deviceIndependentSize().height() - 1)
-              << "picture cut off: " << label->objectName().toStdString();
+              << "picture cut off: " << label->objectName().toStdString() << " is " << label->width() << "x"
+              << label->height() << ", its picture " << picture.deviceIndependentSize().width() << "x"
+              << picture.deviceIndependentSize().height();
         continue;
       }
       text = label->text();
