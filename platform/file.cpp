@@ -80,16 +80,25 @@ bool File::Open(const std::string &path, OpenMode mode) {
   if (flags < 0)
     return false;
   int fd;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer (or a reader)
+  // that may never come; the file's type is looked at before anything waits.
   do
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return false;
-  // A folder opens for reading on POSIX but is never a file the engine can use.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A folder opens for reading on POSIX, and a FIFO, socket or device reads
+  // without end or not at all: only a regular file is a file the engine uses.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
-    errno = EISDIR;
+    errno = folder ? EISDIR : EINVAL;
+    return false;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(fd);
     return false;
   }
   fd_ = fd;

@@ -6,6 +6,7 @@
 
 #include "platform/registry.h"
 #include "support/scratch_dir.h"
+#include "support/stuck_fifo.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ TEST(Registry, StoreLivesInTheFileTheEnvironmentNames) {
   // A store that cannot be written reports it and leaves nothing behind.
   setenv("ORVEK_REGISTRY", "/proc/orvek/registry", 1);
   EXPECT_FALSE(platform::SaveRegistry(keys));
+  unsetenv("ORVEK_REGISTRY");
+}
+
+// A FIFO in the settings file's place is no store: it is not waited on.
+TEST(Registry, FifoInTheStoresPlaceIsNotWaitedOn) {
+  testsupport::ScratchDir dir;
+  const std::string path = dir / "registry";
+  ASSERT_TRUE(testsupport::MakeFifo(path));
+  setenv("ORVEK_REGISTRY", path.c_str(), 1);
+  testsupport::StuckFifoGuard guard(path, 10);
+  EXPECT_TRUE(platform::LoadRegistry().empty());
+  EXPECT_FALSE(guard.Unblocked()) << "the settings were read from a FIFO that nothing writes to";
   unsetenv("ORVEK_REGISTRY");
 }
 
