@@ -23,6 +23,17 @@ TEST(Registry, TextFormRoundTripsAndSkipsWhatItCannotRead) {
   EXPECT_EQ(back.at("SOFTWARE\\OrvekISO").at("Main_Width").Number, 4294967295u);
   EXPECT_EQ(back.at("SOFTWARE\\OrvekISO\\Reopen").at("File0").Text, "C:\\a\nb [x]");
 
+  // A value name that opens with '[' must not come back as a key header.
+  RegistryKeys bracketed;
+  text.Text = "b]";
+  bracketed["K"]["[a"] = text;
+  bracketed["K"]["[c"].Number = 7;
+  const RegistryKeys again = platform::ParseRegistry(platform::FormatRegistry(bracketed));
+  ASSERT_EQ(again.size(), 1u);
+  ASSERT_EQ(again.at("K").size(), 2u);
+  EXPECT_EQ(again.at("K").at("[a").Text, "b]");
+  EXPECT_EQ(again.at("K").at("[c").Number, 7u);
+
   const RegistryKeys damaged = platform::ParseRegistry("stray=d:1\n[K]\nok=d:5\nbig=d:4294967296\n"
                                                        "neg=d:-1\nnokind=5\n=d:3\nodd=x:1\nt=s:\r\n");
   ASSERT_EQ(damaged.count("K"), 1u);
