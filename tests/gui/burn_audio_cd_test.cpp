@@ -7,10 +7,15 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/audio_fixtures.h"
+#include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 
 using namespace testsupport;
@@ -136,6 +142,98 @@ TEST_F(BurnAudioCd, BurnsOntoCdRAndCdRwAndEverySampleReadsBack) {
     EXPECT_TRUE(ReadWholeFile(rig.dir / "peer.raw") == expected);
     rig.CloseTray();
   }
+}
+
+// Refused or impossible burns say why and leave the disc blank; a test
+// write leaves it blank too; a written CD-RW is erased and burned again.
+TEST_F(BurnAudioCd, RefusalsTestWritesAndErase) {
+  MakeAudioCd();
+  ASSERT_FALSE(HasFatalFailure());
+  // Runs the dialog from the burn button with answer.
+  auto run = [&](const std::function<void(TAudioBurnForm &)> &answer) {
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *form = dynamic_cast<TAudioBurnForm *>(dialog);
+      EXPECT_NE(form, nullptr);
+      if (form) {
+        answer(*form);
+        QTest::mouseClick(form->CloseBitBtn, Qt::LeftButton);
+      }
+      return form ? form->GetModalResult() : 0;
+    });
+    QTest::mouseClick(h.Form->AudioBurnButton, Qt::LeftButton);
+  };
+  auto burn = [](TAudioBurnForm &form) {
+    form.SpeedComboBox->setFocus();
+    QTest::keyClick(form.SpeedComboBox, Qt::Key_Down);
+    QTest::mouseClick(form.BurnBitBtn, Qt::LeftButton);
+    WaitUntilIdle(form);
+  };
+
+  const struct {
+    const char *toggles;
+    uint32_t capacity; // 0: the medium's own
+    bool testWrite;
+    const char *text; // of the error box; null: none
+    const char *caption;
+  } cases[] = {
+      {"", 300, false, "No enough disk space!", "Burn Audio CD! (Failure)"},
+      {"refuse_cue_sheet", 0, false, "ISO action is Failed", "Burn Audio CD! (Failure)"},
+      {"", 0, true, nullptr, "Burn Audio CD! (Success)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.toggles) + " " + std::to_string(c.capacity));
+    rig.StopLayer();
+    const std::string medium = rig.dir / "m-case";
+    RunPeer("rm -rf " + ShellQuote(medium) + " && " + ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) +
+            " --profile cd-r" + (c.capacity ? " --capacity " + std::to_string(c.capacity) : "") + " >/dev/null");
+    rig.UseMedium(medium, c.toggles);
+    rig.StartLayer();
+    h.Ui.MessageBoxes.clear();
+    QString caption;
+    run([&](TAudioBurnForm &form) {
+      form.TestWriteCheckBox->setChecked(c.testWrite);
+      burn(form);
+      caption = form.windowTitle();
+    });
+    EXPECT_EQ(caption, c.caption);
+    if (c.text) {
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    } else {
+      EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    }
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  }
+
+  rig.StopLayer();
+  const std::string medium = rig.NewMedium("cd-rw");
+  QString caption;
+  run([&](TAudioBurnForm &form) {
+    burn(form);
+    caption = form.windowTitle();
+  });
+  EXPECT_EQ(caption, "Burn Audio CD! (Success)");
+  rig.CloseTray();
+  QString written, erased;
+  bool burnWhileWritten = true, burnAfterErase = false;
+  run([&](TAudioBurnForm &form) {
+    written = form.discLabel->text();
+    burnWhileWritten = form.BurnBitBtn->isEnabled();
+    ASSERT_TRUE(form.EraseBitBtn->isEnabled());
+    QTest::mouseClick(form.EraseBitBtn, Qt::LeftButton);
+    WaitUntilIdle(form);
+    erased = form.discLabel->text();
+    form.SpeedComboBox->setFocus();
+    QTest::keyClick(form.SpeedComboBox, Qt::Key_Down);
+    burnAfterErase = form.BurnBitBtn->isEnabled();
+  });
+  EXPECT_EQ(written, "CD-RW disc in, but not blank");
+  EXPECT_FALSE(burnWhileWritten);
+  EXPECT_EQ(erased, "CD-RW disc in");
+  EXPECT_TRUE(burnAfterErase);
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
 }
 
 } // namespace
