@@ -33,6 +33,7 @@ enum ISO_ERROR : int {
   ISO_ERR_NO_PARENT_CONTEXT = 23,
   ISO_ERR_DISK_FULL = 24,
   ISO_ERR_EXTENT_BUSY = 25,
+  ISO_ERR_NO_READER = 26, // no reader takes a burn's image file; it has no text of its own
   ISO_ERR_BAD_DISK_FORMAT = 27,
   ISO_ERR_NO_DISC = 29,
   ISO_ERR_WRITE_IMAGE = 31,
