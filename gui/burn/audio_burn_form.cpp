@@ -48,11 +48,11 @@ void TAudioBurnThread::BurnAudioCD() {
   Synchronize([this] { Audio = ISOMakerForm ? ISOMakerForm->AudioControl : nullptr; });
   // Without tracks there is nothing to burn; the run ends at once.
   if (Audio == nullptr || Audio->Tracks.GetCount() == 0) {
-    Result = 0;
+    Result = kBurnOk;
     return;
   }
   TakeBurnSettings();
-  int result = 1;
+  int result = kBurnFailed;
   auto finish = [this, &result] {
     StartStopUnit(Drive, 1);
     Result = result;
@@ -120,7 +120,7 @@ void TAudioBurnThread::BurnAudioCD() {
   if (!failed && flushed && written == total && !CancelRequested()) {
     SetProgressText(Message(43, "Close Session ..."), int32_t(written));
     if (SelectAudioSessionAtOnce(Drive, TestWrite))
-      result = 0;
+      result = kBurnOk;
   }
   finish();
 }

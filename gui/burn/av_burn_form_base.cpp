@@ -322,10 +322,10 @@ void TAvBurnThread::TakeEraseSettings() {
 
 void TAvBurnThread::EraseDisc() {
   TakeEraseSettings();
-  Result = 0;
+  Result = kBurnOk;
   // A refused blank is reported: the disc is then still written.
   if (EraseAllowed && !CheckedBlank(Drive))
-    Result = 1;
+    Result = kBurnFailed;
 }
 
 void TAvBurnThread::SetProgressRange(int32_t minimum, int32_t maximum) {

@@ -115,13 +115,13 @@ void TVCDBurnThread::BurnVCD() {
     TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
   });
   if (Video == nullptr) {
-    Result = 0;
+    Result = kBurnOk;
     return;
   }
   TakeBurnSettings();
   Video->Callback = PrepareCallback;
   Video->UserData = this;
-  int result = 1;
+  int result = kBurnFailed;
   if (Video->PrepareBurnFiles(TempFolder.c_str()) == 0 && !CancelRequested() && BurnAllowed) {
     RezeroUnit(Drive);
     _CDC_DISC_INFO info{};
