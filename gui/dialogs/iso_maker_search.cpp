@@ -37,6 +37,8 @@
 #include "gui/dialogs/dir_select_form.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/drag_data.h"
+#include "gui/main/error_message.h"
 #include "gui/main/format_thousands.h"
 #include "gui/main/image_list.h"
 #include "gui/main/type_info.h"
@@ -84,6 +86,21 @@ QList<SearchResultItem *> ItemsOf(const QTreeWidget *view) {
 }
 
 // Runs the list's own keys: Delete, F2, Ctrl+A.
+// The result list: a drag of its selected rows starts through the window.
+class SearchResultList : public QTreeWidget {
+public:
+  explicit SearchResultList(TISOMakerSearch *form) : form_(form) {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+  }
+
+protected:
+  void startDrag(Qt::DropActions) override { form_->ISOSearchListViewMouseMove(); }
+
+private:
+  TISOMakerSearch *form_;
+};
+
 class ResultListKeys : public QObject {
 public:
   explicit ResultListKeys(TISOMakerSearch *form) : QObject(form), form_(form) {}
@@ -214,7 +231,7 @@ void TISOMakerSearch::BuildControls() {
   main->addLayout(buttons);
 
   LVPanel = vcl::Named<QWidget>("LVPanel");
-  ISOSearchListView = vcl::Named<QTreeWidget>("ISOSearchListView");
+  ISOSearchListView = vcl::Named<SearchResultList>("ISOSearchListView", this);
   ISOSearchListView->setColumnCount(5);
   ISOSearchListView->setHeaderLabels({"Name", "Location", "Size", "Type", "Time"});
   const int widths[] = {145, 110, 100, 100, 100};
@@ -597,6 +614,86 @@ void TISOMakerSearch::Delete1Click() {
   }
   Deleting = false;
   ISOSearchListView->clearSelection();
+  main->RefreshList();
+  main->UpdateCapacityDisplay();
+}
+
+void TISOMakerSearch::ISOSearchListViewMouseMove() {
+  TISOMakerForm *main = ISOMakerForm;
+  if (main == nullptr || main->DraggedData || main->DropSource == nullptr || SelectedRows().isEmpty())
+    return;
+  auto *data = new CImpIDataObject(main, nullptr, true);
+  data->SearchForm = this;
+  data->FromSearch = 1;
+  main->DraggedData = data;
+  main->DropSource->RunDrag(ISOSearchListView, data);
+  main->DraggedData = nullptr;
+}
+
+int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names) {
+  names.clear();
+  if (window == nullptr)
+    return 0;
+  _Array<OrvekISONodeObject *> nodes{512};
+  for (SearchResultItem *row : window->SelectedRows()) {
+    nodes.Add(row->Node);
+    names << NodeName(row->Node);
+  }
+  ExtractNodesInto(window, QString::fromUtf8(folder), 1, nodes, false);
+  return 0;
+}
+
+void TISOMakerSearch::DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move) {
+  TISOMakerForm *main = ISOMakerForm;
+  if (window == nullptr || target == nullptr || main == nullptr)
+    return;
+  vcl::WaitCursor wait;
+  // Nothing goes where it already is, nor into itself or below itself.
+  std::vector<OrvekISONodeObject *> selected, copied;
+  for (SearchResultItem *row : window->SelectedRows())
+    selected.push_back(row->Node);
+  for (OrvekISONodeObject *node : selected) {
+    if (node == target || node->GetParent() == target || Inside(target, node))
+      continue;
+    // What lies in another selected folder goes along with that folder.
+    if (std::any_of(selected.begin(), selected.end(), [&](const OrvekISONodeObject *other) { return Inside(node, other); }))
+      continue;
+    copied.push_back(node);
+  }
+  bool stopped = false;
+  for (OrvekISONodeObject *node : copied) {
+    const QString name = NodeName(node);
+    if (target->ChildExists(name.toUtf8().constData())) {
+      vcl::MessageBox(window, vcl::MessageText(6, "%s has already been existed!").replace("%s", name),
+                      vcl::MessageText(2, "ERROR"));
+      stopped = true;
+      break;
+    }
+    OrvekISONodeObject *copy = nullptr;
+    if (const int code = target->CopyNode(node, &copy); code != 0) {
+      vcl::MessageBox(window, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+      stopped = true;
+      break;
+    }
+    if (copy && copy->IsFolder() && target->TreeItem) {
+      auto *folder = static_cast<OrvekISONodeTree *>(copy);
+      main->AddTreeNodes(main->MakeTreeItem(static_cast<QTreeWidgetItem *>(target->TreeItem), folder), folder);
+    }
+  }
+  if (move && !stopped) {
+    window->Deleting = true;
+    for (OrvekISONodeObject *node : copied) {
+      if (IsSystem(node) || node->GetParent() == nullptr)
+        continue;
+      for (SearchResultItem *row : window->Rows())
+        if (row->Node == node) {
+          delete row;
+          break;
+        }
+      main->RemoveNodeFromViews(node);
+    }
+    window->Deleting = false;
+  }
   main->RefreshList();
   main->UpdateCapacityDisplay();
 }

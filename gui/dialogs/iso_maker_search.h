@@ -2,7 +2,8 @@
 // TISOMakerSearch ("Search ..."): the modeless search window over a folder of
 // the open data image. Names with wildcards, a text inside files and a date
 // window are looked for by a worker thread that adds result rows on the GUI
-// thread; the rows can be opened, viewed, extracted, renamed and deleted.
+// thread; the rows can be opened, viewed, extracted, renamed, deleted and
+// dragged onto the main window's image or out of the program.
 // Each window lists itself in the main window's SearchForms and frees itself
 // when closed. While any search runs, the main window's image views and
 // commands are disabled, so the tree the worker walks cannot change under it.
@@ -67,6 +68,15 @@ public:
   void ISOSearchListViewColumnClick(int column);
   // The end of a row's label edit; false when the name was refused.
   bool ISOSearchListViewEdited(SearchResultItem *row, const QString &text);
+
+  // A drag of the selected rows starts (the list's drag start).
+  void ISOSearchListViewMouseMove();
+  // Extracts the selected rows' nodes of window into folder through the
+  // progress dialog and lists their names; errors are shown. 0.
+  static int ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names);
+  // The selected rows of window dropped onto the image folder target:
+  // copied there, and with move taken away from where they were.
+  static void DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move);
 
   // Drops the rows that show node (unless this window is deleting them
   // itself) and, for a folder, every row of a node inside it. With ownRows

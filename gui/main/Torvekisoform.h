@@ -43,6 +43,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TISOMakerForm;
 class CImpIDataObject;
+class CImpDIDataObject;
 class CImpIDropSource;
 class TOrvekMPEGSource;
 class TOrvekVCDControl;
@@ -123,6 +124,7 @@ public:
   // The data-image views.
   void RebuildImageTree();
   void AddTreeNodes(QTreeWidgetItem *item, OrvekISONodeTree *folder);
+  QTreeWidgetItem *MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder);
   void ShowFolder(OrvekISONodeTree *folder);
   void ISOTreeViewChange();
   // Fills one row; false when the row is outside the listed folder.
@@ -162,6 +164,9 @@ public:
   // clash, system objects never replaced, the engine's error ends the run.
   // With firstIsFolder the first path is a folder to delete at exit.
   void AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder);
+  // With firstIsFolder, takes the first path off: a folder another instance
+  // extracted a drag into, which this window deletes when it closes.
+  void TakeOverDropFolder(QStringList &paths, bool firstIsFolder);
 
   // Dragging out of the views (drag_source.cpp) and the window's own drags
   // onto its views (internal_drop.cpp) and onto the Explorer pane
@@ -178,6 +183,8 @@ public:
   bool OwnListDrop(const QPoint &viewportPoint);
   bool OwnTreeDragOver(const QPoint &viewportPoint);
   bool OwnTreeDrop(const QPoint &viewportPoint);
+  // The window's own drag (or a search window's) dropped into target.
+  void DropOwnDrag(OrvekISONodeTree *target);
   // The Explorer pane's drops, before the pane's own copy: a drag of this
   // process is extracted straight into the folder under the pointer.
   void ExploreShellListOleDrop(const QMimeData *data, bool &accept, const QPoint &viewportPoint);
@@ -379,6 +386,32 @@ public:
   // The mode's picture in BootImager (Video CD, Super Video CD, DVD-Video).
   void ShowModePicture(int mode);
   void UpdateDiskCapacityDisplay();
+  // Drag and drop of the disk image (disk_image_drag.cpp): drags out of its
+  // views, moves inside it, and files dropped onto it.
+  void DIListViewMouseMove();
+  void DITreeViewMouseMove();
+  // Extracts the objects selected in the list (or the tree) into folder and
+  // lists their names; errors are shown. 0.
+  int ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList);
+  // Whether the window's own disk-image drag may be dropped into folder.
+  bool CheckDIDropFolder(OrvekDIObject *folder) const;
+  void MoveDraggedDIItems(OrvekDIObject *target, bool move);
+  bool DIListDragEnter(const QMimeData *data) { return ListDragEnter(data); }
+  bool DIListDragOver(const QPoint &viewportPoint);
+  void DIListDragLeave();
+  bool DIListDrop(const QMimeData *data, const QPoint &viewportPoint);
+  bool DITreeDragEnter(const QMimeData *data) { return ListDragEnter(data); }
+  bool DITreeDragOver(const QPoint &viewportPoint);
+  void DITreeDragLeave() {}
+  bool DITreeDrop(const QMimeData *data, const QPoint &viewportPoint);
+  // Adds disk paths to a disk-image folder with one overwrite decision.
+  void AddPathsToDIFolder(OrvekDIObject *folder, const QStringList &paths);
+  // The files of a drop from outside added to a disk-image folder.
+  void AddDroppedToDIFolder(OrvekDIObject *target, const QMimeData *data);
+  // The data of this window's disk-image drag while its loop runs, else null.
+  CImpDIDataObject *DIDraggedData = nullptr;
+  // The folder row a drag over the disk-image list would drop into.
+  OrvekDIObject *DIDropHighlight = nullptr;
   OrvekFATControl *DiskImageControl = nullptr;
   OrvekDIObject *ListedDIFolder = nullptr;
   ImageList DIImageList, DILVImageList;
@@ -626,7 +659,6 @@ private:
   QWidget *BuildExplorerPane();
   // The tree pictures (pair of image and selected image) of a folder node.
   static std::pair<int, int> TreePictures(const OrvekISONodeObject *folder);
-  QTreeWidgetItem *MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder);
   // A folder's tree item shows the pictures of its system and hidden bits.
   void SetTreeItemPictures(QTreeWidgetItem *item, const OrvekISONodeObject *folder);
   void SortListedFolder();

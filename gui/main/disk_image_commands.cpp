@@ -26,21 +26,8 @@
 
 namespace {
 
-constexpr int kObjectRole = Qt::UserRole;
 // A tree folder's new name is cut to this many characters.
 constexpr int kLongestTreeName = 10;
-
-OrvekDIObject *ItemObject(const QTreeWidgetItem *item) {
-  return item ? static_cast<OrvekDIObject *>(item->data(0, kObjectRole).value<void *>()) : nullptr;
-}
-
-QTreeWidgetItem *TreeItemOf(const OrvekDIObject *object) {
-  return reinterpret_cast<QTreeWidgetItem *>(object->TreeNode);
-}
-
-QString NameOf(const OrvekDIObject *object) {
-  return QString::fromUtf8(object->LongName.GetData() ? object->LongName.GetData() : "");
-}
 
 void ShowError(QWidget *owner, int code) {
   vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
@@ -60,7 +47,7 @@ bool IsPlainFileName(const QString &name) {
 
 void TISOMakerForm::DIUpBtnClick() {
   if (ListedDIFolder && ListedDIFolder->Parent)
-    if (QTreeWidgetItem *item = TreeItemOf(ListedDIFolder->Parent)) {
+    if (QTreeWidgetItem *item = DITreeItemOf(ListedDIFolder->Parent)) {
       DITreeView->clearSelection();
       DITreeView->setCurrentItem(item);
     }
@@ -71,8 +58,9 @@ void TISOMakerForm::AddDIFileBtnClick() {
     AddPathsToListedDIFolder(AskFilesToAdd());
 }
 
-void TISOMakerForm::AddPathsToListedDIFolder(const QStringList &paths) {
-  OrvekDIObject *folder = ListedDIFolder;
+void TISOMakerForm::AddPathsToListedDIFolder(const QStringList &paths) { AddPathsToDIFolder(ListedDIFolder, paths); }
+
+void TISOMakerForm::AddPathsToDIFolder(OrvekDIObject *folder, const QStringList &paths) {
   if (folder == nullptr || paths.isEmpty())
     return;
   vcl::WaitCursor wait;
@@ -96,7 +84,7 @@ void TISOMakerForm::AddPathsToListedDIFolder(const QStringList &paths) {
       break;
     }
     if (added && added->IsFolder())
-      if (QTreeWidgetItem *parent = TreeItemOf(folder))
+      if (QTreeWidgetItem *parent = DITreeItemOf(folder))
         AddDITreeNodes(MakeDITreeItem(parent, added), added);
   }
   if (ListedDIFolder == folder) {
@@ -123,7 +111,7 @@ void TISOMakerForm::AddDIFolderBtnClick() {
     if (const int code = folder->FolderOperation(3, chosen.toUtf8().constData(), &added); code != 0)
       ShowError(this, code);
     else if (added && added->IsFolder())
-      if (QTreeWidgetItem *parent = TreeItemOf(folder))
+      if (QTreeWidgetItem *parent = DITreeItemOf(folder))
         AddDITreeNodes(MakeDITreeItem(parent, added), added);
   }
   DIListModel->ResetRows();
@@ -135,7 +123,7 @@ OrvekDIObject *TISOMakerForm::MakeNewDIFolder() {
   OrvekDIObject *created = nullptr;
   if (folder == nullptr || folder->FolderOperation(1, nullptr, &created) != 0 || created == nullptr)
     return nullptr;
-  if (QTreeWidgetItem *parent = TreeItemOf(folder))
+  if (QTreeWidgetItem *parent = DITreeItemOf(folder))
     MakeDITreeItem(parent, created);
   DIListModel->ResetRows();
   UpdateCapacityDisplay();
@@ -156,7 +144,7 @@ void TISOMakerForm::NewDIFolderBtnClick() {
 
 void TISOMakerForm::ToolButton39Click() {
   OrvekDIObject *created = MakeNewDIFolder();
-  QTreeWidgetItem *item = created ? TreeItemOf(created) : nullptr;
+  QTreeWidgetItem *item = created ? DITreeItemOf(created) : nullptr;
   if (item == nullptr)
     return;
   DITreeView->clearSelection();
@@ -167,7 +155,9 @@ void TISOMakerForm::ToolButton39Click() {
 void TISOMakerForm::DeleteDIObject(OrvekDIObject *object) {
   if (object == nullptr || object->Parent == nullptr)
     return; // the root is never deleted
-  QTreeWidgetItem *item = object->IsFolder() ? TreeItemOf(object) : nullptr;
+  QTreeWidgetItem *item = object->IsFolder() ? DITreeItemOf(object) : nullptr;
+  if (object == DIDropHighlight)
+    DIDropHighlight = nullptr;
   // The list lets go of a folder that is going away (or lies inside it).
   for (OrvekDIObject *at = ListedDIFolder; at; at = at->Parent)
     if (at == object) {
@@ -204,7 +194,7 @@ void TISOMakerForm::DeleteSelectedDIFolders() {
   vcl::WaitCursor wait;
   std::vector<OrvekDIObject *> objects;
   for (QTreeWidgetItem *item : DITreeView->selectedItems())
-    if (OrvekDIObject *object = ItemObject(item); object && object->Parent)
+    if (OrvekDIObject *object = DITreeItemObject(item); object && object->Parent)
       objects.push_back(object);
   // A folder inside another selected one goes with its parent.
   auto inside = [&](const OrvekDIObject *object) {
@@ -234,7 +224,7 @@ void TISOMakerForm::RenameDIBtnClick() {
 
 void TISOMakerForm::DITreeRenameItemClick() {
   QTreeWidgetItem *item = DITreeView->currentItem();
-  if (item == nullptr || ItemObject(item) == nullptr || DITreeView->IsEditing())
+  if (item == nullptr || DITreeItemObject(item) == nullptr || DITreeView->IsEditing())
     return;
   // Flags first: their change is an item change too, and must not pass
   // for the end of the edit.
@@ -260,15 +250,15 @@ bool TISOMakerForm::DIListViewEdited(int row, const QString &text) {
   }
   object->Rename(name.constData());
   if (object->IsFolder())
-    if (QTreeWidgetItem *item = TreeItemOf(object)) {
+    if (QTreeWidgetItem *item = DITreeItemOf(object)) {
       const QSignalBlocker quiet(DITreeView);
-      item->setText(0, NameOf(object));
+      item->setText(0, DIObjectName(object));
     }
   return true;
 }
 
 void TISOMakerForm::DITreeViewEdited(QTreeWidgetItem *item, QString text) {
-  OrvekDIObject *object = ItemObject(item);
+  OrvekDIObject *object = DITreeItemObject(item);
   if (object == nullptr)
     return;
   DIEditingTreeItem = nullptr;
@@ -283,17 +273,17 @@ void TISOMakerForm::DITreeViewEdited(QTreeWidgetItem *item, QString text) {
   if (text.isEmpty()) {
     // A folder without a name cannot be written; the old name stays.
     vcl::MessageBox(this, vcl::MessageText(7, "Name can not be empty!"), vcl::MessageText(2, "ERROR"));
-    showName(NameOf(object).trimmed());
+    showName(DIObjectName(object).trimmed());
     return;
   }
   if (parent && parent->HasChild(name.constData())) {
     ShowExists(this, text);
-    showName(NameOf(object));
+    showName(DIObjectName(object));
     return;
   }
   object->Rename(name.constData());
   if (parent) {
-    showName(NameOf(object));
+    showName(DIObjectName(object));
     if (parent == ListedDIFolder)
       DIListModel->RedrawAll();
     return;
@@ -301,7 +291,7 @@ void TISOMakerForm::DITreeViewEdited(QTreeWidgetItem *item, QString text) {
   // The root's name is the volume label.
   DiskImageControl->VolumeLabel.Assign(name.constData());
   DiskImageControl->SetModified(1);
-  showName(NameOf(object));
+  showName(DIObjectName(object));
 }
 
 void TISOMakerForm::DIExtractBtnClick() { RunDIExtract(false); }
@@ -324,7 +314,7 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
     if (DiskImageControl->Root)
       objects.Add(DiskImageControl->Root);
   } else if (fromTree) {
-    if (OrvekDIObject *object = ItemObject(DITreeView->currentItem()))
+    if (OrvekDIObject *object = DITreeItemObject(DITreeView->currentItem()))
       objects.Add(object);
   } else {
     QModelIndexList rows = DIListView->selectionModel()->selectedRows();
@@ -361,14 +351,14 @@ QString TISOMakerForm::ExtractDIFileForView(bool foldersToo) {
     return {};
   if (object->IsFolder()) {
     if (foldersToo)
-      if (QTreeWidgetItem *item = TreeItemOf(object)) {
+      if (QTreeWidgetItem *item = DITreeItemOf(object)) {
         DITreeView->clearSelection();
         DITreeView->setCurrentItem(item);
       }
     return {};
   }
   const char *temp = TempFolder.GetData();
-  const QString name = NameOf(object);
+  const QString name = DIObjectName(object);
   if (temp == nullptr || temp[0] == 0 || !IsPlainFileName(name))
     return {};
   vcl::WaitCursor wait;
@@ -429,7 +419,7 @@ void TISOMakerForm::DIViewPopupMenuPopup() {
 }
 
 void TISOMakerForm::DITreePopupMenuPopup() {
-  const OrvekDIObject *object = ItemObject(DITreeView->currentItem());
+  const OrvekDIObject *object = DITreeItemObject(DITreeView->currentItem());
   DITreeDeleteItem->setEnabled(object && object->Parent);
 }
 
@@ -453,7 +443,7 @@ void TISOMakerForm::DIPropItemClick() {
 void TISOMakerForm::DITreePropItemClick() {
   std::vector<OrvekDIObject *> objects;
   for (QTreeWidgetItem *selected : DITreeView->selectedItems())
-    if (OrvekDIObject *object = ItemObject(selected))
+    if (OrvekDIObject *object = DITreeItemObject(selected))
       objects.push_back(object);
   if (!objects.empty())
     ShowDIProperties(objects);
@@ -474,7 +464,7 @@ void TISOMakerForm::RefreshDIObjectIcons(const std::vector<OrvekDIObject *> &obj
   for (OrvekDIObject *object : objects) {
     object->IconIndex = 0;
     if (object->IsFolder() && object->Parent)
-      if (QTreeWidgetItem *item = TreeItemOf(object))
+      if (QTreeWidgetItem *item = DITreeItemOf(object))
         SetDITreePictures(item, object);
   }
   DIListModel->RedrawAll();

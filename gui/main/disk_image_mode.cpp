@@ -35,10 +35,6 @@ constexpr intptr_t kNoPicture = -1;
 
 bool IsHidden(const OrvekDIObject *object) { return (object->Flags & DI_HIDDEN) != 0; }
 
-QString NameOf(const OrvekDIObject *object) {
-  return QString::fromUtf8(object->LongName.GetData() ? object->LongName.GetData() : "");
-}
-
 QString TextOf(const _bufferPtr<char> &text) { return QString::fromUtf8(text.GetData() ? text.GetData() : ""); }
 
 // The list's order: folders before files, then the sort column; descending
@@ -56,7 +52,7 @@ int CompareDIObjects(const OrvekDIObject *a, const OrvekDIObject *b, int column)
   case 3:
     return std::strcmp(a->DateText, b->DateText);
   default:
-    return QString::compare(NameOf(a), NameOf(b), Qt::CaseSensitive);
+    return QString::compare(DIObjectName(a), DIObjectName(b), Qt::CaseSensitive);
   }
 }
 
@@ -125,7 +121,7 @@ void TISOMakerForm::RebuildDITree() {
   OrvekDIObject *root = DiskImageControl ? DiskImageControl->Root : nullptr;
   if (root == nullptr)
     return;
-  auto *item = new QTreeWidgetItem(DITreeView, {NameOf(root).trimmed()});
+  auto *item = new QTreeWidgetItem(DITreeView, {DIObjectName(root).trimmed()});
   item->setData(0, kObjectRole, QVariant::fromValue<void *>(root));
   item->setIcon(0, DIImageList.At(2));
   root->TreeNode = reinterpret_cast<uintptr_t>(item);
@@ -135,7 +131,7 @@ void TISOMakerForm::RebuildDITree() {
 }
 
 QTreeWidgetItem *TISOMakerForm::MakeDITreeItem(QTreeWidgetItem *parent, OrvekDIObject *folder) {
-  auto *item = new QTreeWidgetItem(parent, {NameOf(folder)});
+  auto *item = new QTreeWidgetItem(parent, {DIObjectName(folder)});
   item->setData(0, kObjectRole, QVariant::fromValue<void *>(folder));
   SetDITreePictures(item, folder);
   folder->TreeNode = reinterpret_cast<uintptr_t>(item);
@@ -159,7 +155,7 @@ void TISOMakerForm::AddDITreeNodes(QTreeWidgetItem *item, OrvekDIObject *folder)
 
 void TISOMakerForm::DITreeViewChange() {
   QTreeWidgetItem *item = DITreeView->currentItem();
-  if (auto *folder = item ? static_cast<OrvekDIObject *>(item->data(0, kObjectRole).value<void *>()) : nullptr)
+  if (OrvekDIObject *folder = DITreeItemObject(item))
     ShowDIFolder(folder);
 }
 
@@ -209,14 +205,14 @@ void TISOMakerForm::DIListViewColumnClick(int column) {
 
 bool TISOMakerForm::DIListViewData(int row, DIListRow &out) {
   QTreeWidgetItem *item = DITreeView->currentItem();
-  OrvekDIObject *folder = item ? static_cast<OrvekDIObject *>(item->data(0, kObjectRole).value<void *>()) : nullptr;
+  OrvekDIObject *folder = DITreeItemObject(item);
   if (folder == nullptr || folder != ListedDIFolder || row < 0 || row >= folder->Children.GetCount())
     return false;
   OrvekDIObject *object = folder->Children[row];
   out.Object = object;
   if (!DIListUpdatesEnabled)
     return true;
-  out.Caption = NameOf(object);
+  out.Caption = DIObjectName(object);
   if (object->IsFolder()) {
     out.Picture = IsHidden(object) ? 2 : 0;
     out.Type = vcl::MessageText(5, "Directory");
@@ -226,7 +222,7 @@ bool TISOMakerForm::DIListViewData(int row, DIListRow &out) {
       const char *source = object->SourcePath.GetData();
       const QIcon icon = (object->Flags & DI_NEW) && source && source[0]
                              ? GetTypeInfoByPath(QString::fromUtf8(source), typeName)
-                             : GetTypeInfoByName(NameOf(object), typeName);
+                             : GetTypeInfoByName(DIObjectName(object), typeName);
       object->Extension.Assign(typeName.toUtf8().constData());
       if (icon.isNull()) {
         object->IconIndex = kNoPicture;
@@ -252,7 +248,7 @@ int TISOMakerForm::DIListViewDataFind(const QString &text, int start, bool wrap)
   const int count = folder->Children.GetCount();
   if (start < 0 || start >= count)
     start = 0;
-  auto matches = [&](int row) { return NameOf(folder->Children[row]).startsWith(text, Qt::CaseInsensitive); };
+  auto matches = [&](int row) { return DIObjectName(folder->Children[row]).startsWith(text, Qt::CaseInsensitive); };
   for (int row = start; row < count; ++row)
     if (matches(row))
       return row;

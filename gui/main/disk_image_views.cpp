@@ -4,10 +4,23 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "authoring/diskimage/Torvekdiskimage.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/image_view_widgets.h"
+
+OrvekDIObject *DITreeItemObject(const QTreeWidgetItem *item) {
+  return item ? static_cast<OrvekDIObject *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
+
+QTreeWidgetItem *DITreeItemOf(const OrvekDIObject *object) {
+  return reinterpret_cast<QTreeWidgetItem *>(object->TreeNode);
+}
+
+QString DIObjectName(const OrvekDIObject *object) {
+  return QString::fromUtf8(object->LongName.GetData() ? object->LongName.GetData() : "");
+}
 
 DiskListModel::DiskListModel(TISOMakerForm *form)
     : OwnerDataModel(form, {"Name", "Size", "Type", "Time"}, SizeColumn), form_(form) {}
@@ -39,11 +52,22 @@ bool DiskListModel::FillRow(int row, QStringList &cells, int &picture) const {
 
 const ImageList &DiskListModel::Pictures() const { return form_->DILVImageList; }
 
+bool DiskListModel::IsHighlighted(int row) const {
+  return form_->DIDropHighlight != nullptr && ObjectAt(row) == form_->DIDropHighlight;
+}
+
 bool DiskListModel::CanRename(int row) const { return form_->DIListViewEditing(row); }
 
 bool DiskListModel::Rename(int row, const QString &text) { return form_->DIListViewEdited(row, text); }
 
 DiskTreeWidget::DiskTreeWidget(TISOMakerForm *form) : form_(form) {
+  setAcceptDrops(true);
+  setDragEnabled(true);
+  setDropIndicatorShown(false);
+  OnEnter = [form](const QMimeData *data) { return form->DITreeDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->DITreeDragOver(point); };
+  OnLeave = [form] { form->DITreeDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->DITreeDrop(data, point); };
   setHeaderHidden(true);
   setIndentation(19);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -63,7 +87,25 @@ void DiskTreeWidget::keyPressEvent(QKeyEvent *event) {
   QTreeWidget::keyPressEvent(event);
 }
 
-DiskListView::DiskListView(TISOMakerForm *form) : form_(form) { SetUpFileList(this); }
+void DiskTreeWidget::mousePressEvent(QMouseEvent *event) {
+  form_->TreeMousePos = event->position().toPoint();
+  QTreeWidget::mousePressEvent(event);
+}
+
+void DiskTreeWidget::startDrag(Qt::DropActions) { form_->DITreeViewMouseMove(); }
+
+DiskListView::DiskListView(TISOMakerForm *form) : form_(form) {
+  setAcceptDrops(true);
+  setDragEnabled(true);
+  setDropIndicatorShown(false);
+  SetUpFileList(this);
+  OnEnter = [form](const QMimeData *data) { return form->DIListDragEnter(data); };
+  OnOver = [form](const QPoint &point) { return form->DIListDragOver(point); };
+  OnLeave = [form] { form->DIListDragLeave(); };
+  OnDrop = [form](const QMimeData *data, const QPoint &point) { return form->DIListDrop(data, point); };
+}
+
+void DiskListView::startDrag(Qt::DropActions) { form_->DIListViewMouseMove(); }
 
 void DiskListView::keyPressEvent(QKeyEvent *event) {
   if (!IsEditing() && form_->DIListViewKeyDown(event->key(), event->modifiers()))

@@ -1,6 +1,7 @@
 #include "gui/main/drag_data.h"
 
 #include <QCoreApplication>
+#include <QDrag>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "engine/image/extract_safety.h"
 #include "engine/image/image_node.h"
 #include "engine/image/temp_folder.h"
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 
 namespace {
@@ -52,6 +54,14 @@ void CImpIDropSource::EndDrag() {
   Dropped = 1;
 }
 
+void CImpIDropSource::RunDrag(QWidget *view, QMimeData *data) {
+  BeginDrag();
+  auto *drag = new QDrag(view);
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  EndDrag();
+}
+
 bool CImpIDropSource::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -59,24 +69,24 @@ bool CImpIDropSource::eventFilter(QObject *watched, QEvent *event) {
   return QObject::eventFilter(watched, event);
 }
 
-CImpIDataObject::CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList)
-    : OwnerForm(owner), SourceFolder(sourceFolder), SourceIsList(sourceIsList ? 1 : 0) {
+CImpDragData::CImpDragData(TISOMakerForm *owner, bool sourceIsList)
+    : OwnerForm(owner), SourceIsList(sourceIsList ? 1 : 0) {
   ExtractionFolder = MakeText("");
 }
 
-CImpIDataObject::~CImpIDataObject() {
+CImpDragData::~CImpDragData() {
   const char *folder = ExtractionFolder.GetData();
   if (Extracted && folder && folder[0] && !FolderHandedOver)
     DeleteFolderTree(folder);
 }
 
-QStringList CImpIDataObject::formats() const {
+QStringList CImpDragData::formats() const {
   return {kFileUrlsFormat, kOrvekIsoFormat, kOrvekIsoInternalFormat};
 }
 
-bool CImpIDataObject::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
+bool CImpDragData::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
 
-QByteArray CImpIDataObject::BuildDropFilesBlock(bool fileUrls) const {
+QByteArray CImpDragData::BuildDropFilesBlock(bool fileUrls) const {
   const char *folderText = ExtractionFolder.GetData();
   if (!Extracted || folderText == nullptr || folderText[0] == '\0')
     return {};
@@ -94,7 +104,7 @@ QByteArray CImpIDataObject::BuildDropFilesBlock(bool fileUrls) const {
   return block;
 }
 
-bool CImpIDataObject::Render() {
+bool CImpDragData::Render() {
   if (Extracted)
     return true;
   TISOMakerForm *owner = OwnerForm.data();
@@ -105,7 +115,7 @@ bool CImpIDataObject::Render() {
   const char *folder = ExtractionFolder.GetData();
   if (folder && folder[0]) {
     QStringList names;
-    owner->ExtractDraggedItems(folder, names, SourceIsList != 0);
+    ExtractItems(owner, folder, names);
     // Only names that are one plain path component stand for files in the
     // folder; the extraction refused the others, and a line break would
     // split the private format's list.
@@ -121,7 +131,7 @@ bool CImpIDataObject::Render() {
   return Extracted != 0;
 }
 
-QVariant CImpIDataObject::retrieveData(const QString &mimeType, QMetaType) const {
+QVariant CImpDragData::retrieveData(const QString &mimeType, QMetaType) const {
   if (mimeType == kOrvekIsoInternalFormat)
     return ProcessIdBytes(uint32_t(getpid()));
   const bool fileUrls = mimeType == kFileUrlsFormat;
@@ -129,7 +139,7 @@ QVariant CImpIDataObject::retrieveData(const QString &mimeType, QMetaType) const
     return {};
   // Rendering is what the request asks for, not a change anyone can see
   // through the const interface: the same bytes come back every time after.
-  auto *self = const_cast<CImpIDataObject *>(this);
+  auto *self = const_cast<CImpDragData *>(this);
   if (!self->Render())
     return {};
   if (fileUrls) {
@@ -140,4 +150,21 @@ QVariant CImpIDataObject::retrieveData(const QString &mimeType, QMetaType) const
   self->FolderHandedOver = 1;
   const QByteArray block = BuildDropFilesBlock(fileUrls);
   return block.isEmpty() ? QVariant() : QVariant(block);
+}
+
+CImpIDataObject::CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList)
+    : CImpDragData(owner, sourceIsList), SourceFolder(sourceFolder) {}
+
+void CImpIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
+  if (FromSearch)
+    TISOMakerSearch::ExtractSearchResultsToFolder(SearchForm.data(), folder, names);
+  else
+    owner->ExtractDraggedItems(folder, names, SourceIsList != 0);
+}
+
+CImpDIDataObject::CImpDIDataObject(TISOMakerForm *owner, OrvekDIObject *sourceFolder, bool sourceIsList)
+    : CImpDragData(owner, sourceIsList), SourceFolder(sourceFolder) {}
+
+void CImpDIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
+  owner->ExtractDraggedDIItems(folder, names, SourceIsList != 0);
 }

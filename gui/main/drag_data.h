@@ -12,7 +12,10 @@
 
 #include "engine/image/buffer_ptr.h"
 
+class QWidget;
 class TISOMakerForm;
+class TISOMakerSearch;
+class OrvekDIObject;
 class OrvekISONodeTree;
 
 // The private format that carries the process id of the process that owns
@@ -37,6 +40,10 @@ public:
   void BeginDrag();
   // The drag loop has returned.
   void EndDrag();
+  // Runs the drag loop for data, started from view, copy and move allowed.
+  // The drag owns the data: the window system deletes it once the last
+  // receiver is done with it, which may be after the loop returns.
+  void RunDrag(QWidget *view, QMimeData *data);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,11 +53,15 @@ private:
   bool watching_ = false;
 };
 
-class CImpIDataObject : public QMimeData {
+// The part every drag out of an image shares: the formats, the rendering
+// at the first request after the drop, and the extraction folder's fate.
+// What is extracted is the subclass's: the data image's items, a search
+// window's results or the disk image's objects.
+class CImpDragData : public QMimeData {
 public:
-  CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList);
+  CImpDragData(TISOMakerForm *owner, bool sourceIsList);
   // Deletes the extraction folder when nobody took it over.
-  ~CImpIDataObject() override;
+  ~CImpDragData() override;
 
   QStringList formats() const override;
   bool hasFormat(const QString &mimeType) const override;
@@ -65,14 +76,43 @@ public:
   _bufferPtr<char> ExtractionFolder;
   uint8_t FolderHandedOver = 0;
   QPointer<TISOMakerForm> OwnerForm;
-  OrvekISONodeTree *SourceFolder = nullptr;
   uint8_t SourceIsList = 0;
 
 protected:
   QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+  // Extracts the dragged items into folder (through the progress dialog,
+  // errors shown) and lists the names they were written under.
+  virtual void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) = 0;
 
 private:
   // Extracts at the first request after the drop; false when it cannot yet.
   bool Render();
   bool rendering_ = false;
+};
+
+// A drag of data-image items: from the window's list or tree, or from the
+// result rows of a search window.
+class CImpIDataObject : public CImpDragData {
+public:
+  CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList);
+
+  // The folder that holds the dragged items; null for search results.
+  OrvekISONodeTree *SourceFolder = nullptr;
+  QPointer<TISOMakerSearch> SearchForm;
+  uint8_t FromSearch = 0;
+
+protected:
+  void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
+};
+
+// A drag of disk-image objects from the disk image's list or tree.
+class CImpDIDataObject : public CImpDragData {
+public:
+  CImpDIDataObject(TISOMakerForm *owner, OrvekDIObject *sourceFolder, bool sourceIsList);
+
+  // The disk-image folder that holds the dragged objects.
+  OrvekDIObject *SourceFolder = nullptr;
+
+protected:
+  void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
 };

@@ -1,7 +1,6 @@
 // Dragging items out of the image tree and list: the drag carries a data
 // object that extracts the items only when a drop asks for them, through
 // the extraction progress dialog.
-#include <QDrag>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -26,15 +25,9 @@ OrvekISONodeTree *ItemFolderNode(const QTreeWidgetItem *item) {
 
 // Runs one drag of data from view until the drag loop returns.
 void RunDrag(TISOMakerForm *form, QWidget *view, CImpIDataObject *data) {
-  form->DropSource->BeginDrag();
   form->DraggedData = data;
-  // The drag owns the data; the window system deletes both once the last
-  // receiver is done with them, which may be after the loop returns.
-  auto *drag = new QDrag(view);
-  drag->setMimeData(data);
-  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  form->DropSource->RunDrag(view, data);
   form->DraggedData = nullptr;
-  form->DropSource->EndDrag();
 }
 
 } // namespace

@@ -1,27 +1,39 @@
 // Drops onto the Explorer pane that this window sees before the pane's own
-// copy: a drag out of this process's image views is extracted straight into
-// the folder under the pointer, with no temp folder between. Drags of other
-// processes (another instance, a file manager) are left to the pane.
+// copy: a drag out of this process's image views (data image, disk image or
+// search results) is extracted straight into the folder under the pointer,
+// with no temp folder between. Drags of other processes (another instance,
+// a file manager) are left to the pane.
 #include <QFileSystemModel>
 #include <QMimeData>
 
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/drag_data.h"
 #include "gui/main/explorer_shell_views.h"
 
 namespace {
 
-// Extracts this window's drag into folder, by the mode the views show.
+// Extracts this window's drag into folder: the disk image's objects, a
+// search window's results or the data image's items.
 void ExtractOwnDragTo(TISOMakerForm *form, const QString &folder) {
-  if (folder.isEmpty() || form->DraggedData == nullptr)
+  if (folder.isEmpty())
     return;
-  const int mode = form->GetImageMode();
-  // The audio mode's tracks and the disk image's objects have drags of
-  // their own; the data-image views share this one.
-  if (mode == 4 || mode == 1)
-    return;
+  const QByteArray path = folder.toUtf8();
   QStringList names;
-  form->ExtractDraggedItems(folder.toUtf8().constData(), names, form->DraggedData->SourceIsList != 0);
+  if (form->DIDraggedData) {
+    form->ExtractDraggedDIItems(path.constData(), names, form->DIDraggedData->SourceIsList != 0);
+    return;
+  }
+  CImpIDataObject *drag = form->DraggedData;
+  if (drag == nullptr)
+    return;
+  if (drag->FromSearch) {
+    TISOMakerSearch::ExtractSearchResultsToFolder(drag->SearchForm.data(), path.constData(), names);
+    return;
+  }
+  // The audio mode's tracks have no drag; the data-image views share this one.
+  if (form->GetImageMode() != 4 && form->GetImageMode() != 1)
+    form->ExtractDraggedItems(path.constData(), names, drag->SourceIsList != 0);
 }
 
 } // namespace

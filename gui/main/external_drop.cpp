@@ -120,13 +120,7 @@ void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths,
   if (target == nullptr || paths.isEmpty())
     return;
   vcl::WaitCursor wait;
-  if (firstIsFolder) {
-    // Another instance hands over the folder it extracted into; only a
-    // folder such an instance makes is ever taken over for deletion.
-    const QByteArray folder = paths.takeFirst().toUtf8();
-    if (IsMadeTempFolder(folder.constData()))
-      DragFolders.Add(MakeText(folder.constData()));
-  }
+  TakeOverDropFolder(paths, firstIsFolder);
   OverwriteDecision decision;
   for (const QString &path : paths)
     if (!AddOnePath(target, path, decision))
@@ -134,4 +128,14 @@ void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths,
   if (target == ListedFolder)
     ISOListModel->ResetRows();
   UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::TakeOverDropFolder(QStringList &paths, bool firstIsFolder) {
+  if (!firstIsFolder || paths.isEmpty())
+    return;
+  // Another instance hands over the folder it extracted into; only a
+  // folder such an instance makes is ever taken over for deletion.
+  const QByteArray folder = paths.takeFirst().toUtf8();
+  if (IsMadeTempFolder(folder.constData()))
+    DragFolders.Add(MakeText(folder.constData()));
 }

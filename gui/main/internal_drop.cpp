@@ -1,11 +1,13 @@
-// The window's own drags dropped onto its image views: the dragged items
-// are moved (or, with Ctrl, copied) into the folder under the pointer,
-// never into the folder they come from or into one of the dragged folders.
+// The window's own drags dropped onto its image views (and those of its
+// search windows): the dragged items are moved (or, with Ctrl, copied) into
+// the folder under the pointer, never into the folder they come from or
+// into one of the dragged folders.
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/drag_data.h"
 #include "gui/main/image_view_widgets.h"
@@ -49,6 +51,8 @@ bool TISOMakerForm::OwnListDragOver(const QPoint &viewportPoint) {
   OrvekISONodeTree *folder = FolderRowAt(viewportPoint);
   if (folder == nullptr)
     return false; // the items' own folder: nowhere to go
+  if (DraggedData->FromSearch)
+    return true;
   if (DraggedData->SourceIsList)
     return !ISOListView->selectionModel()->isRowSelected(ISOListView->indexAt(viewportPoint).row(), QModelIndex());
   return CheckDropFolder(folder);
@@ -57,7 +61,7 @@ bool TISOMakerForm::OwnListDragOver(const QPoint &viewportPoint) {
 bool TISOMakerForm::OwnListDrop(const QPoint &viewportPoint) {
   if (!OwnListDragOver(viewportPoint))
     return false;
-  CopyDraggedNodes(FolderRowAt(viewportPoint), DropIsMove(), DraggedData->SourceIsList != 0);
+  DropOwnDrag(FolderRowAt(viewportPoint));
   return true;
 }
 
@@ -69,6 +73,14 @@ bool TISOMakerForm::OwnTreeDrop(const QPoint &viewportPoint) {
   OrvekISONodeTree *target = ItemFolderNode(ISOTreeView->itemAt(viewportPoint));
   if (target == nullptr || !CheckDropFolder(target))
     return false;
-  CopyDraggedNodes(target, DropIsMove(), DraggedData->SourceIsList != 0);
+  DropOwnDrag(target);
   return true;
+}
+
+void TISOMakerForm::DropOwnDrag(OrvekISONodeTree *target) {
+  // Search results are copied or moved by their window, which knows its rows.
+  if (DraggedData->FromSearch)
+    TISOMakerSearch::DropSearchResults(DraggedData->SearchForm.data(), target, DropIsMove());
+  else
+    CopyDraggedNodes(target, DropIsMove(), DraggedData->SourceIsList != 0);
 }

@@ -35,7 +35,10 @@
 
 namespace {
 
+using testsupport::FatFsckClean;
+using testsupport::FatPeerPaths;
 using testsupport::MainWindowHarness;
+using testsupport::Mtools;
 using testsupport::MakePeerFloppy;
 using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
@@ -47,24 +50,6 @@ using testsupport::WriteWholeFile;
 void RequirePeers() {
   for (const char *tool : {"mkfs.fat", "mcopy", "mdir", "fsck.fat"})
     testsupport::RequirePeer(tool);
-}
-
-std::string Mtools(const std::string &tool, const std::string &image, const std::string &args) {
-  return RunPeer("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + ShellQuote(image) + " " + args);
-}
-
-// Every path mdir lists ("/a/b.txt", folders with a trailing '/').
-std::set<std::string> PeerPaths(const std::string &image) {
-  std::istringstream lines(Mtools("mdir", image, "-/ -b ::/"));
-  std::set<std::string> paths;
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("::", 0) == 0)
-      paths.insert(line.substr(2));
-  return paths;
-}
-
-bool FsckClean(const std::string &image) {
-  return RunPeer("fsck.fat -n " + ShellQuote(image) + " >/dev/null 2>&1; echo $?") == "0\n";
 }
 
 QStringList ListNames(TISOMakerForm &form) {
@@ -371,8 +356,8 @@ TEST(DiskImageMode, EditedThroughTheViewsAndSavedForThePeers) {
   EXPECT_EQ(h.Ui.FileDialogs.back().DefaultExt, "ima");
   EXPECT_EQ(h.Ui.Modals.back().Name, "ISOSaveForm");
   EXPECT_EQ(f.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
-  EXPECT_TRUE(FsckClean(saved));
-  EXPECT_EQ(PeerPaths(saved), (std::set<std::string>{"/alpha.txt", "/lower.txt", "/TwelveLett/", "/TwelveLett/sub/",
+  EXPECT_TRUE(FatFsckClean(saved));
+  EXPECT_EQ(FatPeerPaths(saved), (std::set<std::string>{"/alpha.txt", "/lower.txt", "/TwelveLett/", "/TwelveLett/sub/",
                                                       "/TwelveLett/sub/deep.txt"}));
   EXPECT_EQ(Mtools("mcopy", saved, "::/alpha.txt -"), "changed\n");
   EXPECT_NE(Mtools("mlabel", saved, "-s ::").find("MYFLOPPY"), std::string::npos);
@@ -387,7 +372,7 @@ TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
   RequirePeers();
   ScratchDir dir;
   const std::string image = MakePeerFloppy(dir);
-  std::set<std::string> expected = PeerPaths(image);
+  std::set<std::string> expected = FatPeerPaths(image);
   expected.insert("/added.txt");
   MainWindowHarness h;
   TISOMakerForm &f = *h.Form;
@@ -400,8 +385,8 @@ TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
   EXPECT_TRUE(f.windowTitle().endsWith("*"));
   h.Ui.ModalAnswers = {RunSaveToEnd};
   f.Save1->trigger();
-  EXPECT_TRUE(FsckClean(image));
-  std::set<std::string> paths = PeerPaths(image);
+  EXPECT_TRUE(FatFsckClean(image));
+  std::set<std::string> paths = FatPeerPaths(image);
   EXPECT_TRUE(paths.count("/readme.txt")); // still lower case
   EXPECT_TRUE(paths.count("/Long File Name.html"));
   EXPECT_TRUE(paths.count("/added.txt"));
@@ -436,8 +421,8 @@ TEST(DiskImageMode, SaveAsFullDiskAndFailedSaveKeepTheImage) {
   h.Ui.FileAnswers = {QString::fromStdString(saved)};
   h.Ui.ModalAnswers = {RunSaveToEnd};
   f.SaveAs1->trigger();
-  EXPECT_TRUE(FsckClean(saved));
-  EXPECT_EQ(PeerPaths(saved), std::set<std::string>{"/alpha.txt"});
+  EXPECT_TRUE(FatFsckClean(saved));
+  EXPECT_EQ(FatPeerPaths(saved), std::set<std::string>{"/alpha.txt"});
   EXPECT_TRUE(f.RecentFiles.contains(QString::fromStdString(saved)));
 }
 
@@ -596,7 +581,7 @@ TEST(DiskImageMode, PropertiesFromThePopupsHideFilesAndFolders) {
 
   h.Ui.ModalAnswers = {RunSaveToEnd};
   f.Save1->trigger();
-  EXPECT_TRUE(FsckClean(image));
+  EXPECT_TRUE(FatFsckClean(image));
   const std::string attributes = Mtools("mattrib", image, "::/readme.txt ::/Docs");
   std::istringstream lines(attributes);
   int hidden = 0;

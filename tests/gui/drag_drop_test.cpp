@@ -18,6 +18,11 @@
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -30,6 +35,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/image_node.h"
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/drag_data.h"
 #include "gui/support/form_helpers.h"
@@ -42,6 +48,9 @@ namespace {
 
 using testsupport::TempPathOverride;
 
+using testsupport::DropOn;
+using testsupport::ExplorerRowPoint;
+using testsupport::TempFoldersIn;
 using testsupport::MainWindowHarness;
 using testsupport::ReadWholeFile;
 using testsupport::ScratchDir;
@@ -53,7 +62,7 @@ bool Exists(const std::string &path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The folders named like the program's temp folders directly in folder.
+// The entries directly in folder.
 int EntryCount(const std::string &folder) {
   int count = 0;
   if (DIR *dir = opendir(folder.c_str())) {
@@ -62,18 +71,6 @@ int EntryCount(const std::string &folder) {
     closedir(dir);
   }
   return count;
-}
-
-std::vector<std::string> TempFoldersIn(const std::string &folder) {
-  std::vector<std::string> found;
-  if (DIR *dir = opendir(folder.c_str())) {
-    while (const dirent *entry = readdir(dir))
-      if (std::string(entry->d_name).rfind("OrvekISO_", 0) == 0)
-        found.push_back(folder + "/" + entry->d_name);
-    closedir(dir);
-  }
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 // A window over an image the engine saved (top.bin, docs/readme.txt,
@@ -118,20 +115,6 @@ struct OpenImage {
   }
 };
 
-// A drag passing over a view and dropped at point, as the window system
-// delivers it; whether the view took the drop.
-bool DropOn(QAbstractItemView *view, const QMimeData *data, const QPoint &point,
-            Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(point, actions, data, Qt::LeftButton, keys);
-  QApplication::sendEvent(view->viewport(), &enter);
-  QDragMoveEvent move(point, actions, data, Qt::LeftButton, keys);
-  QApplication::sendEvent(view->viewport(), &move);
-  QDropEvent drop(QPointF(point), actions, data, Qt::LeftButton, keys);
-  QApplication::sendEvent(view->viewport(), &drop);
-  return drop.isAccepted();
-}
-
 // The window's own drag of what is selected, as its drag start makes it,
 // running until the object goes.
 struct OwnDrag {
@@ -147,14 +130,6 @@ struct OwnDrag {
     delete data;
   }
 };
-
-QStringList Lines(const QByteArray &bytes) {
-  QStringList lines;
-  for (const QByteArray &line : bytes.split('\n'))
-    if (!line.isEmpty())
-      lines << QString::fromUtf8(line);
-  return lines;
-}
 
 TEST(DragOut, FilesAreExtractedOnlyAfterTheDropAndOnlyOnce) {
   OpenImage o;
@@ -182,7 +157,7 @@ TEST(DragOut, FilesAreExtractedOnlyAfterTheDropAndOnlyOnce) {
   EXPECT_EQ(ReadWholeFile(made[0] + "/docs/readme.txt"), ReadWholeFile(o.Source("docs/readme.txt")));
   EXPECT_EQ(ReadWholeFile(made[0] + "/docs/deep/leaf.dat"), ReadWholeFile(o.Source("docs/deep/leaf.dat")));
   // A second request, in the other format, is served from the same folder.
-  EXPECT_EQ(Lines(data->data(kOrvekIsoFormat)), (QStringList{folder, folder + "/docs", folder + "/top.bin"}));
+  EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)), (QStringList{folder, folder + "/docs", folder + "/top.bin"}));
   EXPECT_EQ(o.h.Ui.Modals.size(), 1u);
   EXPECT_EQ(o.DragFoldersMade().size(), 1u);
   // File URLs were handed out, so the source window keeps the folder and
@@ -204,7 +179,7 @@ TEST(DragOut, TheFolderGoesToWhoeverTookItOver) {
   {
     auto *data = new CImpIDataObject(o.h.Form, o.h.Form->ListedFolder, true);
     o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-    EXPECT_EQ(Lines(data->data(kOrvekIsoFormat)).size(), 2);
+    EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)).size(), 2);
     delete data;
   }
   EXPECT_EQ(o.h.Form->DragFolders.GetCount(), 0);
@@ -234,7 +209,7 @@ TEST(DragOut, NamesThatAreNotOnePathComponentNeverBecomeLocalPaths) {
   o.SelectRows({QString::fromUtf8(top->Name.GetData()), "docs"});
   auto *data = new CImpIDataObject(o.h.Form, o.h.Form->ListedFolder, true);
   o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-  const QStringList lines = Lines(data->data(kOrvekIsoFormat));
+  const QStringList lines = testsupport::DropLines(data->data(kOrvekIsoFormat));
   // The extraction refuses the name (its error is shown) and the list
   // carries only what is really in the folder.
   ASSERT_EQ(lines.size(), 2);
@@ -328,16 +303,6 @@ TEST(OwnDrop, TreeFoldersNeverGoIntoThemselvesOrWhereTheyAre) {
   EXPECT_NE(testsupport::FolderItem(*o.h.Form, "box/docs/deep"), nullptr);
 }
 
-QPoint ExplorerRowPoint(TISOMakerForm &form, const QString &name) {
-  auto *model = static_cast<QFileSystemModel *>(form.ExploreShellList->model());
-  const QModelIndex root = form.ExploreShellList->rootIndex();
-  for (int row = 0; row < model->rowCount(root); ++row)
-    if (model->index(row, 0, root).data().toString() == name)
-      return form.ExploreShellList->visualRect(model->index(row, 0, root)).center();
-  ADD_FAILURE() << name.toStdString();
-  return {};
-}
-
 TEST(ExplorerDrop, TheWindowsOwnDragIsExtractedIntoTheFolderUnderThePointer) {
   OpenImage o;
   ScratchDir target;
@@ -407,6 +372,104 @@ TEST(ExplorerDrop, FilesOfOtherProgramsAreCopiedWithTheOverwriteQuery) {
       EXPECT_EQ(modal.Name, "ISOOWQueryForm");
   }
   EXPECT_EQ(ReadWholeFile(victim / "secret"), "keep");
+}
+
+// A search window opened by the list's tool button over the image's root,
+// having found every name with a dot in it (top.bin, docs/readme.txt,
+// docs/deep/leaf.dat), and a drag of its selected rows as its drag start
+// makes it.
+struct SearchDrag {
+  TISOMakerSearch *window = nullptr;
+  CImpIDataObject *data = nullptr;
+  TISOMakerForm *form;
+  explicit SearchDrag(OpenImage &o, const QStringList &rows) : form(o.h.Form) {
+    form->ToolButton38->click();
+    EXPECT_EQ(form->SearchForms.GetCount(), 1);
+    window = form->SearchForms[0];
+    QTest::keyClicks(window->NameEdit, "*.*");
+    QTest::mouseClick(window->StartBtn, Qt::LeftButton);
+    QElapsedTimer clock;
+    clock.start();
+    while (window->Running() && clock.elapsed() < 600000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window->Rows().size(), 3);
+    for (SearchResultItem *row : window->Rows())
+      row->setSelected(rows.contains(row->text(0)));
+    data = new CImpIDataObject(form, nullptr, true);
+    data->SearchForm = window;
+    data->FromSearch = 1;
+  }
+  void Begin() {
+    form->DraggedData = data;
+    form->DropSource->Dropped = 1;
+  }
+  ~SearchDrag() {
+    form->DraggedData = nullptr;
+    delete data;
+    if (form->SearchForms.GetCount() > 0)
+      form->SearchForms[0]->close();
+    QApplication::processEvents();
+  }
+};
+
+TEST(SearchDragOut, ResultRowsAreExtractedOnlyAfterTheDropAndOnlyOnce) {
+  OpenImage o;
+  SearchDrag drag(o, {"leaf.dat", "readme.txt"});
+  o.h.Form->DropSource->BeginDrag();
+  EXPECT_TRUE(drag.data->urls().isEmpty());
+  EXPECT_TRUE(o.h.Ui.Modals.empty());
+  EXPECT_TRUE(o.DragFoldersMade().empty());
+  o.h.Form->DropSource->EndDrag();
+  o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  const QList<QUrl> urls = drag.data->urls();
+  ASSERT_EQ(o.h.Ui.Modals.size(), 1u);
+  EXPECT_EQ(o.h.Ui.Modals[0].Name, "ISOExtractNotifyForm");
+  const std::vector<std::string> made = o.DragFoldersMade();
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(urls.size(), 2);
+  EXPECT_EQ(ReadWholeFile(made[0] + "/leaf.dat"), ReadWholeFile(o.Source("docs/deep/leaf.dat")));
+  EXPECT_EQ(ReadWholeFile(made[0] + "/readme.txt"), ReadWholeFile(o.Source("docs/readme.txt")));
+  EXPECT_EQ(testsupport::DropLines(drag.data->data(kOrvekIsoFormat)).size(), 3);
+  EXPECT_EQ(o.h.Ui.Modals.size(), 1u);
+}
+
+TEST(SearchDragOut, ResultRowsGoStraightIntoTheExplorerPanesFolder) {
+  OpenImage o;
+  ScratchDir target;
+  testsupport::ShowExplorerFolder(*o.h.Form, target.path(), 0);
+  SearchDrag drag(o, {"top.bin", "leaf.dat"});
+  drag.Begin();
+  o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  QWidget *viewport = o.h.Form->ExploreShellList->viewport();
+  EXPECT_TRUE(DropOn(o.h.Form->ExploreShellList, drag.data, QPoint(5, viewport->height() - 3)));
+  EXPECT_EQ(ReadWholeFile(target / "top.bin"), ReadWholeFile(o.Source("top.bin")));
+  EXPECT_EQ(ReadWholeFile(target / "leaf.dat"), ReadWholeFile(o.Source("docs/deep/leaf.dat")));
+  EXPECT_TRUE(o.DragFoldersMade().empty());
+}
+
+TEST(SearchDragIn, ResultRowsMoveOntoAFolderRowAndCopyWithCtrl) {
+  OpenImage o;
+  auto *box = static_cast<OrvekISONodeTree *>(o.Root().FindChild("box"));
+  auto *docs = static_cast<OrvekISONodeTree *>(o.Root().FindChild("docs"));
+  auto *deep = static_cast<OrvekISONodeTree *>(docs->FindChild("deep"));
+  {
+    SearchDrag drag(o, {"leaf.dat"});
+    drag.Begin();
+    // Not onto a file row: only folders take results.
+    EXPECT_FALSE(DropOn(o.h.Form->ISOListView, drag.data, o.RowPoint("top.bin")));
+    EXPECT_TRUE(DropOn(o.h.Form->ISOListView, drag.data, o.RowPoint("box")));
+    EXPECT_NE(box->FindChild("leaf.dat"), nullptr);
+    EXPECT_EQ(deep->FindChild("leaf.dat"), nullptr);
+    // The moved node's row went with it.
+    EXPECT_EQ(drag.window->Rows().size(), 2);
+  }
+  {
+    SearchDrag drag(o, {"readme.txt"});
+    drag.Begin();
+    EXPECT_TRUE(DropOn(o.h.Form->ISOListView, drag.data, o.RowPoint("box"), Qt::ControlModifier));
+    EXPECT_NE(box->FindChild("readme.txt"), nullptr);
+    EXPECT_NE(docs->FindChild("readme.txt"), nullptr);
+  }
 }
 
 // Another process's drop in the private format names the folder to be

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFileSystemModel>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <sstream>
@@ -56,6 +60,64 @@ QTreeWidgetItem *FolderItem(TISOMakerForm &form, const QString &path) {
 
 // Shows a local folder in the Explorer pane as a person does: typed into
 // its combo box and Enter; waits until the list has its rows.
+bool DropOn(QAbstractItemView *view, const QMimeData *data, const QPoint &point, Qt::KeyboardModifiers keys) {
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(point, actions, data, Qt::LeftButton, keys);
+  QApplication::sendEvent(view->viewport(), &enter);
+  QDragMoveEvent move(point, actions, data, Qt::LeftButton, keys);
+  QApplication::sendEvent(view->viewport(), &move);
+  QDropEvent drop(QPointF(point), actions, data, Qt::LeftButton, keys);
+  QApplication::sendEvent(view->viewport(), &drop);
+  return drop.isAccepted();
+}
+
+QPoint ExplorerRowPoint(TISOMakerForm &form, const QString &name) {
+  auto *model = static_cast<QFileSystemModel *>(form.ExploreShellList->model());
+  const QModelIndex root = form.ExploreShellList->rootIndex();
+  for (int row = 0; row < model->rowCount(root); ++row)
+    if (model->index(row, 0, root).data().toString() == name)
+      return form.ExploreShellList->visualRect(model->index(row, 0, root)).center();
+  ADD_FAILURE() << name.toStdString();
+  return {};
+}
+
+std::vector<std::string> TempFoldersIn(const std::string &folder) {
+  std::vector<std::string> found;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (const dirent *entry = readdir(dir))
+      if (std::string(entry->d_name).rfind("OrvekISO_", 0) == 0)
+        found.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+QStringList DropLines(const QByteArray &bytes) {
+  QStringList lines;
+  for (const QByteArray &line : bytes.split('\n'))
+    if (!line.isEmpty())
+      lines << QString::fromUtf8(line);
+  return lines;
+}
+
+std::string Mtools(const std::string &tool, const std::string &image, const std::string &args) {
+  return RunPeer("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + ShellQuote(image) + " " + args);
+}
+
+std::set<std::string> FatPeerPaths(const std::string &image) {
+  std::istringstream lines(Mtools("mdir", image, "-/ -b ::/"));
+  std::set<std::string> paths;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("::", 0) == 0)
+      paths.insert(line.substr(2));
+  return paths;
+}
+
+bool FatFsckClean(const std::string &image) {
+  return RunPeer("fsck.fat -n " + ShellQuote(image) + " >/dev/null 2>&1; echo $?") == "0\n";
+}
+
 void ShowExplorerFolder(TISOMakerForm &form, const std::string &folder, int rows) {
   QComboBox *combo = form.ExploreShellCombo;
   combo->lineEdit()->clear();

@@ -7,11 +7,16 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "gui/support/scripted_ui.h"
 #include "support/scratch_dir.h"
 
+class QAbstractItemView;
+class QMimeData;
+class QPoint;
 class QTreeWidgetItem;
 class TISOMakerForm;
 
@@ -45,6 +50,25 @@ QStringList ShownNames(TISOMakerForm &form);
 QTreeWidgetItem *FolderItem(TISOMakerForm &form, const QString &path);
 // Selects the tree item of the folder at a path.
 bool ShowPath(TISOMakerForm &form, const QString &path);
+
+// A drag passing over a view and dropped at point (in its viewport), as the
+// window system delivers it; whether the view took the drop.
+bool DropOn(QAbstractItemView *view, const QMimeData *data, const QPoint &point,
+            Qt::KeyboardModifiers keys = Qt::NoModifier);
+
+// The middle of the Explorer list's row named name, in its viewport.
+QPoint ExplorerRowPoint(TISOMakerForm &form, const QString &name);
+// The folders named like the program's temp folders directly in folder.
+std::vector<std::string> TempFoldersIn(const std::string &folder);
+// The non-empty lines of a drag format's bytes.
+QStringList DropLines(const QByteArray &bytes);
+
+// An mtools command (mdir, mcopy, ...) run on a floppy image; its output.
+std::string Mtools(const std::string &tool, const std::string &image, const std::string &args);
+// Every path mdir lists on a floppy ("/a/b.txt", folders with a trailing '/').
+std::set<std::string> FatPeerPaths(const std::string &image);
+// Whether fsck.fat finds nothing wrong with a floppy image.
+bool FatFsckClean(const std::string &image);
 
 // Shows a local folder in the Explorer pane as a person does (typed into its
 // combo box, then Enter) and waits until its list shows that many rows.
