@@ -12,6 +12,7 @@
 #include "engine/image/growable_array.h"
 #include "mpeg_source.h"
 #include "vcd_object.h"
+#include "platform/sector_geometry.h"
 
 class OrvekISONodeFile;
 class OrvekISONodeTree;
@@ -45,11 +46,9 @@ public:
   static constexpr int kMaxReimported = 64;
   static constexpr uint32_t kMinIsoTrackSectors = 300;
   static constexpr uint32_t kDiscLimit = 360000;
-  static constexpr uint32_t kDescriptorBytes = 2048;
   static constexpr uint32_t kLotBytes = 65536;
   // Bytes of a burn sector (subheader and payload) and of a raw sector behind its header.
   static constexpr uint32_t kDiscSectorBytes = 2332;
-  static constexpr uint32_t kRawSectorTail = 2336;
 
   // A new image of a kind, with the kind's folders and generated files.
   explicit TOrvekVCDControl(uint8_t kind);

@@ -7,6 +7,7 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "platform/sector_geometry.h"
 
 TOrvekAudioControl::TOrvekAudioControl() = default;
 
@@ -137,7 +138,7 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   }
   if (!ImageFile)
     return 1;
-  const int64_t fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kCdDaSectorBytes : 0;
+  const int64_t fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kRawSectorBytes : 0;
 
   const int32_t keptPause = DefaultPause;
   DefaultPause = 0;
@@ -199,7 +200,7 @@ int32_t TOrvekAudioControl::ReadSectors(uint32_t first, void *buffer, int32_t co
     // A track that delivers less leaves silence, not stale buffer bytes.
     const int32_t got = std::max(track->ReadSectors(CursorTrackSector, k, out), 0);
     if (got < k)
-      std::memset(out + int64_t(got) * kCdDaSectorBytes, 0, size_t(k - got) * kCdDaSectorBytes);
+      std::memset(out + int64_t(got) * kRawSectorBytes, 0, size_t(k - got) * kRawSectorBytes);
     CursorSector += k;
     CursorTrackSector += k;
     delivered += k;
@@ -214,6 +215,6 @@ int32_t TOrvekAudioControl::ReadSectors(uint32_t first, void *buffer, int32_t co
     if (k == count)
       return delivered;
     count -= k;
-    out += int64_t(k) * kCdDaSectorBytes;
+    out += int64_t(k) * kRawSectorBytes;
   }
 }

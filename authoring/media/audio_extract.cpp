@@ -12,6 +12,7 @@
 #include "audio_control.h"
 #include "engine/image/raw_file.h"
 #include "wave_header.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int TOrvekAudioTrack::ExtractToWAV(const char *folder, int overwrite, AudioExtra
                                    uintptr_t user) {
   const int32_t data = DataSectors();
   // The header's sizes are 32-bit.
-  if (uint64_t(data) * kCdDaSectorBytes + 36 > UINT32_MAX)
+  if (uint64_t(data) * kRawSectorBytes + 36 > UINT32_MAX)
     return 1;
   platform::WorkFile work;
   int result = 0;
@@ -78,17 +79,17 @@ int TOrvekAudioTrack::ExtractToWAV(const char *folder, int overwrite, AudioExtra
     return result;
   platform::File &file = work.Handle();
   uint8_t header[44];
-  MakeWaveHeader(header, uint32_t(data) * kCdDaSectorBytes);
+  MakeWaveHeader(header, uint32_t(data) * kRawSectorBytes);
   if (!WriteAll(file, header, sizeof header))
     return 1;
   if (data == 0)
     return work.PutInPlace() ? 0 : 1;
   if (OpenSource() != 0)
     return 1;
-  std::vector<uint8_t> buffer(size_t(kPieceSectors) * kCdDaSectorBytes);
+  std::vector<uint8_t> buffer(size_t(kPieceSectors) * kRawSectorBytes);
   for (int32_t done = 0; done < data;) {
     const int32_t got = ReadSectors(done, std::min(kPieceSectors, data - done), buffer.data());
-    if (got <= 0 || !WriteAll(file, buffer.data(), size_t(got) * kCdDaSectorBytes)) {
+    if (got <= 0 || !WriteAll(file, buffer.data(), size_t(got) * kRawSectorBytes)) {
       result = 1;
       break;
     }
@@ -113,7 +114,7 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
   if (beInitStream(config, samples, outputBytes, stream) != 0)
     return 1;
   const size_t chunk = size_t(samples) * 2;
-  const size_t piece = size_t(kPieceSectors) * kCdDaSectorBytes;
+  const size_t piece = size_t(kPieceSectors) * kRawSectorBytes;
   std::vector<uint8_t> output(outputBytes);
   // Samples are 16-bit values: keep the buffer aligned for them.
   std::vector<int16_t> pcm((4 * (chunk + piece)) / 2);
@@ -137,7 +138,7 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
       break;
     }
     done += got;
-    size_t filled = carried + size_t(got) * kCdDaSectorBytes, at = 0;
+    size_t filled = carried + size_t(got) * kRawSectorBytes, at = 0;
     for (; result == 0 && filled - at >= chunk; at += chunk)
       if (!encode(bytes + at, chunk))
         result = 1;

@@ -4,6 +4,7 @@
 
 #include "audio_control.h"
 #include "platform/work_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
   if (progress)
     progress(this, user, 1, 0, TotalSectors);
   // Large writes: a hundred reads of ten sectors go out as one.
-  std::vector<uint8_t> buffer(size_t(kSaveSectors) * kCdDaSectorBytes * 100);
+  std::vector<uint8_t> buffer(size_t(kSaveSectors) * kRawSectorBytes * 100);
   size_t filled = 0;
   bool ok = true;
   for (uint32_t done = 0; done < TotalSectors && ok;) {
@@ -65,8 +66,8 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
     // Sectors the model cannot serve are written as silence.
     uint8_t *at = buffer.data() + filled;
     if (ReadSectors(done, at, k) < k)
-      std::fill(at, at + size_t(k) * kCdDaSectorBytes, uint8_t(0));
-    filled += size_t(k) * kCdDaSectorBytes;
+      std::fill(at, at + size_t(k) * kRawSectorBytes, uint8_t(0));
+    filled += size_t(k) * kRawSectorBytes;
     done += uint32_t(k);
     if (filled == buffer.size() || done == TotalSectors) {
       ok = binWork.Handle().Write(buffer.data(), filled) == filled;

@@ -8,6 +8,7 @@
 #include "engine/image/raw_file.h"
 #include "mp3_file.h"
 #include "wave_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int TOrvekAudioTrack::SetSourceFile(const char *path) {
     sound = probe.control(kStreamLengthControl);
   }
   // A last partial sector is kept, filled up with silence.
-  const int64_t sectors = (sound + kCdDaSectorBytes - 1) / kCdDaSectorBytes;
+  const int64_t sectors = (sound + kRawSectorBytes - 1) / kRawSectorBytes;
   if (sectors + Pause > INT32_MAX / 2) {
     RefusalText = "too long for an audio CD";
     return 1;
@@ -114,19 +115,19 @@ int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer
   int32_t k = 0;
   if (first < data) {
     k = std::min(count, data - first);
-    const int64_t want = int64_t(k) * kCdDaSectorBytes;
+    const int64_t want = int64_t(k) * kRawSectorBytes;
     int64_t got = 0;
     if (SourceKind == AUDIO_SOURCE_FILE) {
       if (!Stream)
         return 0;
       if (first != ReadPosition) {
-        Stream->seek(int64_t(first) * kCdDaSectorBytes);
+        Stream->seek(int64_t(first) * kRawSectorBytes);
         ReadPosition = first;
       }
       got = std::max<int64_t>(Stream->read(out, want), 0);
     } else {
       OrvekRAWFile *file = Owner ? Owner->ImageFile : nullptr;
-      if (SeekRawFile(file, (int64_t(StartSector) + first) * kCdDaSectorBytes, 0) == 0)
+      if (SeekRawFile(file, (int64_t(StartSector) + first) * kRawSectorBytes, 0) == 0)
         got = int64_t(ReadRawFile(out, 1, size_t(want), file));
     }
     // What the source could not give is silence, not what the buffer held.
@@ -138,7 +139,7 @@ int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer
   }
   if (k < count && Pause > 0 && first >= data && first < Length) {
     const int32_t z = std::min(Length - first, count - k);
-    std::memset(out + int64_t(k) * kCdDaSectorBytes, 0, size_t(z) * kCdDaSectorBytes);
+    std::memset(out + int64_t(k) * kRawSectorBytes, 0, size_t(z) * kRawSectorBytes);
     return k + z;
   }
   return k;

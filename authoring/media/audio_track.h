@@ -7,6 +7,7 @@
 
 #include "engine/image/buffer_ptr.h"
 #include "platform/file.h"
+#include "platform/sector_geometry.h"
 
 class TOrvekAudioControl;
 class TOrvekAudioTrack;
@@ -15,7 +16,6 @@ namespace platform {
 class WorkFile;
 }
 
-inline constexpr int kCdDaSectorBytes = 2352;
 // MPEG audio below this rate is not taken as a track.
 inline constexpr int32_t kMinMpegSampleRate = 40000;
 

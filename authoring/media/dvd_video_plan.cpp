@@ -11,10 +11,11 @@
 #include "Torvekisoobjtree.h"
 #include "dvd_ifo_header.h"
 #include "dvd_video_names.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-uint32_t SectorsOf(const OrvekISONodeObject *node) { return uint32_t((uint64_t(node->Size) + 2047) / 2048); }
+uint32_t SectorsOf(const OrvekISONodeObject *node) { return SectorsFor(uint64_t(node->Size)); }
 
 } // namespace
 

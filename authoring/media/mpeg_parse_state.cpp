@@ -230,8 +230,8 @@ int ParsePack(_MPEG_PARSE_STATE &state, const uint8_t *buffer, uint32_t length, 
   return state.BadRate ? MPEG_PARSE_NOT_PS : MPEG_PARSE_OK;
 }
 
-_PACK_KIND PackKindOf(const _MPEG_PARSE_STATE &state) {
-  _PACK_KIND kind;
+PackKind PackKindOf(const _MPEG_PARSE_STATE &state) {
+  PackKind kind;
   if (state.VideoSeen)
     kind.Kind = 1;
   else if (state.AudioSeen)

@@ -48,7 +48,7 @@ struct _MPEG_PARSE_STATE {
 };
 
 // The sector kind of a pack and its audio streams, for the sector subheaders.
-struct _PACK_KIND {
+struct PackKind {
   uint8_t Kind = 0;           // 1 video, 2 audio, 3 private stream 1, 4 empty, 5 system header or padding
   uint8_t Stream[3] = {};     // audio streams 0xC0-0xC2 in the pack
   uint8_t EndCode = 0;        // a program end code was in the pack
@@ -66,7 +66,7 @@ int ParsePack(_MPEG_PARSE_STATE &state, const uint8_t *buffer, uint32_t length, 
 // Walks the start codes of one video packet's payload.
 void ParseVideo(_MPEG_PARSE_STATE &state, const uint8_t *bytes, uint32_t length);
 // The kind of the pack the state last parsed.
-_PACK_KIND PackKindOf(const _MPEG_PARSE_STATE &state);
+PackKind PackKindOf(const _MPEG_PARSE_STATE &state);
 
 // Pictures per second of an MPEG frame-rate code; 0 for codes that name none.
 double PictureRateOfCode(uint32_t code);

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "track_mpeg_file.h"
 #include "vcd_xa_record.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ int64_t FileLength(OrvekRAWFile *file) {
 // True when the 2324 payload bytes of raw sector `sector` are all zero (a
 // margin sector); false also when the sector cannot be read.
 bool SectorPayloadIsEmpty(OrvekRAWFile *raw, uint32_t sector) {
-  uint8_t payload[TOrvekMPEGSource::kPackBytes];
-  if (SeekRawFile(raw, int64_t(sector) * TOrvekMPEGSource::kRawSectorBytes + 24, 0) != 0 ||
+  uint8_t payload[kForm2SectorBytes];
+  if (SeekRawFile(raw, int64_t(sector) * kRawSectorBytes + 24, 0) != 0 ||
       ReadRawFile(payload, 1, sizeof payload, raw) != sizeof payload)
     return false;
   return std::all_of(payload, payload + sizeof payload, [](uint8_t b) { return b == 0; });
@@ -174,7 +175,7 @@ int TOrvekMPEGSource::OpenNode(OrvekISONodeObject *node) {
   // some writers the rear margin) included; margin sectors carry no payload
   // and are passed over, so the source holds the track's packs alone.
   uint32_t first = get_le32(node->IsoRecord + 2);
-  uint32_t count = (dataLength + 2047) / 2048;
+  uint32_t count = SectorsFor(dataLength);
   OrvekRAWFile *raw = image->Reader->File;
   while (count > 0 && SectorPayloadIsEmpty(raw, first)) {
     ++first;
@@ -230,16 +231,16 @@ int TOrvekMPEGSource::Scan() {
   if (!PlainFile && !TrackFile)
     return MPEG_NOTHING_BOUND;
   const uint64_t total = PlainFile ? uint64_t(std::max<int64_t>(FileLength(PlainFile), 0))
-                                   : uint64_t(SectorCount) * kPackBytes;
+                                   : uint64_t(SectorCount) * kForm2SectorBytes;
   AccessPoints.Clear();
   _MPEG_PARSE_STATE state;
   if (Notify(MPEG_SCAN_PROGRESS, uintptr_t(total), 0))
     return MPEG_CANCELLED;
-  uint8_t buffer[kPackBytes];
+  uint8_t buffer[kForm2SectorBytes];
   uint64_t done = 0;
   uint32_t bad = 0;
   while (done < total) {
-    const uint32_t chunk = uint32_t(std::min<uint64_t>(kPackBytes, total - done));
+    const uint32_t chunk = uint32_t(std::min<uint64_t>(kForm2SectorBytes, total - done));
     size_t got = 0;
     const uint8_t *pack = ReadStream(done, buffer, chunk, &got);
     if (got == 0)
@@ -288,7 +289,7 @@ void TOrvekMPEGSource::StoreScan(const _MPEG_PARSE_STATE &state) {
   ResumeIndex = 0;
 }
 
-int TOrvekMPEGSource::FindPack(uint32_t n, uint64_t *position, uint32_t *length, _PACK_KIND *kind) {
+int TOrvekMPEGSource::FindPack(uint32_t n, uint64_t *position, uint32_t *length, PackKind *kind) {
   if (!PlainFile || n >= PackCount)
     return -1;
   if (n < ResumeIndex) {
@@ -298,10 +299,10 @@ int TOrvekMPEGSource::FindPack(uint32_t n, uint64_t *position, uint32_t *length,
   uint64_t at = ResumePosition;
   uint32_t index = ResumeIndex;
   _MPEG_PARSE_STATE state;
-  uint8_t buffer[kPackBytes];
+  uint8_t buffer[kForm2SectorBytes];
   for (;;) {
     size_t got = 0;
-    const uint8_t *pack = ReadStream(at, buffer, kPackBytes, &got);
+    const uint8_t *pack = ReadStream(at, buffer, kForm2SectorBytes, &got);
     if (got == 0)
       return -1;
     int64_t spanned = 0;
@@ -332,7 +333,7 @@ int TOrvekMPEGSource::GetSectorPosition(uint32_t i, uint64_t *position, uint32_t
   if (position)
     *position = raw + 24;
   if (length)
-    *length = kPackBytes;
+    *length = kForm2SectorBytes;
   if (subheader) {
     const int64_t saved = GetRawFilePos(SectorFile);
     std::memset(subheader, 0, 8);

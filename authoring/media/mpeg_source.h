@@ -12,6 +12,7 @@
 #include "engine/image/growable_array.h"
 #include "mpeg_parse_state.h"
 #include "vcd_object.h"
+#include "platform/sector_geometry.h"
 
 class OrvekRAWFile;
 class OrvekISONodeObject;
@@ -39,8 +40,6 @@ inline constexpr int MPEG_SCAN_PROGRESS = 1;
 class TOrvekMPEGSource : public TOrvekVCDObject {
 public:
   // Payload bytes of a Form 2 sector: the most one pack may take.
-  static constexpr uint32_t kPackBytes = 2324;
-  static constexpr uint32_t kRawSectorBytes = 2352;
   // A sector-based source gives up after this many packs that are no pack.
   static constexpr uint32_t kMaxBadPacks = 4096;
 
@@ -58,7 +57,7 @@ public:
   // MPEG_NOTHING_BOUND, MPEG_NOT_PROGRAM_STREAM or MPEG_CANCELLED.
   int Scan();
   // Plain files: where pack n lies, its length and its kind. 0, or -1.
-  int FindPack(uint32_t n, uint64_t *position, uint32_t *length, _PACK_KIND *kind);
+  int FindPack(uint32_t n, uint64_t *position, uint32_t *length, PackKind *kind);
   // Sector-based sources: the payload position of sector i in the sector
   // file, its length (2324) and its 8-byte subheader. 0, or -1.
   int GetSectorPosition(uint32_t i, uint64_t *position, uint32_t *length, uint8_t *subheader);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/image/raw_file.h"
+#include "platform/sector_geometry.h"
 
 OrvekTrackMpegFile::OrvekTrackMpegFile() = default;
 
@@ -26,10 +27,10 @@ bool OrvekTrackMpegFile::Bind(OrvekRAWFile *raw, uint64_t rawStart, uint32_t sec
     return false;
   File = raw;
   PayloadStart = rawStart + kPayloadOffset;
-  PayloadSize = kPayloadBytes;
+  PayloadSize = kForm2SectorBytes;
   Position = 0;
   SectorCount = sectorCount;
-  Length = uint64_t(sectorCount) * kPayloadBytes;
+  Length = uint64_t(sectorCount) * kForm2SectorBytes;
   return SeekRawFile(File, int64_t(PayloadStart), 0) == 0;
 }
 

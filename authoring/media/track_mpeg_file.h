@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "engine/image/container_base.h"
+#include "platform/sector_geometry.h"
 
 class OrvekTrackMpegFile : public OrvekFile {
 public:
-  static constexpr uint32_t kRawSectorBytes = 2352;
-  static constexpr uint32_t kPayloadBytes = 2324;
   // Sync, header and subheader in front of a Form 2 payload.
   static constexpr uint32_t kPayloadOffset = 24;
 
@@ -41,7 +40,7 @@ public:
   size_t ReadAt(uint64_t *position, void *buffer, size_t count);
 
   uint64_t PayloadStart = 37656; // payload of sector 16 until opened
-  uint32_t PayloadSize = 2048;   // 2324 once opened
+  uint32_t PayloadSize = kSectorBytes;   // 2324 once opened
   uint64_t Position = 0;
   uint32_t SectorCount = 0;
 

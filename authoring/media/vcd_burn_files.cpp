@@ -15,11 +15,10 @@
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "platform/file.h"
 #include "vcd_node_file.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRaw = 2352;
-constexpr uint32_t kPayload = 2324;
 constexpr uint32_t kRecordBytes = 24;
 // Map records read in one go while sectors are made.
 constexpr uint32_t kRecordBatch = 256;
@@ -56,7 +55,7 @@ MapRecord EmptyRecord(uint8_t file, uint8_t submode) {
 }
 
 // The subheader of a pack of a plain MPEG file by its kind.
-void PackSubheader(const _PACK_KIND &kind, uint8_t track, bool super, uint8_t *subheader) {
+void PackSubheader(const PackKind &kind, uint8_t track, bool super, uint8_t *subheader) {
   uint8_t channel = 0, submode = 0x60, coding = 0;
   switch (kind.Kind) {
   case 1: channel = 1, submode = 0x62, coding = 0x0F; break;
@@ -73,9 +72,9 @@ void PackSubheader(const _PACK_KIND &kind, uint8_t track, bool super, uint8_t *s
 // Sectors a fixed descriptor file takes: LOT its 32, PSD what its size needs.
 uint32_t FixedSectors(const TOrvekVCDControl &control, int index) {
   if (index == 2)
-    return TOrvekVCDControl::kLotBytes / 2048;
+    return TOrvekVCDControl::kLotBytes / kSectorBytes;
   if (index == 3)
-    return (control.GetPsdSize() + 2047) / 2048;
+    return SectorsFor(control.GetPsdSize());
   return 1;
 }
 
@@ -106,7 +105,7 @@ int PlaceFixedFiles(TOrvekVCDControl *control, void *output, int code, uintptr_t
   for (int i = 0; i < places; ++i) {
     TOrvekVCDControl::FixedPlace &place = control->FixedPlaces[i];
     if (std::strcmp(tag, place.Tag) == 0 && place.Extent &&
-        (question->Size + 2047) / 2048 <= FixedSectors(*control, i)) {
+        SectorsFor(question->Size) <= FixedSectors(*control, i)) {
       question->Extent = place.Extent;
       question->StartSector = place.Start;
       place.Extent = nullptr; // one file per place
@@ -154,7 +153,7 @@ int VCDIsoTrackCallback(void *output, uintptr_t user, int code, uintptr_t a, uin
       uint8_t field[8];
       put_both32(field, node->Source->TrackStart + control->IsoTrackSectors);
       run->WriteAt(field, row.IsoPosition + 2, sizeof field);
-      put_both32(field, 2048 * (node->Source->PackCount + uint32_t(control->FrontMargin)));
+      put_both32(field, kSectorBytes * (node->Source->PackCount + uint32_t(control->FrontMargin)));
       run->WriteAt(field, row.IsoPosition + 10, sizeof field);
     }
     break;
@@ -191,17 +190,17 @@ int TOrvekVCDControl::WriteIsoTrackFile(const std::string &path) {
   if (!file)
     return 1;
   // "CD-XA001" in the primary descriptor marks the disc as CD-XA.
-  std::vector<uint8_t> sector(kRaw);
-  bool ok = SeekRawFile(file, int64_t(16) * kRaw, 0) == 0 && ReadRawFile(sector.data(), 1, kRaw, file) == kRaw;
+  std::vector<uint8_t> sector(kRawSectorBytes);
+  bool ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 && ReadRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
   if (ok) {
     std::memcpy(sector.data() + 24 + 1024, "CD-XA001", 8);
     EncodeMode2Form1Sector(sector.data());
-    ok = SeekRawFile(file, int64_t(16) * kRaw, 0) == 0 && WriteRawFile(sector.data(), 1, kRaw, file) == kRaw;
+    ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 && WriteRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
   }
   // Zero sectors up to the track's length (a zero Form 1 sector is valid as it stands).
   if (ok && SeekRawFile(file, 0, 2) == 0) {
     const int64_t length = GetRawFilePos(file);
-    const uint64_t want = uint64_t(IsoTrackSectors) * kRaw;
+    const uint64_t want = uint64_t(IsoTrackSectors) * kRawSectorBytes;
     if (length >= 0 && uint64_t(length) < want) {
       std::vector<uint8_t> zeros(want - uint64_t(length), 0);
       ok = WriteRawFile(zeros.data(), 1, zeros.size(), file) == zeros.size();
@@ -282,12 +281,12 @@ void TOrvekVCDControl::WriteTrackMap(int index) {
       source->GetSectorPosition(i, &record.Position, &record.Length, subheader);
       std::memcpy(record.Subheader, subheader, 4);
     } else {
-      _PACK_KIND kind;
+      PackKind kind;
       uint32_t length = 0;
       if (source->FindPack(i, &record.Position, &length, &kind) != 0) {
         record = EmptyRecord(n, 0x60); // the file changed since its scan
       } else {
-        record.Length = std::min(length, kPayload);
+        record.Length = std::min(length, kForm2SectorBytes);
         PackSubheader(kind, n, super, record.Subheader);
       }
     }
@@ -307,10 +306,10 @@ void TOrvekVCDControl::WriteTrackMap(int index) {
 
 uint32_t TOrvekVCDControl::ReadIsoTrack(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride) {
   uint32_t done = 0;
-  std::vector<uint8_t> raw(kRaw);
+  std::vector<uint8_t> raw(kRawSectorBytes);
   for (; done < count && first + done < IsoTrackSectors; ++done) {
-    if (SeekRawFile(IsoTrackFile, int64_t(first + done) * kRaw, 0) != 0 ||
-        ReadRawFile(raw.data(), 1, kRaw, IsoTrackFile) != kRaw)
+    if (SeekRawFile(IsoTrackFile, int64_t(first + done) * kRawSectorBytes, 0) != 0 ||
+        ReadRawFile(raw.data(), 1, kRawSectorBytes, IsoTrackFile) != kRawSectorBytes)
       break;
     std::memcpy(buffer + size_t(done) * stride, raw.data() + 16, stride);
   }
@@ -331,18 +330,18 @@ uint32_t TOrvekVCDControl::ReadTrackArea(uint32_t first, uint8_t *buffer, uint32
       const MapRecord entry = MapRecord::Load(records.data() + size_t(k) * kRecordBytes);
       uint8_t *sector = buffer + size_t(done) * stride;
       std::memcpy(sector, records.data() + size_t(k) * kRecordBytes, 8);
-      std::memset(sector + 8, 0, kPayload);
+      std::memset(sector + 8, 0, kForm2SectorBytes);
       if (entry.Track >= 1 && int(entry.Track) <= Tracks.GetCount()) {
         TOrvekMPEGSource *source = Tracks[int(entry.Track) - 1];
         OrvekRAWFile *file = source->IsSectorBased() ? source->SectorFile : source->PlainFile;
         const int64_t saved = GetRawFilePos(file);
         if (SeekRawFile(file, int64_t(entry.Position), 0) == 0)
-          ReadRawFile(sector + 8, 1, std::min(entry.Length, kPayload), file);
+          ReadRawFile(sector + 8, 1, std::min(entry.Length, kForm2SectorBytes), file);
         if (saved >= 0)
           SeekRawFile(file, saved, 0);
       }
       if (raw)
-        put_le32(sector + 8 + kPayload, ComputeEdc(sector, 8 + kPayload));
+        put_le32(sector + 8 + kForm2SectorBytes, ComputeEdc(sector, 8 + kForm2SectorBytes));
     }
     if (got < batch)
       break;
@@ -365,9 +364,9 @@ uint32_t TOrvekVCDControl::ReadRawSectors(uint32_t first, uint8_t *buffer, uint3
   if (!IsoTrackFile || !MapFile || !buffer)
     return 0;
   count = first < DiscSectors ? std::min(count, DiscSectors - first) : 0;
-  uint32_t done = first < IsoTrackSectors ? ReadIsoTrack(first, buffer, count, kRawSectorTail) : 0;
+  uint32_t done = first < IsoTrackSectors ? ReadIsoTrack(first, buffer, count, kMode2SectorBytes) : 0;
   if (first + done < IsoTrackSectors)
     return done;
-  return done + ReadTrackArea(first + done, buffer + size_t(done) * kRawSectorTail, count - done, kRawSectorTail,
+  return done + ReadTrackArea(first + done, buffer + size_t(done) * kMode2SectorBytes, count - done, kMode2SectorBytes,
                               true);
 }

@@ -15,6 +15,7 @@
 #include "engine/image/cue_file.h"
 #include "vcd_node_file.h"
 #include "vcd_xa_record.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ uint32_t InitialSize(const TOrvekVCDControl &control, const char *tag) {
     return control.GetSearchSize();
   if (t == "scandata")
     return control.GetScanDataSize();
-  return TOrvekVCDControl::kDescriptorBytes;
+  return kSectorBytes;
 }
 
 // Every node of the tree takes the form its record gave it, Form 1 when none:
@@ -289,7 +290,7 @@ void TOrvekVCDControl::RebuildTrackFiles() {
     auto *node = new OrvekISOVCDNodeFile(this, folder, name);
     _FIND_DATA record;
     record.FileName = name;
-    record.FileSizeLow = source->PackCount * 2048;
+    record.FileSizeLow = source->PackCount * kSectorBytes;
     record.LastWriteTime = platform::FileTime{platform::NowSeconds(), 0};
     if (node->InitFromFindData(&record) != 0) {
       delete node;

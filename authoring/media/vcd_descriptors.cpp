@@ -7,6 +7,7 @@
 
 #include "Torvekvcdimager.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ uint32_t TOrvekVCDControl::GetScanDataSize() const {
 }
 
 std::vector<uint8_t> TOrvekVCDControl::BuildInfo() const {
-  std::vector<uint8_t> info(kDescriptorBytes, 0);
+  std::vector<uint8_t> info(kSectorBytes, 0);
   const int n = Tracks.GetCount();
   std::memcpy(info.data(), Kind == VCD_KIND_SVCD ? "SUPERVCD" : "VIDEO_CD", 8);
   info[8] = Kind == VCD_KIND_VCD20 ? 2 : 1;
@@ -103,7 +104,7 @@ std::vector<uint8_t> TOrvekVCDControl::BuildInfo() const {
 }
 
 std::vector<uint8_t> TOrvekVCDControl::BuildEntries() const {
-  std::vector<uint8_t> entries(kDescriptorBytes, 0);
+  std::vector<uint8_t> entries(kSectorBytes, 0);
   const int n = Tracks.GetCount();
   std::memcpy(entries.data(), "ENTRYVCD", 8);
   entries[8] = Kind == VCD_KIND_VCD20 ? 2 : 1;
@@ -145,7 +146,7 @@ std::vector<uint8_t> TOrvekVCDControl::BuildPsd() const {
 }
 
 std::vector<uint8_t> TOrvekVCDControl::BuildTracks() const {
-  std::vector<uint8_t> tracks(kDescriptorBytes, 0);
+  std::vector<uint8_t> tracks(kSectorBytes, 0);
   const int n = Tracks.GetCount();
   std::memcpy(tracks.data(), "TRACKSVD", 8);
   tracks[8] = 1;

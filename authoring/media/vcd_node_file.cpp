@@ -10,10 +10,10 @@
 #include "mpeg_source.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRaw = 2352;
 
 // The RIFF CDXA header for a data chunk of dataBytes.
 void FillRiffHeader(uint8_t *header, uint32_t dataBytes) {
@@ -83,11 +83,11 @@ int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCal
   OrvekRAWFile *in = Source->SectorFile;
   const int64_t saved = GetRawFilePos(in);
   ok = ok && SeekRawFile(in, int64_t(Source->DataOffset), 0) == 0;
-  std::vector<uint8_t> sector(kRaw);
+  std::vector<uint8_t> sector(kRawSectorBytes);
   uint32_t written = 0;
   bool started = false; // leading sectors with an all-zero payload are left out
   for (uint32_t i = 0; ok && i < Source->SectorCount; ++i) {
-    if (ReadRawFile(sector.data(), 1, kRaw, in) != kRaw) {
+    if (ReadRawFile(sector.data(), 1, kRawSectorBytes, in) != kRawSectorBytes) {
       ok = false;
       break;
     }
@@ -95,7 +95,7 @@ int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCal
       for (uint32_t b = 24; b < 2348 && !started; ++b)
         started = sector[b] != 0;
     if (started) {
-      ok = WriteRawFile(sector.data(), 1, kRaw, out) == kRaw;
+      ok = WriteRawFile(sector.data(), 1, kRawSectorBytes, out) == kRawSectorBytes;
       ++written;
     }
     if (progress && i % 32 == 0)
@@ -103,7 +103,7 @@ int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCal
   }
   if (saved >= 0)
     SeekRawFile(in, saved, 0);
-  FillRiffHeader(header, written * kRaw);
+  FillRiffHeader(header, written * kRawSectorBytes);
   ok = ok && SeekRawFile(out, 0, 0) == 0 && WriteRawFile(header, 1, sizeof header, out) == sizeof header;
   CloseRawFile(out);
   return ok ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "platform/sector_encoding.h"
 #include "engine/image/temp_folder.h"
 #include "engine/writer/Torvekoutputcontrol.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   if (result == 0) {
     bridge.Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>("Saving VCD image file ..."), 0);
     bridge.Forward(SAVE_PROGRESS, 0, DiscSectors);
-    std::vector<uint8_t> tails(size_t(kBatch) * kRawSectorTail);
+    std::vector<uint8_t> tails(size_t(kBatch) * kMode2SectorBytes);
     std::vector<uint8_t> sectors(size_t(kBatch) * kRawSectorBytes);
     for (uint32_t i = 0; result == 0 && i < DiscSectors;) {
       const uint32_t want = std::min(kBatch, DiscSectors - i);
@@ -112,7 +113,7 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
       for (uint32_t k = 0; k < want; ++k) {
         uint8_t *sector = sectors.data() + size_t(k) * kRawSectorBytes;
         WriteSyncAndHeader(sector, int64_t(i + k), 2);
-        std::copy_n(tails.data() + size_t(k) * kRawSectorTail, kRawSectorTail, sector + 16);
+        std::copy_n(tails.data() + size_t(k) * kMode2SectorBytes, kMode2SectorBytes, sector + 16);
       }
       const size_t bytes = size_t(want) * kRawSectorBytes;
       if (WriteRawFile(sectors.data(), 1, bytes, bin) != bytes)

@@ -41,9 +41,9 @@ _bufferPtr<char> MakeText(const char *text) {
   return out;
 }
 
-const _UDF_ALLOCATION UdfAllocationSlot::kNone;
+const UdfAllocationRecord UdfAllocationSlot::kNone;
 
-void _UDF_ALLOCATION::Clear() {
+void UdfAllocationRecord::Clear() {
   Present = false;
   EntryLength = 0;
   EntryBlock = 0;
@@ -244,7 +244,7 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
         result = ISO_ERR_NO_SPACE;
       }
       if (result == 0) {
-        _UDF_ALLOCATION &udf = UdfAllocation.Make();
+        UdfAllocationRecord &udf = UdfAllocation.Make();
         udf.Present = true;
         udf.EntryLength = source->UdfAllocation->EntryLength;
         udf.EntryBlock = source->UdfAllocation->EntryBlock;

@@ -42,7 +42,7 @@ using ExtractProgressCallback = void (*)(uintptr_t user, OrvekISONodeObject *nod
 
 // Where a node read from UDF keeps its file entry and the extents of its data
 // (and of the allocation extent descriptors met on the way).
-struct _UDF_ALLOCATION {
+struct UdfAllocationRecord {
   HeldExtents Extents;        // held in the image's allocator
   uint32_t EntryLength = 0;   // bytes of the file entry
   uint32_t EntryBlock = 0;    // logical block of the file entry
@@ -54,7 +54,7 @@ struct _UDF_ALLOCATION {
   void Clear();
 };
 
-// A node's _UDF_ALLOCATION, made on its first write: only nodes read from
+// A node's UdfAllocationRecord, made on its first write: only nodes read from
 // UDF have one, and an opened tree holds a node per entry, so the others
 // carry a null pointer instead of the whole record.
 class UdfAllocationSlot {
@@ -66,9 +66,9 @@ public:
 
   bool Empty() const { return !record_ || record_->Empty(); }
   // The record to read; an empty one when the node has none.
-  const _UDF_ALLOCATION *operator->() const { return record_ ? record_ : &kNone; }
+  const UdfAllocationRecord *operator->() const { return record_ ? record_ : &kNone; }
   // The record to fill, made when the node has none.
-  _UDF_ALLOCATION &Make() { return record_ ? *record_ : *(record_ = new _UDF_ALLOCATION); }
+  UdfAllocationRecord &Make() { return record_ ? *record_ : *(record_ = new UdfAllocationRecord); }
   // Forgets everything and frees the record (the extents must have been
   // released first).
   void Clear() {
@@ -77,8 +77,8 @@ public:
   }
 
 private:
-  static const _UDF_ALLOCATION kNone;
-  _UDF_ALLOCATION *record_ = nullptr;
+  static const UdfAllocationRecord kNone;
+  UdfAllocationRecord *record_ = nullptr;
 };
 
 class OrvekISONodeObject {

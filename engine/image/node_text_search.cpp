@@ -6,6 +6,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool FindTextInFile(OrvekISONodeObject *node, const std::string &text) {
     return false;
   auto *file = static_cast<OrvekISONodeFile *>(node);
   const size_t length = text.size();
-  const uint32_t sector = node->Image && node->Image->SectorSize ? node->Image->SectorSize : 2048;
+  const uint32_t sector = node->Image && node->Image->SectorSize ? node->Image->SectorSize : kSectorBytes;
   const uint32_t window = (node->State & NODE_STATE_NEW) ? kDiskWindow : kImageWindowSectors * sector;
   std::string wanted = text;
   FoldToUpper(wanted.data(), wanted.size());

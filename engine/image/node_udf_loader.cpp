@@ -280,7 +280,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   reservations.Keep();
   Extent = entryExtent;
   UdfAllocation.Clear();
-  _UDF_ALLOCATION &record = UdfAllocation.Make();
+  UdfAllocationRecord &record = UdfAllocation.Make();
   record.Present = true;
   record.EntryLength = entryLength;
   record.EntryBlock = icb.Block;

@@ -1,11 +1,11 @@
 #include "engine/image/property_options.h"
 
-_PROPERTY_OPTIONS PropertyOptions;
+PropertyOptionSet PropertyOptions;
 
-void InitPropertyOptions(_PROPERTY_OPTIONS *options) {
+void InitPropertyOptions(PropertyOptionSet *options) {
   if (!options)
     return;
-  *options = _PROPERTY_OPTIONS{};
+  *options = PropertyOptionSet{};
   options->SameTextForJoliet = true;
   options->KeepPrimaryAsOpened = true;
   options->KeepSecondaryAsOpened = true;

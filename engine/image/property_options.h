@@ -4,7 +4,7 @@
 // whole process; the dialog and the saver never run at the same time.
 #include <cstdint>
 
-struct _PROPERTY_OPTIONS {
+struct PropertyOptionSet {
   bool SameTextForJoliet;      // "Also use the ISO9660 text  for Joliet"
   bool CorrectPrimarySerial;   // rewrite the primary descriptor's serial on save in place
   bool CorrectSecondarySerial; // the same for the Joliet descriptor
@@ -14,8 +14,8 @@ struct _PROPERTY_OPTIONS {
   uint32_t SecondarySerial;    // wanted Joliet serial when not kept
 };
 
-extern _PROPERTY_OPTIONS PropertyOptions;
+extern PropertyOptionSet PropertyOptions;
 
 // Sets the defaults: same text for Joliet, no serial correction, both serials
 // kept as opened, both wanted values 0. The main window calls it once.
-void InitPropertyOptions(_PROPERTY_OPTIONS *options);
+void InitPropertyOptions(PropertyOptionSet *options);

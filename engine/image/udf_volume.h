@@ -18,14 +18,14 @@
 #include "platform/sector_geometry.h"
 
 // The first failed descriptor-tag check since it was last cleared.
-struct _UDF_DIAGNOSTIC {
+struct UdfDiagnosticRecord {
   uint32_t Kind = 0;     // see UdfCheckKind
   uint32_t Sector = 0;   // where the descriptor was read from (its expected location)
   uint32_t Expected = 0;
   uint32_t Found = 0;
 };
 
-// Kinds of _UDF_DIAGNOSTIC.
+// Kinds of UdfDiagnosticRecord.
 enum UdfCheckKind : uint32_t {
   UDF_CHECK_IDENTIFIER = 1,
   UDF_CHECK_LOCATION = 2,
@@ -103,7 +103,7 @@ public:
   uint32_t ReserveVdsLength = 0;
   uint32_t NsrVersion = 0;     // 2 or 3, from the recognition sequence
   uint8_t NsrVersionKnown = 0; // descriptor versions are checked against NsrVersion
-  _UDF_DIAGNOSTIC UdfDiagnostic;
+  UdfDiagnosticRecord UdfDiagnostic;
   uint32_t UdfBlockSize = kSectorBytes;
   uint32_t UdfBlockMask = 2047;
   uint32_t UdfSectorsPerBlock = 1;

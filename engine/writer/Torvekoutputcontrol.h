@@ -45,7 +45,7 @@ inline constexpr int SAVE_HANDLED = 42;
 // own "." record there once that is final. In an image file the position is
 // an absolute byte offset (Extent null); in the virtual disc it is the byte
 // offset inside the stored copy of the extent.
-struct _PARENT_LINK {
+struct ParentLink {
   uint64_t Position = 0;
   void *Extent = nullptr;
 };
@@ -57,9 +57,9 @@ struct _PARENT_DIR_CONTROL {
   uint32_t PrimaryIndex = 0;  // its place in its level of the primary path levels
   uint32_t JolietIndex = 0;   // the same in the Joliet path levels
   uint32_t Level = 0;         // depth: root 0
-  _Array<_PARENT_LINK> PrimaryLinks{256}; // ".." records of the child folders
-  _Array<_PARENT_LINK> JolietLinks{256};
-  _Array<_PARENT_LINK> UdfLinks{256};     // the UDF writer's own parent links
+  _Array<ParentLink> PrimaryLinks{256}; // ".." records of the child folders
+  _Array<ParentLink> JolietLinks{256};
+  _Array<ParentLink> UdfLinks{256};     // the UDF writer's own parent links
 };
 
 // A file whose Video CD track the client places itself after the save: where
@@ -98,7 +98,7 @@ struct PlacedSectors {
 // The places of a folder's ISO 9660 and Joliet directories, decided for the
 // whole tree before anything is written so that every directory lies in
 // front of what it lists (readers that stream an image depend on it).
-struct _DIRECTORY_PLACES {
+struct DirectoryPlacement {
   PlacedSectors Iso;
   PlacedSectors Joliet;
 };
@@ -161,7 +161,7 @@ public:
   _Array<_VIRTUAL_OBJECT_CONTROL> VcdTracks{85};
   WrittenFileTable WrittenFiles;
   _Array<_COVER_BLOCK> SharedExtents{256};
-  std::unordered_map<const OrvekISONodeObject *, _DIRECTORY_PLACES> DirectoryPlaces;
+  std::unordered_map<const OrvekISONodeObject *, DirectoryPlacement> DirectoryPlaces;
   PlacedSectors ContinuationReserve;   // continuation blocks set aside with the directories
   uint32_t ContinuationReserveUsed = 0;
   UniqueIdentifiers IsoNames{IsoIdentifierRules()};       // the ISO 9660 identifiers of this run's records

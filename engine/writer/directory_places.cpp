@@ -71,8 +71,8 @@ public:
   int Allocate(uint32_t, PlacedSectors &) override { return ISO_ERR_FAILED; }
   void Release(const PlacedSectors &) override {}
   int StoreDirectory(const PlacedSectors &, const uint8_t *) override { return ISO_ERR_FAILED; }
-  _PARENT_LINK LinkInto(const PlacedSectors &, uint32_t) override { return {}; }
-  int PatchLink(const _PARENT_LINK &, const uint8_t *, uint32_t) override { return ISO_ERR_FAILED; }
+  ParentLink LinkInto(const PlacedSectors &, uint32_t) override { return {}; }
+  int PatchLink(const ParentLink &, const uint8_t *, uint32_t) override { return ISO_ERR_FAILED; }
   int StoreProviderData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return ISO_ERR_FAILED; }
   int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override {
     return ISO_ERR_FAILED;
@@ -129,7 +129,7 @@ int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t par
   }
   sized[slot].isoSectors = iso.Sectors();
   sized[slot].jolietSectors = plan.joliet ? joliet.Sectors() : 0;
-  return FillFolderRecords(folder, measure, plan, _DIRECTORY_PLACES{}, own.iso, own.joliet);
+  return FillFolderRecords(folder, measure, plan, DirectoryPlacement{}, own.iso, own.joliet);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ int PlaceDirectories(OrvekISONodeTree *root, RecordTarget &target) {
     if (sized[i].jolietSectors)
       places[sized[i].folder].Joliet = runs[i];
   for (const SizedFolder &entry : sized) {
-    const _DIRECTORY_PLACES &placed = places[entry.folder];
+    const DirectoryPlacement &placed = places[entry.folder];
     target.AdoptDirectory(entry.folder, entry.jolietSectors ? placed.Joliet : placed.Iso);
   }
   return 0;

@@ -51,9 +51,9 @@ int DiscTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) {
 }
 
 // A ".." record is found again by its offset inside its directory's block.
-_PARENT_LINK DiscTarget::LinkInto(const PlacedSectors &run, uint32_t offset) { return _PARENT_LINK{offset, run.Extent}; }
+ParentLink DiscTarget::LinkInto(const PlacedSectors &run, uint32_t offset) { return ParentLink{offset, run.Extent}; }
 
-int DiscTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
+int DiscTarget::PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) {
   auto *extent = static_cast<_CD_SECTOR_EXTENT *>(link.Extent);
   if (!disc_ || !extent || link.Position > UINT32_MAX)
     return ISO_ERR_FAILED;

@@ -111,9 +111,9 @@ std::vector<uint8_t> MakeDotDotRecord(const FolderPlan &plan, const uint8_t *dot
 }
 
 // Writes the ".." record into the ".." place of every child folder.
-int PatchChildLinks(RecordTarget &target, const _Array<_PARENT_LINK> &links, const uint8_t *link,
+int PatchChildLinks(RecordTarget &target, const _Array<ParentLink> &links, const uint8_t *link,
                     uint32_t length) {
-  for (const _PARENT_LINK &place : links) {
+  for (const ParentLink &place : links) {
     const int result = target.PatchLink(place, link, length);
     if (result != 0)
       return result;
@@ -178,7 +178,7 @@ int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t pare
 }
 
 int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
-                      const _DIRECTORY_PLACES &places, uint8_t *isoSlot, uint8_t *jolietSlot) {
+                      const DirectoryPlacement &places, uint8_t *isoSlot, uint8_t *jolietSlot) {
   const uint8_t flags = RECORD_FLAG_DIRECTORY | ((folder->Attributes & NODE_ATTR_HIDDEN) ? RECORD_FLAG_HIDDEN : 0);
   if (isoSlot) {
     const RecordFields fields{places.Iso.Start, places.Iso.Count * DirectoryBuffer::kSectorBytes, folder->Date,
@@ -214,7 +214,7 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
   const auto placed = run.DirectoryPlaces.find(folder);
   if (placed == run.DirectoryPlaces.end())
     return ISO_ERR_FAILED;
-  const _DIRECTORY_PLACES places = placed->second;
+  const DirectoryPlacement places = placed->second;
 
   FolderPlan plan;
   if ((result = PlanFolderDots(folder, target, parent ? parent->DotAreaLength : 0, plan)) != 0)

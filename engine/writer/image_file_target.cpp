@@ -86,11 +86,11 @@ int ImageFileTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *byt
   return control_->WriteAt(bytes, uint64_t(run.Start) * kSectorBytes, uint64_t(run.Count) * kSectorBytes);
 }
 
-_PARENT_LINK ImageFileTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
-  return _PARENT_LINK{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
+ParentLink ImageFileTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
+  return ParentLink{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
 }
 
-int ImageFileTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
+int ImageFileTarget::PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) {
   return control_->WriteAt(record, link.Position, length);
 }
 

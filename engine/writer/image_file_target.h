@@ -17,8 +17,8 @@ public:
   void ForgetOldDirectory(OrvekISONodeTree *folder) override;
   void AdoptDirectory(OrvekISONodeTree *folder, const PlacedSectors &run) override;
   int StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) override;
-  _PARENT_LINK LinkInto(const PlacedSectors &run, uint32_t offset) override;
-  int PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) override;
+  ParentLink LinkInto(const PlacedSectors &run, uint32_t offset) override;
+  int PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) override;
   int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;

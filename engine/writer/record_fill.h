@@ -37,7 +37,7 @@ void PlanFolderNames(OrvekISONodeTree *folder, OutputRunState &run, FolderPlan &
 int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t parentLinkSystemUse, FolderPlan &plan);
 // A folder's own records in its parent's directories (or the root records).
 int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
-                      const _DIRECTORY_PLACES &places, uint8_t *isoSlot, uint8_t *jolietSlot);
+                      const DirectoryPlacement &places, uint8_t *isoSlot, uint8_t *jolietSlot);
 // A file's records for data at start of size bytes.
 int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start, uint32_t size,
                     uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot);

@@ -65,9 +65,9 @@ public:
   // Puts a finished directory (run.Count whole sectors) in place. 0 or an error.
   virtual int StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) = 0;
   // Where a child's ".." record at byte offset of its directory lies.
-  virtual _PARENT_LINK LinkInto(const PlacedSectors &run, uint32_t offset) = 0;
+  virtual ParentLink LinkInto(const PlacedSectors &run, uint32_t offset) = 0;
   // Writes record (length bytes) at a ".." place. 0 or an error.
-  virtual int PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) = 0;
+  virtual int PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) = 0;
 
   // File data, after the file was placed at run; size bytes in each case.
   // From the node's provider (already opened).

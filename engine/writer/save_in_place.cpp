@@ -133,7 +133,7 @@ int WriteZeroSectors(SaveRun &run, uint32_t first, uint32_t last) {
 
 // The serial-number options of the image properties for one descriptor.
 void ApplySerialOptions(const OrvekISOControl &image, uint8_t *descriptor, bool joliet) {
-  const _PROPERTY_OPTIONS &options = PropertyOptions;
+  const PropertyOptionSet &options = PropertyOptions;
   if (!(joliet ? options.CorrectSecondarySerial : options.CorrectPrimarySerial))
     return;
   if (joliet ? options.KeepSecondaryAsOpened : options.KeepPrimaryAsOpened) {
@@ -148,7 +148,7 @@ void ApplySerialOptions(const OrvekISOControl &image, uint8_t *descriptor, bool 
 // The written primary and Joliet descriptors with the serial-number
 // options applied, written again. 0 or the failing read's or write's code.
 int RewriteSerials(SaveRun &run) {
-  const _PROPERTY_OPTIONS &options = PropertyOptions;
+  const PropertyOptionSet &options = PropertyOptions;
   const uint32_t primary = kDescriptorStart;
   const uint32_t joliet = kDescriptorStart + 1 + (run.BootWritten ? 1 : 0);
   for (const auto &[sector, isJoliet] : {std::pair{primary, false}, std::pair{joliet, true}}) {

@@ -13,6 +13,7 @@
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/main/Torvekisoform.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -83,14 +84,14 @@ void TAudioBurnThread::BurnAudioCD() {
   if (!SendCueSheet(Drive, sheet, uint32_t(sheetLength)))
     return finish();
 
-  const uint32_t blocksPerChunk = ChunkBytes(kRawBurnSector) / kRawBurnSector;
+  const uint32_t blocksPerChunk = ChunkBytes(kRawSectorBytes) / kRawSectorBytes;
   if (blocksPerChunk == 0)
     return finish();
-  std::vector<uint8_t> buffer(size_t(blocksPerChunk) * kRawBurnSector, 0);
+  std::vector<uint8_t> buffer(size_t(blocksPerChunk) * kRawSectorBytes, 0);
   // The silence of the first track's pregap, from LBA -150.
   for (uint32_t sent = 0; sent < kCdPregap;) {
     const uint32_t n = std::min(blocksPerChunk, kCdPregap - sent);
-    if (!WriteBurnBlocks(Drive, -int32_t(kCdPregap) + int32_t(sent), n, buffer.data(), n * kRawBurnSector))
+    if (!WriteBurnBlocks(Drive, -int32_t(kCdPregap) + int32_t(sent), n, buffer.data(), n * kRawSectorBytes))
       return finish();
     sent += n;
   }
@@ -108,7 +109,7 @@ void TAudioBurnThread::BurnAudioCD() {
       failed = true;
       break;
     }
-    if (!WriteBurnBlocks(Drive, int32_t(written), n, buffer.data(), n * kRawBurnSector)) {
+    if (!WriteBurnBlocks(Drive, int32_t(written), n, buffer.data(), n * kRawSectorBytes)) {
       failed = true;
       break;
     }

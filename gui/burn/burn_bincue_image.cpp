@@ -12,6 +12,7 @@
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
 #include "gui/burn/burn_roads.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -48,13 +49,13 @@ int BurnBinCue(TBurnThread &thread) {
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
-  const uint32_t sectors = uint32_t(std::min<int64_t>(length / kRawBurnSector, capacity));
+  const uint32_t sectors = uint32_t(std::min<int64_t>(length / kRawSectorBytes, capacity));
   // An empty data file would close an empty session.
   if (sectors == 0)
     return kBurnNotImage;
   if (!(uint64_t(sectors) + kCdPregap < capacity))
     return kBurnNoSpace;
-  const uint32_t d = thread.ChunkBytes(kRawBurnSector) / kRawBurnSector;
+  const uint32_t d = thread.ChunkBytes(kRawSectorBytes) / kRawSectorBytes;
   if (d == 0 || !SelectSessionAtOnce(thread, 0x04))
     return kBurnFailed;
   SetCDSpeed(thread.Drive, 0xFFFF, thread.WriteSpeed);
@@ -62,17 +63,17 @@ int BurnBinCue(TBurnThread &thread) {
   const size_t sheetLength = BuildCueFileSheet(*cue, sectors, sheet);
   if (!SendCueSheet(thread.Drive, sheet, uint32_t(sheetLength)))
     return kBurnFailed;
-  if (const int code = WriteZeroSectors(thread, -int32_t(kCdPregap), kCdPregap, d, kRawBurnSector))
+  if (const int code = WriteZeroSectors(thread, -int32_t(kCdPregap), kCdPregap, d, kRawSectorBytes))
     return code;
 
   thread.SetProgressRange(0, int32_t(sectors));
   thread.ShowWriteProgress(0, sectors, nullptr);
-  std::vector<uint8_t> buffer(size_t(d) * kRawBurnSector);
+  std::vector<uint8_t> buffer(size_t(d) * kRawSectorBytes);
   int failure = 0;
   uint32_t written = 0;
   while (written < sectors && !thread.CancelRequested()) {
     const uint32_t n = std::min(d, sectors - written);
-    const size_t bytes = size_t(n) * kRawBurnSector;
+    const size_t bytes = size_t(n) * kRawSectorBytes;
     if (ReadRawFile(buffer.data(), 1, bytes, data) != bytes) {
       failure = kBurnShortRead;
       break;

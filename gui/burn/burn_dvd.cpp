@@ -12,6 +12,7 @@
 #include "gui/burn/read_cache.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int ClosePlusRw(TBurnThread &thread, bool formatted) {
 int BurnDvd(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache, const DvdRoad &road) {
   if (const int code = thread.OpenBurnSource(source))
     return code;
-  const uint32_t sectors = uint32_t(std::min<uint64_t>(source.Size / kBurnSector, UINT32_MAX - 4096));
+  const uint32_t sectors = uint32_t(std::min<uint64_t>(source.Size / kSectorBytes, UINT32_MAX - 4096));
   DvdWrite write;
   write.sectors = sectors;
   write.total = road.padded ? PaddedDvdTotal(sectors) : sectors;

@@ -17,6 +17,7 @@
 #include "engine/image/reader_factory.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/read_cache.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -112,13 +113,13 @@ int RawImageBurn::Run() {
     return kBurnNotImage;
   if (!table->File || !wrapper_.Attach(table->File))
     return kBurnFailed;
-  sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawBurnSector, UINT32_MAX / 2));
+  sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));
   if (!(uint64_t(sectors_) + kCdPregap < capacity))
     return kBurnNoSpace;
   const std::vector<_ORVEK_TRACK_STRUCTURE> rows = DescriptorRows(*table);
   if (rows.empty())
     return kBurnNoReader;
-  d_ = thread_.ChunkBytes(kRawBurnSector) / kRawBurnSector;
+  d_ = thread_.ChunkBytes(kRawSectorBytes) / kRawSectorBytes;
   if (d_ == 0)
     return kBurnFailed;
 
@@ -165,21 +166,21 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
   if (b + int64_t(kCdPregap) >= leadOut)
     return kBurnFailed;
   const int64_t first = std::max<int64_t>(b, 0);
-  cache_ = OpenReadCache(&wrapper_, kRawBurnCacheBytes, uint64_t(first) * kRawBurnSector,
-                         uint64_t(end - first) * kRawBurnSector);
+  cache_ = OpenReadCache(&wrapper_, kRawBurnCacheBytes, uint64_t(first) * kRawSectorBytes,
+                         uint64_t(end - first) * kRawSectorBytes);
   if (b < 0) {
-    if (const int code = WriteZeroSectors(thread_, int32_t(b), uint32_t(-b), d_, kRawBurnSector))
+    if (const int code = WriteZeroSectors(thread_, int32_t(b), uint32_t(-b), d_, kRawSectorBytes))
       return code;
     b = 0;
   }
   if (!cache_)
-    wrapper_.Seek(b * kRawBurnSector, 0);
+    wrapper_.Seek(b * kRawSectorBytes, 0);
 
-  std::vector<uint8_t> buffer(size_t(d_) * kRawBurnSector);
+  std::vector<uint8_t> buffer(size_t(d_) * kRawSectorBytes);
   int failure = 0;
   while (b < end && !thread_.CancelRequested()) {
     const uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
-    const uint32_t bytes = n * kRawBurnSector;
+    const uint32_t bytes = n * kRawSectorBytes;
     BurnSource borrowed;
     borrowed.File = &wrapper_;
     if (!thread_.ReadSource(borrowed, cache_, buffer.data(), bytes)) {

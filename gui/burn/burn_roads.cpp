@@ -8,6 +8,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/read_cache.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t 
 DvdChunk DvdChunkFor(const TBurnThread &thread, bool eccBlocks) {
   DvdChunk chunk;
   const uint32_t bytes = thread.ChunkBytes();
-  chunk.blocks = bytes / kBurnSector;
+  chunk.blocks = bytes / kSectorBytes;
   if (eccBlocks) {
     chunk.blocks = chunk.blocks / kEccBlock * kEccBlock;
     if (chunk.blocks == 0) {
@@ -101,7 +102,7 @@ DvdChunk DvdChunkFor(const TBurnThread &thread, bool eccBlocks) {
       return chunk;
     }
   }
-  chunk.bufferBytes = chunk.blocks * kBurnSector;
+  chunk.bufferBytes = chunk.blocks * kSectorBytes;
   return chunk;
 }
 
@@ -110,7 +111,7 @@ uint32_t PaddedDvdTotal(uint32_t sectors) {
 }
 
 int WriteDvdSectors(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache, const DvdWrite &write) {
-  std::vector<uint8_t> buffer(std::max(write.chunk.bufferBytes, write.chunk.blocks * kBurnSector));
+  std::vector<uint8_t> buffer(std::max(write.chunk.bufferBytes, write.chunk.blocks * kSectorBytes));
   thread.SetProgressRange(0, int32_t(write.total));
   thread.ShowWriteProgress(0, write.total, nullptr);
   int failure = 0;
@@ -118,7 +119,7 @@ int WriteDvdSectors(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache
   while (written < write.total && !thread.CancelRequested()) {
     const uint32_t n = std::min(write.chunk.blocks, write.total - written);
     const uint32_t fromSource = written < write.sectors ? std::min(n, write.sectors - written) : 0;
-    const uint32_t bytes = fromSource * kBurnSector;
+    const uint32_t bytes = fromSource * kSectorBytes;
     const int32_t lba = int32_t(write.first + written);
     if (fromSource == n) {
       failure = thread.WriteSourceBlocks(source, cache, buffer.data(), lba, n);
@@ -126,8 +127,8 @@ int WriteDvdSectors(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache
       failure = kBurnShortRead;
     } else {
       // The end of the image and the zeros after it, or zeros alone.
-      std::memset(buffer.data() + bytes, 0, size_t(n) * kBurnSector - bytes);
-      if (!thread.WriteChunk(lba, n, buffer.data(), n * kBurnSector))
+      std::memset(buffer.data() + bytes, 0, size_t(n) * kSectorBytes - bytes);
+      if (!thread.WriteChunk(lba, n, buffer.data(), n * kSectorBytes))
         failure = kBurnFailed;
     }
     if (failure)

@@ -26,6 +26,7 @@
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 #include "platform/clock.h"
+#include "platform/sector_geometry.h"
 
 std::function<void(TBurnThread &, uint32_t)> TBurnThread::ChunkWrittenHook;
 
@@ -172,7 +173,7 @@ bool TBurnThread::CancelRequested() const { return Form->CancelRequested.load() 
 int TBurnThread::LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite) {
   if (Image == nullptr)
     return kBurnFailed;
-  source.Disc = std::make_unique<OrvekCDMemMgr>(kBurnSector, TempFolder.c_str(), firstSector,
+  source.Disc = std::make_unique<OrvekCDMemMgr>(kSectorBytes, TempFolder.c_str(), firstSector,
                                                 OrvekCDMemMgr::kDiscEndSector);
   source.Disc->OverwriteMode = overwrite ? 1 : 0;
   source.File = source.Disc.get();
@@ -223,7 +224,7 @@ bool TBurnThread::WriteChunk(int32_t lba, uint32_t blocks, const void *data, uin
 
 int TBurnThread::WriteSourceBlocks(BurnSource &source, _READ_CACHE *cache, uint8_t *buffer, int32_t lba,
                                    uint32_t blocks) {
-  const uint32_t bytes = blocks * kBurnSector;
+  const uint32_t bytes = blocks * kSectorBytes;
   // Handing the drive the ring's own bytes spares a copy of every byte
   // burned, which was a sixth of the burn thread's time against a recorder
   // as fast as memory. The chunks fall in one piece of the ring but for a

@@ -21,6 +21,7 @@
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/iso_error.h"
 #include "gui/vcl/thread.h"
+#include "platform/sector_geometry.h"
 
 class OrvekCDMemMgr;
 class OrvekFile;
@@ -43,8 +44,6 @@ enum : int {
 };
 
 // Sizes every data burn uses.
-inline constexpr uint32_t kBurnSector = 2048;
-inline constexpr uint32_t kRawBurnSector = 2352;
 inline constexpr uint32_t kBurnChunkLimit = 65536; // bytes per WRITE(10) at most
 
 // Where a burn reads its sectors from: the open image's reader (not owned),
@@ -146,7 +145,7 @@ public:
   // The chosen drive's maximum transfer lowered to 64 KiB; 0 when it is
   // below unit bytes (the caller then ends with 1: no WRITE could carry a
   // sector).
-  uint32_t ChunkBytes(uint32_t unit = kBurnSector) const;
+  uint32_t ChunkBytes(uint32_t unit = kSectorBytes) const;
   // Reads bytes from the cache, or from the source when there is none.
   // False on a short read (the caller ends with 5).
   bool ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes);

@@ -13,6 +13,7 @@
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/read_cache.h"
 #include "gui/vcl/texts.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void TBurnThread::BurnDataDisc() {
 int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint32_t capacity) {
   if (const int code = OpenBurnSource(source))
     return code;
-  const uint64_t sectors = source.Size / kBurnSector;
+  const uint64_t sectors = source.Size / kSectorBytes;
   // An empty image would close an empty track, which drives refuse after
   // the fact; it is reported as "not an image" before anything is written.
   if (sectors == 0)
@@ -136,7 +137,7 @@ int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint3
   cache = OpenReadCache(source.File, kBurnCacheBytes, 0, 0);
   SetCDSpeed(Drive, 0xFFFF, WriteSpeed);
 
-  const uint32_t blocksPerChunk = chunkBytes / kBurnSector;
+  const uint32_t blocksPerChunk = chunkBytes / kSectorBytes;
   const uint32_t total = uint32_t(sectors);
   std::vector<uint8_t> buffer(chunkBytes);
   SetProgressRange(0, int32_t(total));

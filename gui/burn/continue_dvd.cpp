@@ -16,6 +16,7 @@
 #include "gui/burn/continue_session.h"
 #include "gui/burn/read_cache.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -261,10 +262,10 @@ Ending Continue(TBurnThread &thread, const ContinueRoad &road, BurnSource &sourc
   const RoadParameters &p = road.parameters;
   if (!SelectDvdParameters(thread, p.writeType, p.sessionTrack, p.linkSize))
     return {kBurnFailed};
-  cache = OpenReadCache(source.File, kBurnCacheBytes, uint64_t(place.first) * kBurnSector,
-                        uint64_t(count) * kBurnSector);
+  cache = OpenReadCache(source.File, kBurnCacheBytes, uint64_t(place.first) * kSectorBytes,
+                        uint64_t(count) * kSectorBytes);
   if (!cache)
-    source.File->Seek(int64_t(place.first) * kBurnSector, 0);
+    source.File->Seek(int64_t(place.first) * kSectorBytes, 0);
   RequestDvdStreaming(thread.Drive);
   DvdWrite write;
   write.first = place.first;

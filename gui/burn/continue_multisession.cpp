@@ -13,6 +13,7 @@
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/continue_session.h"
 #include "gui/burn/read_cache.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int ContinueCd(TBurnThread &thread, const _CDC_DISC_INFO &info, BurnSource &sour
   if (end <= first)
     return kBurnWrongDisc;
   const uint32_t count = end - first;
-  const uint32_t d = thread.ChunkBytes() / kBurnSector;
+  const uint32_t d = thread.ChunkBytes() / kSectorBytes;
   if (d == 0 || !SelectSessionAtOnce(thread, 0xC4))
     return kBurnFailed;
   SetCDSpeed(thread.Drive, 0xFFFF, thread.WriteSpeed);
@@ -96,16 +97,16 @@ int ContinueCd(TBurnThread &thread, const _CDC_DISC_INFO &info, BurnSource &sour
   if (!SendCueSheet(thread.Drive, sheet, uint32_t(BuildContinuationSheet(s, track, count, sheet))))
     return kBurnFailed;
 
-  cache = OpenReadCache(source.File, kBurnCacheBytes, uint64_t(first) * kBurnSector, uint64_t(count) * kBurnSector);
-  if (const int code = WriteZeroSectors(thread, int32_t(s), kCdPregap, d, kBurnSector))
+  cache = OpenReadCache(source.File, kBurnCacheBytes, uint64_t(first) * kSectorBytes, uint64_t(count) * kSectorBytes);
+  if (const int code = WriteZeroSectors(thread, int32_t(s), kCdPregap, d, kSectorBytes))
     return code;
   if (!cache)
-    source.File->Seek(int64_t(first) * kBurnSector, 0);
+    source.File->Seek(int64_t(first) * kSectorBytes, 0);
   DvdWrite write;
   write.first = first;
   write.sectors = count;
   write.total = count;
-  write.chunk = {d, d * kBurnSector};
+  write.chunk = {d, d * kSectorBytes};
   write.sparse = false;
   if (const int code = WriteDvdSectors(thread, source, cache, write))
     return code;

@@ -9,11 +9,12 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/writer/Torvekcdmemmgr.h"
 #include "gui/burn/burn_roads.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
 constexpr uint32_t kShortestSession = 300;
-constexpr uint32_t kRewriteBytes = kRewriteSectors * kBurnSector;
+constexpr uint32_t kRewriteBytes = kRewriteSectors * kSectorBytes;
 // A fixed block replaces a few sectors (system area, headers, anchors);
 // one larger than this is not written.
 constexpr uint32_t kLargestFixedRun = 256;
@@ -36,12 +37,12 @@ std::vector<_ORVEK_TRACK_STRUCTURE> OpenDiscTracks(const TBurnThread &thread) {
 bool MeasureSession(BurnSource &source, uint32_t first, uint32_t &end) {
   OrvekCDMemMgr &disc = *source.Disc;
   disc.Seek(0, 2);
-  end = uint32_t(disc.Tell() / kBurnSector);
+  end = uint32_t(disc.Tell() / kSectorBytes);
   if (end > first && end - first < kShortestSession) {
     if (disc.AllocateAt(nullptr, end, kShortestSession - (end - first), true) != 0)
       return false;
     disc.Seek(0, 2);
-    end = uint32_t(disc.Tell() / kBurnSector);
+    end = uint32_t(disc.Tell() / kSectorBytes);
   }
   disc.Seek(0, 0);
   return true;
@@ -67,8 +68,8 @@ int RewriteDescriptors(TBurnThread &thread, BurnSource &source, uint32_t first, 
   const std::vector<uint8_t> zeros(kRewriteBytes, 0);
   if (!thread.WriteChunk(int32_t(base), kRewriteSectors, zeros.data(), kRewriteBytes))
     return kBurnFailed;
-  const size_t descriptorBytes = size_t(disc.DescriptorSectors) * kBurnSector;
-  if (disc.Seek(int64_t(first + 16) * kBurnSector, 0) != 0 || disc.Read(buffer.data(), descriptorBytes) != descriptorBytes)
+  const size_t descriptorBytes = size_t(disc.DescriptorSectors) * kSectorBytes;
+  if (disc.Seek(int64_t(first + 16) * kSectorBytes, 0) != 0 || disc.Read(buffer.data(), descriptorBytes) != descriptorBytes)
     return kBurnShortRead;
   if (!thread.WriteChunk(int32_t(base + 16), kRewriteSectors, buffer.data(), kRewriteBytes) ||
       !CheckedSynchronizeCache(thread.Drive))
@@ -83,12 +84,12 @@ int RewriteDescriptors(TBurnThread &thread, BurnSource &source, uint32_t first, 
     const uint32_t n = uint32_t(to - from);
     if (n > kLargestFixedRun)
       return kBurnFailed;
-    std::vector<uint8_t> sectors(size_t(n) * kBurnSector, 0);
+    std::vector<uint8_t> sectors(size_t(n) * kSectorBytes, 0);
     if (thread.Image->ReadSectors(from, n, sectors.data()) != 0)
       return kBurnShortRead;
-    std::memcpy(sectors.data() + size_t(block.FirstSector - from) * kBurnSector, block.Buffer,
-                size_t(block.SectorCount) * kBurnSector);
-    if (!thread.WriteChunk(int32_t(from), n, sectors.data(), n * kBurnSector) ||
+    std::memcpy(sectors.data() + size_t(block.FirstSector - from) * kSectorBytes, block.Buffer,
+                size_t(block.SectorCount) * kSectorBytes);
+    if (!thread.WriteChunk(int32_t(from), n, sectors.data(), n * kSectorBytes) ||
         !CheckedSynchronizeCache(thread.Drive))
       return kBurnFailed;
   }

@@ -11,10 +11,10 @@
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/disc_cue_sheet.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kBlock = 2048;
 
 } // namespace
 
@@ -26,7 +26,7 @@ void TCDReadThread::ExportBootImage() {
     Form->ResultCode = kReadAudioTrack;
     return;
   }
-  std::vector<uint8_t> block(2352);
+  std::vector<uint8_t> block(kRawSectorBytes);
   if (!ReadBlocks(Form->Drive, 17, 1, block.data(), uint32_t(block.size()))) {
     Form->ResultCode = kReadSectorFailed;
     return;
@@ -59,14 +59,14 @@ void TCDReadThread::ExportBootImage() {
   OrvekRAWFile *file = CreateOutput(Form->OutputPath);
   if (file == nullptr)
     return;
-  const uint32_t C = (size + kBlock - 1) / kBlock;
+  const uint32_t C = (size + kSectorBytes - 1) / kSectorBytes;
   SetGaugeRange(0, int(C));
   for (uint32_t i = 0; i < C && !Cancelled(); ++i) {
     if (!ReadBlocks(Form->Drive, R + i, 1, block.data(), uint32_t(block.size()))) {
       Form->ResultCode = kReadSectorFailed;
       break;
     }
-    if (!WriteOut(file, block.data(), kBlock))
+    if (!WriteOut(file, block.data(), kSectorBytes))
       break;
     SetGaugePosition(int(i + 1));
   }

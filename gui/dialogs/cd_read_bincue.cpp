@@ -12,10 +12,10 @@
 #include "gui/dialogs/disc_cue_sheet.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kRaw = 2352;
 
 std::string FileNameOf(const std::string &path) {
   const size_t slash = path.find_last_of("\\/");
@@ -60,13 +60,13 @@ void TCDReadThread::ReadToBinCue() {
   if (bin == nullptr)
     return;
   LoadTrackExtents();
-  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kRaw);
-  std::vector<uint8_t> buffer(size_t(chunk) * kRaw);
+  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kRawSectorBytes);
+  std::vector<uint8_t> buffer(size_t(chunk) * kRawSectorBytes);
   SetGaugeRange(0, int(L));
   for (uint32_t p = 0; p < L && !Cancelled();) {
     const uint32_t k = std::min(L - p, chunk);
-    ReadSectors(p, k, kRaw, buffer.data(), ReadCDRaw);
-    if (!WriteOut(bin, buffer.data(), size_t(k) * kRaw))
+    ReadSectors(p, k, kRawSectorBytes, buffer.data(), ReadCDRaw);
+    if (!WriteOut(bin, buffer.data(), size_t(k) * kRawSectorBytes))
       break;
     p += k;
     SetGaugePosition(int(p));

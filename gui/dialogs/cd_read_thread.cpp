@@ -13,10 +13,10 @@
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/vcl/message_box.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr uint32_t kBlock = 2048;
 
 bool IsDataTrack(const _CDC_TOC_DESC &track) { return (track.control & 4) != 0; }
 
@@ -181,7 +181,7 @@ void TCDReadThread::ReadToIso() {
     Form->ResultCode = kReadAudioTrack;
     return;
   }
-  std::vector<uint8_t> descriptor(2352);
+  std::vector<uint8_t> descriptor(kRawSectorBytes);
   if (!ReadBlocks(Form->Drive, S, 1, descriptor.data(), uint32_t(descriptor.size())) ||
       !IsVolumeDescriptor(descriptor.data(), 1)) {
     Form->ResultCode = kReadNoTrackInfo;
@@ -208,8 +208,8 @@ void TCDReadThread::ReadToIso() {
   if (file == nullptr)
     return;
   LoadTrackExtents();
-  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kBlock);
-  std::vector<uint8_t> buffer(size_t(chunk) * kBlock);
+  const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kSectorBytes);
+  std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
   SetGaugeRange(0, int(N));
 
   // The chosen later session's descriptor set is also written over sectors
@@ -225,15 +225,15 @@ void TCDReadThread::ReadToIso() {
       k = std::min(k, B - p);
     if (!IsDataTrack(toc[int(c) - 1])) {
       std::fill(buffer.begin(), buffer.end(), 0);
-      if (!WriteOut(file, buffer.data(), size_t(k) * kBlock))
+      if (!WriteOut(file, buffer.data(), size_t(k) * kSectorBytes))
         break;
     } else {
-      ReadSectors(p, k, kBlock, buffer.data(), ReadBlocks);
+      ReadSectors(p, k, kSectorBytes, buffer.data(), ReadBlocks);
       // The chunk in one write; a descriptor's copy lands below the sector
       // it copies, so making the copies afterwards leaves the same file.
-      bool failed = !WriteOut(file, buffer.data(), size_t(k) * kBlock);
+      bool failed = !WriteOut(file, buffer.data(), size_t(k) * kSectorBytes);
       for (uint32_t i = 0; i < k && !failed; ++i) {
-        const uint8_t *block = buffer.data() + size_t(i) * kBlock;
+        const uint8_t *block = buffer.data() + size_t(i) * kSectorBytes;
         if (!copyDescriptors || runDone)
           continue;
         if (!inRun && p + i == S && IsVolumeDescriptor(block, 1))
@@ -241,8 +241,8 @@ void TCDReadThread::ReadToIso() {
         if (!inRun)
           continue;
         const int64_t back = GetRawFilePos(file);
-        SeekRawFile(file, int64_t(32768) + int64_t(runIndex) * kBlock, 0);
-        failed = !WriteOut(file, block, kBlock);
+        SeekRawFile(file, int64_t(32768) + int64_t(runIndex) * kSectorBytes, 0);
+        failed = !WriteOut(file, block, kSectorBytes);
         SeekRawFile(file, back, 0);
         if (block[0] == 255 || ++runIndex == 16) {
           inRun = false;

@@ -19,6 +19,7 @@
 #include "gui/main/type_info.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ QFrame *Rule() {
 } // namespace
 
 SelectionTotals TotalsOf(const _Array<OrvekISONodeObject *> &nodes) {
-  const uint64_t unit = nodes.GetCount() && nodes[0] && nodes[0]->Image ? nodes[0]->Image->SectorSize : 2048;
+  const uint64_t unit = nodes.GetCount() && nodes[0] && nodes[0]->Image ? nodes[0]->Image->SectorSize : kSectorBytes;
   return Walk(nodes, unit, [](const OrvekISONodeObject *node, std::vector<const OrvekISONodeObject *> &pending) {
     for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
       pending.push_back(child);

@@ -14,10 +14,10 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "gui/vcl/components.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr int kRawSector = 2352;
 // Item data: role of the session number (session nodes) or row index (tracks).
 constexpr int kSessionRole = Qt::UserRole;
 constexpr int kRowRole = Qt::UserRole + 1;
@@ -75,10 +75,10 @@ QString TISOMultiSelForm::TrackRowText(const OrvekCUEFile &reader, int i) {
   const uint32_t length = next > track.StartSector ? next - track.StartSector : 0;
   const char *mode = "Mode 1";
   const char *type = "Data";
-  uint64_t bytes = uint64_t(length) * 2048;
+  uint64_t bytes = uint64_t(length) * kSectorBytes;
   switch (track.Mode) {
-  case CUE_MODE_AUDIO: mode = "RAW"; type = "Audio"; bytes = uint64_t(length) * kRawSector; break;
-  case CUE_MODE_0: mode = "Mode 0"; bytes = uint64_t(length) * kRawSector; break;
+  case CUE_MODE_AUDIO: mode = "RAW"; type = "Audio"; bytes = uint64_t(length) * kRawSectorBytes; break;
+  case CUE_MODE_0: mode = "Mode 0"; bytes = uint64_t(length) * kRawSectorBytes; break;
   case CUE_MODE_2: mode = "Mode 2"; break;
   default: break;
   }
@@ -163,7 +163,7 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   // would move the shared read position; it waits until this one is done.
   exporting_ = true;
   const uint32_t count = end - start;
-  SeekRawFile(reader->File, int64_t(start) * kRawSector, 0);
+  SeekRawFile(reader->File, int64_t(start) * kRawSectorBytes, 0);
   OrvekRAWFile *wav = OpenRawFile(path.toUtf8().constData(), "wb");
   if (wav == nullptr) {
     exporting_ = false;
@@ -173,9 +173,9 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   ExtractProgressBar->setValue(0);
   ExtractProgressBar->show();
   uint8_t header[kWaveHeaderBytes];
-  MakeWaveHeader(header, uint32_t(uint64_t(count) * kRawSector));
+  MakeWaveHeader(header, uint32_t(uint64_t(count) * kRawSectorBytes));
   WriteRawFile(header, 1, sizeof header, wav);
-  uint8_t sector[kRawSector];
+  uint8_t sector[kRawSectorBytes];
   for (uint32_t i = 0; i < count; ++i) {
     std::memset(sector, 0, sizeof sector);
     ReadRawFile(sector, 1, sizeof sector, reader->File);

@@ -14,6 +14,7 @@
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "platform/byte_order.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void PutSessionChunks(std::vector<uint8_t> &out, const std::vector<const _ORVEK_
   for (const _ORVEK_TRACK_STRUCTURE *t : tracks) {
     out.insert(out.end(), 12, 0);
     PutBe(out, Z, 2);
-    out.push_back(Z == 2048 ? 0 : t->Mode == 1 ? 0 : t->Mode == 2 ? 3 : 7);
+    out.push_back(Z == kSectorBytes ? 0 : t->Mode == 1 ? 0 : t->Mode == 2 ? 3 : 7);
     out.insert(out.end(), 3, 0);
     const uint64_t start = StartFrame(*t);
     PutBe(out, (start - std::min<uint64_t>(start, t->Pregap)) * Z, 8);
@@ -114,10 +115,10 @@ void TCDReadThread::ReadToNrg() {
   OrvekRAWFile *file = CreateOutput(Form->OutputPath);
   if (file == nullptr)
     return;
-  const uint32_t Z = HasFeature(Form->Drive, 0x001E) ? 2352 : 2048;
+  const uint32_t Z = HasFeature(Form->Drive, 0x001E) ? kRawSectorBytes : kSectorBytes;
   const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / Z);
   std::vector<uint8_t> buffer(size_t(chunk) * Z);
-  SetGaugeRange(0, int(disc->Size / 2352));
+  SetGaugeRange(0, int(disc->Size / kRawSectorBytes));
   LoadTrackExtents();
 
   uint32_t P = 0;
@@ -139,11 +140,11 @@ void TCDReadThread::ReadToNrg() {
     SetGaugePosition(int(P));
     // Without READ CD a track that holds no data cannot be read at all: it
     // is stored as zeros without trying (and is no read failure).
-    const bool readable = Z == 2352 || IsDataRow(row);
+    const bool readable = Z == kRawSectorBytes || IsDataRow(row);
     for (uint32_t left = row.Length; left > 0 && !failed && !Cancelled();) {
       const uint32_t k = std::min(left, chunk);
       if (readable)
-        ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == 2352 ? ReadCDRaw : ReadBlocks);
+        ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == kRawSectorBytes ? ReadCDRaw : ReadBlocks);
       else
         std::fill(buffer.begin(), buffer.end(), 0);
       failed = !WriteOut(file, buffer.data(), size_t(k) * Z);

@@ -23,6 +23,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
+#include "platform/sector_geometry.h"
 
 int AudioWaveOutCallback(void *user, int code, _bufferPtr<char> *piece, int32_t *count);
 
@@ -235,7 +236,7 @@ void TISOMakerForm::FillAudioTrackList() {
     const TOrvekAudioTrack *track = AudioControl->Tracks[i];
     auto *row = new QTreeWidgetItem(
         {QString::number(i + 1), QString::fromUtf8(track->Title.GetData()), TrackTime(track->Length),
-         TrackTime(track->Pause), QString("%1MB").arg((int64_t(std::max(track->Length, 0)) * 2352) >> 20)});
+         TrackTime(track->Pause), QString("%1MB").arg((int64_t(std::max(track->Length, 0)) * kRawSectorBytes) >> 20)});
     row->setIcon(0, icon);
     rows << row;
   }
@@ -292,7 +293,7 @@ void TISOMakerForm::UpdateAudioCapacity() {
   const uint32_t sectors = AudioControl->TotalSectors;
   fcLabel1->setText("Max. 700M");
   CapabilityLabel->setText(vcl::MessageText(3, "Total Size: %dM")
-                               .replace("%d", QString::number(uint64_t(sectors) * 2352 / 1048576)));
+                               .replace("%d", QString::number(uint64_t(sectors) * kRawSectorBytes / 1048576)));
   CapabilityProgressBar->setMinimum(0);
   CapabilityProgressBar->setMaximum(kAudioCdSectors);
   CapabilityProgressBar->setValue(int(std::min<uint32_t>(sectors, kAudioCdSectors)));

@@ -7,6 +7,7 @@
 #include "authoring/media/wave_out_proc.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/user_message.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ int TISOMakerForm::NextPlayData(_bufferPtr<char> *piece, int32_t *count) {
   // The pause is not played: queued tracks follow each other directly.
   const int32_t data = track->DataSectors();
   const int32_t k = std::max(0, std::min(kPlaySectors, data - track->ReadPosition));
-  *piece = _bufferPtr<char>(k * kCdDaSectorBytes);
+  *piece = _bufferPtr<char>(k * kRawSectorBytes);
   if (k > 0)
     track->ReadSectors(track->ReadPosition, k, piece->GetData());
-  *count = k * kCdDaSectorBytes;
+  *count = k * kRawSectorBytes;
   if (track->ReadPosition >= data) {
     track->CloseSource();
     PlayQueue.RemoveAt(0);

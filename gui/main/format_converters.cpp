@@ -12,10 +12,10 @@
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/modal_result.h"
 #include "platform/sector_encoding.h"
+#include "platform/sector_geometry.h"
 
 namespace {
 
-constexpr size_t kUserBytes = 2048;
 constexpr int64_t kSystemAreaBytes = 32768; // sectors 0-15 before the first volume descriptor
 constexpr size_t kRawUserOffset = 16;       // Mode 1 user data after sync and header
 constexpr int kUnknownError = 26;           // "Unknown Error"
@@ -98,20 +98,20 @@ template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reade
   reader.Seek(0, 2);
   const uint64_t size = reader.Tell();
   reader.Seek(0, 0);
-  progress.SetRange(int64_t(size / kUserBytes));
+  progress.SetRange(int64_t(size / kSectorBytes));
   progress.SetPosition(0);
   uint64_t total = 0;
   while (!progress.Cancelled() && total < size) {
-    uint8_t block[kUserBytes];
-    const size_t got = reader.Read(block, kUserBytes);
+    uint8_t block[kSectorBytes];
+    const size_t got = reader.Read(block, kSectorBytes);
     if (got == 0)
       break;
-    std::memset(block + got, 0, kUserBytes - got);
+    std::memset(block + got, 0, kSectorBytes - got);
     if (const int failed = sink(block))
       return failed;
     total += got;
-    progress.SetPosition(int64_t(total / kUserBytes));
-    if (got < kUserBytes)
+    progress.SetPosition(int64_t(total / kSectorBytes));
+    if (got < kSectorBytes)
       break;
   }
   return 0;
@@ -133,10 +133,10 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
     return End(progress, ISO_ERR_NOT_IMAGE);
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
-  uint8_t descriptor[kUserBytes];
-  if (size <= kSystemAreaBytes || size % int64_t(kUserBytes) != 0 ||
+  uint8_t descriptor[kSectorBytes];
+  if (size <= kSystemAreaBytes || size % int64_t(kSectorBytes) != 0 ||
       SeekRawFile(source.get(), kSystemAreaBytes, 0) != 0 ||
-      ReadRawFile(descriptor, 1, kUserBytes, source.get()) != kUserBytes || descriptor[0] != 1 ||
+      ReadRawFile(descriptor, 1, kSectorBytes, source.get()) != kSectorBytes || descriptor[0] != 1 ||
       std::memcmp(descriptor + 1, "CD001", 5) != 0)
     return End(progress, ISO_ERR_TOO_SMALL);
   SeekRawFile(source.get(), 0, 0);
@@ -144,12 +144,12 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
   if (!output)
     return End(progress, ISO_ERR_NOT_IMAGE);
 
-  const int64_t count = size / int64_t(kUserBytes);
+  const int64_t count = size / int64_t(kSectorBytes);
   progress.SetRange(count);
   RawSectorWriter sector;
   int code = 0;
   for (int64_t i = 0; i < count && !progress.Cancelled(); ++i) {
-    if (ReadRawFile(sector.UserData(), 1, kUserBytes, source.get()) != kUserBytes) {
+    if (ReadRawFile(sector.UserData(), 1, kSectorBytes, source.get()) != kSectorBytes) {
       code = ISO_ERR_TOO_SMALL;
       break;
     }
@@ -190,7 +190,7 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
   SeekRawFile(source.get(), start, 0);
-  progress.SetRange(size / int64_t(kUserBytes));
+  progress.SetRange(size / int64_t(kSectorBytes));
 
   RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
   if (!output)
@@ -200,12 +200,12 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
     return End(progress, ISO_ERR_DISK_FULL);
   int64_t counter = 0;
   while (!progress.Cancelled()) {
-    uint8_t user[kUserBytes];
-    if (ReadRawFile(user, 1, kUserBytes, source.get()) != kUserBytes)
+    uint8_t user[kSectorBytes];
+    if (ReadRawFile(user, 1, kSectorBytes, source.get()) != kSectorBytes)
       break;
-    if (WriteRawFile(user, 1, kUserBytes, output.get()) != kUserBytes)
+    if (WriteRawFile(user, 1, kSectorBytes, output.get()) != kSectorBytes)
       return End(progress, ISO_ERR_DISK_FULL);
-    SeekRawFile(source.get(), int64_t(kRawSectorBytes - kUserBytes), 1);
+    SeekRawFile(source.get(), int64_t(kRawSectorBytes - kSectorBytes), 1);
     counter += int64_t(kRawSectorBytes);
     progress.SetPosition(counter >> 11);
     if (counter + int64_t(kRawSectorBytes) > size)
@@ -229,8 +229,8 @@ int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool r
   RawSectorWriter sector;
   code = CopyStream(progress, *reader, [&](const uint8_t *block) {
     if (!raw)
-      return WriteRawFile(block, 1, kUserBytes, output.get()) == kUserBytes ? 0 : int(ISO_ERR_DISK_FULL);
-    std::memcpy(sector.UserData(), block, kUserBytes);
+      return WriteRawFile(block, 1, kSectorBytes, output.get()) == kSectorBytes ? 0 : int(ISO_ERR_DISK_FULL);
+    std::memcpy(sector.UserData(), block, kSectorBytes);
     return sector.Write(output.get()) ? 0 : int(ISO_ERR_DISK_FULL);
   });
   output.reset();

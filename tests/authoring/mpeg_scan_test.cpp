@@ -132,7 +132,7 @@ TEST(MpegScan, FindPackGivesEveryPackInOrderAndAgain) {
   TOrvekMPEGSource source;
   ASSERT_EQ(source.OpenFile(path.c_str()), MPEG_OK);
   ASSERT_EQ(source.Scan(), MPEG_OK);
-  _PACK_KIND kind;
+  PackKind kind;
   uint64_t position = 0;
   uint32_t length = 0;
   int kinds[6] = {};

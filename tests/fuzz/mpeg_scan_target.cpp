@@ -13,7 +13,7 @@ int FuzzMpegScan(const uint8_t *data, size_t size) {
     uint64_t position = 0;
     uint32_t length = 0;
     uint8_t subheader[8];
-    _PACK_KIND kind;
+    PackKind kind;
     for (uint32_t n : {0u, source.PackCount / 2, source.PackCount - 1, 0u}) {
       source.FindPack(n, &position, &length, &kind);
       source.GetSectorPosition(n, &position, &length, subheader);

@@ -50,11 +50,11 @@ int MemoryTarget::StoreDirectory(const PlacedSectors &run, const uint8_t *bytes)
   return 0;
 }
 
-_PARENT_LINK MemoryTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
-  return _PARENT_LINK{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
+ParentLink MemoryTarget::LinkInto(const PlacedSectors &run, uint32_t offset) {
+  return ParentLink{uint64_t(run.Start) * kSectorBytes + offset, nullptr};
 }
 
-int MemoryTarget::PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) {
+int MemoryTarget::PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) {
     std::vector<uint8_t> &sector = sectors_[uint32_t((link.Position + i) / kSectorBytes)];
     sector.resize(kSectorBytes, 0);

@@ -21,8 +21,8 @@ public:
   int Allocate(uint32_t sectors, PlacedSectors &out) override;
   void Release(const PlacedSectors &run) override;
   int StoreDirectory(const PlacedSectors &run, const uint8_t *bytes) override;
-  _PARENT_LINK LinkInto(const PlacedSectors &run, uint32_t offset) override;
-  int PatchLink(const _PARENT_LINK &link, const uint8_t *record, uint32_t length) override;
+  ParentLink LinkInto(const PlacedSectors &run, uint32_t offset) override;
+  int PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) override;
   int StoreProviderData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return 0; }
   int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override { return 0; }
   int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override { return 0; }

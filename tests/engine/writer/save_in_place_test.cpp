@@ -199,7 +199,7 @@ TEST_F(SaveInPlace, SerialOptions) {
                {true, false, 0x12345678, 0, 0x12345678},
                {true, true, 0x12345678, 0xCAFEF00D, 0xCAFEF00D},
                {true, true, 0x12345678, 0, 0}};
-  const _PROPERTY_OPTIONS saved = PropertyOptions;
+  const PropertyOptionSet saved = PropertyOptions;
   for (const Case &c : cases) {
     Write(PrimaryOnly());
     OrvekISOControl image;
