@@ -193,9 +193,17 @@ bool OrvekNRGImageFile::Open(const char *path, const char *) {
   std::vector<_ORVEK_TRACK_STRUCTURE> rows;
   NrgChunks chunks(file);
   const bool parsed = chunks.Read(length, rows);
+  // Images of the first versions end in an 8-byte "NERO" footer instead,
+  // with 32-bit offsets; they are named as such rather than as damaged.
+  uint8_t oldFooter[8] = {};
+  const bool old = !parsed && length >= sizeof oldFooter &&
+                   SeekRawFile(file, int64_t(length - sizeof oldFooter), 0) == 0 &&
+                   ReadRawFile(oldFooter, 1, sizeof oldFooter, file) == sizeof oldFooter &&
+                   std::memcmp(oldFooter, "NERO", 4) == 0;
   CloseRawFile(file);
   if (!parsed) {
-    ErrorText = "Not an NRG image, or its chunks are damaged: " + nrgPath;
+    ErrorText = old ? "The NRG image " + nrgPath + " has the old \"NERO\" footer of the first versions, which is not read"
+                    : "Not an NRG image, or its chunks are damaged: " + nrgPath;
     return false;
   }
   for (_ORVEK_TRACK_STRUCTURE &row : rows) {

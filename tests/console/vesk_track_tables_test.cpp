@@ -92,6 +92,17 @@ TEST(VeskTrackTables, RefusedImagesSayWhy) {
     cut(dir / "cut.mdf", 2352);
     cases.push_back({"a cut .mdf", path, "Error: The tracks of " + path + " do not fit its data file"});
   }
+  {
+    // The first versions' footer: "NERO" and a 32-bit offset, in the place
+    // of the 12-byte "NER5" one.
+    const std::string path = testsupport::WriteNrgImage(disc, dir.path(), "old");
+    std::string bytes = testsupport::ReadWholeFile(path);
+    const std::string offset = bytes.substr(bytes.size() - 4);
+    bytes.resize(bytes.size() - 12);
+    testsupport::WriteWholeFile(path, bytes + "NERO" + offset);
+    cases.push_back({"an NRG image with the old footer", path,
+                     "Error: The NRG image " + path + " has the old \"NERO\" footer of the first versions, which is not read"});
+  }
   cases.push_back({"an audio-only sheet", testsupport::WriteCueImage(audioOnly, dir.path(), "audio"),
                    "Error: The chosen session does not start with a data track"});
   for (const Case &c : cases) {

@@ -220,7 +220,7 @@ TEST_F(UdfDamage, HugeAllocationLengthIsRefusedAndNothingGrows) {
     SaveImage(src.Scratch("huge.iso"), bytes);
     const testsupport::VeskRun run = testsupport::RunVesk({"huge.iso", "-l", "NEW"}, src.Scratch(""));
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("\\" + kLongName + ": Its sectors lie past the end of the image."), std::string::npos)
+    EXPECT_NE(run.out.find("\\" + kLongName + ": The entry's sectors lie past the end of the image."), std::string::npos)
         << run.out;
     EXPECT_EQ(platform::FileSize(src.Scratch("huge.iso")), int64_t(bytes.size()));
     EXPECT_TRUE(testsupport::ReadWholeFile(src.Scratch("huge.iso")) == std::string(bytes.begin(), bytes.end()));

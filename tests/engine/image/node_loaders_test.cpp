@@ -204,7 +204,7 @@ TEST_F(Loaders, BrokenDirectories) {
   // A directory whose size reaches far beyond the image is not allocated for.
   std::string huge;
   PutSector(huge, 18, DotRecords(18, 2048, 18));
-  EXPECT_EQ(LoadRoot(huge, 18, 0xFFFFF000u), ISO_ERR_READ);
+  EXPECT_EQ(LoadRoot(huge, 18, 0xFFFFF000u), ISO_ERR_PAST_IMAGE_END);
 }
 
 TEST_F(Loaders, XboxEntriesInTheOrderTheyLie) {
