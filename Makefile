@@ -48,9 +48,11 @@ tsan: test-deps
 bench: test-deps
 	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_TESTS=OFF -DORVEK_BENCH=ON >/dev/null
 	@cmake --build $(BENCH) -j $(JOBS)
+	@ORVEK_BUILD=$(BENCH) bench/read_disc.sh
 	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
 	@ORVEK_BUILD=$(BENCH) bench/extract_images.sh
+	@ORVEK_BUILD=$(BENCH) bench/fat_save.sh
 	@ORVEK_BUILD=$(BENCH) bench/dvd_video_build.sh
 	@ORVEK_BUILD=$(BENCH) bench/gui_open.sh
 	@ORVEK_BUILD=$(BENCH) bench/mpeg_scan.sh

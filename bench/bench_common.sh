@@ -24,7 +24,7 @@ need_tools() {
 
 # make_tree FOLDER FILES FOLDERS SIZE: FILES files spread evenly over FOLDERS
 # folders; SIZE is a byte count, or "small" for sizes 0-999 that vary by file.
-# Contents differ from file to file so nothing can be shared. A stamp file
+# Contents and times differ from file to file so nothing can be shared. A stamp file
 # marks a finished tree, so an interrupted one is made again.
 make_tree() {
   [ -f "$1.done" ] && return 0
@@ -40,8 +40,12 @@ for i in range(files):
     if i % per_folder == 0:
         os.makedirs(folder, exist_ok=True)
     length = i % 1000 if size == "small" else int(size)
-    with open(os.path.join(folder, "file_%06d.dat" % i), "wb") as out:
+    path = os.path.join(folder, "file_%06d.dat" % i)
+    with open(path, "wb") as out:
         out.write(block[i % 4096:i % 4096 + length])
+    # Every file its own time, as files collected over years have: records
+    # that differ cannot share one copy in a reader's memory.
+    os.utime(path, (1500000000 + i * 7, 1500000000 + i * 7))
 PY
   touch "$1.done"
 }
@@ -73,6 +77,10 @@ measure() {
   rm -f "$output"
   echo "$name $best $peak"
 }
+
+# rounds NAME COMMAND ...: interleaved rounds of the commands (rounds.py),
+# RUNS of them; one command is named "ours".
+rounds() { python3 "$bench_source/rounds.py" --runs "${runs:-5}" "$@"; }
 
 # time_ratios JSON: from hyperfine's export, where one command is named
 # "ours", the mean times and the ratios of ours to each other command and

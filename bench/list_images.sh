@@ -1,7 +1,7 @@
 #!/bin/sh
 # Listing a large image with Rock Ridge and Joliet: orvek-list against
-# isoinfo, bsdtar, 7z and xorriso (wall time, hyperfine; peak memory of ours,
-# isoinfo and xorriso). Prints the figures and the ratios of ours to them, and
+# isoinfo, bsdtar, 7z and xorriso (wall and processor time and peak memory,
+# medians of interleaved rounds, rounds.py). Prints the figures and the ratios of ours to them, and
 # our peak memory per entry of the image.
 #   bench/list_images.sh        (LIST_FILES=100000 LIST_FOLDERS=1000 RUNS=10)
 # The scaling check runs the same on an image ten times larger:
@@ -19,7 +19,7 @@ files=${LIST_FILES:-100000}
 folders=${LIST_FOLDERS:-1000}
 runs=${RUNS:-10}
 need_programs orvek-list
-need_tools xorriso isoinfo bsdtar 7z hyperfine python3
+need_tools xorriso isoinfo bsdtar 7z python3
 
 tree=$data/list-tree-$files
 image=$data/list-$files.iso
@@ -45,25 +45,25 @@ if [ "${LIST_UDF:-0}" = 1 ]; then
     mv "$udf.part" "$udf"
   fi
   check_listed "$udf"
-  hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list-udf.json" \
-    -n ours "'$programs/orvek-list' '$udf'" \
-    -n ours-rock-ridge "'$programs/orvek-list' '$image'" \
-    -n 7z "7z l '$udf'" \
-    -n bsdtar "bsdtar -tvf '$udf'" >&2
-  time_ratios "$data/list-udf.json"
+  rounds --label "listing $files files through UDF" \
+    ours "'$programs/orvek-list' '$udf'" \
+    ours-rock-ridge "'$programs/orvek-list' '$image'" \
+    7z "7z l '$udf'" \
+    bsdtar "bsdtar -tvf '$udf'" | tee "$data/list-udf.txt"
   entries=$("$programs/orvek-list" "$udf" | wc -l)
-  python3 -c 'import json, sys; r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}; n = int(sys.argv[2]); print("time   ours per entry %.2f us through UDF, %.2f us through Rock Ridge" % (r["ours"] * 1e6 / n, r["ours-rock-ridge"] * 1e6 / n))' "$data/list-udf.json" "$entries"
+  awk -v n="$entries" '$2 == "wall" && ($1 == "ours" || $1 == "ours-rock-ridge") { t[$1] = $3 }
+    END { printf "time   ours per entry %.2f us through UDF, %.2f us through Rock Ridge\n", t["ours"] * 1e6 / n, t["ours-rock-ridge"] * 1e6 / n }' "$data/list-udf.txt"
   exit 0
 fi
 
-hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/list.json" \
-  -n ours "'$programs/orvek-list' '$image'" \
-  -n isoinfo "isoinfo -R -l -i '$image'" \
-  -n bsdtar "bsdtar -tvf '$image'" \
-  -n 7z "7z l '$image'" \
-  -n xorriso "xorriso -indev '$image' -find / -exec lsdl" >&2
-
-time_ratios "$data/list.json"
+rounds --label "listing $files files" \
+  --version "isoinfo=isoinfo -version 2>&1" --version "bsdtar=bsdtar --version" \
+  --version "7z=7z i | grep -m1 7-Zip" --version "xorriso=xorriso -version 2>&1 | head -n 1" \
+  ours "'$programs/orvek-list' '$image'" \
+  isoinfo "isoinfo -R -l -i '$image'" \
+  bsdtar "bsdtar -tvf '$image'" \
+  7z "7z l '$image'" \
+  xorriso "xorriso -indev '$image' -find / -exec lsdl" | tee "$data/list.txt"
 m_ours=$(peak_kb "$programs/orvek-list" "$image")
 m_xorriso=$(peak_kb xorriso -indev "$image" -find / -type f)
 m_isoinfo=$(peak_kb isoinfo -R -l -i "$image")
@@ -78,5 +78,5 @@ if [ ! -f "$small" ]; then
 fi
 m_small=$(peak_kb "$programs/orvek-list" "$small")
 entries=$("$programs/orvek-list" "$image" | wc -l)
-echo "time   ours per entry $(python3 -c 'import json, sys; r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}; print("%.2f" % (r["ours"] * 1e6 / int(sys.argv[2])))' "$data/list.json" "$entries") us"
+echo "time   ours per entry $(awk -v n="$entries" '$1 == "ours" && $2 == "wall" { printf "%.2f", $3 * 1e6 / n }' "$data/list.txt") us"
 echo "memory ours per entry $(awk -v m="$m_ours" -v s="$m_small" -v n="$entries" 'BEGIN { printf "%.0f", (m - s) * 1024 / n }') bytes ($entries entries, $m_small KB for one file)"

@@ -28,13 +28,16 @@ def run_once(command, before, record):
         subprocess.run(before, shell=True, check=True)
     # GNU time measures the command alone: a child forked from this script
     # would count the script's own memory in its peak.
+    start = time.monotonic()
     status = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", record, "sh", "-c", command],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    elapsed = time.monotonic() - start
     if status != 0:
         sys.exit("failed (%d): %s" % (status, command))
     with open(record) as figures:
-        wall, user, system, peak = figures.read().split()[-4:]
-    return float(wall), float(user) + float(system), int(peak)
+        _, user, system, peak = figures.read().split()[-4:]
+    # Wall time from here, to the microsecond (GNU time gives hundredths).
+    return elapsed, float(user) + float(system), int(peak)
 
 
 def version_line(command):

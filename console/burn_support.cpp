@@ -112,7 +112,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
   if (code == 0 && !flushed)
     code = ISO_ERR_FAILED;
   if (code != 0)
-    std::fputs(kMsgPercentErase, stdout);
+    ErasePercent();
   return code;
 }
 

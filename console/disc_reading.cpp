@@ -189,7 +189,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   }
   CloseRawFile(file);
   if (!written) {
-    std::fputs(kMsgPercentErase, stdout);
+    ErasePercent();
     return Report(kMsgWriteFailed);
   }
   std::fputs(kMsgCopyDone, stdout);

@@ -40,7 +40,7 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
     std::printf(kMsgSaving, name);
     code = run.image->SaveInPlace(PrintProgress, 0);
   }
-  std::fputs(kMsgPercentErase, stdout);
+  ErasePercent();
   if (code != 0) {
     SetConsoleColour(kColourBrightRed);
     PrintEngineError(code, run.image->LastErrorText);

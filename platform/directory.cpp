@@ -48,6 +48,7 @@ bool ListDirectory(const std::string &path, std::vector<DirEntry> &out) {
     item.kind = KindOf(st.st_mode);
     item.size = item.kind == EntryKind::File ? static_cast<int64_t>(st.st_size) : 0;
     item.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+    item.mtimeNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
     item.mode = static_cast<uint32_t>(st.st_mode);
     out.push_back(std::move(item));
   }

@@ -13,6 +13,7 @@ struct DirEntry {
   EntryKind kind = EntryKind::Other; // of the entry itself (symlinks not followed)
   int64_t size = 0;     // bytes, for files
   int64_t mtime = 0;    // seconds since 1970 UTC
+  int32_t mtimeNanoseconds = 0;
   uint32_t mode = 0;    // st_mode
 };
 

@@ -64,13 +64,15 @@ template <typename Call> bool RetryInterrupted(Call call) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pos_(std::exchange(other.pos_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)), pos_(std::exchange(other.pos_, 0)),
+      size_at_open_(std::exchange(other.size_at_open_, -1)) {}
 
 File &File::operator=(File &&other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     pos_ = std::exchange(other.pos_, 0);
+    size_at_open_ = std::exchange(other.size_at_open_, -1);
   }
   return *this;
 }
@@ -114,6 +116,7 @@ bool File::Open(const std::string &path, OpenMode mode) {
   }
   fd_ = fd;
   pos_ = 0;
+  size_at_open_ = mode == OpenMode::CreateTruncate || mode == OpenMode::CreateNew ? 0 : int64_t(st.st_size);
   return true;
 }
 
@@ -127,6 +130,7 @@ void File::Close() {
     ::close(fd_); // not retried on EINTR: on Linux the descriptor is gone either way
   fd_ = -1;
   pos_ = 0;
+  size_at_open_ = -1;
 }
 
 bool File::Seek(int64_t offset, int whence) {

@@ -48,12 +48,16 @@ public:
   size_t WriteAt(int64_t offset, const void *buf, size_t n);
   // Size of the file, -1 on error.
   int64_t Size() const;
+  // Its size when Open opened it (Open looks at the file anyway), for a
+  // reader that takes a source file whole; -1 for a descriptor attached.
+  int64_t SizeAtOpen() const { return size_at_open_; }
   bool Truncate(int64_t size);
   bool Sync();
 
 private:
   int fd_ = -1;
   int64_t pos_ = 0;
+  int64_t size_at_open_ = -1;
 };
 
 // Size of the file at path, -1 when it cannot be read or is a folder.

@@ -44,7 +44,7 @@ public:
   int LoadXboxEntry(const uint8_t *entry, int flag) override;
   int LoadUdfEntry(const uint8_t *descriptor, int rootFlag) override;
   int LoadIsoRecord(const uint8_t *record, int flag) override;
-  int LoadFromDisk(const char *path) override;
+  int LoadFromDisk(const char *path, const platform::PathInfo *known = nullptr) override;
   // Copies a file node, its provider included; 1 for a folder.
   int CopyFrom(OrvekISONodeObject *source) override;
   int Rename(const char *name) override;

@@ -31,7 +31,7 @@ public:
   int LoadXboxEntry(const uint8_t *entry, int flag) override;
   int LoadUdfEntry(const uint8_t *descriptor, int rootFlag) override;
   int LoadIsoRecord(const uint8_t *record, int flag) override;
-  int LoadFromDisk(const char *path) override;
+  int LoadFromDisk(const char *path, const platform::PathInfo *known = nullptr) override;
   int CopyFrom(OrvekISONodeObject *source) override;
   int ReleaseExtents() override;
   int Rename(const char *name) override;
@@ -133,7 +133,8 @@ private:
   int AppendChild(OrvekISONodeObject *node, bool nameNow);
   // AddPath once the path is known to be a folder or a file: makes the node
   // named name, loads it from path and attaches it.
-  int AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out);
+  int AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out,
+                  const platform::PathInfo *known = nullptr);
   // Refuses to load a directory too deep or one already loaded in this tree
   // (a cycle, or two records sharing one directory). key names its extent.
   int CheckLoadable(uint64_t key);

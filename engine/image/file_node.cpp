@@ -32,8 +32,8 @@ int OrvekISONodeFile::LoadIsoRecord(const uint8_t *record, int flag) {
   return OrvekISONodeObject::LoadIsoRecord(record, uint8_t(flag));
 }
 
-int OrvekISONodeFile::LoadFromDisk(const char *path) {
-  const int loaded = OrvekISONodeObject::LoadFromDisk(path);
+int OrvekISONodeFile::LoadFromDisk(const char *path, const platform::PathInfo *known) {
+  const int loaded = OrvekISONodeObject::LoadFromDisk(path, known);
   if (loaded == 0 && Parent)
     Parent->SetModified(1);
   return loaded;

@@ -52,6 +52,15 @@ DiskKind KindOfEntry(const platform::DirEntry &entry, const std::string &path) {
   }
 }
 
+// What LoadFromDisk would find at an entry the listing looked at itself.
+platform::PathInfo ListedInfo(const platform::DirEntry &entry) {
+  platform::PathInfo info;
+  info.folder = entry.kind == platform::EntryKind::Directory;
+  info.size = info.folder ? 0 : entry.size;
+  info.times.modify = platform::FileTime{entry.mtime, entry.mtimeNanoseconds};
+  return info;
+}
+
 // The last component of a path, separators at its end not counted.
 std::string LastComponent(const std::string &path) {
   std::string text = path;
@@ -74,20 +83,21 @@ int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
   return AddDiskNode(path, LastComponent(path).c_str(), kind == DiskKind::Folder, out);
 }
 
-int OrvekISONodeTree::AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out) {
+int OrvekISONodeTree::AddDiskNode(const char *path, const char *name, bool folder, OrvekISONodeObject **out,
+                                  const platform::PathInfo *known) {
   OrvekISONodeObject *node;
   if (folder)
     node = new OrvekISONodeTree(Image, this, name);
   else
     node = new OrvekISONodeFile(Image, this, name);
-  const int result = AttachPrepared(node, node->LoadFromDisk(path));
+  const int result = AttachPrepared(node, node->LoadFromDisk(path, known));
   if (result == 0 && out)
     *out = node;
   return result;
 }
 
-int OrvekISONodeTree::LoadFromDisk(const char *path) {
-  const int loaded = OrvekISONodeObject::LoadFromDisk(path);
+int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *known) {
+  const int loaded = OrvekISONodeObject::LoadFromDisk(path, known);
   if (loaded != 0)
     return loaded;
   // Bind mounts can make a folder appear inside itself; the depth bound
@@ -106,8 +116,13 @@ int OrvekISONodeTree::LoadFromDisk(const char *path) {
     for (const platform::DirEntry &entry : entries) {
       const std::string entryPath = platform::JoinPath(path, entry.name);
       const DiskKind kind = KindOfEntry(entry, entryPath);
-      if (kind == DiskKind::Folder || kind == DiskKind::File)
-        AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr);
+      if (kind != DiskKind::Folder && kind != DiskKind::File)
+        continue;
+      // A link is looked at once more, for what it points to; anything
+      // else is what the listing saw.
+      const platform::PathInfo seen = ListedInfo(entry);
+      AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
+                  entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
     }
   if (Parent)
     Parent->SetModified(1);

@@ -172,12 +172,14 @@ void OrvekISONodeObject::ReleaseDataExtent(uint32_t sectors) {
   }
 }
 
-int OrvekISONodeObject::LoadFromDisk(const char *path) {
+int OrvekISONodeObject::LoadFromDisk(const char *path, const platform::PathInfo *known) {
   if (!path)
     return ISO_ERR_FAILED;
   // One look at the path gives kind, size and date together.
   platform::PathInfo info;
-  if (!platform::GetPathInfo(path, info))
+  if (known != nullptr)
+    info = *known;
+  else if (!platform::GetPathInfo(path, info))
     return ISO_ERR_LOAD_FILE;
   const bool folder = info.folder;
   const int64_t bytes = info.size;

@@ -15,6 +15,7 @@
 #include "engine/image/growable_array.h"
 #include "engine/image/held_extents.h"
 #include "engine/image/node_arena.h"
+#include "platform/file_times.h"
 
 class OrvekISOControl;
 class OrvekISONodeObject;
@@ -124,8 +125,9 @@ public:
   virtual int LoadUdfEntry(const uint8_t *descriptor, int rootFlag);
   // From an ISO 9660 or Joliet directory record (byte 0 is its length).
   virtual int LoadIsoRecord(const uint8_t *record, int flag);
-  // From a disk file or folder.
-  virtual int LoadFromDisk(const char *path);
+  // From a disk file or folder; with known, from what a folder listing
+  // already found out about it (so the path is not looked at again).
+  virtual int LoadFromDisk(const char *path, const platform::PathInfo *known = nullptr);
   // A copy of another node (sharing its extents in the allocator).
   virtual int CopyFrom(OrvekISONodeObject *source);
   // Gives the node's sectors back and takes them off the used count.

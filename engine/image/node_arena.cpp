@@ -1,6 +1,7 @@
 #include "engine/image/node_arena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -32,24 +33,13 @@ void *NodeArena::Take(size_t bytes) {
 }
 
 NodeArena::Block NodeArena::NewBlock(size_t bytes) {
-  if (bytes < kHugePageBytes)
+  if (bytes < kMappedBlockBytes)
     return {::operator new(bytes), bytes, false};
-  bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  // Map one huge page more than asked and give back the ends, so the block
-  // starts on a huge-page boundary and every page of it can be a huge one.
-  const size_t span = bytes + kHugePageBytes;
-  void *mapping = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED)
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  bytes = (bytes + page - 1) & ~(page - 1);
+  void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED)
     throw std::bad_alloc();
-  const uintptr_t base = reinterpret_cast<uintptr_t>(mapping);
-  const uintptr_t start = (base + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
-  if (start > base)
-    ::munmap(mapping, start - base);
-  if (base + span > start + bytes)
-    ::munmap(reinterpret_cast<void *>(start + bytes), base + span - (start + bytes));
-  void *at = reinterpret_cast<void *>(start);
-  // Only advice: without transparent huge pages the block works the same.
-  ::madvise(at, bytes, MADV_HUGEPAGE);
   return {at, bytes, true};
 }
 
@@ -69,6 +59,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
     held_ += block.bytes;
     next_ = static_cast<char *>(block.at);
     left_ = block.bytes;
+    present_ = block.mapped ? next_ : nullptr;
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(next_, left_);
 #endif
@@ -76,6 +67,15 @@ void *NodeArena::TakeHeld(size_t bytes) {
   char *piece = next_;
   next_ += need + kGapBytes;
   left_ -= need + kGapBytes;
+  if (present_ != nullptr && next_ > present_) {
+    // The next window up to the block's end, in one call; a kernel
+    // without it leaves the pages to fault in one by one.
+    const size_t behind = size_t(next_ - present_);
+    const size_t window = (behind + kPresentWindowBytes - 1) / kPresentWindowBytes * kPresentWindowBytes;
+    const size_t length = std::min(window, size_t(next_ + left_ - present_));
+    ::madvise(present_, length, MADV_POPULATE_WRITE);
+    present_ += length;
+  }
 #if defined(__SANITIZE_ADDRESS__)
   ASAN_UNPOISON_MEMORY_REGION(piece, bytes);
 #endif
@@ -97,6 +97,7 @@ void NodeArena::FreeAll() {
   held_ = 0;
   next_ = nullptr;
   left_ = 0;
+  present_ = nullptr;
 }
 
 size_t NodeArena::HeldBytes() const {

@@ -45,19 +45,23 @@ public:
 
 private:
   // The first block's size. Each next block is as large as all before it
-  // together, up to the largest size, so a large image takes few blocks;
-  // blocks from the huge-page size on are mapped on huge-page boundaries
-  // and asked to be backed by huge pages, so that filling them costs a page
-  // fault per 2 MiB instead of one per 4 KiB. A piece that fits in no
-  // block of the next size gets a block of its own.
+  // together, up to the largest size, so a large image takes few blocks.
+  // Blocks from kMappedBlockBytes on are mappings of their own whose pages
+  // are made present a window at a time, ahead of use, with one call: a
+  // page fault per 4 KiB page costs far more, above all in a virtual
+  // machine. (Huge pages would save the faults too, but the kernel may
+  // compact memory to make them, which costs more than it saves on a busy
+  // machine.) A piece that fits in no block of the next size gets a block
+  // of its own.
   static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
-  static constexpr size_t kHugePageBytes = size_t(1) << 21;
+  static constexpr size_t kMappedBlockBytes = size_t(1) << 21;
+  static constexpr size_t kPresentWindowBytes = size_t(1) << 20;
 
   struct Block {
     void *at;
     size_t bytes;
-    bool mapped; // from a huge-page mapping, else from the heap
+    bool mapped; // a mapping of its own, else from the heap
   };
 
   // Take with lock_ held.
@@ -71,6 +75,7 @@ private:
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
+  char *present_ = nullptr; // where the newest mapped block's present pages end
   // The last copy SharedBytes made.
   _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();
 };

@@ -42,6 +42,8 @@ public:
   int Descriptor() const { return Handle.Descriptor(); }
   // The open file's size now in bytes; -1 when closed or unreadable.
   int64_t Size() const { return Handle.Size(); }
+  // Its size when Open opened it; -1 when unknown (see platform::File).
+  int64_t SizeAtOpen() const { return Handle.SizeAtOpen(); }
   // Formats with the printf rules (into a 256 KB text buffer, a larger one
   // when the text needs it, so nothing is cut) and writes the text without
   // its terminator. Returns the formatter's character count, negative when

@@ -95,8 +95,12 @@ int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
   OrvekRAWFile *file = path ? OpenRawFile(path, "rb") : nullptr;
   if (!file)
     return ISO_ERR_OPEN_FILE;
-  const int64_t length = SeekRawFile(file, 0, 2) == 0 ? GetRawFilePos(file) : -1;
-  SeekRawFile(file, 0, 0);
+  // The open has just measured the file; a file of another kind is measured here.
+  int64_t length = file->SizeAtOpen();
+  if (length < 0) {
+    length = SeekRawFile(file, 0, 2) == 0 ? GetRawFilePos(file) : -1;
+    SeekRawFile(file, 0, 0);
+  }
   int result = 0;
   if (length < 0)
     result = ISO_ERR_READ;
