@@ -195,9 +195,12 @@ int TVCDBurnThread::WriteTracks(uint32_t capacity) {
       SetProgressText(Counts(burning, done, total), int32_t(done));
       ChunkWritten(done);
     }
-    // In track at once the drive closes the track once its cache is written.
     if (!CheckedSynchronizeCache(Drive))
       return kBurnFailed;
+    // The track is closed, so the next one starts behind its run-out and
+    // pregap. A drive that closed it with the flush may refuse this; the
+    // next track's address is checked above either way.
+    CloseTrackSession(Drive, 0, 1, 0, next.track_number);
   }
   if (done != total || CancelRequested())
     return kBurnFailed;

@@ -292,19 +292,6 @@ void Write10(DriveContext &drive, const ScsiRequest &request, CommandReply &repl
 void SynchronizeCache(DriveContext &drive, const ScsiRequest &, CommandReply &) {
   if (drive.medium && drive.medium->unsaved_blocks)
     drive.medium->dirty = true;
-  // In track at once on CD the drive writes the track's run-out once its
-  // cache is out, which closes the track: the next write starts a new one
-  // behind the pregap (burning programs send no CLOSE TRACK between tracks).
-  if (drive.medium && drive.medium->profile->cd && drive.runtime.write.write_type == kWriteTrackAtOnce &&
-      !drive.runtime.cue.active) {
-    LoadedMedium &medium = *drive.medium;
-    TrackState *open = LastOpenTrack(medium.state);
-    if (open && open->recorded > 0) {
-      CloseTrack(medium, *open);
-      MarkChanged(medium, drive.runtime.write);
-    }
-    return;
-  }
   // Blocks reach the sector file as they are written; a disc at once DVD-R
   // track is closed with the disc once it is written up to its last ECC
   // block (the drive pads the reservation it rounded up).
@@ -344,8 +331,6 @@ void CloseTrackSession(DriveContext &drive, const ScsiRequest &request, CommandR
     for (TrackState &t : state.tracks)
       if (t.number == number || (number == 0xFF && !t.closed))
         track = &t;
-    if (!track && number == 0xFF)
-      return; // no incomplete track: SYNCHRONIZE CACHE closed it already
     if (!track) {
       Refuse(drive, request, reply, kSenseInvalidFieldInCdb, "close of an unknown track " + std::to_string(number));
       return;

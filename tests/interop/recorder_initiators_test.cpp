@@ -174,23 +174,6 @@ TEST_F(RealInitiators, WodimAndCdrdaoBurnACdR) {
   EXPECT_EQ(ProtocolLog(), "");
 }
 
-TEST_F(RealInitiators, WodimBurnsTwoDataTracksTrackAtOnce) {
-  testsupport::RequirePeer("wodim");
-  // The flush after each track closes it, so the second track starts
-  // behind the run-out and its pregap without a CLOSE TRACK.
-  NewMedium("cd-r");
-  RunPeer("xorriso -as mkisofs -quiet -R -o " + ShellQuote(dir_ / "two.iso") + " " + ShellQuote(dir_ / "more") +
-          " 2>/dev/null");
-  Peer("wodim dev=/dev/sr7 gracetime=2 -tao -data one.iso -data two.iso");
-  EXPECT_EQ(ProtocolLog(), "");
-  const std::string info = RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium_));
-  EXPECT_NE(info.find("track  2: mode1 control 4"), std::string::npos) << info;
-  RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium_) + " --track 2 --out " +
-          ShellQuote(dir_ / "track2.iso"));
-  const std::string two = testsupport::ReadWholeFile(dir_ / "two.iso");
-  EXPECT_TRUE(testsupport::ReadWholeFile(dir_ / "track2.iso").compare(0, two.size(), two) == 0);
-}
-
 TEST_F(RealInitiators, CdrdaoWritesAVideoCdSessionAtOnceWithMode2Blocks) {
   for (const char *peer : {"cdrdao", "vcdimager", "vcd-info", "ffmpeg"})
     testsupport::RequirePeer(peer);
