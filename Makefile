@@ -6,6 +6,10 @@ BENCH     := build/bench
 THREADS   := build/tsan
 ARGS      ?=
 
+# Compiler-cache entries name our files relative to the checkout, so a fresh
+# checkout in another folder (CI's) reuses what was compiled here.
+export CCACHE_BASEDIR := $(CURDIR)
+
 .PHONY: run vesk build test tsan deps test-deps fuzz bench clean
 
 deps:

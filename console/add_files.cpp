@@ -55,7 +55,7 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
   std::printf(kMsgAdding, name.c_str());
   // The name a node would carry, so that a clash is found however the disk
   // name is cut.
-  const std::string nodeName = NormalizedNodeName(name.c_str());
+  const std::string nodeName = DiskNodeName(name.c_str());
   if (OrvekISONodeObject *existing = folder->FindChild(nodeName.c_str())) {
     if (!AnswerForAll)
       AskOverwrite(name.c_str(), kind);

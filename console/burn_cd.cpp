@@ -5,6 +5,7 @@
 #include "console/console_state.h"
 #include "console/disc_burning.h"
 #include "engine/device/checked_commands.h"
+#include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
 
 namespace {
@@ -15,25 +16,25 @@ int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   RezeroUnit(drive);
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
-    return 1;
+    return ISO_ERR_FAILED;
   BurnImage image;
   if (const int code = OpenBurnImage(path, image))
     return code;
   if (image.sectors == 0)
-    return 2; // nothing to burn: no empty track is written
+    return ISO_ERR_NOT_IMAGE; // nothing to burn: no empty track is written
   if (!(uint64_t(image.sectors) + kLeadInGap < capacity))
-    return 24;
+    return ISO_ERR_DISK_FULL;
   const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::TrackAtOnce))
-    return 1;
+    return ISO_ERR_FAILED;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
   if (const int code = WriteImageSectors(drive, image, chunk, image.sectors, false))
     return code;
   PrintClosing();
   if (!SelectWritePage(drive, WritePage::TrackAtOnce) || !CheckedCloseTrackSession(drive, false, true, 0))
-    return 1;
+    return ISO_ERR_FAILED;
   PrintBurnOk();
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 } // namespace

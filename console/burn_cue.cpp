@@ -10,6 +10,7 @@
 #include "engine/image/cue_file.h"
 #include "console/disc_burning.h"
 #include "engine/device/checked_commands.h"
+#include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
@@ -34,65 +35,65 @@ int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t co
   while (done < count) {
     const uint32_t k = std::min(m, count - done);
     if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes)
-      return 5;
+      return ISO_ERR_READ;
     if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSectorBytes))
-      return 1;
+      return ISO_ERR_FAILED;
     done += k;
     if (progress) {
       PrintNextPercent(done, count);
       std::fflush(stdout);
     }
   }
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   RezeroUnit(drive);
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
-    return 1;
+    return ISO_ERR_FAILED;
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   auto *cue = dynamic_cast<OrvekCUEFile *>(reader.get());
   if (!cue)
-    return 26;
+    return ISO_ERR_NO_READER;
   cue->Open(path, "rb"); // an audio-only sheet fails here with its track table filled
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
-    return 2;
+    return ISO_ERR_NOT_IMAGE;
   RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
   if (!data)
-    return 2;
+    return ISO_ERR_NOT_IMAGE;
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);
   const uint32_t n = uint32_t(length / kRawSectorBytes);
   if (n == 0)
-    return 2;
+    return ISO_ERR_NOT_IMAGE;
   if (!(uint64_t(n) + kLeadInGap < capacity))
-    return 24;
+    return ISO_ERR_DISK_FULL;
   const uint32_t m = ChunkSectors(maxTransfer, kRawSectorBytes);
   if (m == 0 || !SelectWritePage(drive, WritePage::SessionAtOnce))
-    return 1;
+    return ISO_ERR_FAILED;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
   uint8_t sheet[kCueSheetBytes];
   const size_t sheetLength = BuildCueFileSheet(*cue, n, sheet);
   if (!SendCueSheet(drive, sheet, uint32_t(sheetLength)))
-    return 1;
+    return ISO_ERR_FAILED;
   if (const int code = WriteRaw(drive, nullptr, -int32_t(kLeadInGap), kLeadInGap, m, false))
     return code;
   PrintFirstPercent();
   std::fflush(stdout);
   int code = WriteRaw(drive, data.get(), 0, n, m, true);
   if (!CheckedSynchronizeCache(drive) && code == 0)
-    code = 1;
+    code = ISO_ERR_FAILED;
   if (code) {
     std::fputs("\b\b\b\b", stdout);
     return code;
   }
   PrintClosing();
   if (!SelectWritePage(drive, WritePage::SessionAtOnce))
-    return 1;
+    return ISO_ERR_FAILED;
   PrintBurnOk();
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 } // namespace

@@ -8,23 +8,15 @@
 #include "platform/byte_order.h"
 #include "console/disc_burning.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/image/iso_error.h"
 #include "platform/clock.h"
 
 namespace {
 
 constexpr uint32_t kPadSectors = 4096;
 constexpr uint32_t kEccBlock = 16;
-// Sectors of a single-layer DVD-R that the padded image must fit in.
-constexpr uint32_t kDvdMinusCapacity = 2464153;
-constexpr uint32_t kPlusGap = 150;
-constexpr uint8_t kFormatQuickRestricted = 0x15;
-constexpr uint8_t kFormatPlusRw = 0x26;
-constexpr int64_t kPlusRSettleMs = 2000;
-
-constexpr const char *kFormatting = "formating";
-constexpr const char *kFormatFailed = "\b\b\b\b\b\b\b\b\b";
-constexpr const char *kFormatDone = "\b\b\b\b\b\b\b\b\b         \b\b\b\b\b\b\b\b\b";
 
 uint32_t PaddedTotal(uint32_t n) { return uint32_t((uint64_t(n) + kPadSectors) & ~uint64_t(kEccBlock - 1)); }
 
@@ -34,33 +26,29 @@ uint32_t PaddedChunk(uint32_t maxTransfer) {
   return chunk ? chunk : kEccBlock;
 }
 
-// FORMAT UNIT with one descriptor, with its progress texts; 0 or code 1.
-int Format(_CDC_HANDLE1 *drive, const _CDC_FORMAT_CAPACITY_DESCRIPTOR &row) {
-  std::fputs(kFormatting, stdout);
-  std::fflush(stdout);
-  if (!CheckedFormatUnit(drive, row)) {
-    std::fputs(kFormatFailed, stdout);
-    return 1;
+// "formating" while FORMAT UNIT runs, rubbed out again afterwards.
+class ConsoleFormatNotice : public DvdFormatNotice {
+public:
+  ConsoleFormatNotice(_CDC_HANDLE1 *drive) : drive_(drive) {}
+  void Starting() override {
+    std::fputs("formating", stdout);
+    std::fflush(stdout);
   }
-  std::fputs(kFormatDone, stdout);
-  CheckedSynchronizeCache(drive);
-  return 0;
-}
+  void Finished(bool ok) override {
+    std::fputs(ok ? "\b\b\b\b\b\b\b\b\b         \b\b\b\b\b\b\b\b\b" : "\b\b\b\b\b\b\b\b\b", stdout);
+    if (ok)
+      CheckedSynchronizeCache(drive_);
+  }
 
-// The first descriptor of the given format type after the capacity one.
-const _CDC_FORMAT_CAPACITY_DESCRIPTOR *FindFormat(const _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> &list,
-                                                 uint8_t type) {
-  for (int i = 1; i < list.GetCount(); ++i)
-    if (list[i].format_type == type)
-      return &list[i];
-  return nullptr;
-}
+private:
+  _CDC_HANDLE1 *drive_;
+};
 
 // Opens the image; an empty one has nothing to burn.
 int OpenImage(const char *path, BurnImage &image) {
   if (const int code = OpenBurnImage(path, image))
     return code;
-  return image.sectors == 0 ? 2 : 0;
+  return image.sectors == 0 ? ISO_ERR_NOT_IMAGE : ISO_ERR_SUCCESS;
 }
 
 int PaddedBurn(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t maxTransfer) {
@@ -70,140 +58,85 @@ int PaddedBurn(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t maxTransfer) {
 // Closes the track and then the session of a write-once disc.
 int CloseWriteOnce(_CDC_HANDLE1 *drive) {
   PrintClosing();
-  if (!CheckedCloseTrackSession(drive, true, false, 1) || !CheckedCloseTrackSession(drive, false, true, 255))
-    return 1;
-  return 0;
+  return CloseWriteOnceDisc(drive);
 }
 
 int MinusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(drive, info) || info.disc_status != 0 || info.last_session_state != 0)
-    return 1;
-  _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-  if (!ReadFormatCapacities(drive, list))
-    return 1;
-  const uint64_t needed = uint64_t(image.sectors) + kPadSectors;
-  const _CDC_FORMAT_CAPACITY_DESCRIPTOR *quick = FindFormat(list, kFormatQuickRestricted);
-  if (quick ? quick->blocks < needed : needed > kDvdMinusCapacity)
-    return 24;
-  _CDC_FORMAT_CAPACITY_DESCRIPTOR row;
-  row.format_type = kFormatQuickRestricted;
-  row.parameter = 16;
-  if (const int code = Format(drive, row))
+  ConsoleFormatNotice notice(drive);
+  if (const int code = FormatDvdMinusRw(drive, uint64_t(image.sectors) + kPadSectors, notice))
     return code;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
-    return 1;
+    return ISO_ERR_FAILED;
   RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   PrintClosing();
   if (!CheckedCloseTrackSession(drive, false, true, 0))
-    return 1;
+    return ISO_ERR_FAILED;
   PrintBurnOk();
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 int MinusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  if (uint64_t(image.sectors) + kPadSectors > kDvdMinusCapacity)
-    return 24;
+  if (uint64_t(image.sectors) + kPadSectors > kDvdSingleLayerSectors)
+    return ISO_ERR_DISK_FULL;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
-    return 1;
+    return ISO_ERR_FAILED;
   RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   if (const int code = CloseWriteOnce(drive))
     return code;
   PrintBurnOk();
-  return 0;
-}
-
-// Whether a DVD+RW must be formatted before n sectors are written; -1 when
-// the drive does not say (code 1).
-int PlusRwNeedsFormat(_CDC_HANDLE1 *drive, const _CDC_DISC_INFO &info, uint32_t n) {
-  if (info.background_format_status == 0)
-    return 1;
-  _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-  if (!ReadFormatCapacities(drive, list) || list.GetCount() == 0)
-    return -1;
-  switch (list[0].descriptor_type) {
-  case 1:
-    return 1;
-  case 2:
-    return list[0].blocks < uint64_t(n) + kPlusGap ? 1 : 0;
-  default:
-    return -1;
-  }
-}
-
-int FormatPlusRw(_CDC_HANDLE1 *drive, const _CDC_DISC_INFO &info, uint32_t n) {
-  _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-  if (!ReadFormatCapacities(drive, list) || list.GetCount() == 0)
-    return 1;
-  const _CDC_FORMAT_CAPACITY_DESCRIPTOR *found = FindFormat(list, kFormatPlusRw);
-  if (!found)
-    return 1;
-  if (found->blocks < uint64_t(n) + kPlusGap)
-    return 24;
-  _CDC_FORMAT_CAPACITY_DESCRIPTOR row = *found;
-  row.parameter = info.background_format_status == 0 ? 0 : 1;
-  return Format(drive, row);
+  return ISO_ERR_SUCCESS;
 }
 
 int PlusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(drive, info))
-    return 1;
-  const int needsFormat = PlusRwNeedsFormat(drive, info, image.sectors);
-  if (needsFormat < 0)
-    return 1;
-  if (needsFormat)
-    if (const int code = FormatPlusRw(drive, info, image.sectors))
-      return code;
+  ConsoleFormatNotice notice(drive);
+  bool formatted = false;
+  if (const int code = PrepareDvdPlusRw(drive, image.sectors, formatted, notice))
+    return code;
   const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::DvdPlus))
-    return 1;
+    return ISO_ERR_FAILED;
   RequestDvdStreaming(drive);
   if (const int code = WriteImageSectors(drive, image, chunk, image.sectors, false))
     return code;
   PrintClosing();
   if (!SelectWritePage(drive, WritePage::DvdPlus))
-    return 1;
+    return ISO_ERR_FAILED;
   // Only a format started here has a background format to end.
-  if (needsFormat && !CheckedCloseTrackSession(drive, false, true, 0))
-    return 1;
+  if (formatted && !CheckedCloseTrackSession(drive, false, true, 0))
+    return ISO_ERR_FAILED;
   PrintBurnOk();
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 int PlusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(drive, info))
-    return 1;
-  const uint32_t capacity = get_be32(info.last_possible_lead_out);
-  if (uint64_t(image.sectors) + kPlusGap > capacity)
-    return 24;
+  if (const int code = CheckDvdPlusRRoom(drive, image.sectors))
+    return code;
   if (!SelectWritePage(drive, WritePage::DvdPlus))
-    return 1;
+    return ISO_ERR_FAILED;
   RequestDvdStreaming(drive);
   if (const int code = PaddedBurn(drive, image, maxTransfer))
     return code;
   if (const int code = CloseWriteOnce(drive))
     return code;
-  platform::ScaledSleep(kPlusRSettleMs);
+  platform::ScaledSleep(kDvdPlusRSettleMs);
   PrintBurnOk();
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 } // namespace

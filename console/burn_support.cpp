@@ -46,13 +46,13 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
 int OpenBurnImage(const char *path, BurnImage &image) {
   image.reader.reset(CreateImageReader(path, 0));
   if (!image.reader)
-    return 26;
+    return ISO_ERR_NO_READER;
   if (!image.reader->Open(path, "rb"))
-    return 2;
+    return ISO_ERR_NOT_IMAGE;
   image.reader->Seek(0, 2);
   image.sectors = uint32_t(image.reader->Tell() / kSectorBytes);
   image.reader->Seek(0, 0);
-  return 0;
+  return ISO_ERR_SUCCESS;
 }
 
 void StartBurn(const char *path) {
@@ -86,20 +86,20 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
   PrintFirstPercent();
   std::fflush(stdout);
   uint32_t done = 0;
-  int code = 0;
+  int code = ISO_ERR_SUCCESS;
   while (done < total) {
     const uint32_t k = std::min(chunk, total - done);
     const uint32_t fromImage = done < n ? std::min(k, n - done) : 0;
     const size_t wanted = size_t(fromImage) * kSectorBytes;
     if (fromImage && image.reader->Read(buffer.data(), wanted) != wanted) {
-      code = 5;
+      code = ISO_ERR_READ;
       break;
     }
     std::memset(buffer.data() + wanted, 0, size_t(k) * kSectorBytes - wanted);
     // A refused write would leave a hole in the track: stop rather than
     // report a disc that does not hold the image.
     if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kSectorBytes)) {
-      code = 1;
+      code = ISO_ERR_FAILED;
       break;
     }
     done += k;
@@ -110,7 +110,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
   }
   const bool flushed = CheckedSynchronizeCache(drive);
   if (code == 0 && !flushed)
-    code = 1;
+    code = ISO_ERR_FAILED;
   if (code != 0)
     std::fputs(kMsgPercentErase, stdout);
   return code;

@@ -47,8 +47,9 @@ bool PrepareDisc(_CDC_HANDLE1 *drive, bool eraseFirst, int &type) {
   if (!eraseFirst)
     return Refuse(kMsgDiscNotBlank);
   std::fputs(kMsgForceErase, stdout);
-  if (!EraseDisc(drive))
-    return false;
+  // A refused blank has said "failed"; the disc's state, read again, still
+  // ends the run with the reason.
+  EraseDisc(drive);
   platform::ScaledSleep(kAfterEraseMs);
   if (!ReadDiscInformation(drive, info))
     return false;

@@ -14,6 +14,7 @@
 #include "engine/device/drive_list.h"
 #include "console/messages.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/track_extents.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
 #include "platform/sector_geometry.h"
@@ -63,9 +64,28 @@ public:
       : file_(file), volume_(volume),
         copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
 
-  bool Write(const uint8_t *sector, uint32_t lba) {
-    if (WriteRawFile(sector, 1, kSectorBytes, file_) != kSectorBytes)
+  // The count sectors read at lba, in one write; then the descriptor
+  // copies, which always land below the sector they copy, so writing them
+  // after the whole run leaves what sector-by-sector writing would.
+  bool Write(const uint8_t *sectors, uint32_t count, uint32_t lba) {
+    const size_t bytes = size_t(count) * kSectorBytes;
+    if (WriteRawFile(sectors, 1, bytes, file_) != bytes)
       return false;
+    for (uint32_t j = 0; j < count; ++j)
+      if (!CopyDescriptor(sectors + size_t(j) * kSectorBytes, lba + j))
+        return false;
+    return true;
+  }
+
+  bool WriteZeros(uint32_t count) {
+    const size_t bytes = size_t(count) * kSectorBytes;
+    if (zeros_.size() < bytes)
+      zeros_.assign(bytes, 0);
+    return WriteRawFile(zeros_.data(), 1, bytes, file_) == bytes;
+  }
+
+private:
+  bool CopyDescriptor(const uint8_t *sector, uint32_t lba) {
     if (!copyDescriptors_)
       return true;
     if (lba == volume_.sector && IsPrimaryDescriptor(sector)) {
@@ -84,20 +104,12 @@ public:
     return written && SeekRawFile(file_, back, 0) == 0;
   }
 
-  bool WriteZeros(uint32_t count) {
-    static const uint8_t zeros[kSectorBytes] = {};
-    for (uint32_t i = 0; i < count; ++i)
-      if (WriteRawFile(zeros, 1, kSectorBytes, file_) != kSectorBytes)
-        return false;
-    return true;
-  }
-
-private:
   OrvekRAWFile *file_;
   VolumeStart volume_;
   bool copyDescriptors_;
   bool copying_ = false;
   uint32_t index_ = 0;
+  std::vector<uint8_t> zeros_;
 };
 
 void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
@@ -140,6 +152,11 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   OrvekRAWFile *file = OpenRawFile(path, "wb");
   if (!file)
     return Report(kMsgCannotCreateFile);
+  // Where each track really ends: a track table's next start lies past the
+  // lead-out, lead-in and pregap between sessions, and a read running into
+  // them fails and would cost its whole chunk.
+  TrackExtents extents;
+  extents.Load(drive, tracks);
   // A drive always moves at least one sector per command.
   const uint32_t chunk = std::max<uint32_t>(1, maxTransfer / kSectorBytes);
   std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
@@ -158,9 +175,11 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     if (end > done && done + count > end)
       count = uint32_t(end - done); // a read never crosses into the next track
     const uint32_t lba = uint32_t(done);
-    if (isData(uint32_t(k)) && ReadBlocks(drive, lba, count, buffer.data(), uint32_t(buffer.size()))) {
-      for (uint32_t j = 0; j < count && written; ++j)
-        written = writer.Write(buffer.data() + size_t(j) * kSectorBytes, lba + j);
+    const TrackExtents::Run run = extents.RunFrom(lba, count);
+    count = run.count; // nor past the end of its own
+    if (run.kind != TrackExtents::Kind::SessionGap && isData(uint32_t(k)) &&
+        ReadBlocks(drive, lba, count, buffer.data(), uint32_t(buffer.size()))) {
+      written = writer.Write(buffer.data(), count, lba);
     } else {
       written = writer.WriteZeros(count);
     }

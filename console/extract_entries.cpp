@@ -19,6 +19,20 @@ void PrintErrorDetails(const std::string &text) {
       std::printf(kMsgErrorDetail, line.c_str());
 }
 
+void PrintEngineError(int code, const std::string &text) {
+  const size_t end = text.find('\n');
+  if (code != ISO_ERR_FAILED || text.empty() || end == 0) {
+    std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
+    std::fputs("\r\n", stdout);
+    PrintErrorDetails(text);
+    return;
+  }
+  std::printf(kMsgErrorQuoted, text.substr(0, end).c_str());
+  std::fputs("\r\n", stdout);
+  if (end != std::string::npos)
+    PrintErrorDetails(text.substr(end + 1));
+}
+
 namespace {
 
 // The entries below folder that the image's loaders skipped: an extraction
@@ -64,9 +78,7 @@ void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *
     const int code = entry->ExtractToDisk(target, 1, nullptr, 0);
     if (code != 0) {
       SetConsoleColour(kColourBrightRed);
-      std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
-      std::fputs("\r\n", stdout);
-      PrintErrorDetails(entry->Image->LastErrorText);
+      PrintEngineError(code, entry->Image->LastErrorText);
       SetConsoleColour(kColourNormal);
       ConsoleError = code;
       continue;

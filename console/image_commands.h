@@ -17,6 +17,10 @@ void AddDiskFiles(const char *path, OrvekISONodeTree *folder);
 void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *folder);
 // Prints an engine error text below an error line, one indented line each.
 void PrintErrorDetails(const std::string &text);
+// Prints the error line of a failed engine call, "error - '...'", and the
+// engine's text below it. Where the code says no more than that the action
+// failed, the text's first line (what really went wrong) is the error line.
+void PrintEngineError(int code, const std::string &text);
 // -c: makes the folders of a path below folder, those missing only.
 void CreateFolderPath(const char *path, OrvekISONodeTree *folder);
 // -d: removes every entry of folder that matches pattern.

@@ -43,9 +43,7 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   std::fputs(kMsgPercentErase, stdout);
   if (code != 0) {
     SetConsoleColour(kColourBrightRed);
-    std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
-    std::fputs("\r\n", stdout);
-    PrintErrorDetails(run.image->LastErrorText);
+    PrintEngineError(code, run.image->LastErrorText);
     SetConsoleColour(kColourNormal);
     ConsoleError = 1;
     return false;

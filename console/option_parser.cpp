@@ -1,6 +1,7 @@
 #include "console/option_parser.h"
 
 #include <cstdio>
+#include <string>
 
 #include "console/console_state.h"
 #include "engine/image/iso_error.h"
@@ -19,7 +20,11 @@ bool RunOptions(ConsoleRun &run, int argc, char **argv) {
     }
     const ConsoleOption *option = FindOption(argument + 1);
     if (run.openFailed && !(option && option->worksWithoutImage)) {
-      std::printf(kMsgOpenError, GetEngineErrorText(uint32_t(run.openError)).GetData());
+      // The container's own reason names what is wrong with which file.
+      const std::string reason =
+          run.openErrorText.empty() ? std::string(GetEngineErrorText(uint32_t(run.openError)).GetData())
+                                    : run.openErrorText;
+      std::printf(kMsgOpenError, reason.c_str());
       ConsoleError = 1;
       return false;
     }

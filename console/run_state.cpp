@@ -8,12 +8,14 @@ void OpenRunImage(ConsoleRun &run) {
   DiscardRunImage(run);
   run.openFailed = false;
   run.openError = 0;
+  run.openErrorText.clear();
   run.image = new OrvekISOControl();
   const char *path = run.imagePath.GetData();
   if (!platform::FileExists(path)) {
     run.image->NewImage();
   } else if (const int opened = run.image->OpenImage(path, 0, nullptr, nullptr); opened != 0) {
     // A fresh object, so nothing of the failed open lingers in the empty image.
+    run.openErrorText = run.image->LastErrorText;
     delete run.image;
     run.image = new OrvekISOControl();
     run.image->NewImage();

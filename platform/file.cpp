@@ -22,7 +22,8 @@ int OpenFlags(OpenMode mode) {
   switch (mode) {
   case OpenMode::Read: return O_RDONLY;
   case OpenMode::ReadWrite: return O_RDWR;
-  case OpenMode::CreateTruncate: return O_RDWR | O_CREAT | O_TRUNC;
+  // Emptied after the open, and only when there is something to empty (see Open).
+  case OpenMode::CreateTruncate: return O_RDWR | O_CREAT;
   case OpenMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return -1;
@@ -80,16 +81,35 @@ bool File::Open(const std::string &path, OpenMode mode) {
   if (flags < 0)
     return false;
   int fd;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer (or a reader)
+  // that may never come; the file's type is looked at before anything waits.
   do
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return false;
-  // A folder opens for reading on POSIX but is never a file the engine can use.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A folder opens for reading on POSIX, and a FIFO, socket or device reads
+  // without end or not at all: only a regular file is a file the engine uses.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
-    errno = EISDIR;
+    errno = folder ? EISDIR : EINVAL;
+    return false;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return false;
+  }
+  // Emptying a file, even one that is empty already, makes ext4 write it
+  // back in full when it is closed (its guard for files replaced by
+  // truncating them); a save's fresh work file, opened again by path, would
+  // pay that flush on every save. So only a file that holds bytes is emptied.
+  if (mode == OpenMode::CreateTruncate && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return false;
   }
   fd_ = fd;

@@ -26,7 +26,8 @@ public:
   File &operator=(File &&other) noexcept;
 
   // Opens path (closing any file held before); false when it cannot be
-  // opened or is a folder.
+  // opened or is not a regular file (a folder, a FIFO, a device). Never
+  // waits for the other end of a FIFO.
   bool Open(const std::string &path, OpenMode mode);
   // Takes ownership of an open descriptor (closing any file held before).
   void Attach(int fd);

@@ -46,6 +46,11 @@ bool FloppyDrive::Open() {
   // O_NOFOLLOW keeps a link planted at the image file's place from
   // redirecting the writes; the real device is opened by its own name.
   const int follow = std::getenv("ORVEK_FLOPPY") ? O_NOFOLLOW : 0;
+  // Only a device or an image file is a drive; opening a FIFO would wait
+  // for a writer that may never come.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !(S_ISREG(named.st_mode) || S_ISBLK(named.st_mode)))
+    return false;
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | follow);
   if (fd_ < 0 && (errno == EROFS || errno == EACCES))
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | follow);

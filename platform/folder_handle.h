@@ -26,6 +26,8 @@ public:
   bool OpenChild(const FolderHandle &parent, const char *name);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The open folder's descriptor (-1 when not open), for work done relative to it.
+  int Descriptor() const { return fd_; }
 
   // What `name` is, itself (a symlink is not followed). False when nothing
   // can be read there (missing included).

@@ -110,6 +110,10 @@ std::string FormatRegistry(const RegistryKeys &keys) {
   for (const auto &[key, values] : keys) {
     out += "[" + Escape(key) + "]\n";
     for (const auto &[name, value] : values) {
+      // A line that opens with '[' reads as a key header when it also ends
+      // with ']' (a text value can): the escaped bracket reads as the name's.
+      if (!name.empty() && name.front() == '[')
+        out += '\\';
       out += Escape(name) + (value.IsNumber ? "=d:" + std::to_string(value.Number) : "=s:" + Escape(value.Text));
       out += "\n";
     }

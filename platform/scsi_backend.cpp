@@ -121,7 +121,9 @@ const char *ScsiLogPath() {
 }
 
 void AppendLogLine(const char *path, const std::string &line) {
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO without a reader in the log's place is skipped, not
+  // waited on.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0)
     return;
   std::string text = line + "\n";

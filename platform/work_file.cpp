@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +17,9 @@ namespace {
 
 constexpr char kSavingMark[] = ".saving-";
 constexpr char kCopyMark[] = ".orvek-copy-"; // mkostemp names of earlier copies
+// ".orvek-extract-PID-N": earlier extractions' files, made without the lock,
+// so only the death of the process named in them tells they are left over.
+constexpr char kExtractMark[] = ".orvek-extract-";
 // The target's name in a work file's name is cut so that the whole name
 // stays well within the 255 bytes a Linux file name may have.
 constexpr size_t kMaxNamePart = 200;
@@ -76,8 +81,18 @@ timespec RealNow() {
   return now;
 }
 
+// False for an earlier extraction's file whose process still runs.
+bool ProcessNamedIsGone(const std::string &name) {
+  if (name.rfind(kExtractMark, 0) != 0)
+    return true;
+  const long pid = std::strtol(name.c_str() + sizeof kExtractMark - 1, nullptr, 10);
+  return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // Removes folder/name when it is a stale work file (see RemoveStaleWorkFiles).
 bool RemoveIfStale(int folderFd, const std::string &name, const timespec &notAfter) {
+  if (!ProcessNamedIsGone(name))
+    return false;
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return false;
@@ -99,6 +114,24 @@ bool RemoveIfStale(int folderFd, const std::string &name, const timespec &notAft
   return ::unlinkat(folderFd, name.c_str(), 0) == 0;
 }
 
+// RemoveStaleWorkFiles for the open folder folderFd.
+int SweepFolder(int folderFd, const timespec &notAfter) {
+  const int listingFd = ::dup(folderFd);
+  DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+  if (!listing && listingFd >= 0)
+    ::close(listingFd);
+  int removed = 0;
+  if (listing) {
+    while (const dirent *entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (IsWorkFileName(name) && RemoveIfStale(folderFd, name, notAfter))
+        ++removed;
+    }
+    ::closedir(listing);
+  }
+  return removed;
+}
+
 } // namespace
 
 bool IsWorkFileName(const std::string &name) {
@@ -107,6 +140,12 @@ bool IsWorkFileName(const std::string &name) {
   const size_t copy = name.rfind(kCopyMark);
   if (copy == 0)
     return name.size() == sizeof kCopyMark - 1 + 6 && AllOf(name, sizeof kCopyMark - 1, name.size(), IsAlnum);
+  if (name.rfind(kExtractMark, 0) == 0) {
+    const size_t first = sizeof kExtractMark - 1;
+    const size_t dash = name.find('-', first);
+    return dash != std::string::npos && dash - first <= 9 && AllOf(name, first, dash, IsDigit) &&
+           AllOf(name, dash + 1, name.size(), IsDigit);
+  }
   // ".NAME.saving-HEX-DECIMAL", NAME not empty.
   const size_t mark = name.rfind(kSavingMark);
   if (mark == std::string::npos || mark < 2)
@@ -121,31 +160,24 @@ int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter) {
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0)
     return 0;
-  const int listingFd = ::dup(folderFd);
-  DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-  if (!listing && listingFd >= 0)
-    ::close(listingFd);
-  int removed = 0;
-  if (listing) {
-    while (const dirent *entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (IsWorkFileName(name) && RemoveIfStale(folderFd, name, notAfter))
-        ++removed;
-    }
-    ::closedir(listing);
-  }
+  const int removed = SweepFolder(folderFd, notAfter);
   ::close(folderFd);
   return removed;
 }
+
+int RemoveStaleWorkFilesIn(int folderFd) { return SweepFolder(folderFd, RealNow()); }
 
 int RemoveStaleWorkFilesBeside(const std::string &target) { return RemoveStaleWorkFiles(FolderOf(target), RealNow()); }
 
 WorkFile::~WorkFile() { Abandon(); }
 
-bool WorkFile::Create(const std::string &target, WorkFileKind kind) {
+bool WorkFile::Create(const std::string &target, WorkFileKind kind) { return CreateIn(AT_FDCWD, target, kind); }
+
+bool WorkFile::CreateIn(int folderFd, const std::string &name, WorkFileKind kind) {
   Abandon();
-  target_ = target;
-  if (kind == WorkFileKind::UnnamedWherePossible && CreateUnnamed(FolderOf(target)))
+  folder_ = folderFd;
+  target_ = name;
+  if (kind == WorkFileKind::UnnamedWherePossible && CreateUnnamed(FolderOf(name)))
     return true;
   return CreateNamed();
 }
@@ -153,7 +185,7 @@ bool WorkFile::Create(const std::string &target, WorkFileKind kind) {
 bool WorkFile::CreateUnnamed(const std::string &folder) {
   int fd;
   do
-    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    fd = ::openat(folder_, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return false; // EOPNOTSUPP/EISDIR where the file system has no unnamed files
@@ -179,11 +211,17 @@ std::string WorkFile::NextName() const {
 bool WorkFile::CreateNamed() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = NextName();
-    if (!file_.Open(candidate, OpenMode::CreateNew)) {
+    // As OpenMode::CreateNew: nothing that is already there is followed.
+    int fd;
+    do
+      fd = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
       if (errno == EEXIST)
         continue;
       return false;
     }
+    file_.Attach(fd);
     // Locked from the start, so no other process's clean-up takes it; when a
     // clean-up got here first, it removes this file and we take another.
     if (!TryLock(file_.Descriptor())) {
@@ -200,7 +238,7 @@ bool WorkFile::LinkUnnamed() {
   const std::string self = OpenPath();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = NextName();
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       // Still locked through our descriptor, so no clean-up takes it.
       name_ = candidate;
       unnamed_ = false;
@@ -220,18 +258,18 @@ std::string WorkFile::OpenPath() const {
 
 bool WorkFile::MoveNameToTarget(bool fail_if_exists) {
   if (!fail_if_exists) {
-    if (::rename(name_.c_str(), target_.c_str()) != 0)
+    if (::renameat(folder_, name_.c_str(), folder_, target_.c_str()) != 0)
       return false;
     name_.clear();
     return true;
   }
-  if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(folder_, name_.c_str(), folder_, target_.c_str(), RENAME_NOREPLACE) == 0) {
     name_.clear();
     return true;
   }
   // File systems without RENAME_NOREPLACE: a hard link also refuses an
   // existing name; the work name then goes with Abandon.
-  return (errno == EINVAL || errno == ENOSYS) && ::link(name_.c_str(), target_.c_str()) == 0;
+  return (errno == EINVAL || errno == ENOSYS) && ::linkat(folder_, name_.c_str(), folder_, target_.c_str(), 0) == 0;
 }
 
 bool WorkFile::PutInPlace(bool fail_if_exists) {
@@ -240,7 +278,7 @@ bool WorkFile::PutInPlace(bool fail_if_exists) {
   bool placed = false;
   if (unnamed_ && fail_if_exists)
     // The link itself refuses an existing target.
-    placed = ::linkat(AT_FDCWD, OpenPath().c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    placed = ::linkat(AT_FDCWD, OpenPath().c_str(), folder_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
   else if (!unnamed_ || LinkUnnamed()) // a name of our own first, then one rename over the target
     placed = MoveNameToTarget(fail_if_exists);
   Abandon();
@@ -251,7 +289,7 @@ void WorkFile::Abandon() {
   file_.Close();
   unnamed_ = false;
   if (!name_.empty()) {
-    ::unlink(name_.c_str());
+    ::unlinkat(folder_, name_.c_str(), 0);
     name_.clear();
   }
 }

@@ -8,6 +8,7 @@
 // process holds it.
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 
 #include "platform/file.h"
@@ -29,6 +30,12 @@ public:
 
   // Makes an empty work file in target's folder. False when none can be made.
   bool Create(const std::string &target, WorkFileKind kind = WorkFileKind::UnnamedWherePossible);
+  // The same for the file `name` (one plain component) of the open folder
+  // folderFd, which must stay open until the work file is placed or
+  // abandoned: every step is taken relative to it, so the folder cannot be
+  // swapped for a link leading elsewhere meanwhile. With AT_FDCWD, name is
+  // a path, as for Create.
+  bool CreateIn(int folderFd, const std::string &name, WorkFileKind kind = WorkFileKind::UnnamedWherePossible);
   // The open work file.
   File &Handle() { return file_; }
   // A path that opens this same file, for code that opens files by path.
@@ -54,21 +61,26 @@ private:
   bool MoveNameToTarget(bool fail_if_exists);
 
   File file_;
+  int folder_ = AT_FDCWD; // or the folder target_ and name_ are names in
   bool unnamed_ = false;
   std::string target_;
   std::string name_;
 };
 
 // True when name (a file name without folder) has the shape of a named
-// work file made by WorkFile or by earlier versions' copies.
+// work file made by WorkFile or by earlier versions' copies and extractions.
 bool IsWorkFileName(const std::string &name);
 // Removes from folder the work files that a dead process left: names of our
 // shape, regular files of this user with one link, last written no later
-// than notAfter, and not held by any live process. Returns how many went.
+// than notAfter, and not held by any live process (for an earlier version's
+// extraction file, whose process took no lock: the process it names is
+// gone). Symbolic links are never followed. Returns how many went.
 int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter);
 // The same for the folder that holds target, with files last written up to
 // now: a save calls it once before it makes its own work file (never per
 // file copied, which would read a big folder once per file).
 int RemoveStaleWorkFilesBeside(const std::string &target);
+// The same for an open folder, with files last written up to now.
+int RemoveStaleWorkFilesIn(int folderFd);
 
 } // namespace platform

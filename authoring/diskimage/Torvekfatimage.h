@@ -172,7 +172,8 @@ private:
   // Image offsets of every slot of this directory, in slot order (fewer
   // when the chain ends early).
   std::vector<uint64_t> SlotOffsets();
-  int WriteDotEntries(OrvekDIOuputControl &output);
+  // The "." and ".." entries that open a subfolder's first cluster.
+  void BuildDotEntries(_PACKED_DIRENT &dot, _PACKED_DIRENT &dotdot);
   uint32_t SlotsPerCluster() const;
   // Byte offset in the image of slot i of this directory; 0 when past its chain.
   uint64_t SlotOffset(uint32_t slot);

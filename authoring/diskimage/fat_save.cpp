@@ -5,6 +5,8 @@
 // report a failure.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Torvekfatimage.h"
 #include "platform/byte_order.h"
@@ -24,6 +26,48 @@ const uint8_t *FreeSlotPattern() {
   static uint8_t pattern[32] = {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
   return pattern;
 }
+
+// A folder's slots as the save leaves them, changed in memory and written
+// once, a write per run of neighbouring slots (a cluster, or the whole
+// root of FAT12/16), instead of a write per 32-byte slot. Slots the save
+// leaves alone are not written.
+class SlotBuffer {
+public:
+  explicit SlotBuffer(std::vector<uint64_t> offsets)
+      : offsets_(std::move(offsets)), bytes_(offsets_.size() * 32), changed_(offsets_.size(), false) {}
+
+  void Put(size_t slot, const uint8_t *entry) {
+    std::memcpy(&bytes_[slot * 32], entry, 32);
+    changed_[slot] = true;
+  }
+  // The slot at offset, or -1 when the folder has none there.
+  int64_t SlotAt(uint64_t offset) const {
+    for (size_t i = 0; i < offsets_.size(); ++i)
+      if (offsets_[i] == offset)
+        return int64_t(i);
+    return -1;
+  }
+  void Flush(OrvekDIOuputControl &output) const {
+    for (size_t i = 0; i < offsets_.size();) {
+      if (!changed_[i]) {
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < offsets_.size() && changed_[end] && offsets_[end] == offsets_[end - 1] + 32)
+        ++end;
+      output.WriteAt(&bytes_[i * 32], offsets_[i], uint32_t((end - i) * 32));
+      i = end;
+    }
+  }
+  size_t Count() const { return offsets_.size(); }
+  uint64_t Offset(size_t slot) const { return offsets_[slot]; }
+
+private:
+  std::vector<uint64_t> offsets_;
+  std::vector<uint8_t> bytes_;
+  std::vector<bool> changed_;
+};
 
 } // namespace
 
@@ -149,17 +193,15 @@ std::vector<uint64_t> OrvekFATTreeObject::SlotOffsets() {
   return offsets;
 }
 
-int OrvekFATTreeObject::WriteDotEntries(OrvekDIOuputControl &output) {
+void OrvekFATTreeObject::BuildDotEntries(_PACKED_DIRENT &dot, _PACKED_DIRENT &dotdot) {
   _Array<_PACKED_DIRENT> list(4);
   BuildDirEntries(list, 0);
-  _PACKED_DIRENT dot = list[list.GetCount() - 1];
+  dot = list[list.GetCount() - 1];
   std::memset(dot.Bytes, ' ', 11);
   dot.Bytes[0] = '.';
   dot.Bytes[12] = 0; // no case bits on the dot names
-  const uint64_t at = Fat()->ClusterOffset(uint32_t(FirstCluster));
-  output.WriteAt(dot.Bytes, at, 32);
 
-  _PACKED_DIRENT dotdot = {};
+  dotdot = {};
   auto *parent = static_cast<OrvekFATTreeObject *>(Parent);
   if (parent->Parent) {
     parent->BuildDirEntries(list, 0);
@@ -172,8 +214,6 @@ int OrvekFATTreeObject::WriteDotEntries(OrvekDIOuputControl &output) {
   std::memset(dotdot.Bytes, ' ', 11);
   dotdot.Bytes[0] = '.';
   dotdot.Bytes[1] = '.';
-  output.WriteAt(dotdot.Bytes, at + 32, 32);
-  return 0;
 }
 
 int OrvekFATTreeObject::WriteData(OrvekDIOuputControl *output) {
@@ -185,30 +225,41 @@ int OrvekFATTreeObject::WriteData(OrvekDIOuputControl *output) {
   for (uint32_t i = 0; i < SlotCount; ++i)
     if (SlotMap[int(i)])
       last = i;
-  const std::vector<uint64_t> offsets = SlotOffsets();
+  SlotBuffer slots(SlotOffsets());
   const bool fresh = (Flags & DI_NEW) != 0;
   const uint32_t perCluster = SlotsPerCluster();
-  for (uint32_t i = 0; i < offsets.size(); ++i) {
-    const uint64_t at = offsets[i];
+  for (uint32_t i = 0; i < slots.Count(); ++i) {
+    const uint64_t at = slots.Offset(i);
     if (i > last) {
-      output->WriteAt(kZeroEntry, at, 32);
+      slots.Put(i, kZeroEntry);
     } else if (!SlotMap[int(i)]) {
       uint8_t entry[32];
       if (!fresh && i < LoadedSlotCount && fat->ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) == 0 &&
           fat->ImageFile->Read(entry, 32) == 32) {
         entry[0] = 0xE5;
-        output->WriteAt(entry, at, 32);
+        slots.Put(i, entry);
       } else {
-        output->WriteAt(FreeSlotPattern(), at, 32);
+        slots.Put(i, FreeSlotPattern());
       }
     } else if (fresh) {
-      output->WriteAt(FreeSlotPattern(), at, 32);
+      slots.Put(i, FreeSlotPattern());
     }
     if (FirstCluster != 0 && (i + 1) % perCluster == 0)
       output->Advance(uint32_t(fat->ClusterBytes));
   }
-  if (Parent)
-    WriteDotEntries(*output);
+  if (Parent) {
+    _PACKED_DIRENT dot, dotdot;
+    BuildDotEntries(dot, dotdot);
+    const uint64_t at = fat->ClusterOffset(uint32_t(FirstCluster));
+    const _PACKED_DIRENT *entries[] = {&dot, &dotdot};
+    for (int k = 0; k < 2; ++k) {
+      const int64_t slot = slots.SlotAt(at + uint64_t(k) * 32);
+      if (slot >= 0)
+        slots.Put(size_t(slot), entries[k]->Bytes);
+      else
+        output->WriteAt(entries[k]->Bytes, at + uint64_t(k) * 32, 32);
+    }
+  }
 
   _Array<_PACKED_DIRENT> list(8);
   for (int c = 0; c < Children.GetCount(); ++c) {
@@ -218,17 +269,18 @@ int OrvekFATTreeObject::WriteData(OrvekDIOuputControl *output) {
     if (child->LastSlot == uint32_t(-1))
       continue;
     const uint32_t first = child->FirstSlot >= 0 ? uint32_t(child->FirstSlot) : child->LastSlot;
-    const uint32_t slots = child->LastSlot - first + 1;
+    const uint32_t count = child->LastSlot - first + 1;
     const uint32_t entries = uint32_t(list.GetCount());
-    for (uint32_t k = 0; k < slots && first + k < offsets.size(); ++k) {
+    for (uint32_t k = 0; k < count && first + k < slots.Count(); ++k) {
       const uint8_t *bytes = FreeSlotPattern();
-      if (slots < entries)
+      if (count < entries)
         bytes = k == 0 ? list[int(entries - 1)].Bytes : FreeSlotPattern();
       else if (k < entries)
         bytes = list[int(k)].Bytes;
-      output->WriteAt(bytes, offsets[first + k], 32);
+      slots.Put(first + k, bytes);
     }
   }
+  slots.Flush(*output);
   return 0;
 }
 

@@ -67,6 +67,23 @@ uint8_t HostForm(const _ORVEK_TRACK_STRUCTURE &row) {
 
 } // namespace
 
+size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint8_t sheet[kCueSheetBytes]) {
+  std::memset(sheet, 0, kCueSheetBytes);
+  const uint8_t zero[3] = {};
+  uint8_t *entry = PutEntry(sheet, 0x01, 0, 0, kFormAudioByDrive, zero);
+  const size_t t = std::min(lengths.size(), size_t(kMaxCueSheetTracks));
+  uint64_t first = 0;
+  for (size_t i = 0; i < t; ++i) {
+    const Msf start(uint32_t(first + kLeadInGap));
+    const uint8_t tno = uint8_t(i + 1);
+    entry = PutEntry(entry, 0x01, tno, 0, kFormAudio, i == 0 ? zero : start.bytes);
+    entry = PutEntry(entry, 0x01, tno, 1, kFormAudio, start.bytes);
+    first += lengths[i];
+  }
+  entry = PutEntry(entry, 0x01, 0xAA, 1, kFormAudioByDrive, Msf(total + kLeadInGap).bytes);
+  return size_t(entry - sheet);
+}
+
 size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t sheet[kCueSheetBytes]) {
   std::memset(sheet, 0, kCueSheetBytes);
   const int t = std::min(cue.Tracks.GetCount(), kMaxCueSheetTracks);

@@ -26,6 +26,12 @@ inline constexpr size_t kCueSheetBytes = 1536;
 // sectors + 150. Returns the sheet's length in bytes.
 size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t sheet[kCueSheetBytes]);
 
+// The sheet of an audio CD sent as raw audio blocks from the lead-in gap on:
+// the lead-in, index 0 and 1 of each of the first 63 tracks (lengths in
+// sectors, each with its pause), every index 0 on its index 1 but the first
+// track's at 00:00:00, and the lead-out at total + 150. Returns the length.
+size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint8_t sheet[kCueSheetBytes]);
+
 // The sheet of one session of a track-table image: its track rows (POINT
 // 1-63, in order, at least one; only the first 63 are described) and its
 // lead-out row. Times are the rows' absolute addresses. Returns the length.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/image/raw_file.h"
@@ -103,6 +104,16 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "Cannot open the data file " + DataFilePath;
     return false;
   }
+  // A track that starts where the data file has no sectors cannot be read
+  // or burnt (the recorder refuses the cue sheet it would make).
+  const uint64_t stored = StoredSectors();
+  for (const _CUE_TRACK_INFO &track : Tracks)
+    if (track.StartSector >= stored) {
+      ErrorText = "Track " + std::to_string(track.TrackNumber) + " of the CUE sheet starts past the end of its data file " +
+                  DataFilePath;
+      DropDataFile();
+      return false;
+    }
   if (!MountOpenDataFile()) {
     DropDataFile();
     return false;

@@ -6,6 +6,7 @@
 
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/work_file.h"
 
 bool IsSafeExtractName(const char *name, size_t bytes) {
   if (!name)
@@ -95,7 +96,8 @@ bool ExtractTarget::OpenSubfolder(const ExtractTarget &parent, const char *name)
   Path = parent.PathOf(name);
   // Making the folder first answers the usual case (nothing there yet) in
   // one call; only when something is there is it looked at.
-  if (!parent.Folder.MakeFolder(name)) {
+  Made = parent.Folder.MakeFolder(name);
+  if (!Made) {
     switch (parent.Inspect(name)) {
     case DestinationKind::Folder:
       break;
@@ -104,13 +106,22 @@ bool ExtractTarget::OpenSubfolder(const ExtractTarget &parent, const char *name)
         return false;
       [[fallthrough]];
     case DestinationKind::Missing:
-      if (!parent.Folder.MakeFolder(name) && parent.Inspect(name) != DestinationKind::Folder)
+      Made = parent.Folder.MakeFolder(name);
+      if (!Made && parent.Inspect(name) != DestinationKind::Folder)
         return false;
       break;
     default:
       return false;
     }
   }
+  swept_ = Made; // a new folder holds nothing left over
   // Opened without following a symlink, so one planted since is refused.
   return Folder.OpenChild(parent.Folder, name);
+}
+
+void ExtractTarget::SweepLeftovers() const {
+  if (swept_ || !Folder.IsOpen())
+    return;
+  swept_ = true;
+  platform::RemoveStaleWorkFilesIn(Folder.Descriptor());
 }

@@ -34,6 +34,7 @@ bool PrepareFolderDestination(const std::string &path);
 struct ExtractTarget {
   platform::FolderHandle Folder; // not open when the path could not be opened
   std::string Path;
+  bool Made = false;             // OpenSubfolder made the folder (nothing was there)
   // Opens the folder at path (the target a caller gives).
   explicit ExtractTarget(const char *path);
   ExtractTarget() = default;
@@ -42,4 +43,11 @@ struct ExtractTarget {
   // Makes `name` inside parent a real folder (the rules of
   // PrepareFolderDestination) and opens it. False when that fails.
   bool OpenSubfolder(const ExtractTarget &parent, const char *name);
+  // Removes the work files that killed extractions or saves left in the
+  // folder (platform::RemoveStaleWorkFilesIn); the first call does it, once
+  // per target, and not at all for a folder this extraction made.
+  void SweepLeftovers() const;
+
+private:
+  mutable bool swept_ = false;
 };

@@ -1,11 +1,16 @@
 // Extracting a file to disk. The destination is always target/Name with a
-// name checked to be one plain component; a symlink there is replaced, never
-// written through; the file the data is read from is never the one written.
+// name checked to be one plain component; the bytes go to a work file that
+// is put at the destination only at the end, so nothing standing there (a
+// symlink included) is ever written through, and a killed extraction leaves
+// neither a half file nor a stray one; the file the data is read from is
+// never the one written.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,30 +21,41 @@
 #include "engine/image/iso_error.h"
 #include "engine/image/iso_container.h"
 #include "engine/image/iso_file_time.h"
+#include "engine/image/rock_ridge_posix.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/sector_geometry.h"
+#include "platform/work_file.h"
 
 namespace {
 
 constexpr uint32_t kChunkSectors = 64;
-// Names tried for the working file before the extraction gives up.
-constexpr int kWorkingNameAttempts = 64;
+// Names tried for a link made beside its destination before giving up.
+constexpr int kLinkNameAttempts = 64;
 
-// A new, empty file in the target folder that nothing else had: each name
-// is created with O_EXCL|O_NOFOLLOW, so whatever appears in the folder
-// meanwhile (a symlink planted after the destination was checked, say) is
-// never followed or emptied. Empty when no name could be had.
-std::string CreateWorkingFile(const ExtractTarget &target, platform::File &file) {
-  static std::atomic<uint64_t> counter{0};
-  const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int attempt = 0; attempt < kWorkingNameAttempts; ++attempt) {
-    const uint64_t n = (seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull)) & 0xFFFFFFFFFFFFull;
-    const std::string name = ".orvek-extract-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-    if (target.Folder.CreateNewFile(name.c_str(), file))
-      return name;
+// Makes the symbolic link `name` in target's folder with the given text.
+// Nothing standing there is followed: a missing destination is made in one
+// call that fails when anything appeared meanwhile; an existing one is
+// replaced by a rename of a link made under a fresh name beside it.
+bool PlaceSymbolicLink(const ExtractTarget &target, const char *name, const std::string &text, bool replace) {
+  const int folder = target.Folder.Descriptor();
+  if (!replace)
+    return ::symlinkat(text.c_str(), folder, name) == 0;
+  static std::atomic<uint32_t> counter{0};
+  for (int attempt = 0; attempt < kLinkNameAttempts; ++attempt) {
+    char fresh[64];
+    std::snprintf(fresh, sizeof fresh, ".orvek-link-%ld-%u", long(::getpid()), counter.fetch_add(1));
+    if (::symlinkat(text.c_str(), folder, fresh) != 0) {
+      if (errno == EEXIST)
+        continue;
+      return false;
+    }
+    if (::renameat(folder, fresh, folder, name) == 0)
+      return true;
+    ::unlinkat(folder, fresh, 0);
+    return false;
   }
-  return {};
+  return false;
 }
 
 // Where a file's bytes lie unchanged in the image file, for the kernel to
@@ -66,30 +82,33 @@ ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
 } // namespace
 
 // The output file of one extraction, reporting the bytes written so far
-// after each piece. Where nothing stood at the destination the file is
-// created there directly (O_EXCL, so nothing that appeared meanwhile is
-// followed). Where something is replaced, the bytes go to a working file
-// that only Place renames over the destination: a rename replaces whatever
-// stands there (a symlink included) instead of writing through it. A partly
+// after each piece. The bytes go to a work file in the destination's folder
+// (one without a name where the file system allows it) that only Place puts
+// at the destination: over what stands there when replacing (a rename
+// replaces a symlink instead of writing through it), else only where
+// nothing does, so whatever appeared meanwhile is left alone. A partly
 // written file still reaches the destination, as an interrupted extraction
-// always left it.
+// always left it; a killed process leaves nothing.
 class ExtractOutput {
 public:
-  // `created` is the destination itself, already made new; when it is not
-  // open, a working file is made beside the destination.
-  ExtractOutput(const ExtractTarget &target, const char *name, platform::File created,
+  // mode: the permission bits to give the file, or kKeepMode for the
+  // system's default.
+  static constexpr uint32_t kKeepMode = ~0u;
+  ExtractOutput(const ExtractTarget &target, const char *name, bool replace, uint32_t mode,
                 ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
-      : target_(target), name_(name), file_(std::move(created)), progress_(progress), user_(user), node_(node) {
-    if (!file_.IsOpen())
-      working_ = CreateWorkingFile(target, file_);
+      : replace_(replace), mode_(mode), progress_(progress), user_(user), node_(node) {
+    // Killed runs may have left named work files here: where the file
+    // system keeps no unnamed ones, and earlier versions always.
+    target.SweepLeftovers();
+    work_.CreateIn(target.Folder.Descriptor(), name);
   }
   ~ExtractOutput() { Finish(); }
   ExtractOutput(const ExtractOutput &) = delete;
   ExtractOutput &operator=(const ExtractOutput &) = delete;
-  bool IsOpen() const { return file_.IsOpen(); }
+  bool IsOpen() { return work_.Handle().IsOpen(); }
   // Appends a piece: 0, or ISO_ERR_FAILED for a short write.
   int Put(const void *bytes, size_t count) {
-    if (file_.WriteAt(int64_t(done_), bytes, count) != count)
+    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count)
       return ISO_ERR_FAILED;
     Advance(count);
     return 0;
@@ -101,14 +120,14 @@ public:
   // arrive is cut off again, so the caller can read and Put the piece the
   // usual way.
   bool PutCopyOf(int descriptor, int64_t offset, size_t count) {
-    const uint64_t copied =
-        platform::CopyRangeInKernel(descriptor, offset, file_.Descriptor(), int64_t(done_), count);
+    platform::File &file = work_.Handle();
+    const uint64_t copied = platform::CopyRangeInKernel(descriptor, offset, file.Descriptor(), int64_t(done_), count);
     if (copied == count) {
       Advance(count);
       return true;
     }
     if (copied != 0)
-      file_.Truncate(int64_t(done_));
+      file.Truncate(int64_t(done_));
     return false;
   }
   uint64_t Done() const { return done_; }
@@ -116,19 +135,17 @@ public:
   uintptr_t User() const { return user_; }
   // Sets the times of the file written (never of what it replaces).
   void SetTimes(const platform::FileTime &time) {
-    if (file_.IsOpen())
-      platform::SetOpenFileTimes(file_.Descriptor(), &time, &time);
+    if (work_.Handle().IsOpen())
+      platform::SetOpenFileTimes(work_.Handle().Descriptor(), &time, &time);
   }
-  // Takes back an output before anything was written: a file created at the
-  // destination goes again, so the destination is as it was found.
+  // Takes back an output before anything was written: the destination
+  // stays as it was found.
   void Discard() {
-    file_.Close();
-    target_.Folder.Remove(working_.empty() ? name_ : working_.c_str());
-    working_.clear();
+    work_.Abandon();
     discarded_ = true;
   }
-  // Finishes the extraction whose result so far is `result`: a failed
-  // rename fails an extraction that went well.
+  // Finishes the extraction whose result so far is `result`: a file that
+  // cannot be put in place fails an extraction that went well.
   int Place(int result) { return Finish() || result != 0 ? result : ISO_ERR_FAILED; }
 
 private:
@@ -137,28 +154,28 @@ private:
     if (progress_)
       progress_(user_, node_, done_);
   }
-  // Closes the file and renames a working file over the destination. False
-  // when the rename fails; the working file is then removed.
+  // Puts the work file at the destination. False when that fails; the work
+  // file is then gone.
   bool Finish() {
-    file_.Close();
-    if (working_.empty())
-      return !discarded_;
-    const bool moved = target_.Folder.Rename(working_.c_str(), name_);
-    if (!moved)
-      target_.Folder.Remove(working_.c_str());
-    working_.clear();
-    return moved;
+    if (discarded_ || finished_)
+      return false;
+    finished_ = true;
+    if (!work_.Handle().IsOpen())
+      return false;
+    if (mode_ != kKeepMode)
+      ::fchmod(work_.Handle().Descriptor(), mode_t(mode_));
+    return work_.PutInPlace(!replace_);
   }
 
-  const ExtractTarget &target_;
-  const char *name_;
-  platform::File file_;
-  std::string working_;
+  bool replace_;
+  uint32_t mode_;
+  platform::WorkFile work_;
   ExtractProgressCallback progress_;
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
   bool discarded_ = false;
+  bool finished_ = false;
 };
 
 void OrvekISONodeFile::SetExtractedTimes(ExtractOutput &out) const {
@@ -187,41 +204,53 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     progress(user, this, 0);
 
   const bool fromDisk = (State & NODE_STATE_NEW) && !(State & NODE_STATE_PROVIDER);
-  // The usual case, data of the image with nothing at the destination, is
-  // settled by creating the file there: one call both checks and makes it.
-  // A provider is outside code that may touch the folder while it serves
-  // (plant a symlink at the destination, say), so its bytes always go to a
-  // working file that is renamed over whatever stands there at the end.
   const bool fromImage = !fromDisk && !(State & NODE_STATE_PROVIDER);
-  platform::File created;
-  if (!fromImage || !target.Folder.CreateNewFile(name, created)) {
-    const DestinationKind existing = target.Inspect(name);
-    if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
+  const DestinationKind existing = target.Inspect(name);
+  if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
+    return ISO_ERR_FAILED;
+  if (existing != DestinationKind::Missing && !overwrite)
+    return 0; // the file there is kept and counts as done
+  const std::string path = target.PathOf(name);
+  if (fromDisk) {
+    if (progress)
+      progress(user, this, Size);
+    // The node's own source file (by identity, so a hard link or another
+    // spelling of the path counts too) is left as it is.
+    if (existing == DestinationKind::File && target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
+      return 0;
+    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : ISO_ERR_FAILED;
+  }
+  // Data read from the image must never replace the image itself.
+  if (existing == DestinationKind::File && fromImage &&
+      target.Folder.IdentityOf(name) == platform::IdentityOf(Image->ImagePath.GetData())) {
+    Image->LastErrorText = "Refused to extract '" + path + "' over the image it is read from";
+    return ISO_ERR_FAILED;
+  }
+  // What Rock Ridge recorded: a symbolic link is made as one, and the
+  // permission bits are given back without set-user-ID, set-group-ID and
+  // sticky bits, which an image has no business handing out.
+  uint32_t mode = ExtractOutput::kKeepMode;
+  if (fromImage) {
+    const RockRidgePosix posix = ReadRockRidgePosix(*this);
+    if (posix.Link == LinkRead::Damaged) {
+      Image->LastErrorText = "Refused to extract the symbolic link '" + path + "': its target is damaged";
       return ISO_ERR_FAILED;
-    if (existing != DestinationKind::Missing && !overwrite)
-      return 0; // the file there is kept and counts as done
-    const std::string path = target.PathOf(name);
-    if (fromDisk) {
+    }
+    if (posix.Link == LinkRead::Found) {
       if (progress)
         progress(user, this, Size);
-      // The node's own source file (by identity, so a hard link or another
-      // spelling of the path counts too) is left as it is.
-      if (existing == DestinationKind::File && target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
-        return 0;
-      return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : ISO_ERR_FAILED;
+      return PlaceSymbolicLink(target, name, posix.LinkTarget, existing != DestinationKind::Missing) ? 0
+                                                                                                 : ISO_ERR_FAILED;
     }
-    // Data read from the image must never truncate the image itself.
-    if (existing == DestinationKind::File && !(State & NODE_STATE_PROVIDER) &&
-        target.Folder.IdentityOf(name) == platform::IdentityOf(Image->ImagePath.GetData())) {
-      Image->LastErrorText = "Refused to extract '" + path + "' over the image it is read from";
-      return ISO_ERR_FAILED;
-    }
-    // A symlink goes before anything is written, so the new file replaces
-    // the link and is never written through it.
-    if (existing == DestinationKind::Symlink && !target.Folder.Remove(name))
-      return ISO_ERR_FAILED;
+    if (posix.HasMode)
+      mode = posix.Mode & 0777;
   }
-  ExtractOutput out(target, name, std::move(created), progress, user, this);
+  // What stood at the destination is replaced at the end; so is anything a
+  // provider (outside code that may touch the folder while it serves) put
+  // there. Where nothing stood, the file is placed only if nothing appeared
+  // meanwhile.
+  const bool replace = existing != DestinationKind::Missing || !fromImage;
+  ExtractOutput out(target, name, replace, mode, progress, user, this);
   if (!out.IsOpen())
     return ISO_ERR_FAILED;
   if (State & NODE_STATE_PROVIDER)

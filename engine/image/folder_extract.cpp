@@ -1,11 +1,13 @@
 // Extracting a folder with everything below it.
 #include <string>
+#include <sys/stat.h>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/extract_safety.h"
 #include "engine/image/image_node.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/rock_ridge_posix.h"
 
 int OrvekISONodeTree::ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress,
                                     uintptr_t user) {
@@ -56,5 +58,14 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     problems += problems.empty() ? text : "\n" + text;
   }
   Image->LastErrorText = problems;
+  // The permission bits Rock Ridge recorded go on a folder this extraction
+  // made once its contents are in (a folder without write permission could
+  // not take them), without set-group-ID and sticky bits; a folder that
+  // was there already keeps its own.
+  if (made.Made && made.Folder.IsOpen()) {
+    const RockRidgePosix posix = ReadRockRidgePosix(*this);
+    if (posix.HasMode)
+      ::fchmod(made.Folder.Descriptor(), mode_t(posix.Mode & 0777));
+  }
   return result;
 }

@@ -156,6 +156,9 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const uint64_t first = uint64_t(StartSector) + ExtendedAttributeSectors();
   if (SectorCount == 0 || first + SectorCount > 0xFFFFFFFFu)
     return ISO_ERR_BAD_DIRECTORY;
+  const uint64_t imageSectors = Image->ImageSectorCount();
+  if (imageSectors != 0 && first + SectorCount > imageSectors)
+    return ISO_ERR_PAST_IMAGE_END;
   _bufferPtr<char> buffer(0);
   const int read = Image->ReadSectorsToBuffer(uint32_t(first), SectorCount, buffer);
   if (read != 0)

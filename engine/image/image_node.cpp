@@ -81,16 +81,16 @@ OrvekISONodeTree *OrvekISONodeObject::GetParent() const {
   return nullptr;
 }
 
-std::string NormalizedNodeName(const char *name) {
+std::string NormalizedNodeName(const char *name, size_t limit) {
   std::string text = name ? name : "";
-  text.resize(platform::Utf8PrefixLength(text, OrvekISONodeObject::kMaxNameBytes));
+  text.resize(platform::Utf8PrefixLength(text, limit));
   const std::string::size_type version = text.find(';');
   if (version != std::string::npos)
     text.resize(version);
   return text;
 }
 
-void OrvekISONodeObject::SetName(const char *name) { Name = MakeText(NormalizedNodeName(name)); }
+void OrvekISONodeObject::SetName(const char *name, size_t limit) { Name = MakeText(NormalizedNodeName(name, limit)); }
 
 void OrvekISONodeObject::UpdateTypeName() {
   if (IsFolder())
@@ -122,7 +122,7 @@ int OrvekISONodeObject::ReserveImageSectors(uint32_t start, uint32_t count) {
   // past it. A directory there fails when it is read.
   const uint64_t imageSectors = Image->ImageSectorCount();
   if (!IsFolder() && imageSectors != 0 && uint64_t(start) + count > imageSectors)
-    return ISO_ERR_BAD_FILE_ENTRY;
+    return ISO_ERR_PAST_IMAGE_END;
   if (Image->Allocator.AllocateAt(&Extent, start, count, false) != 0 || !Extent) {
     Extent = nullptr;
     return ISO_ERR_FAILED;
@@ -183,6 +183,10 @@ int OrvekISONodeObject::LoadFromDisk(const char *path) {
   const int64_t bytes = info.size;
   if (bytes >= kMaxFileBytes)
     return ISO_ERR_FILE_TOO_LARGE;
+  // The opened image's own file, under any name or link: a save in place
+  // would read it while rewriting it and store a mix of old and new.
+  if (!folder && !Image->IsNewImage() && platform::IdentityOf(path) == platform::IdentityOf(Image->ImagePath.GetData()))
+    return ISO_ERR_ADDING_OWN_IMAGE;
 
   State = NODE_STATE_NEW;
   // The last component names the node; separators at the end do not count.
@@ -190,7 +194,7 @@ int OrvekISONodeObject::LoadFromDisk(const char *path) {
   while (text.size() > 1 && text.back() == '/')
     text.pop_back();
   const std::string::size_type slash = text.find_last_of('/');
-  SetName(slash == std::string::npos ? text.c_str() : text.c_str() + slash + 1);
+  SetName(slash == std::string::npos ? text.c_str() : text.c_str() + slash + 1, kMaxDiskNameBytes);
   SourcePath = MakeText(path);
   Attributes = 0;
   if (folder) {

@@ -89,8 +89,11 @@ public:
   // the flags live on in Date and Attributes, the identifier as Name and the
   // system-use area as SystemUse, and an opened tree holds one copy per entry.
   static constexpr int kIsoRecordBytes = 14;
-  // Names are cut to this many bytes.
+  // Names given or changed by a rename are cut to this many bytes.
   static constexpr int kMaxNameBytes = 200;
+  // Names of disk files and folders are kept whole up to this many bytes,
+  // the most a Linux file name holds (and no more than images carry).
+  static constexpr int kMaxDiskNameBytes = 255;
 
   explicit OrvekISONodeObject(OrvekISOControl *image);
   OrvekISONodeObject(const OrvekISONodeObject &) = delete;
@@ -154,8 +157,8 @@ public:
   // The folder holding this node; null for the root.
   OrvekISONodeTree *GetParent() const;
   bool IsFolder() const { return Kind == NODE_KIND_FOLDER; }
-  // Sets Name, cut to 200 bytes (on a character boundary) and at the first ';'.
-  void SetName(const char *name);
+  // Sets Name, cut to limit bytes (on a character boundary) and at the first ';'.
+  void SetName(const char *name, size_t limit = kMaxNameBytes);
 
   // Members are grouped by size, largest first, so that a node (of which an
   // opened image holds one per file) carries no padding between them.
@@ -214,9 +217,13 @@ protected:
 _bufferPtr<char> MakeText(const char *text);
 inline _bufferPtr<char> MakeText(const std::string &text) { return MakeText(text.c_str()); }
 
-// A name as a node carries it: cut to 200 bytes on a character boundary
+// A name as a node carries it: cut to limit bytes on a character boundary
 // and at the first ';'.
-std::string NormalizedNodeName(const char *name);
+std::string NormalizedNodeName(const char *name, size_t limit = OrvekISONodeObject::kMaxNameBytes);
+// The name a disk file or folder of that name gets when it is added.
+inline std::string DiskNodeName(const char *name) {
+  return NormalizedNodeName(name, OrvekISONodeObject::kMaxDiskNameBytes);
+}
 
 // "\" for the root, otherwise "\a\b" from the top down, with the long names
 // or, with isoNames, the names at the image's ISO level.

@@ -33,6 +33,7 @@ enum ISO_ERROR : int {
   ISO_ERR_NO_PARENT_CONTEXT = 23,
   ISO_ERR_DISK_FULL = 24,
   ISO_ERR_EXTENT_BUSY = 25,
+  ISO_ERR_NO_READER = 26, // no reader takes a burn's image file; it has no text of its own
   ISO_ERR_BAD_DISK_FORMAT = 27,
   ISO_ERR_NO_DISC = 29,
   ISO_ERR_WRITE_IMAGE = 31,
@@ -51,6 +52,8 @@ enum ISO_ERROR : int {
   ISO_ERR_DVD_MULTISESSION = 45,
   ISO_ERR_DVD_MISSING = 46,
   ISO_ERR_CANNOT_SAVE_DAMAGED = 47, // entries of the opened image could not be read: a save would drop them
+  ISO_ERR_ADDING_OWN_IMAGE = 48,    // the file to add is the opened image's own file
+  ISO_ERR_PAST_IMAGE_END = 49,      // an entry's sectors lie past the end of the image
   ISO_ERR_UDF_TAG_CRC = 201,
   ISO_ERR_UDF_UNEXPECTED_TAG = 211,
   ISO_ERR_UDF_WRONG_TAG = 212,

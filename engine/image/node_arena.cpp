@@ -1,6 +1,10 @@
 #include "engine/image/node_arena.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -27,15 +31,44 @@ void *NodeArena::Take(size_t bytes) {
   return TakeHeld(bytes);
 }
 
+NodeArena::Block NodeArena::NewBlock(size_t bytes) {
+  if (bytes < kHugePageBytes)
+    return {::operator new(bytes), bytes, false};
+  bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  // Map one huge page more than asked and give back the ends, so the block
+  // starts on a huge-page boundary and every page of it can be a huge one.
+  const size_t span = bytes + kHugePageBytes;
+  void *mapping = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED)
+    throw std::bad_alloc();
+  const uintptr_t base = reinterpret_cast<uintptr_t>(mapping);
+  const uintptr_t start = (base + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
+  if (start > base)
+    ::munmap(mapping, start - base);
+  if (base + span > start + bytes)
+    ::munmap(reinterpret_cast<void *>(start + bytes), base + span - (start + bytes));
+  void *at = reinterpret_cast<void *>(start);
+  // Only advice: without transparent huge pages the block works the same.
+  ::madvise(at, bytes, MADV_HUGEPAGE);
+  return {at, bytes, true};
+}
+
+void NodeArena::FreeBlock(const Block &block) {
+  if (block.mapped)
+    ::munmap(block.at, block.bytes);
+  else
+    ::operator delete(block.at);
+}
+
 void *NodeArena::TakeHeld(size_t bytes) {
   const size_t need = RoundUp8(bytes == 0 ? 1 : bytes);
   if (need + kGapBytes > left_) {
-    const size_t size = need + kGapBytes > kBlockBytes ? need + kGapBytes : kBlockBytes;
-    void *block = ::operator new(size);
+    const size_t grown = std::clamp(held_, kFirstBlockBytes, kLargestBlockBytes);
+    const Block block = NewBlock(std::max(need + kGapBytes, grown));
     blocks_.push_back(block);
-    held_ += size;
-    next_ = static_cast<char *>(block);
-    left_ = size;
+    held_ += block.bytes;
+    next_ = static_cast<char *>(block.at);
+    left_ = block.bytes;
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(next_, left_);
 #endif
@@ -52,8 +85,14 @@ void *NodeArena::TakeHeld(size_t bytes) {
 void NodeArena::FreeAll() {
   std::lock_guard<std::mutex> hold(lock_);
   lastShared_ = SharedEmptyBuffer<unsigned char>();
-  for (void *block : blocks_)
-    ::operator delete(block);
+  for (const Block &block : blocks_) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mapped memory may come back at the same place for someone else.
+    if (block.mapped)
+      ASAN_UNPOISON_MEMORY_REGION(block.at, block.bytes);
+#endif
+    FreeBlock(block);
+  }
   blocks_.clear();
   held_ = 0;
   next_ = nullptr;

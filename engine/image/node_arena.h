@@ -44,14 +44,30 @@ public:
   _bufferPtr<unsigned char> SharedBytes(const void *bytes, int n);
 
 private:
-  // Blocks are this large, or as large as one piece that does not fit.
-  static constexpr size_t kBlockBytes = size_t(1) << 18;
+  // The first block's size. Each next block is as large as all before it
+  // together, up to the largest size, so a large image takes few blocks;
+  // blocks from the huge-page size on are mapped on huge-page boundaries
+  // and asked to be backed by huge pages, so that filling them costs a page
+  // fault per 2 MiB instead of one per 4 KiB. A piece that fits in no
+  // block of the next size gets a block of its own.
+  static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
+  static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
+  static constexpr size_t kHugePageBytes = size_t(1) << 21;
+
+  struct Block {
+    void *at;
+    size_t bytes;
+    bool mapped; // from a huge-page mapping, else from the heap
+  };
 
   // Take with lock_ held.
   void *TakeHeld(size_t bytes);
+  // A new block of at least bytes; null when there is no memory.
+  static Block NewBlock(size_t bytes);
+  static void FreeBlock(const Block &block);
 
   mutable std::mutex lock_; // the loaders of one image may run on any thread
-  std::vector<void *> blocks_;
+  std::vector<Block> blocks_;
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;

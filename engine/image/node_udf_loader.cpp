@@ -52,15 +52,20 @@ struct LongAd {
 
 LongAd ReadLongAd(const uint8_t *ad) { return {get_le32(ad), get_le32(ad + 4), get_le16(ad + 8)}; }
 
-// Reservations made while loading, undone when the load fails.
+// Reservations made while loading, undone when the load fails. Sectors
+// past the image's end are not there to be kept: a descriptor that claims
+// them is refused, so that a save never reserves (and writes) up to them.
 class Reservations {
 public:
-  explicit Reservations(OrvekISOMemMgr &allocator) : allocator_(allocator) {}
+  Reservations(OrvekISOMemMgr &allocator, uint64_t imageSectors)
+      : allocator_(allocator), imageSectors_(imageSectors) {}
   ~Reservations() {
     for (_SECTOR_EXTENT *extent : held_)
       allocator_.Release(extent);
   }
   int Reserve(uint32_t sector, uint64_t bytes, _SECTOR_EXTENT **out) {
+    if (imageSectors_ != 0 && uint64_t(sector) + (bytes + kSectorBytes - 1) / kSectorBytes > imageSectors_)
+      return ISO_ERR_PAST_IMAGE_END;
     _SECTOR_EXTENT *extent = nullptr;
     const int reserved = allocator_.AllocateAtBytes(&extent, sector, bytes);
     if (reserved != 0 || !extent)
@@ -75,6 +80,7 @@ public:
 
 private:
   OrvekISOMemMgr &allocator_;
+  uint64_t imageSectors_;
   std::vector<_SECTOR_EXTENT *> held_;
 };
 
@@ -237,7 +243,7 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
     return ISO_ERR_UDF_BAD_ADDRESS;
 
   // 2. The file entry's own sectors.
-  Reservations reservations(Image->Allocator);
+  Reservations reservations(Image->Allocator, Image->ImageSectorCount());
   uint32_t entrySector = 0;
   int result = udf.MapUdfBlock(entrySector, icb.Block, icb.Partition);
   if (result != 0)

@@ -164,7 +164,8 @@ public:
   std::unordered_map<const OrvekISONodeObject *, _DIRECTORY_PLACES> DirectoryPlaces;
   PlacedSectors ContinuationReserve;   // continuation blocks set aside with the directories
   uint32_t ContinuationReserveUsed = 0;
-  UniqueIsoIdentifiers IsoNames;       // the ISO 9660 identifiers of this run's records
+  UniqueIdentifiers IsoNames{IsoIdentifierRules()};       // the ISO 9660 identifiers of this run's records
+  UniqueIdentifiers JolietNames{JolietIdentifierRules()}; // and the Joliet ones
   uint64_t UdfUniqueId = 16;
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;

@@ -212,7 +212,7 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
     }
   }
   if (jolietSlot)
-    FillDirectoryRecord(jolietSlot, fields, MakeJolietIdentifier(node));
+    FillDirectoryRecord(jolietSlot, fields, MakeJolietIdentifier(target.Run, node));
   return 0;
 }
 

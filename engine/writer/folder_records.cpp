@@ -149,7 +149,7 @@ void PlanFolderNames(OrvekISONodeTree *folder, OutputRunState &run, FolderPlan &
     plan.jolietIdentifier.assign(1, char(kDotIdentifier));
   } else {
     plan.isoIdentifier = MakeIsoIdentifier(run, folder, false, IsoIdentifierRoom(plan.ownXa, plan.rockRidge));
-    plan.jolietIdentifier = MakeJolietIdentifier(folder);
+    plan.jolietIdentifier = MakeJolietIdentifier(run, folder);
   }
 }
 

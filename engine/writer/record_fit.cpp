@@ -6,6 +6,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "engine/image/image_node.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ uint32_t IsoIdentifierRoom(bool xaField, bool rockRidge) {
 std::string MakeIsoIdentifier(const OrvekISONodeObject *node, bool versioned, uint32_t room) {
   const _bufferPtr<char> levelName = GetIsoLevelName(node);
   const _bufferPtr<char> cased = ConvertNameCase(node, levelName.GetData());
-  std::string name = cased.GetData() ? cased.GetData() : "";
-  std::replace(name.begin(), name.end(), ';', '_');
+  const std::string name = MapIsoCharacters(cased.GetData() ? cased.GetData() : "");
   const char *suffix = versioned ? ";1" : "";
   const size_t suffixBytes = std::strlen(suffix);
   const size_t limit = std::min<size_t>(IsoLevelLimit(node->Image->IsoLevel) + suffixBytes, room);
@@ -63,12 +63,47 @@ std::string MakeIsoIdentifier(OutputRunState &run, const OrvekISONodeObject *nod
   return run.IsoNames.Of(node) + (versioned ? ";1" : "");
 }
 
-std::string MakeJolietIdentifier(const OrvekISONodeObject *node) {
-  const _bufferPtr<char16_t> wide = ConvertAnsiToUcs2Be(node->Name.GetData());
-  const auto *bytes = reinterpret_cast<const uint8_t *>(wide.GetData());
-  size_t length = 0;
-  while (length + 1 < size_t(wide.GetSize()) * 2 && (bytes[length] | bytes[length + 1]) != 0)
-    length += 2;
-  const size_t keep = CutUcs2Be(bytes, length, kJolietIdentifierBytes);
-  return std::string(reinterpret_cast<const char *>(bytes), keep);
+std::string MapIsoCharacters(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t c = uint8_t(text[at]);
+    if (c < 0x80) {
+      const bool refused = c < 0x20 || c == 0x7F || std::strchr(";/\\*?:\"<>|", char(c)) != nullptr;
+      out += refused ? '_' : char(c);
+      ++at;
+      continue;
+    }
+    // One '_' for the whole sequence: its lead byte and the continuation
+    // bytes behind it (a stray continuation byte is a sequence of its own).
+    out += '_';
+    ++at;
+    if ((c & 0xC0) == 0xC0)
+      while (at < text.size() && (uint8_t(text[at]) & 0xC0) == 0x80)
+        ++at;
+  }
+  return out;
+}
+
+std::string JolietName(const OrvekISONodeObject *node) {
+  const std::u16string wide = platform::Utf8ToUcs2(node->Name.GetData() ? node->Name.GetData() : "");
+  return platform::Ucs2ToUtf8(wide.substr(0, kJolietIdentifierBytes / 2));
+}
+
+namespace {
+
+std::string Ucs2BeBytes(const std::string &text) {
+  const std::u16string wide = platform::Utf8ToUcs2(text);
+  std::string bytes(wide.size() * 2, '\0');
+  platform::Ucs2ToBigEndian(wide, reinterpret_cast<uint8_t *>(bytes.data()));
+  bytes.resize(CutUcs2Be(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), kJolietIdentifierBytes));
+  return bytes;
+}
+
+} // namespace
+
+std::string MakeJolietIdentifier(const OrvekISONodeObject *node) { return Ucs2BeBytes(JolietName(node)); }
+
+std::string MakeJolietIdentifier(OutputRunState &run, const OrvekISONodeObject *node) {
+  return Ucs2BeBytes(run.JolietNames.Of(node));
 }

@@ -42,14 +42,27 @@ uint32_t IsoIdentifierRoom(bool xaField, bool rockRidge);
 // The identifier of a node's ISO 9660 record: its name at the image's ISO
 // level, ";1" behind it when versioned, in the image's name case, cut to the
 // level's limit and to room bytes. The version suffix survives every cut.
-// ';', the version separator, becomes '_'.
+// Every character that primary identifiers cannot carry becomes '_' (see
+// MapIsoCharacters).
 std::string MakeIsoIdentifier(const OrvekISONodeObject *node, bool versioned, uint32_t room);
 // The same, kept apart from its siblings' identifiers within the run (see
-// UniqueIsoIdentifiers). Every record writer names nodes through this one.
+// UniqueIdentifiers). Every record writer names nodes through this one.
 std::string MakeIsoIdentifier(OutputRunState &run, const OrvekISONodeObject *node, bool versioned, uint32_t room);
 // Identifier bytes the ISO level allows (8.3, 31 or 207 characters).
 uint32_t IsoLevelLimit(int isoLevel);
 
-// The identifier of a node's Joliet record: its name in big-endian UCS-2,
-// cut to kJolietIdentifierBytes.
+// Text with every character that a primary identifier cannot carry made
+// '_': ASCII letters, digits and the punctuation that file systems take in
+// names stay; control characters, the version separator ';', the characters
+// / \ * ? : " < > | and every character outside ASCII (a whole UTF-8
+// sequence, or a byte that starts none) become one '_' each.
+std::string MapIsoCharacters(const std::string &text);
+
+// A node's Joliet name as UTF-8 text: the characters UCS-2 can hold (others
+// become '_'), cut to kJolietIdentifierBytes / 2 characters.
+std::string JolietName(const OrvekISONodeObject *node);
+// The identifier of a node's Joliet record: its Joliet name in big-endian
+// UCS-2.
 std::string MakeJolietIdentifier(const OrvekISONodeObject *node);
+// The same, kept apart from its siblings' identifiers within the run.
+std::string MakeJolietIdentifier(OutputRunState &run, const OrvekISONodeObject *node);

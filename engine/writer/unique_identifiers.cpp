@@ -12,55 +12,102 @@
 
 namespace {
 
-// How readers compare identifiers: case aside, and an extension-less name
-// the same with or without its dot.
-std::string Key(const std::string &identifier) {
+// How readers compare primary identifiers: case aside, and an
+// extension-less name the same with or without its dot.
+std::string IsoKey(const std::string &identifier) {
   std::string key = platform::AsciiUpper(identifier);
   if (key.size() > 1 && key.back() == '.')
     key.pop_back();
   return key;
 }
 
-// The identifier with "~n" in front of its extension, the name part cut on
-// a character boundary so that the whole stays within limit bytes (and an
-// 8.3 name within eight characters before its dot).
-std::string WithCounter(const std::string &identifier, uint32_t n, size_t limit, bool eightThree) {
-  const size_t dot = identifier.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot > 0;
-  const std::string stem = hasExtension ? identifier.substr(0, dot) : identifier;
-  const std::string extension = hasExtension ? identifier.substr(dot) : std::string();
-  const std::string counter = "~" + std::to_string(n);
-  size_t room = limit > extension.size() + counter.size() ? limit - extension.size() - counter.size() : 0;
-  if (eightThree)
-    room = std::min<size_t>(room, 8 > counter.size() ? 8 - counter.size() : 0);
-  return stem.substr(0, CutUtf8(stem.data(), stem.size(), room)) + counter + extension;
-}
-
 // The most bytes node's identifier may take without its version suffix:
 // what its record leaves (a CD-XA field, a continuation entry) and the ISO
 // level allow, less the suffix that a CD-XA file's identifier carries.
-size_t IdentifierLimit(const OrvekISONodeObject *node) {
+size_t IsoLimit(const OrvekISONodeObject *node) {
   const OrvekISOControl *image = node->Image;
   const bool xa = node->XaForm != 0 || image->Psp != 0;
   const uint32_t suffix = !node->IsFolder() && node->XaForm != 0 ? 2 : 0;
   return std::min<size_t>(IsoLevelLimit(image->IsoLevel), IsoIdentifierRoom(xa, image->RockRidge != 0) - suffix);
 }
 
+std::string IsoMake(const OrvekISONodeObject *node) {
+  return MakeIsoIdentifier(node, false, uint32_t(IsoLimit(node)));
+}
+
+size_t Bytes(const std::string &text) { return text.size(); }
+
+size_t CutBytes(const std::string &text, size_t units) { return CutUtf8(text.data(), text.size(), units); }
+
+bool KeepsEightThree(const OrvekISONodeObject *folder) { return folder->Image->IsoLevel <= 0; }
+
+// Joliet texts are made from UCS-2 characters, one UTF-8 sequence each.
+size_t Characters(const std::string &text) {
+  return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+size_t CutCharacters(const std::string &text, size_t units) {
+  size_t seen = 0;
+  for (size_t at = 0; at < text.size(); ++at)
+    if ((uint8_t(text[at]) & 0xC0) != 0x80 && seen++ == units)
+      return at;
+  return text.size();
+}
+
+size_t JolietLimit(const OrvekISONodeObject *) { return kJolietIdentifierBytes / 2; }
+
+// Joliet keeps the case of names; readers on case-sensitive systems show
+// "a.txt" and "A.txt" side by side, so only equal texts clash.
+std::string SameText(const std::string &identifier) { return identifier; }
+
+bool NeverEightThree(const OrvekISONodeObject *) { return false; }
+
 } // namespace
 
-const std::string &UniqueIsoIdentifiers::Of(const OrvekISONodeObject *node) {
+const UniqueIdentifiers::Rules &IsoIdentifierRules() {
+  static const UniqueIdentifiers::Rules rules{IsoMake, IsoLimit, Bytes, CutBytes, IsoKey, KeepsEightThree};
+  return rules;
+}
+
+const UniqueIdentifiers::Rules &JolietIdentifierRules() {
+  static const UniqueIdentifiers::Rules rules{JolietName, JolietLimit, Characters, CutCharacters, SameText,
+                                              NeverEightThree};
+  return rules;
+}
+
+const std::string &UniqueIdentifiers::Of(const OrvekISONodeObject *node) {
   auto found = names_.find(node);
   if (found == names_.end()) {
     if (const OrvekISONodeTree *parent = node->GetParent())
       NameFolder(parent);
     found = names_.find(node);
     if (found == names_.end()) // not among its parent's children: made alone
-      found = names_.emplace(node, MakeIsoIdentifier(node, false, uint32_t(IdentifierLimit(node)))).first;
+      found = names_.emplace(node, rules_.Make(node)).first;
   }
   return found->second;
 }
 
-void UniqueIsoIdentifiers::NameFolder(const OrvekISONodeObject *folderNode) {
+// The identifier with "~n" in front of its extension, the name part cut on
+// a character boundary so that the whole stays within limit units (and an
+// 8.3 name within eight characters before its dot). An extension too long
+// to leave room for the counter counts as part of the name.
+std::string UniqueIdentifiers::WithCounter(const std::string &identifier, uint32_t n, size_t limit,
+                                           bool eightThree) const {
+  const std::string counter = "~" + std::to_string(n);
+  const size_t dot = identifier.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > 0;
+  if (hasExtension && rules_.Units(identifier.substr(dot)) + counter.size() >= limit)
+    hasExtension = false;
+  const std::string stem = hasExtension ? identifier.substr(0, dot) : identifier;
+  const std::string extension = hasExtension ? identifier.substr(dot) : std::string();
+  const size_t used = rules_.Units(extension) + counter.size();
+  size_t room = limit > used ? limit - used : 0;
+  if (eightThree)
+    room = std::min<size_t>(room, 8 > counter.size() ? 8 - counter.size() : 0);
+  return stem.substr(0, rules_.Cut(stem, room)) + counter + extension;
+}
+
+void UniqueIdentifiers::NameFolder(const OrvekISONodeObject *folderNode) {
   const auto *folder = static_cast<const OrvekISONodeTree *>(folderNode);
   struct Child {
     const OrvekISONodeObject *node;
@@ -70,23 +117,23 @@ void UniqueIsoIdentifiers::NameFolder(const OrvekISONodeObject *folderNode) {
   children.reserve(size_t(folder->Children.GetCount()));
   std::unordered_set<std::string> taken;
   for (const OrvekISONodeObject *child : folder->Children) {
-    children.push_back(Child{child, MakeIsoIdentifier(child, false, uint32_t(IdentifierLimit(child)))});
-    taken.insert(Key(children.back().identifier));
+    children.push_back(Child{child, rules_.Make(child)});
+    taken.insert(rules_.Key(children.back().identifier));
   }
   // Who keeps a shared identifier does not depend on the children's order.
   std::stable_sort(children.begin(), children.end(), [](const Child &a, const Child &b) {
     return std::strcmp(a.node->Name.GetData(), b.node->Name.GetData()) < 0;
   });
-  const int level = folder->Image->IsoLevel;
+  const bool eightThree = rules_.EightThree(folder);
   std::unordered_set<std::string> given;
   for (Child &child : children) {
-    if (given.insert(Key(child.identifier)).second) {
+    if (given.insert(rules_.Key(child.identifier)).second) {
       names_.emplace(child.node, child.identifier);
       continue;
     }
     for (uint32_t n = 1;; ++n) {
-      std::string candidate = WithCounter(child.identifier, n, IdentifierLimit(child.node), level <= 0);
-      const std::string key = Key(candidate);
+      std::string candidate = WithCounter(child.identifier, n, rules_.Limit(child.node), eightThree);
+      const std::string key = rules_.Key(candidate);
       if (taken.count(key) == 0) {
         taken.insert(key);
         given.insert(key);

@@ -6,6 +6,7 @@
 
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/read_cache.h"
@@ -14,25 +15,12 @@
 
 namespace {
 
-constexpr uint8_t kFormatQuickRestricted = 0x15;
-constexpr uint8_t kFormatPlusRw = 0x26;
-constexpr int64_t kPlusRSettleMs = 2000;
-constexpr uint32_t kPlusGap = 150;
-
 // The bytes of a road's write parameters page that differ.
 struct DvdParameters {
   uint8_t writeType, sessionTrack, linkSize;
 };
 constexpr DvdParameters kPlusParameters{0x02, 0xC4, 0};
 constexpr DvdParameters kMinusParameters{0x60, 0xC5, 16};
-
-// The first descriptor of a format type after the capacity descriptor.
-const _CDC_FORMAT_CAPACITY_DESCRIPTOR *FindFormat(const _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> &list, uint8_t type) {
-  for (int i = 1; i < list.GetCount(); ++i)
-    if (list[i].format_type == type)
-      return &list[i];
-  return nullptr;
-}
 
 // What a road does around the common write.
 struct DvdRoad {
@@ -46,22 +34,22 @@ struct DvdRoad {
   int (*close)(TBurnThread &thread, bool formatted);
 };
 
-// FORMAT UNIT of one descriptor with its status text; 0 or 1.
-int Format(TBurnThread &thread, const _CDC_FORMAT_CAPACITY_DESCRIPTOR &row) {
-  thread.SetProgressText("Formatting ... ", 0);
-  if (!CheckedFormatUnit(thread.Drive, row))
-    return kBurnFailed;
-  SynchronizeCache(thread.Drive);
-  return 0;
-}
+// "Formatting ... " on the status line while FORMAT UNIT runs.
+class ThreadFormatNotice : public DvdFormatNotice {
+public:
+  explicit ThreadFormatNotice(TBurnThread &thread) : thread_(thread) {}
+  void Starting() override { thread_.SetProgressText("Formatting ... ", 0); }
+  void Finished(bool ok) override {
+    if (ok)
+      SynchronizeCache(thread_.Drive);
+  }
+
+private:
+  TBurnThread &thread_;
+};
 
 int PreparePlusR(TBurnThread &thread, uint32_t sectors, uint32_t, bool &) {
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(thread.Drive, info))
-    return kBurnFailed;
-  // DVD+R media give the last possible lead-out as an LBA.
-  const uint32_t capacity = get_be32(info.last_possible_lead_out);
-  return uint64_t(sectors) + kPlusGap > capacity ? kBurnNoSpace : 0;
+  return CheckDvdPlusRRoom(thread.Drive, sectors);
 }
 
 int PrepareMinusR(TBurnThread &, uint32_t, uint32_t total, bool &) {
@@ -69,73 +57,25 @@ int PrepareMinusR(TBurnThread &, uint32_t, uint32_t total, bool &) {
 }
 
 int PrepareMinusRw(TBurnThread &thread, uint32_t, uint32_t total, bool &formatted) {
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(thread.Drive, info) || info.disc_status != 0 || info.last_session_state != 0)
-    return kBurnFailed;
   thread.SetProgressRange(0, int32_t(total));
-  _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-  if (!ReadFormatCapacities(thread.Drive, list))
-    return kBurnFailed;
-  const _CDC_FORMAT_CAPACITY_DESCRIPTOR *quick = FindFormat(list, kFormatQuickRestricted);
-  if (quick ? quick->blocks < total : total > kDvdSingleLayerSectors)
-    return kBurnNoSpace;
-  _CDC_FORMAT_CAPACITY_DESCRIPTOR row;
-  row.format_type = kFormatQuickRestricted;
-  row.parameter = 16;
+  ThreadFormatNotice notice(thread);
   formatted = true;
-  return Format(thread, row);
+  return FormatDvdMinusRw(thread.Drive, total, notice);
 }
 
 int PreparePlusRw(TBurnThread &thread, uint32_t sectors, uint32_t, bool &formatted) {
-  _CDC_DISC_INFO info;
-  if (!ReadDiscInformation(thread.Drive, info))
-    return kBurnFailed;
-  const uint64_t needed = uint64_t(sectors) + kPlusGap;
-  bool needsFormat = info.background_format_status == 0;
-  if (!needsFormat) {
-    _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-    if (!ReadFormatCapacities(thread.Drive, list) || list.GetCount() == 0)
-      return kBurnFailed;
-    if (list[0].descriptor_type == 1)
-      needsFormat = true;
-    else if (list[0].descriptor_type == 2)
-      needsFormat = list[0].blocks < needed;
-    else
-      return kBurnFailed;
-  }
-  if (!needsFormat)
-    return 0;
-  _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
-  if (!ReadFormatCapacities(thread.Drive, list) || list.GetCount() == 0)
-    return kBurnFailed;
-  const _CDC_FORMAT_CAPACITY_DESCRIPTOR *found = FindFormat(list, kFormatPlusRw);
-  if (!found)
-    return kBurnFailed;
-  if (found->blocks < needed)
-    return kBurnNoSpace;
-  _CDC_FORMAT_CAPACITY_DESCRIPTOR row = *found;
-  // 0 starts a new background format, 1 restarts the one the disc has.
-  row.parameter = info.background_format_status == 0 ? 0 : 1;
-  formatted = true;
-  return Format(thread, row);
-}
-
-// Close track 1, then the session; a write-once disc stays appendable.
-int CloseWriteOnce(TBurnThread &thread) {
-  if (!CheckedCloseTrackSession(thread.Drive, true, false, 1) ||
-      !CheckedCloseTrackSession(thread.Drive, false, true, 255))
-    return kBurnFailed;
-  return 0;
+  ThreadFormatNotice notice(thread);
+  return PrepareDvdPlusRw(thread.Drive, sectors, formatted, notice);
 }
 
 int ClosePlusR(TBurnThread &thread, bool) {
-  const int code = CloseWriteOnce(thread);
+  const int code = CloseWriteOnceDisc(thread.Drive);
   if (code == 0)
-    platform::ScaledSleep(kPlusRSettleMs);
+    platform::ScaledSleep(kDvdPlusRSettleMs);
   return code;
 }
 
-int CloseMinusR(TBurnThread &thread, bool) { return CloseWriteOnce(thread); }
+int CloseMinusR(TBurnThread &thread, bool) { return CloseWriteOnceDisc(thread.Drive); }
 
 int CloseMinusRw(TBurnThread &thread, bool) {
   return CheckedCloseTrackSession(thread.Drive, false, true, 0) ? 0 : kBurnFailed;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/containers/disc_descriptor.h"
+#include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_configuration.h"
 #include "engine/device/mmc_records.h"
 #include "gui/burn/burn_thread.h"
@@ -15,8 +16,6 @@
 struct _READ_CACHE;
 class OrvekImageFile;
 
-// Sectors of a single-layer DVD that a DVD-R or an unknown DVD-RW takes.
-inline constexpr uint32_t kDvdSingleLayerSectors = 2464153;
 // A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
 inline constexpr uint32_t kCdPregap = 150;
 

@@ -19,6 +19,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/reader_factory.h"
 #include "engine/writer/Torvekcdmemmgr.h"
+#include "gui/burn/burn_form_parts.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/burn/read_cache.h"
 #include "gui/main/Torvekisoform.h"
@@ -78,14 +79,16 @@ void TBurnThread::TakeBurnSettings() {
     form.CloseBitBtn->setText(vcl::MessageText(41, "&Cancel"));
     form.setWindowTitle(vcl::MessageText(42, "Burn CD!"));
     ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
-    TestWrite = form.TestWriteCheckBox->isChecked() ? 1 : 0;
-    const int speed = form.SpeedComboBox->currentIndex();
-    WriteSpeed = speed >= 0 ? uint16_t(form.SpeedComboBox->itemData(speed).toUInt()) : 0xFFFF;
-    BurnProof = form.ProofCheckBox->isChecked() ? 1 : 0;
-    const int writer = form.DriverComboBox->currentIndex();
-    DriveIndex = writer >= 0 ? uint16_t(form.DriverComboBox->itemData(writer).toUInt()) : 0;
+    const WriterChoice choice =
+        TakeWriterChoice({form.EraseBitBtn, form.BurnBitBtn, form.TestWriteCheckBox, form.ProofCheckBox,
+                          form.SpeedComboBox},
+                         form.DriverComboBox, form.Drives);
+    TestWrite = choice.TestWrite;
+    WriteSpeed = choice.WriteSpeed;
+    BurnProof = choice.BurnProof;
+    DriveIndex = choice.DriveIndex;
     Mode1 = form.Mode1Btn->isChecked() ? 1 : 0;
-    MaxTransfer = DriveIndex < form.Drives.GetCount() ? form.Drives[DriveIndex].max_transfer : 0;
+    MaxTransfer = choice.MaxTransfer;
     BurnCurrentImage = form.BurnCurrentImage;
     Image = ISOMakerForm ? ISOMakerForm->ImageControl : nullptr;
     TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";

@@ -19,6 +19,7 @@
 
 #include "engine/device/cdc_records.h"
 #include "engine/image/buffer_ptr.h"
+#include "engine/image/iso_error.h"
 #include "gui/vcl/thread.h"
 
 class OrvekCDMemMgr;
@@ -27,18 +28,18 @@ class OrvekISOControl;
 class TISOBurnCDForm;
 struct _READ_CACHE;
 
-// Result codes of a run (ISO_ERROR values the dialog shows the text of).
+// Result codes of a run: engine error codes, whose texts the dialog shows.
 enum : int {
-  kBurnOk = 0,
-  kBurnFailed = 1,        // a refused device step, no burn possible, or a cancel
-  kBurnNotImage = 2,      // the image file could not be opened
-  kBurnShortRead = 5,     // a read from the image or the cache came back short
-  kBurnNoSpace = 24,      // the image does not fit on the disc
-  kBurnNoReader = 26,     // no reader for the image file; the open image is not from a drive
-  kBurnWrongDisc = 36,    // multisession: the disc is not the one the image came from
-  kBurnNoNextAddress = 37, // multisession: no usable next writable address
-  kBurnNotModified = 39,  // multisession: nothing changed
-  kBurnDiscClosed = 40,   // multisession: the last session is closed
+  kBurnOk = ISO_ERR_SUCCESS,
+  kBurnFailed = ISO_ERR_FAILED,                   // a refused device step, no burn possible, or a cancel
+  kBurnNotImage = ISO_ERR_NOT_IMAGE,              // the image file could not be opened
+  kBurnShortRead = ISO_ERR_READ,                  // a read from the image or the cache came back short
+  kBurnNoSpace = ISO_ERR_DISK_FULL,               // the image does not fit on the disc
+  kBurnNoReader = ISO_ERR_NO_READER,              // no reader for the image file; the open image is not from a drive
+  kBurnWrongDisc = ISO_ERR_WRONG_DISC,            // multisession: the disc is not the one the image came from
+  kBurnNoNextAddress = ISO_ERR_CANNOT_CONTINUE,   // multisession: no usable next writable address
+  kBurnNotModified = ISO_ERR_NOTHING_MODIFIED,    // multisession: nothing changed
+  kBurnDiscClosed = ISO_ERR_DISC_CLOSED,          // multisession: the last session is closed
 };
 
 // Sizes every data burn uses.

@@ -18,6 +18,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/image/Torvekisoobject.h"
 #include "gui/burn/burn_thread.h"
+#include "gui/burn/burn_form_parts.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/error_message.h"
 #include "gui/vcl/components.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int kClientWidth = 288;
 // One gauge step every 500 ms while the drive erases.
 constexpr int kEraseTick = 500;
-// Write speeds are given in kB/s; 1X of a CD is 176 kB/s.
-constexpr int kCdSpeedUnit = 176;
 
 const char kImageFilter[] =
     "ISO Files(*.iso;*.bin;*.IMG;*.nrg;*.cif;*.ccd;*.vcd;*.fcd;*.mdf;*.bwt;*.mds;*.tao;*.dao;*.cdi;*.vcd;*.lcd;"
@@ -205,28 +204,12 @@ void TISOBurnCDForm::FormDestroy() {
 
 bool TISOBurnCDForm::CloseQuery() { return Idle != 0; }
 
-_CDC_HANDLE1 *TISOBurnCDForm::GetSelectedDrive() {
-  const int selected = DriverComboBox->currentIndex();
-  if (selected < 0 || Drives.GetCount() == 0)
-    return nullptr;
-  const int index = DriverComboBox->itemData(selected).toInt();
-  if (index < 0 || index >= Drives.GetCount())
-    return nullptr;
-  return Drives[index].handle;
-}
+_CDC_HANDLE1 *TISOBurnCDForm::GetSelectedDrive() { return SelectedWriter(DriverComboBox, Drives); }
 
 void TISOBurnCDForm::FillWriterList() {
-  DriverComboBox->clear();
-  GetDriveList(Drives);
-  for (int i = 0; i < Drives.GetCount(); ++i) {
-    _CDC_CAPABILITIES caps;
-    if (!GetDriveCapabilities(Drives[i].handle, caps) || (!caps.write_cdr && !caps.write_cdrw))
-      continue;
-    DriverComboBox->addItem(QString::fromUtf8(Drives[i].name), i);
-  }
-  DriverComboBox->setCurrentIndex(DriverComboBox->count() > 0 ? 0 : -1);
+  const int writers = FillWriters(DriverComboBox, Drives);
   DriverComboBoxChange();
-  if (DriverComboBox->count() == 0)
+  if (writers == 0)
     vcl::MessageBox(this, vcl::MessageText(34, "Not found CD-R/RW Driver!"), vcl::MessageText(35, "Information"));
 }
 
@@ -234,40 +217,10 @@ void TISOBurnCDForm::DriverComboBoxChange() {
   _CDC_HANDLE1 *drive = GetSelectedDrive();
   CanContinueMultisession = 0;
   DiscHoldsData = 0;
-  _CDC_CAPABILITIES caps;
-  _Array<_CDC_WRITE_SPEED_DESC> speeds;
-  if (drive == nullptr || !GetWriteSpeeds(drive, caps, speeds) || (!caps.write_cdr && !caps.write_cdrw)) {
-    EraseBitBtn->setEnabled(false);
-    BurnBitBtn->setEnabled(false);
-    TestWriteCheckBox->setEnabled(false);
-    ProofCheckBox->setEnabled(false);
-    SpeedComboBox->setEnabled(false);
+  if (!ShowWriterAbilities(drive, {EraseBitBtn, BurnBitBtn, TestWriteCheckBox, ProofCheckBox, SpeedComboBox})) {
     SetLabel(vcl::MessageText(36, "No CD-R/RW disc in"), false);
     return;
   }
-  EraseBitBtn->setEnabled(caps.write_cdrw != 0);
-  BurnBitBtn->setEnabled(true);
-  TestWriteCheckBox->setEnabled(caps.test_write != 0);
-  ProofCheckBox->setEnabled(true);
-  SpeedComboBox->setEnabled(true);
-
-  const int remembered = SpeedComboBox->currentIndex();
-  SpeedComboBox->clear();
-  if (speeds.GetCount() > 0) {
-    for (const _CDC_WRITE_SPEED_DESC &speed : speeds)
-      SpeedComboBox->addItem(QString::asprintf("%dX", speed.write_speed / kCdSpeedUnit), uint(speed.write_speed));
-  } else {
-    const int top = caps.max_write_speed / kCdSpeedUnit;
-    for (int x = 2; x <= top; x += 2)
-      SpeedComboBox->addItem(QString::asprintf("%dX", x), uint(x * kCdSpeedUnit));
-  }
-  const int count = SpeedComboBox->count();
-  if (count == 0 || remembered < 0)
-    SpeedComboBox->setCurrentIndex(-1);
-  else
-    SpeedComboBox->setCurrentIndex(remembered < count ? remembered : count - 1);
-  if (SpeedComboBox->currentIndex() < 0)
-    BurnBitBtn->setEnabled(false);
 
   uint8_t ready = 0;
   _CDC_DISC_INFO info{};
@@ -384,10 +337,7 @@ void TISOBurnCDForm::EraseBitBtnClick() {
   StartThread(1, 0);
 }
 
-void TISOBurnCDForm::EraseTimerTimer() {
-  if (ExtractProgressBar->value() < ExtractProgressBar->maximum())
-    ExtractProgressBar->setValue(ExtractProgressBar->value() + 1);
-}
+void TISOBurnCDForm::EraseTimerTimer() { StepGauge(ExtractProgressBar); }
 
 void TISOBurnCDForm::CloseBitBtnClick() {
   if (Idle) {

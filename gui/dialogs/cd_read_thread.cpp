@@ -110,46 +110,36 @@ void TCDReadThread::FinishOutput(OrvekRAWFile *&file, const std::string &path) {
 }
 
 void TCDReadThread::LoadTrackExtents() {
-  extents_.clear();
+  extents_ = TrackExtents();
   uint8_t first = 1, last = 0;
   _Array<_CDC_TOC_DESC> toc(186);
-  if (!ReadTocEntries(Form->Drive, first, last, toc))
-    return;
-  for (int i = 0; i < toc.GetCount(); ++i) {
-    uint8_t info[64] = {};
-    if (!ReadTrackInformation(Form->Drive, toc[i].track_number, 1, info, sizeof info))
-      continue;
-    const uint32_t start = get_be32(info + 8), size = get_be32(info + 24);
-    if (size > 0)
-      extents_.emplace_back(start, start + size);
-  }
-}
-
-bool TCDReadThread::InsideTrack(uint32_t lba) const {
-  // Without track information every sector counts.
-  if (extents_.empty())
-    return true;
-  for (const auto &[start, end] : extents_)
-    if (lba >= start && lba < end)
-      return true;
-  return false;
+  if (ReadTocEntries(Form->Drive, first, last, toc))
+    extents_.Load(Form->Drive, toc);
 }
 
 uint32_t TCDReadThread::ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer,
                                     bool (*read)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t)) {
-  if (read(Form->Drive, lba, count, buffer, count * sectorSize))
-    return 0;
-  // One bad sector would otherwise cost the whole chunk: read the chunk
-  // again a sector at a time and leave only what stays unreadable as zeros.
   uint32_t zeros = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t *sector = buffer + size_t(i) * sectorSize;
-    if (read(Form->Drive, lba + i, 1, sector, sectorSize))
-      continue;
-    std::memset(sector, 0, sectorSize);
-    ++zeros;
-    if (InsideTrack(lba + i))
-      ++unreadable_;
+  for (uint32_t done = 0; done < count;) {
+    const TrackExtents::Run run = extents_.RunFrom(lba + done, count - done);
+    uint8_t *piece = buffer + size_t(done) * sectorSize;
+    if (run.kind == TrackExtents::Kind::SessionGap) {
+      std::memset(piece, 0, size_t(run.count) * sectorSize);
+      zeros += run.count;
+    } else if (!read(Form->Drive, lba + done, run.count, piece, run.count * sectorSize)) {
+      // One bad sector would otherwise cost the whole piece: read it again
+      // a sector at a time and leave only what stays unreadable as zeros.
+      for (uint32_t i = 0; i < run.count; ++i) {
+        uint8_t *sector = piece + size_t(i) * sectorSize;
+        if (read(Form->Drive, lba + done + i, 1, sector, sectorSize))
+          continue;
+        std::memset(sector, 0, sectorSize);
+        ++zeros;
+        if (extents_.InsideTrack(lba + done + i))
+          ++unreadable_;
+      }
+    }
+    done += run.count;
   }
   return zeros;
 }
@@ -239,11 +229,12 @@ void TCDReadThread::ReadToIso() {
         break;
     } else {
       ReadSectors(p, k, kBlock, buffer.data(), ReadBlocks);
-      bool failed = false;
+      // The chunk in one write; a descriptor's copy lands below the sector
+      // it copies, so making the copies afterwards leaves the same file.
+      bool failed = !WriteOut(file, buffer.data(), size_t(k) * kBlock);
       for (uint32_t i = 0; i < k && !failed; ++i) {
         const uint8_t *block = buffer.data() + size_t(i) * kBlock;
-        failed = !WriteOut(file, block, kBlock);
-        if (!copyDescriptors || runDone || failed)
+        if (!copyDescriptors || runDone)
           continue;
         if (!inRun && p + i == S && IsVolumeDescriptor(block, 1))
           inRun = true;

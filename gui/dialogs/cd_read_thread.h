@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/device/mmc_records.h"
+#include "engine/device/track_extents.h"
 #include "engine/image/growable_array.h"
 #include "gui/vcl/thread.h"
 
@@ -67,20 +68,21 @@ private:
   OrvekRAWFile *CreateOutput(const std::string &path);
   // Writes count bytes; a short write (full disk) sets kReadCannotCreate.
   bool WriteOut(OrvekRAWFile *file, const void *data, size_t count);
-  // Reads count sectors of sectorSize at lba with read; on a failed command
-  // the sectors are read again one by one and those still unreadable are
-  // zeros. Returns the number of sectors left as zeros.
+  // Reads count sectors of sectorSize at lba with read, one command per
+  // piece that stays inside one track; on a failed command the piece's
+  // sectors are read again one by one and those still unreadable are
+  // zeros. The run between two sessions is zeros without a read. Returns
+  // the number of sectors left as zeros.
   uint32_t ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer,
                        bool (*read)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t));
   // The block counts of the disc's tracks (READ TRACK INFORMATION), so that
-  // an unreadable sector inside a track can be told from the unrecorded
-  // gap between sessions, which no drive reads.
+  // reads stop at a track's end and an unreadable sector inside a track can
+  // be told from the unrecorded gap between sessions, which no drive reads.
   void LoadTrackExtents();
-  bool InsideTrack(uint32_t lba) const;
   // Ends a copy: closes the file and, after a cancel, deletes it, so no cut
   // image is left that looks whole.
   void FinishOutput(OrvekRAWFile *&file, const std::string &path);
 
-  std::vector<std::pair<uint32_t, uint32_t>> extents_; // start, end (exclusive)
+  TrackExtents extents_;
   uint32_t unreadable_ = 0;
 };

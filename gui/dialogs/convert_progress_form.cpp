@@ -13,6 +13,7 @@
 #include "gui/dialogs/progress_layout.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
+#include "gui/vcl/thread_handover.h"
 
 std::function<void(int64_t position)> TISOConvertProgressForm::ProgressHook;
 
@@ -90,9 +91,11 @@ void TISOConvertProgressForm::SetGaugeProgress(int64_t position) {
 
 void TISOConvertProgressForm::Finish(int32_t code, int modal) {
   ResultCode = code;
+  vcl::HandOver();
   QMetaObject::invokeMethod(
       this,
       [this, modal] {
+        vcl::TakeOver();
         finished_ = true;
         gaugeTimer_->stop();
         RefreshGauge();

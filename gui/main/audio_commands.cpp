@@ -10,6 +10,7 @@
 #include "authoring/media/audio_control.h"
 #include "authoring/media/m3u_list.h"
 #include "engine/image/Torvekisoobject.h"
+#include "gui/burn/audio_burn_form.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/iso_save_form.h"
@@ -256,4 +257,6 @@ void TISOMakerForm::Burnonthefly1Click() {
   if (AudioGroup == nullptr || AudioControl == nullptr)
     return;
   AudioStopBtnClick();
+  std::unique_ptr<TAudioBurnForm> form(vcl::CreateForm<TAudioBurnForm>(this));
+  form->ShowModal();
 }

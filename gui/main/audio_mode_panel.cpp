@@ -103,7 +103,6 @@ void TISOMakerForm::BuildAudioCommands() {
   Burnonthefly1->setToolTip("Burn the current audio image on the fly ...");
   Delete4->setEnabled(false);
   Burnonthefly1->setEnabled(false);
-  Burnonthefly1->setVisible(false);
   AudioPopupMenu->addAction(AddAudioFile1);
   AudioPopupMenu->addAction(Extract3);
   AudioPopupMenu->addAction(Delete4);
@@ -151,14 +150,12 @@ void TISOMakerForm::CreateAudioPanel() {
       button("AudioMoveDownButton", QStyle::SP_ArrowDown, "Move Down", true, &TISOMakerForm::MoveDownClick);
   AudioToolBar->addSeparator();
   auto *picture = vcl::Named<QLabel>("AudioImager");
-  picture->setPixmap(style->standardIcon(QStyle::SP_DriveCDIcon).pixmap(20, 20));
+  picture->setPixmap(style->standardIcon(QStyle::SP_DriveCDIcon).pixmap(AudioToolBar->iconSize()));
   picture->setFixedWidth(81);
   picture->setAlignment(Qt::AlignCenter);
   AudioToolBar->addWidget(picture);
-  // The audio burn dialog is not built yet: its button and item stay hidden.
-  AudioToolBar->addSeparator()->setVisible(false);
+  AudioToolBar->addSeparator();
   AudioBurnButton = button("AudioBurnButton", QStyle::SP_DriveCDIcon, Burnonthefly1->toolTip(), false, &TISOMakerForm::Burnonthefly1Click);
-  AudioToolBar->actions().back()->setVisible(false);
   AudioToolBar->addSeparator();
   AudioStopButton =
       button("AudioStopButton", QStyle::SP_MediaStop, "Stop playing ...", false, &TISOMakerForm::AudioStopBtnClick);

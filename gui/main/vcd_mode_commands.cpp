@@ -14,6 +14,7 @@
 #include "authoring/media/Torvekvcdimager.h"
 #include "engine/image/background_delete.h"
 #include "gui/dialogs/vcd_track_add_form.h"
+#include "gui/burn/vcd_burn_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
@@ -75,7 +76,6 @@ void TISOMakerForm::BuildVCDCommands() {
   Delete3 = vcl::Named<QAction>("Delete3", "Delete", this);
   Extract4 = vcl::Named<QAction>("Extract4", "Extract ...", this);
   BurnVCDimageonthefly1 = vcl::Named<QAction>("BurnVCDimageonthefly1", "Burn VCD image on the fly ...", this);
-  BurnVCDimageonthefly1->setVisible(false); // burning on the fly is not there yet
   VCDPopupMenu = vcl::Named<QMenu>("VCDPopupMenu", this);
   VCDPopupMenu->addAction(AddVideoFile1);
   VCDPopupMenu->addSeparator();
@@ -207,4 +207,19 @@ bool TISOMakerForm::ExecuteImageSaveDialog(QString &path) {
   return true;
 }
 
-void TISOMakerForm::BurnVCDimageonthefly1Click() {}
+void TISOMakerForm::BurnVCDimageonthefly1Click() {
+  auto *video = dynamic_cast<TOrvekVCDControl *>(ImageControl);
+  if (video == nullptr || video->Tracks.GetCount() == 0)
+    return;
+  // The burn writes the tracks and their play sequence only, as a save does.
+  if (video->SegmentItems > 0) {
+    const QString text = vcl::MessageText(172, "This Video CD holds %d still or menu items and a play list. The "
+                                               "burnt disc keeps its video tracks only: the items and the play "
+                                               "list will not work on it. Burn anyway?")
+                             .replace("%d", QString::number(video->SegmentItems));
+    if (vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::OkCancel) != vcl::IDOK)
+      return;
+  }
+  std::unique_ptr<TVCDBurnForm> form(vcl::CreateForm<TVCDBurnForm>(this));
+  form->ShowModal();
+}

@@ -118,9 +118,7 @@ void TISOMakerForm::CreateVCDTrackPanel() {
   VCDBurnToolButton->setStatusTip(hint);
   VCDBurnToolButton->setEnabled(false);
   connect(VCDBurnToolButton, &QToolButton::clicked, this, [this] { BurnVCDimageonthefly1Click(); });
-  // Burning on the fly is not there yet: the button is made (its state
-  // follows the list) but not shown.
-  ToolBar2->addWidget(VCDBurnToolButton)->setVisible(false);
+  ToolBar2->addWidget(VCDBurnToolButton);
   ToolBar2->show();
   AddVideoFile1->setVisible(true);
 

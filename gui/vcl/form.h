@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "gui/vcl/modal_result.h"
+#include "gui/vcl/thread_handover.h"
 #include "gui/vcl/user_message.h"
 
 namespace vcl {
@@ -32,8 +33,10 @@ public:
 
 protected:
   void customEvent(QEvent *event) override {
-    if (event->type() == UserMessageType())
+    if (event->type() == UserMessageType()) {
+      TakeOver();
       WndProc(*static_cast<UserMessageEvent *>(event));
+    }
     else
       Base::customEvent(event);
   }

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "gui/vcl/thread_handover.h"
+
 namespace vcl {
 
 TThread::TThread() {
@@ -20,9 +22,11 @@ void TThread::Start() {
   thread_ = std::thread([this] {
     Execute();
     running_ = false;
+    HandOver();
     QMetaObject::invokeMethod(
         &gate_,
         [this] {
+          TakeOver();
           if (OnTerminate)
             OnTerminate();
         },
@@ -41,7 +45,16 @@ void TThread::Synchronize(const std::function<void()> &call) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+  HandOver();
+  QMetaObject::invokeMethod(
+      app,
+      [&call] {
+        TakeOver();
+        call();
+        HandOver();
+      },
+      Qt::BlockingQueuedConnection);
+  TakeOver();
 }
 
 } // namespace vcl

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "gui/vcl/thread_handover.h"
+
 namespace vcl {
 
 QEvent::Type UserMessageType() {
@@ -10,6 +12,7 @@ QEvent::Type UserMessageType() {
 }
 
 void PostMessage(QObject *target, int message, uintptr_t wParam, intptr_t lParam) {
+  HandOver();
   QCoreApplication::postEvent(target, new UserMessageEvent(message, wParam, lParam));
 }
 

@@ -23,6 +23,12 @@ bool PrintableAscii(const std::string &text, size_t max_length) {
   return true;
 }
 
+// A protocol_log value names a file of the medium folder, never a path out of it.
+bool PlainFileName(const std::string &name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 std::string Padded(const std::string &text, size_t length) {
   std::string padded = text.substr(0, length);
   padded.resize(length, ' ');
@@ -73,9 +79,10 @@ bool ParseAddressList(const std::string &text, std::vector<uint32_t> &out) {
 bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_folder, DriveConfig &config,
                     std::string *error) {
   bool speeds_given = false;
+  const Word *log_name = nullptr; // placed once the medium folder is known
   for (const Word &w : words) {
     auto bad = [&](const char *why) {
-      *error = w.key + ": " + why;
+      *error = ShownKey(w.key) + ": " + why;
       return false;
     };
     const std::string key = AsciiLower(w.key);
@@ -132,9 +139,9 @@ bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_fold
       if (!ParseAddressList(w.value, config.read_errors))
         return bad("is a comma list of block addresses");
     } else if (key == "protocol_log") {
-      if (w.value.empty())
-        return bad("needs a file");
-      config.protocol_log = w.value[0] == '/' || base_folder.empty() ? w.value : JoinPath(base_folder, w.value);
+      if (!PlainFileName(w.value))
+        return bad("is a file name in the medium folder");
+      log_name = &w;
     } else if (key == "becoming_ready" || key == "not_ready") {
       if (!ParseNumber32(w.value, config.becoming_ready))
         return bad("is a count");
@@ -144,6 +151,13 @@ bool ParseDriveLine(const std::vector<Word> &words, const std::string &base_fold
     } else {
       return bad("unknown key");
     }
+  }
+  if (log_name) {
+    if (config.medium_folder.empty()) {
+      *error = "protocol_log: needs a medium folder to be in";
+      return false;
+    }
+    config.protocol_log = JoinPath(config.medium_folder, log_name->value);
   }
   if (config.kind == DriveKind::Reader)
     config.write_speeds.clear();

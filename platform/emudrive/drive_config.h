@@ -38,8 +38,8 @@
 // The protocol log: every questionable command a burn sends (a gap or a
 // rewrite in sequential writing, a close of a closed track, a cue sheet that
 // does not match the blocks written, a refused write parameter) is appended
-// as one line to the file named by protocol_log=FILE (relative to the drives
-// file's folder), or else to "protocol.log" in the medium folder:
+// as one line to the file named by protocol_log=NAME (a file name, taken in
+// the medium folder), or else to "protocol.log" in the medium folder:
 //   drive="ORVEK EMU RECORDER" cdb=2a00000000640000 2000 reason="..."
 // An empty or missing log means the burn was clean.
 // A line with an unknown key or a bad value is refused with its line number.

@@ -1,11 +1,32 @@
 #include "platform/emudrive/key_value_line.h"
 
+#include <cstdio>
 #include <limits>
 
 #include "platform/file.h"
 #include "platform/text.h"
 
 namespace platform::emu {
+
+std::string ShownKey(const std::string &key) {
+  constexpr size_t kMaxShown = 64;
+  std::string shown;
+  bool escaped = false;
+  for (size_t i = 0; i < key.size() && i < kMaxShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+      escaped = true;
+    } else {
+      shown += char(c);
+    }
+  }
+  if (key.size() > kMaxShown)
+    shown += "...";
+  return escaped ? "\"" + shown + "\"" : shown;
+}
 
 bool SplitWords(const std::string &line, std::vector<Word> &out, std::string *error) {
   out.clear();
@@ -41,7 +62,7 @@ bool SplitWords(const std::string &line, std::vector<Word> &out, std::string *er
         }
         if (!closed) {
           if (error)
-            *error = "unterminated quote after " + word.key + "=";
+            *error = "unterminated quote after " + ShownKey(word.key) + "=";
           return false;
         }
       } else {
@@ -121,7 +142,11 @@ bool ParseFlag(const Word &word, bool &out) {
 
 bool ReadTextFile(const std::string &path, int64_t max_bytes, std::string &out) {
   File file;
-  int64_t size = file.Open(path, OpenMode::Read) ? file.Size() : -1;
+  return file.Open(path, OpenMode::Read) && ReadOpenTextFile(file, max_bytes, out);
+}
+
+bool ReadOpenTextFile(File &file, int64_t max_bytes, std::string &out) {
+  int64_t size = file.IsOpen() ? file.Size() : -1;
   if (size < 0 || size > max_bytes)
     return false;
   out.assign(size_t(size), '\0');

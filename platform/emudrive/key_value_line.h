@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace platform::emu {
 
 struct Word {
@@ -17,6 +19,10 @@ struct Word {
 
 // Splits one line. False, with *error set, on an unterminated quote.
 bool SplitWords(const std::string &line, std::vector<Word> &out, std::string *error);
+// A key as an error message shows it: bytes outside printable ASCII (the
+// files may hold anything) become \xNN inside quotes, so a message cannot
+// drive the terminal it is printed on; a long key is cut.
+std::string ShownKey(const std::string &key);
 // A value as SplitWords reads it back: quoted when empty or holding spaces,
 // quotes or '#'.
 std::string QuoteValue(const std::string &value);
@@ -31,5 +37,7 @@ bool ParseFlag(const Word &word, bool &out);
 // Reads a whole text file of at most max_bytes. False when it cannot be read
 // or is larger.
 bool ReadTextFile(const std::string &path, int64_t max_bytes, std::string &out);
+// The same for a file already open.
+bool ReadOpenTextFile(File &file, int64_t max_bytes, std::string &out);
 
 } // namespace platform::emu

@@ -7,9 +7,11 @@
 
 #include "platform/directory.h"
 #include "platform/emudrive/key_value_line.h"
+#include "platform/emudrive/medium_files.h"
 #include "platform/emudrive/profiles.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "platform/work_file.h"
 
 namespace platform::emu {
 namespace {
@@ -220,7 +222,7 @@ bool ParseMediumState(const std::string &text, MediumState &state, std::string *
     if (words.empty())
       continue;
     auto bad = [&](const Word &w) {
-      return SetError(error, "line " + std::to_string(line_number) + ": bad or unknown " + w.key);
+      return SetError(error, "line " + std::to_string(line_number) + ": bad or unknown " + ShownKey(w.key));
     };
     const std::string record = AsciiLower(words[0].key);
     if (!words[0].has_value && record == "session") {
@@ -296,7 +298,9 @@ bool CheckMediumState(const MediumState &state, std::string *error) {
 
 bool LoadMediumState(const std::string &folder, MediumState &state, std::string *error) {
   std::string text;
-  if (!ReadTextFile(JoinPath(folder, kMediumStateFile), kMaxStateFileBytes, text))
+  File file;
+  if (!OpenMediumFile(JoinPath(folder, kMediumStateFile), false, false, file) ||
+      !ReadOpenTextFile(file, kMaxStateFileBytes, text))
     return SetError(error, "no readable medium state in " + folder);
   return ParseMediumState(text, state, error);
 }
@@ -306,18 +310,15 @@ bool SaveMediumState(const std::string &folder, const MediumState &state, std::s
     return false;
   std::string text = FormatMediumState(state);
   std::string target = JoinPath(folder, kMediumStateFile);
-  std::string temp = target + ".tmp" + std::to_string(::getpid());
-  File file;
   // No fsync: the state is saved again and again during a burn, and a
   // killed process loses nothing the kernel already holds; only a power
   // loss could, which an emulated disc need not survive. The rename alone
-  // keeps the file whole for every reader.
-  bool written = file.Open(temp, OpenMode::CreateTruncate) && file.Write(text.data(), text.size()) == text.size();
-  file.Close();
-  if (!written || !RenameFile(temp, target)) {
-    RemoveFile(temp);
+  // keeps the file whole for every reader, and replaces a link standing at
+  // the name instead of writing through it.
+  WorkFile work;
+  bool written = work.Create(target) && work.Handle().Write(text.data(), text.size()) == text.size();
+  if (!written || !work.PutInPlace())
     return SetError(error, "cannot write " + target);
-  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The protocol log of the emulated recorder (see drive_config.h): one line
 // per questionable command, appended so that several processes may share it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/directory.h"
@@ -17,10 +18,17 @@ void DriveContext::LogProtocol(const ScsiRequest &request, const std::string &re
     return;
   std::string line = "drive=" + QuoteValue(config.vendor + " " + config.product) +
                      " cdb=" + HexBytes(request.cdb, request.cdb_length) + " reason=" + QuoteValue(reason) + "\n";
-  // One write of a line opened for appending lands whole.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // One write of a line opened for appending lands whole. The log lies in
+  // the medium folder: a link standing at its name is not written through,
+  // and only a regular file takes the line.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0)
     return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
   ssize_t written = ::write(fd, line.data(), line.size());
   (void)written;
   ::close(fd);

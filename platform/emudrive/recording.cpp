@@ -26,6 +26,15 @@ TrackMode CdModeOf(const WriteParameters &write) {
 
 // A Mode 2 sector from an 8-byte subheader and what follows it in `data`
 // (2048 bytes of Form 1 or 2324 of Form 2, by the subheader's form bit).
+void MakeMode1Sector(uint8_t *raw, uint32_t lba, const uint8_t *data) {
+  std::memset(raw, 0, kRawSectorBytes);
+  WriteSyncAndHeader(raw, lba, 1);
+  std::memcpy(raw + 16, data, kSectorBytes);
+  EncodeMode1Sector(raw);
+}
+
+} // namespace
+
 void MakeMode2Sector(uint8_t *raw, uint32_t lba, const uint8_t *subheader, const uint8_t *data) {
   std::memset(raw, 0, kRawSectorBytes);
   WriteSyncAndHeader(raw, lba, 2);
@@ -38,15 +47,6 @@ void MakeMode2Sector(uint8_t *raw, uint32_t lba, const uint8_t *subheader, const
     EncodeMode2Form1Sector(raw);
   }
 }
-
-void MakeMode1Sector(uint8_t *raw, uint32_t lba, const uint8_t *data) {
-  std::memset(raw, 0, kRawSectorBytes);
-  WriteSyncAndHeader(raw, lba, 1);
-  std::memcpy(raw + 16, data, kSectorBytes);
-  EncodeMode1Sector(raw);
-}
-
-} // namespace
 
 bool IsOverwritable(const ProfileInfo &profile) {
   return profile.code == kProfileDvdPlusRw || profile.code == kProfileDvdRwRestricted;

@@ -31,6 +31,11 @@ bool StoreTrackAtOnce(LoadedMedium &medium, const WriteParameters &write, uint32
                       const uint8_t *bytes);
 bool StoreDvd(LoadedMedium &medium, uint32_t lba, uint32_t count, const uint8_t *bytes);
 
+// A whole Mode 2 sector at lba from its 8-byte subheader and its data: 2048
+// bytes with the Form 1 codes, or 2324 with the Form 2 EDC when the
+// subheader names Form 2.
+void MakeMode2Sector(uint8_t *raw, uint32_t lba, const uint8_t *subheader, const uint8_t *data);
+
 // Back to a blank medium of its kind (DVD-RW returns to sequential recording).
 void BlankMedium(LoadedMedium &medium);
 // Formats an overwritable medium: one track over the whole capacity.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/directory.h"
+#include "platform/emudrive/medium_files.h"
 
 namespace platform::emu {
 
@@ -11,8 +12,9 @@ bool SectorStore::Open(const std::string &folder, uint32_t sector_size, bool wri
   file_.Close();
   std::string path = JoinPath(folder, kSectorFile);
   if (writable)
-    return file_.Open(path, FileExists(path) ? OpenMode::ReadWrite : OpenMode::CreateTruncate);
-  file_.Open(path, OpenMode::Read); // missing: every sector reads as zeros
+    return OpenMediumFile(path, true, true, file_);
+  // Missing (or not a file of its own): every sector reads as zeros.
+  OpenMediumFile(path, false, false, file_);
   return true;
 }
 

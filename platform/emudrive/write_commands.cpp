@@ -68,14 +68,9 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
       std::memcpy(raw.data() + 16, block, kSectorBytes);
       EncodeMode1Sector(raw.data());
       break;
-    case 0x20: {
-      WriteSyncAndHeader(raw.data(), at, 2);
-      const uint8_t subheader[8] = {0, 0, 0x08, 0, 0, 0, 0x08, 0};
-      std::memcpy(raw.data() + 16, subheader, 8);
-      std::memcpy(raw.data() + 24, block, kSectorBytes);
-      EncodeMode2Form1Sector(raw.data());
+    case 0x20:
+      MakeMode2Sector(raw.data(), uint32_t(at), block, block + 8);
       break;
-    }
     case 0x30:
       WriteSyncAndHeader(raw.data(), at, 2);
       std::memcpy(raw.data() + 16, block, kMode2SectorBytes);
@@ -297,6 +292,19 @@ void Write10(DriveContext &drive, const ScsiRequest &request, CommandReply &repl
 void SynchronizeCache(DriveContext &drive, const ScsiRequest &, CommandReply &) {
   if (drive.medium && drive.medium->unsaved_blocks)
     drive.medium->dirty = true;
+  // In track at once on CD the drive writes the track's run-out once its
+  // cache is out, which closes the track: the next write starts a new one
+  // behind the pregap (burning programs send no CLOSE TRACK between tracks).
+  if (drive.medium && drive.medium->profile->cd && drive.runtime.write.write_type == kWriteTrackAtOnce &&
+      !drive.runtime.cue.active) {
+    LoadedMedium &medium = *drive.medium;
+    TrackState *open = LastOpenTrack(medium.state);
+    if (open && open->recorded > 0) {
+      CloseTrack(medium, *open);
+      MarkChanged(medium, drive.runtime.write);
+    }
+    return;
+  }
   // Blocks reach the sector file as they are written; a disc at once DVD-R
   // track is closed with the disc once it is written up to its last ECC
   // block (the drive pads the reservation it rounded up).
@@ -336,6 +344,8 @@ void CloseTrackSession(DriveContext &drive, const ScsiRequest &request, CommandR
     for (TrackState &t : state.tracks)
       if (t.number == number || (number == 0xFF && !t.closed))
         track = &t;
+    if (!track && number == 0xFF)
+      return; // no incomplete track: SYNCHRONIZE CACHE closed it already
     if (!track) {
       Refuse(drive, request, reply, kSenseInvalidFieldInCdb, "close of an unknown track " + std::to_string(number));
       return;

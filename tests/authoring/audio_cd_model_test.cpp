@@ -13,6 +13,7 @@
 #include "support/audio_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/stuck_fifo.h"
 #include "support/track_table_images.h"
 
 using namespace testsupport;
@@ -397,6 +398,35 @@ TEST(M3UList, AddsTheNamedFilesAndReportsTheRest) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0], dir / "not-there.wav");
   EXPECT_FALSE(AddTracksFromM3U(control, dir / "missing.m3u", nullptr));
+}
+
+// A FIFO named as a list, as a list's entry or as a track is refused at
+// once: nothing writes to it, and a blocking open would wait for ever.
+TEST(M3UList, FifosAreRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "pipe.wav"));
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "pipe.m3u"));
+  WriteWholeFile(dir / "a.wav", PcmWav(TonePcm(3000)));
+  WriteWholeFile(dir / "list.m3u", "pipe.wav\na.wav\n");
+  TOrvekAudioControl control;
+  {
+    testsupport::StuckFifoGuard guard(dir / "pipe.m3u", 10);
+    EXPECT_FALSE(AddTracksFromM3U(control, dir / "pipe.m3u", nullptr));
+    EXPECT_FALSE(guard.Unblocked());
+  }
+  {
+    testsupport::StuckFifoGuard guard(dir / "pipe.wav", 10);
+    std::vector<std::string> refused;
+    ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
+                                 [&](const std::string &path, int) { refused.push_back(path); }));
+    EXPECT_FALSE(guard.Unblocked());
+    EXPECT_EQ(refused, std::vector<std::string>{dir / "pipe.wav"});
+    ASSERT_EQ(control.Tracks.GetCount(), 1);
+  }
+  testsupport::StuckFifoGuard guard(dir / "pipe.wav", 10);
+  EXPECT_NE(control.AddTrackFile((dir / "pipe.wav").c_str()), 0);
+  EXPECT_FALSE(guard.Unblocked());
+  EXPECT_EQ(control.Tracks.GetCount(), 1);
 }
 
 TEST(M3UList, ReadsTheFormsOtherPlayersWrite) {

@@ -2,18 +2,10 @@
 // it should have, and its boot code says that it is not a system disk.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "authoring/fat_test_helpers.h"
-
-extern char **environ;
+#include "support/qemu_monitor.h"
 
 namespace {
 
@@ -84,64 +76,6 @@ TEST(NewFloppy, RefusedWithoutATempFolder) {
   EXPECT_EQ(fat.IsOpen(), 0);
 }
 
-// Boots image in qemu with its screen memory readable through the monitor,
-// until the text screen shows expected or seconds pass; returns the screen's
-// characters.
-std::string BootFloppyScreen(const std::string &image, const std::string &expected, int seconds) {
-  const std::string fifo = image + ".monitor";
-  const std::string dump = image + ".screen";
-  std::vector<std::string> args = {"qemu-system-i386", "-display", "none", "-monitor", "stdio",
-                                   "-drive", "file=" + image + ",if=floppy,format=raw,readonly=on",
-                                   "-boot", "a", "-m", "16", "-no-reboot"};
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0)
-    return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[0]);
-  if (spawned != 0) {
-    close(pipeFds[1]);
-    ADD_FAILURE() << "qemu-system-i386 could not be started";
-    return "";
-  }
-  std::string screen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string command = "pmemsave 0xb8000 4000 \"" + dump + "\"\n";
-    if (write(pipeFds[1], command.data(), command.size()) != ssize_t(command.size()))
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string cells = testsupport::ReadWholeFile(dump);
-    screen.clear();
-    for (size_t k = 0; k < cells.size(); k += 2)
-      screen += cells[k];
-    if (screen.find(expected) != std::string::npos)
-      break;
-  }
-  const std::string quit = "quit\n";
-  (void)!write(pipeFds[1], quit.data(), quit.size());
-  close(pipeFds[1]);
-  for (int k = 0; k < 20; ++k) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid)
-      return screen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return screen;
-}
-
 TEST(NewFloppy, BootsToTheNotASystemDiskMessage) {
   testsupport::RequirePeer("qemu-system-i386");
   ASSERT_FALSE(HasFatalFailure());
@@ -151,9 +85,14 @@ TEST(NewFloppy, BootsToTheNotASystemDiskMessage) {
   ASSERT_EQ(fat.NewImage(0), 0);
   const std::string image = fat.TempImagePath.GetData();
   fat.Close();
-  const std::string screen = BootFloppyScreen(image, "This disk is not a system disk.", 90);
-  EXPECT_NE(screen.find("This disk is not a system disk."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("press any key to restart."), std::string::npos);
+  ScratchDir machineFiles;
+  testsupport::QemuMachine machine(machineFiles.path(), image, {}, testsupport::BootFrom::Floppy);
+  const bool shown = machine.WaitForScreenText("This disk is not a system disk.", 90);
+  std::string screen;
+  for (const std::string &row : machine.Screen())
+    screen += row + "\n";
+  EXPECT_TRUE(shown) << screen;
+  EXPECT_NE(screen.find("press any key to restart."), std::string::npos) << screen;
 }
 
 } // namespace

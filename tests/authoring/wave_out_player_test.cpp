@@ -19,7 +19,15 @@ namespace {
 
 constexpr int32_t kPiece = 20 * 2352; // what the main window hands over at a time
 
+// The threads the process has now. The thread checker starts a helper
+// thread of its own along with the first thread a program makes; one
+// thread started and ended first keeps that helper out of the comparisons.
 int ThreadsOfProcess() {
+  static const bool warmed = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmed;
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))

@@ -182,6 +182,18 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
 }
 
+// A written DVD+RW cannot be blanked (the drive refuses BLANK): the erase
+// says "failed", and the run ends with the reason the burn did not start.
+TEST_F(VeskBurning, RefusedBlankEndsWithTheReason) {
+  MakeIso("y.iso", "second image");
+  const std::string medium = NewMedium("dvd+rw");
+  ASSERT_EQ(Vesk({"x.iso", "-b", "1"}).status, 0);
+  const testsupport::VeskRun forced = Vesk({"y.iso", "-be", "1"});
+  EXPECT_EQ(forced.status, 1) << forced.out;
+  EXPECT_NE(forced.out.find("Erasing now : failed\nThe disc is not blank!\n"), std::string::npos) << forced.out;
+  ExpectImageThenZeros(Dump(medium), image);
+}
+
 TEST_F(VeskBurning, WrittenWriteOnceDiscIsRefused) {
   NewMedium("cd-r");
   ASSERT_EQ(Vesk({"x.iso", "-b", "1"}).status, 0);

@@ -51,7 +51,11 @@ TEST_F(VeskDamagedImage, ExtractionNamesWhatItSkippedAndFails) {
   platform::MakeDirectory(dir / "out");
   const testsupport::VeskRun run = testsupport::RunVesk({"damaged.iso", "-x", dir / "out"}, dir.path());
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("Refused to extract a file with an unsafe name: '../exx'"), std::string::npos) << run.out;
+  // One message that says what happened, not a failure of no kind above it.
+  EXPECT_NE(run.out.find("extracting '../exx': error - 'Refused to extract a file with an unsafe name: '../exx''\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("ISO action is Failed"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Error: 1 entries could not be read from the image:"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\\a.txt: "), std::string::npos) << run.out;
   // What could be read is there, the rest of the tree after the refused name too.
@@ -73,6 +77,30 @@ TEST_F(VeskDamagedImage, SaveIsRefusedAndTheImageStaysAsItWas) {
   EXPECT_NE(run.out.find("\\a.txt"), std::string::npos) << run.out;
   EXPECT_EQ(platform::FileSize(iso), int64_t(size));
   EXPECT_TRUE(testsupport::ReadWholeFile(iso) == before);
+}
+
+// A folder whose directory is recorded far past the image's end: the
+// extraction names the folder and what is wrong with it.
+TEST(VeskDamagedFolder, ExtentPastTheEndIsNamedWithItsReason) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  platform::MakeDirectory(dir / "source");
+  platform::MakeDirectory(dir / "source/farout");
+  testsupport::WriteWholeFile(dir / "source/farout/f.txt", "far");
+  testsupport::WriteWholeFile(dir / "source/near.txt", "near");
+  RunPeer("xorriso -as mkisofs -o " + ShellQuote(dir / "far.iso") + " " + ShellQuote(dir / "source") + " 2>/dev/null");
+  std::string bytes = testsupport::ReadWholeFile(dir / "far.iso");
+  const size_t record = bytes.find("FAROUT") - 33;
+  ASSERT_LT(record, bytes.size());
+  put_both32(reinterpret_cast<uint8_t *>(&bytes[record + 2]), 0x00FFFF00u);
+  testsupport::WriteWholeFile(dir / "far.iso", bytes);
+  platform::MakeDirectory(dir / "out");
+  const testsupport::VeskRun run = testsupport::RunVesk({"far.iso", "-x", dir / "out"}, dir.path());
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("  \\farout: Its sectors lie past the end of the image.\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("ISO action is Failed"), std::string::npos) << run.out;
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/near.txt"), "near");
 }
 
 } // namespace

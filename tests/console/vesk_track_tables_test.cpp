@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -45,6 +46,60 @@ TEST(VeskTrackTables, ExtractsTheLastSessionOfEveryFormat) {
     const testsupport::VeskRun edit = testsupport::RunVesk({path, "-c", "new"}, dir.path());
     EXPECT_EQ(edit.status, 1);
     EXPECT_NE(edit.out.find("Can't write CD image file!"), std::string::npos) << edit.out;
+  }
+}
+
+// An image that cannot be opened names its reason: what the container's
+// reader found wrong with which file, never only "Can't find the file or
+// file isn't CD image file!". A sheet whose track starts past the end of
+// its data file is refused on open (a burn would send a cue sheet the
+// recorder refuses).
+TEST(VeskTrackTables, RefusedImagesSayWhy) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "files"));
+  testsupport::WriteWholeFile(dir / "files/a.txt", "a");
+  testsupport::RunPeer("genisoimage -quiet -o " + ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)}});
+  const testsupport::DiscModel audioOnly = testsupport::MakeDisc({DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}});
+  // Cuts the named data file to the sectors of the first track.
+  const auto cut = [&](const std::string &file, uint32_t sectorBytes) {
+    const std::string bytes = testsupport::ReadWholeFile(file);
+    testsupport::WriteWholeFile(file, bytes.substr(0, iso.size() / 2048 * sectorBytes));
+  };
+  struct Case {
+    const char *what;
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Case> cases;
+  {
+    const std::string path = testsupport::WriteCueImage(disc, dir.path(), "cut");
+    cut(dir / "cut.bin", 2352);
+    cases.push_back({"a CUE sheet whose track lies past its BIN", path,
+                     "Error: Track 2 of the CUE sheet starts past the end of its data file " + (dir / "cut.bin")});
+  }
+  {
+    const std::string path = testsupport::WriteCcdImage(disc, dir.path(), "cut");
+    cut(dir / "cut.img", 2352);
+    cases.push_back({"a cut .img", path, "Error: The tracks of " + path + " do not fit its data file"});
+  }
+  {
+    const std::string path = testsupport::WriteMdsImage(disc, dir.path(), "cut");
+    cut(dir / "cut.mdf", 2352);
+    cases.push_back({"a cut .mdf", path, "Error: The tracks of " + path + " do not fit its data file"});
+  }
+  cases.push_back({"an audio-only sheet", testsupport::WriteCueImage(audioOnly, dir.path(), "audio"),
+                   "Error: The chosen session does not start with a data track"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::VeskRun run = testsupport::RunVesk({c.path, "-l", "NEW"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.reason + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Can't find the file"), std::string::npos) << run.out;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_container.h"
 #include "engine/image/open_image.h"
+#include "engine/image/rock_ridge_posix.h"
 #include "fuzz/memory_file.h"
 
 namespace {
@@ -37,6 +38,8 @@ struct Walk {
       return;
     folder->NameChildren();
     for (OrvekISONodeObject *child : folder->Children) {
+      // What extraction reads of a Rock Ridge record besides its data.
+      (void)ReadRockRidgePosix(*child);
       if (child->IsFolder())
         Folder(static_cast<OrvekISONodeTree *>(child), depth + 1);
       else

@@ -246,10 +246,12 @@ TEST_F(BurnDialog, CancelMidBurnLeavesTheSessionOpenAndEjects) {
   EXPECT_TRUE(ui.MessageBoxes.empty());
   EXPECT_EQ(form->discLabel->text(), "No CD-R/RW disc in");
   EXPECT_EQ(rig.ProtocolLog(medium), "");
-  // The written part is on the disc and the session is still open.
+  // The written part is on the disc and the session is still open; the
+  // flush after the cancel closed the track (64 blocks and the run-out), as
+  // a recorder writing track at once does.
   const std::string info = rig.Info(medium);
   EXPECT_NE(info.find("session 1: incomplete"), std::string::npos) << info;
-  EXPECT_NE(info.find("(open)"), std::string::npos) << info;
+  EXPECT_NE(info.find("track  1: mode1 control 4, start 0, length 66"), std::string::npos) << info;
   EXPECT_TRUE(rig.Dump(medium, "--session 1").substr(0, 64 * 2048) == image.substr(0, 64 * 2048));
 }
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 
+#include "gui/burn/audio_burn_form.h"
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/burn/vcd_burn_form.h"
 #include "gui/dialogs/boot_option_form.h"
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/about_form.h"
@@ -50,6 +52,9 @@ std::vector<std::string> MessageIds() {
   for (int id = 0; id <= 86; ++id)
     if (id != 76)
       ids.push_back(std::to_string(id));
+  // The Video CD and audio CD burn dialogs'.
+  for (int id = 160; id <= 172; ++id)
+    ids.push_back(std::to_string(id));
   return ids;
 }
 
@@ -61,6 +66,8 @@ struct Forms {
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
   std::unique_ptr<TISOBurnCDForm> burn{vcl::CreateForm<TISOBurnCDForm>(nullptr)};
+  std::unique_ptr<TVCDBurnForm> vcdBurn{vcl::CreateForm<TVCDBurnForm>(nullptr)};
+  std::unique_ptr<TAudioBurnForm> audioBurn{vcl::CreateForm<TAudioBurnForm>(nullptr)};
   std::unique_ptr<TISOExtractForm> extract{vcl::CreateForm<TISOExtractForm>(main.Form)};
   std::unique_ptr<TISOExtractNotifyForm> extracting{
       vcl::CreateForm<TISOExtractNotifyForm>(main.Form, "", uint8_t(0), _Array<OrvekISONodeObject *>{512})};
@@ -90,7 +97,7 @@ struct Forms {
             dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
             readDisc.get(), readProgress.get(), save.get(), bootOptions.get(), multiBoot.get(),
             bootWizard.get(), preview.get(), imageProperties.get(), fileProperties.get(),
-            about.get(), search.get()};
+            about.get(), search.get(), vcdBurn.get(), audioBurn.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())

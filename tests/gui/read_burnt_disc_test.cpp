@@ -2,7 +2,9 @@
 // burns a /dev/srN drive, through the test preload library), read through
 // the window's read form into an ISO image: the image holds the last
 // session's tree, with the first session's files, as isoinfo and 7z list
-// and extract it.
+// and extract it. And a CD-R of two sessions burnt by genisoimage and
+// cdrskin, read into ISO and BIN/CUE images with every session's sectors
+// whole and without one read running into the gap between the sessions.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/gui_fixtures.h"
+#include "support/burnt_sessions.h"
 #include "support/emudisc_tool.h"
 #include "support/fake_sr.h"
 #include "support/peer_tools.h"
@@ -28,6 +31,43 @@ using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
 using testsupport::WriteWholeFile;
+
+namespace {
+
+// Runs the read command on the first drive into out in format (0 ISO,
+// 1 BIN/CUE), choosing the disc's last track when asked which to copy.
+void ReadThroughTheWindow(const std::string &out, int format) {
+  testsupport::MainWindowHarness harness;
+  harness.Ui.ModalAnswers.push_back([&out, format](QDialog *form) {
+    auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
+    dialog->DriverComboBox->setCurrentIndex(dialog->DriverComboBox->findText("EMU WRITER", Qt::MatchContains));
+    dialog->FormatComboBox->setCurrentIndex(format);
+    dialog->FormatComboBoxChange();
+    dialog->ISONameEdit->setText(QString::fromStdString(out));
+    return dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel;
+  });
+  const auto answer = [](QDialog *form) {
+    if (auto *chooser = dynamic_cast<TISOSelSessionForm *>(form)) {
+      QTreeWidget *rows = chooser->TrkListView;
+      rows->setCurrentItem(rows->topLevelItem(rows->topLevelItemCount() - 1));
+      chooser->OkBtnClick();
+      return chooser->GetModalResult();
+    }
+    auto *progress = dynamic_cast<TISOCDRomProgressForm *>(form);
+    while (progress != nullptr && !progress->Finished) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::usleep(200);
+    }
+    return progress != nullptr ? progress->GetModalResult() : int(vcl::mrCancel);
+  };
+  harness.Ui.ModalAnswers.push_back(answer);
+  harness.Ui.ModalAnswers.push_back(answer);
+  harness.Form->MakeISOfromCDROM1Click();
+  for (const auto &box : harness.Ui.MessageBoxes)
+    EXPECT_EQ(box.Caption, "Information") << box.Text.toStdString();
+}
+
+} // namespace
 
 TEST(ReadBurntDisc, TwoSessionDvdPlusRReadIntoIsoHoldsTheLastSessionsTree) {
   for (const char *peer : {"growisofs", "isoinfo", "7z"})
@@ -53,38 +93,7 @@ TEST(ReadBurntDisc, TwoSessionDvdPlusRReadIntoIsoHoldsTheLastSessionsTree) {
   ASSERT_EQ(InitDeviceLayer(), 256);
   ReleaseDrives();
   const std::string out = dir / "disc.iso";
-  {
-    testsupport::MainWindowHarness harness;
-    harness.Ui.ModalAnswers.push_back([&out](QDialog *form) {
-      auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
-      dialog->DriverComboBox->setCurrentIndex(dialog->DriverComboBox->findText("EMU WRITER", Qt::MatchContains));
-      dialog->FormatComboBox->setCurrentIndex(0);
-      dialog->FormatComboBoxChange();
-      dialog->ISONameEdit->setText(QString::fromStdString(out));
-      return dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel;
-    });
-    // The progress form, and inside its run the question which session of
-    // the several on the disc to copy: the last.
-    const auto answer = [](QDialog *form) {
-      if (auto *chooser = dynamic_cast<TISOSelSessionForm *>(form)) {
-        QTreeWidget *rows = chooser->TrkListView;
-        rows->setCurrentItem(rows->topLevelItem(rows->topLevelItemCount() - 1));
-        chooser->OkBtnClick();
-        return chooser->GetModalResult();
-      }
-      auto *progress = dynamic_cast<TISOCDRomProgressForm *>(form);
-      while (progress != nullptr && !progress->Finished) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::usleep(200);
-      }
-      return progress != nullptr ? progress->GetModalResult() : int(vcl::mrCancel);
-    };
-    harness.Ui.ModalAnswers.push_back(answer);
-    harness.Ui.ModalAnswers.push_back(answer);
-    harness.Form->MakeISOfromCDROM1Click();
-    for (const auto &box : harness.Ui.MessageBoxes)
-      EXPECT_EQ(box.Caption, "Information") << box.Text.toStdString();
-  }
+  ReadThroughTheWindow(out, 0);
   ShutdownDeviceLayer();
   unsetenv("ORVEK_DRIVES");
 
@@ -99,4 +108,36 @@ TEST(ReadBurntDisc, TwoSessionDvdPlusRReadIntoIsoHoldsTheLastSessionsTree) {
   EXPECT_TRUE(ReadWholeFile(dir / "out/big.bin") == big);
   EXPECT_EQ(ReadWholeFile(dir / "out/later.txt"), "a later session\n");
   EXPECT_EQ(ReadWholeFile(dir / "out/deeper/note.txt"), std::string(70000, 'n'));
+}
+
+
+TEST(ReadBurntDisc, TwoSessionCdrReadIntoIsoAndBinKeepsEverySessionsSectors) {
+  for (const char *peer : {"cdrskin", "genisoimage"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU WRITER\" medium=medium\n");
+  const testsupport::TwoSessionCd disc = testsupport::BurnTwoSessionCdr(dir.path(), dir / "drives", dir / "medium");
+  ASSERT_FALSE(HasFailure());
+
+  setenv("ORVEK_DRIVES", (dir / "drives").c_str(), 1);
+  setenv("ORVEK_SCSI_LOG", (dir / "commands.log").c_str(), 1);
+  ASSERT_EQ(InitDeviceLayer(), 256);
+  ReleaseDrives();
+  ReadThroughTheWindow(dir / "disc.iso", 0);
+  ReadThroughTheWindow(dir / "disc.bin", 1);
+  ShutdownDeviceLayer();
+  unsetenv("ORVEK_SCSI_LOG");
+  unsetenv("ORVEK_DRIVES");
+
+  EXPECT_EQ(testsupport::CompareCopiedSessions(ReadWholeFile(dir / "disc.iso"), disc), "");
+  // The raw copy holds each session's user data at its address too.
+  const std::string bin = ReadWholeFile(dir / "disc.bin");
+  std::string user;
+  for (size_t at = 16; at + 2048 <= bin.size(); at += 2352)
+    user += bin.substr(at, 2048);
+  EXPECT_TRUE(user.substr(0, disc.first.size()) == disc.first);
+  EXPECT_TRUE(user.substr(size_t(disc.secondStart) * 2048, disc.second.size()) == disc.second);
+  // No read ran past a track's end into the gap between the sessions.
+  EXPECT_EQ(testsupport::RefusedReads(ReadWholeFile(dir / "commands.log")), 0u);
 }

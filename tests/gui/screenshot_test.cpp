@@ -25,6 +25,7 @@ void TakeShot(const std::string &image, const char *language, const char *file) 
   // Let the window system map and paint the window before it is grabbed.
   for (int i = 0; i < 20; ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+  testsupport::ExpectNothingClipped(h.Form);
   const QString out = testsupport::ShotPath(file);
   QPixmap shot = h.Form->grab();
   EXPECT_FALSE(shot.isNull());

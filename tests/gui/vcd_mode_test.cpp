@@ -443,6 +443,19 @@ TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {
   h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
   form.SaveAs1->trigger();
   EXPECT_EQ(h.Ui.FileDialogs.size(), 1u);
+
+  // Burning drops them too: said first, and Cancel shows no burn dialog.
+  const size_t modals = h.Ui.Modals.size();
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL);
+  form.VCDBurnToolButton->click();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 4u);
+  EXPECT_TRUE(h.Ui.MessageBoxes[3].Text.startsWith("This Video CD holds 1 still or menu items and a play list."));
+  EXPECT_TRUE(h.Ui.MessageBoxes[3].Text.endsWith("Burn anyway?"));
+  EXPECT_EQ(h.Ui.Modals.size(), modals);
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDOK);
+  form.VCDBurnToolButton->click();
+  ASSERT_EQ(h.Ui.Modals.size(), modals + 1);
+  EXPECT_EQ(h.Ui.Modals.back().Name, "VCDBurnForm");
 }
 
 // Pictures of the Video CD mode and the scan dialog for a person to look at.

@@ -23,7 +23,7 @@ using testsupport::ShellQuote;
 constexpr int kBootSeconds = 60;
 
 void RequireBootPeers() {
-  for (const char *peer : {"nasm", "qemu-system-x86_64", "dumpet", "xorriso", "isoinfo"})
+  for (const char *peer : {"nasm", "qemu-system-i386", "dumpet", "xorriso", "isoinfo"})
     testsupport::RequirePeer(peer);
 }
 

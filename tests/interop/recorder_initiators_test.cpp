@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "support/emudisc_tool.h"
 #include "support/fake_sr.h"
+#include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 
@@ -171,6 +172,44 @@ TEST_F(RealInitiators, WodimAndCdrdaoBurnACdR) {
   Peer("cdrdao write --device /dev/sr7 one.toc");
   ExpectFiles({{"src/big.bin", "big.bin"}, {"src/small.txt", "small.txt"}});
   EXPECT_EQ(ProtocolLog(), "");
+}
+
+TEST_F(RealInitiators, WodimBurnsTwoDataTracksTrackAtOnce) {
+  testsupport::RequirePeer("wodim");
+  // The flush after each track closes it, so the second track starts
+  // behind the run-out and its pregap without a CLOSE TRACK.
+  NewMedium("cd-r");
+  RunPeer("xorriso -as mkisofs -quiet -R -o " + ShellQuote(dir_ / "two.iso") + " " + ShellQuote(dir_ / "more") +
+          " 2>/dev/null");
+  Peer("wodim dev=/dev/sr7 gracetime=2 -tao -data one.iso -data two.iso");
+  EXPECT_EQ(ProtocolLog(), "");
+  const std::string info = RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium_));
+  EXPECT_NE(info.find("track  2: mode1 control 4"), std::string::npos) << info;
+  RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium_) + " --track 2 --out " +
+          ShellQuote(dir_ / "track2.iso"));
+  const std::string two = testsupport::ReadWholeFile(dir_ / "two.iso");
+  EXPECT_TRUE(testsupport::ReadWholeFile(dir_ / "track2.iso").compare(0, two.size(), two) == 0);
+}
+
+TEST_F(RealInitiators, CdrdaoWritesAVideoCdSessionAtOnceWithMode2Blocks) {
+  for (const char *peer : {"cdrdao", "vcdimager", "vcd-info", "ffmpeg"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(HasFatalFailure());
+  // A Video CD of vcdimager: its Mode 2 tracks go to the recorder as
+  // 2336-byte XA blocks behind a cue sheet; the disc equals the BIN.
+  const std::string mpeg = testsupport::MakeMpegFixture(dir_.path(), "clip.mpg", "pal-vcd", 1.0);
+  RunPeer("cd " + ShellQuote(dir_.path()) + " && vcdimager -t vcd2 -c vcd.cue -b vcd.bin " + ShellQuote(mpeg) +
+          " >/dev/null 2>&1");
+  NewMedium("cd-r");
+  // cdrdao warns of the sheet's DCP flags, which a burn keeps as they are.
+  Peer("cdrdao write --force --device /dev/sr7 vcd.cue");
+  EXPECT_EQ(ProtocolLog(), "");
+  RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium_) + " --out " +
+          ShellQuote(dir_ / "disc.cue"));
+  EXPECT_TRUE(testsupport::ReadWholeFile(dir_ / "disc.bin") == testsupport::ReadWholeFile(dir_ / "vcd.bin"));
+  const std::string report = Peer("vcd-info --no-banner -C /dev/sr7");
+  EXPECT_NE(report.find("VCD 2.0 detected"), std::string::npos) << report;
+  EXPECT_NE(report.find("ENTRY[00]: track#  1 (SEQUENCE[0])"), std::string::npos) << report;
 }
 
 TEST_F(RealInitiators, GrowisofsWritesADvdPlusRwAndAppendsToADvdPlusR) {

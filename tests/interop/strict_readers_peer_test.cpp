@@ -185,7 +185,7 @@ TEST_F(StrictReaders, OurImagesAtEveryLevelOpenInBsdtarAndPycdlib) {
       SCOPED_TRACE(std::to_string(level) + (rockRidge ? " Rock Ridge" : ""));
       OrvekISOControl image;
       ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
-      // Names given to new nodes follow the node rules (at most 200 bytes,
+      // Names given to new nodes follow the node rules (at most 255 bytes,
       // nothing from a ';' on); the readers must see them as the tree has them.
       std::set<std::string> named;
       TreePaths(image.Root, "", named);

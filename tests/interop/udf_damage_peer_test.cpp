@@ -95,8 +95,9 @@ bool BreakEntryChecksum(Bytes &image, const std::string &name) {
   return true;
 }
 
-// The file's data is said to lie far outside its partition.
-bool SendDataOutside(Bytes &image, const std::string &name) {
+// Patches the first (short) allocation descriptor of the file entry of
+// `name`: its length field at 0, its block at 4. False when there is none.
+bool PatchFirstAd(Bytes &image, const std::string &name, size_t field, uint32_t value) {
   const uint32_t sector = FileEntrySector(image, name);
   if (sector == 0)
     return false;
@@ -104,10 +105,18 @@ bool SendDataOutside(Bytes &image, const std::string &name) {
   const uint32_t firstAd = 176 + get_le32(entry + 168);
   if ((get_le16(entry + 34) & 7) != 0 || firstAd + 8 > 2048) // short allocation descriptors
     return false;
-  put_le32(entry + firstAd + 4, 0x7FFFFFF0u);
+  put_le32(entry + firstAd + field, value);
   Retag(image, sector);
   return true;
 }
+
+// The file's data is said to lie far outside its partition.
+bool SendDataOutside(Bytes &image, const std::string &name) { return PatchFirstAd(image, name, 4, 0x7FFFFFF0u); }
+
+// The file's data is said to run for about 1 GiB from where it starts, in
+// an image of a few hundred kilobytes (recorded and allocated, 1 GiB less
+// 2 KiB).
+bool ClaimHugeLength(Bytes &image, const std::string &name) { return PatchFirstAd(image, name, 0, 0x3FFFF800u); }
 
 struct Case {
   const char *what;
@@ -198,6 +207,23 @@ TEST_F(UdfDamage, EveryLeftOutEntryIsRecordedAndNoSaveDropsIt) {
       EXPECT_NE(image.LastErrorText.find(note), std::string::npos) << image.LastErrorText;
       EXPECT_FALSE(platform::FileExists(out));
     }
+  }
+}
+
+// A relabel through the console is refused, names the entry and why, and
+// leaves the image as it was: never grown to what the descriptor claims.
+TEST_F(UdfDamage, HugeAllocationLengthIsRefusedAndNothingGrows) {
+  for (const bool udfOnly : {false, true}) {
+    SCOPED_TRACE(udfOnly ? "UDF only" : "bridge");
+    Bytes bytes = ReadImage(udfOnly ? only : bridge);
+    ASSERT_TRUE(ClaimHugeLength(bytes, kLongName));
+    SaveImage(src.Scratch("huge.iso"), bytes);
+    const testsupport::VeskRun run = testsupport::RunVesk({"huge.iso", "-l", "NEW"}, src.Scratch(""));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("\\" + kLongName + ": Its sectors lie past the end of the image."), std::string::npos)
+        << run.out;
+    EXPECT_EQ(platform::FileSize(src.Scratch("huge.iso")), int64_t(bytes.size()));
+    EXPECT_TRUE(testsupport::ReadWholeFile(src.Scratch("huge.iso")) == std::string(bytes.begin(), bytes.end()));
   }
 }
 

@@ -1,12 +1,15 @@
 // Discs burnt by `vesk IMAGE -b N` on the emulated recorder, read back by
 // real programs as they read a /dev/srN drive (through the test preload
 // library): cdrskin sees a sensible table of contents and xorriso extracts
-// every file equal to the source tree.
+// every file equal to the source tree. And a disc of two sessions burnt by
+// genisoimage and cdrskin, copied by `vesk IMAGE -i N` with every session's
+// sectors whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "support/burnt_sessions.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/fake_sr.h"
@@ -98,5 +101,28 @@ INSTANTIATE_TEST_SUITE_P(Media, VeskBurntDiscs, ::testing::ValuesIn(kMedia), [](
     c = c == '-' ? 'm' : c == '+' ? 'p' : c;
   return name;
 });
+
+TEST(VeskReadsBurntDiscs, TwoSessionCdrCopiesEverySessionsSectors) {
+  for (const char *peer : {"cdrskin", "genisoimage"})
+    testsupport::RequirePeer(peer);
+  testsupport::ScratchDir dir;
+  testsupport::EnvOverride sleep{"ORVEK_SLEEP_SCALE", "0"};
+  testsupport::EnvOverride drives{"ORVEK_DRIVES", (dir / "drives").c_str()};
+  testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU WRITER\" medium=medium\n");
+  const testsupport::TwoSessionCd disc = testsupport::BurnTwoSessionCdr(dir.path(), dir / "drives", dir / "medium");
+  ASSERT_FALSE(HasFailure());
+
+  testsupport::VeskRun copy;
+  {
+    testsupport::EnvOverride log{"ORVEK_SCSI_LOG", (dir / "commands.log").c_str()};
+    copy = testsupport::RunVesk({"copy.iso", "-i", "1"}, dir.path());
+  }
+  ASSERT_EQ(copy.status, 0) << copy.out << copy.err;
+  const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
+  EXPECT_EQ(testsupport::CompareCopiedSessions(image, disc), "");
+  // Every read stays inside a track: none runs into the gap between the sessions.
+  EXPECT_EQ(testsupport::RefusedReads(testsupport::ReadWholeFile(dir / "commands.log")), 0u);
+  EXPECT_EQ(testsupport::ReadWholeFile(dir / "medium/protocol.log"), "");
+}
 
 } // namespace

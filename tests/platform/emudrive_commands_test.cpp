@@ -1,11 +1,16 @@
 // The emulated recorder's answers, byte for byte, as an MMC drive gives them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/emudrive/emulated_drive.h"
+#include "platform/emudrive/medium_state.h"
+#include "platform/emudrive/sector_store.h"
 #include "support/drive_commands.h"
 #include "support/emulated_media.h"
 #include "support/scratch_dir.h"
@@ -425,6 +430,58 @@ TEST_F(EmulatedDriveTest, TrayAndMediumChanges) {
   Disc(kProfileCdRom, {{TrackMode::Mode1, 50}});
   EXPECT_EQ(SendCommand(*drive, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8).SenseCode(), 0x062800u);
   EXPECT_EQ(SendCommand(*drive, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8).data, Hex("00 00 00 31 00 00 08 00"));
+}
+
+// The medium folder is shared with whoever set the medium up: a link at one of
+// the drive's file names never makes the drive write into the file it names.
+TEST_F(EmulatedDriveTest, LinksInTheMediumFolderAreNeverWrittenThrough) {
+  const std::string victim = dir / "victim";
+  testsupport::WriteWholeFile(victim, "keep");
+  const std::string medium = dir / "medium";
+  for (const char *log : {"", "protocol_log=burn.log"}) {
+    TwoSessions(); // closed sessions: a CLOSE SESSION is a questionable command
+    const std::string name = *log ? "burn.log" : "protocol.log";
+    ASSERT_EQ(::symlink(victim.c_str(), (medium + "/" + name).c_str()), 0);
+    auto drive = Drive(log);
+    SendCommand(*drive, {0, 0, 0, 0, 0, 0}, 0);
+    SendCommand(*drive, {0x5B, 0, 2, 0, 0, 0, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(testsupport::ReadWholeFile(victim), "keep") << name;
+    ::unlink((medium + "/" + name).c_str());
+  }
+
+  // The sector file and the state file behind links are no medium at all.
+  TwoSessions();
+  const std::string sectors = medium + "/" + kSectorFile;
+  ASSERT_EQ(::rename(sectors.c_str(), (dir / "real-sectors").c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), sectors.c_str()), 0);
+  SectorStore store;
+  EXPECT_FALSE(store.Open(medium, 2048, true));
+  EXPECT_TRUE(store.Open(medium, 2048, false)); // reads zeros, from no file
+  std::vector<uint8_t> zeros(2048, 1);
+  EXPECT_TRUE(store.Read(0, 1, zeros.data()));
+  EXPECT_EQ(zeros, std::vector<uint8_t>(2048, 0));
+  ASSERT_EQ(::unlink(sectors.c_str()), 0);
+  ASSERT_EQ(::mkfifo(sectors.c_str(), 0600), 0); // would block an open without O_NONBLOCK
+  EXPECT_FALSE(store.Open(medium, 2048, true));
+
+  const std::string state = medium + "/" + kMediumStateFile;
+  const std::string saved = testsupport::ReadWholeFile(state);
+  ASSERT_EQ(::rename(state.c_str(), (dir / "real-state").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "real-state").c_str(), state.c_str()), 0);
+  MediumState loaded;
+  std::string error;
+  EXPECT_FALSE(LoadMediumState(medium, loaded, &error));
+  EXPECT_EQ(SendCommand(*Drive(), {0, 0, 0, 0, 0, 0}, 0).SenseCode(), kNotReady);
+  // Saving replaces the link with a file of its own.
+  ASSERT_EQ(::unlink(state.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), state.c_str()), 0);
+  ASSERT_TRUE(ParseMediumState(saved, loaded, &error)) << error;
+  EXPECT_TRUE(SaveMediumState(medium, loaded, &error)) << error;
+  EXPECT_EQ(testsupport::ReadWholeFile(victim), "keep");
+  struct stat st;
+  ASSERT_EQ(::lstat(state.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(testsupport::ReadWholeFile(state), saved);
 }
 
 } // namespace

@@ -48,6 +48,8 @@ TEST(DrivesFile, BadLinesAreReportedAndSkipped) {
       "vendor=TOOLONGVENDOR",  "kind=burner",          "max_transfer=0",       "max_transfer=99999999",
       "write_speeds=4,,8",     "write_speeds=70000",   "colour=blue",          "product=\"open",
       "unit_attention=maybe",  "becoming_ready=-1",    "medium=",              "vendor",
+      "medium=m protocol_log=../log", "medium=m protocol_log=/tmp/log", "medium=m protocol_log=a/b",
+      "protocol_log=log",      "medium=m protocol_log=..",
   };
   for (const char *line : bad) {
     std::vector<std::string> errors;
@@ -55,6 +57,25 @@ TEST(DrivesFile, BadLinesAreReportedAndSkipped) {
     EXPECT_EQ(drives.size(), 2u) << line;
     ASSERT_EQ(errors.size(), 1u) << line;
     EXPECT_EQ(errors[0].rfind("line 2: ", 0), 0u) << errors[0];
+  }
+}
+
+TEST(DrivesFile, ProtocolLogIsAFileOfTheMediumFolder) {
+  std::vector<std::string> errors;
+  std::vector<DriveConfig> drives = ParseDriveList("protocol_log=burn.log medium=discs/a\n", "/base", errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].protocol_log, "/base/discs/a/burn.log");
+}
+
+TEST(DrivesFile, ErrorsShowControlBytesOfBadKeysQuoted) {
+  for (const std::string line : {std::string("\x1b]2;owned\x07=1"), std::string("a\x9b\x1b[2J\\=\"open")}) {
+    std::vector<std::string> errors;
+    ParseDriveList(line + "\n", "/", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    for (char c : errors[0])
+      EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << errors[0];
+    EXPECT_NE(errors[0].find("\\x1B"), std::string::npos) << errors[0];
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "support/scratch_dir.h"
+#include "support/stuck_fifo.h"
 
 using platform::File;
 using platform::OpenMode;
@@ -57,6 +58,29 @@ TEST(File, FolderIsNotAFile) {
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(platform::FileSize(dir.path()), -1);
   EXPECT_TRUE(platform::IsDirectory(dir.path()));
+}
+
+// A FIFO, a socket's place or a character device is no file the engine can
+// use; a FIFO that nothing writes to never makes the open wait.
+TEST(File, OnlyRegularFilesOpen) {
+  ScratchDir dir;
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "fifo"));
+  for (const OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite, OpenMode::CreateTruncate}) {
+    SCOPED_TRACE(int(mode));
+    testsupport::StuckFifoGuard guard(dir / "fifo", 10);
+    File f;
+    EXPECT_FALSE(f.Open(dir / "fifo", mode));
+    EXPECT_FALSE(guard.Unblocked()) << "the open waited for the FIFO's other end";
+    EXPECT_FALSE(f.IsOpen());
+  }
+  File device;
+  EXPECT_FALSE(device.Open("/dev/null", OpenMode::Read));
+  EXPECT_FALSE(device.Open("/dev/zero", OpenMode::ReadWrite));
+  // A regular file still opens, and its reads wait as reads of files do.
+  const std::string path = MakeFile(dir, "plain", "bytes");
+  File plain;
+  ASSERT_TRUE(plain.Open(path, OpenMode::Read));
+  EXPECT_EQ(fcntl(plain.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST(File, SparseOffsetsPastFourGiB) {

@@ -6,6 +6,7 @@
 
 #include "platform/registry.h"
 #include "support/scratch_dir.h"
+#include "support/stuck_fifo.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ TEST(Registry, TextFormRoundTripsAndSkipsWhatItCannotRead) {
   const RegistryKeys back = platform::ParseRegistry(platform::FormatRegistry(keys));
   EXPECT_EQ(back.at("SOFTWARE\\OrvekISO").at("Main_Width").Number, 4294967295u);
   EXPECT_EQ(back.at("SOFTWARE\\OrvekISO\\Reopen").at("File0").Text, "C:\\a\nb [x]");
+
+  // A value name that opens with '[' must not come back as a key header.
+  RegistryKeys bracketed;
+  text.Text = "b]";
+  bracketed["K"]["[a"] = text;
+  bracketed["K"]["[c"].Number = 7;
+  const RegistryKeys again = platform::ParseRegistry(platform::FormatRegistry(bracketed));
+  ASSERT_EQ(again.size(), 1u);
+  ASSERT_EQ(again.at("K").size(), 2u);
+  EXPECT_EQ(again.at("K").at("[a").Text, "b]");
+  EXPECT_EQ(again.at("K").at("[c").Number, 7u);
 
   const RegistryKeys damaged = platform::ParseRegistry("stray=d:1\n[K]\nok=d:5\nbig=d:4294967296\n"
                                                        "neg=d:-1\nnokind=5\n=d:3\nodd=x:1\nt=s:\r\n");
@@ -43,6 +55,18 @@ TEST(Registry, StoreLivesInTheFileTheEnvironmentNames) {
   // A store that cannot be written reports it and leaves nothing behind.
   setenv("ORVEK_REGISTRY", "/proc/orvek/registry", 1);
   EXPECT_FALSE(platform::SaveRegistry(keys));
+  unsetenv("ORVEK_REGISTRY");
+}
+
+// A FIFO in the settings file's place is no store: it is not waited on.
+TEST(Registry, FifoInTheStoresPlaceIsNotWaitedOn) {
+  testsupport::ScratchDir dir;
+  const std::string path = dir / "registry";
+  ASSERT_TRUE(testsupport::MakeFifo(path));
+  setenv("ORVEK_REGISTRY", path.c_str(), 1);
+  testsupport::StuckFifoGuard guard(path, 10);
+  EXPECT_TRUE(platform::LoadRegistry().empty());
+  EXPECT_FALSE(guard.Unblocked()) << "the settings were read from a FIFO that nothing writes to";
   unsetenv("ORVEK_REGISTRY");
 }
 

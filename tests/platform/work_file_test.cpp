@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/scratch_dir.h"
@@ -108,6 +109,11 @@ TEST(WorkFile, NamesOfOurShape) {
       {".orvek-copy-aB3xZ", false},
       {".orvek-copy-aB3xZ9.txt", false},
       {".out.iso", false},
+      {".orvek-extract-4242-281474976710655", true},
+      {".orvek-extract-4242-", false},
+      {".orvek-extract--7", false},
+      {".orvek-extract-12345678901-7", false}, // no process number is that long
+      {".orvek-extract-42x-7", false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(platform::IsWorkFileName(c.name), c.ours) << c.name;
@@ -150,6 +156,26 @@ TEST(WorkFile, StaleCleanUpTakesOnlyDeadWorkFilesOfOurs) {
   SetTime(dir / liveName, old);
   EXPECT_EQ(platform::RemoveStaleWorkFiles(dir.path(), timespec{cutoff, 0}), 1);
   EXPECT_EQ(NamesIn(dir.path()).count(liveName), 0u);
+}
+
+// Earlier extractions named their files after their process and took no
+// lock: such a file goes once that process is gone, never while it runs.
+TEST(WorkFile, EarlierExtractionFilesGoWhenTheirProcessIsGone) {
+  ScratchDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child); // its number now names no process
+  const std::string dead = ".orvek-extract-" + std::to_string(child) + "-77";
+  const std::string alive = ".orvek-extract-" + std::to_string(::getpid()) + "-78";
+  WriteWholeFile(dir / dead, "left by a killed extraction");
+  WriteWholeFile(dir / alive, "still being written");
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(platform::RemoveStaleWorkFilesIn(folder), 1);
+  ::close(folder);
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{alive});
 }
 
 } // namespace

@@ -255,5 +255,24 @@ int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer,
   return r.carried && r.status == 0 ? 0 : -1;
 }
 
+int fakesr_read_raw(int device, int32_t lba, uint32_t count, uint8_t *out) {
+  constexpr uint32_t kRaw = 2352;
+  // Sync, all headers, user data, EDC and ECC: the whole sector of any type.
+  uint8_t cdb[12] = {0xBE, 0, uint8_t(uint32_t(lba) >> 24), uint8_t(uint32_t(lba) >> 16), uint8_t(uint32_t(lba) >> 8),
+                     uint8_t(lba), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count), 0xF8, 0, 0};
+  platform::ScsiResult r = Send(device, cdb, 12, platform::ScsiDirection::In, out, count * kRaw, nullptr, 0);
+  return r.carried && r.status == 0 ? 0 : -1;
+}
+
+int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data,
+                   uint32_t length, uint8_t *sense, uint8_t capacity) {
+  if (cdb_length == 0 || cdb_length > platform::kMaxCdbLength)
+    return -1;
+  platform::ScsiResult r =
+      Send(device, cdb, cdb_length, direction == 1 ? platform::ScsiDirection::Out : platform::ScsiDirection::In,
+           direction ? data : nullptr, direction ? length : 0, sense, capacity);
+  return r.carried ? int(r.status) : -1;
+}
+
 } // extern "C"
 } // namespace fakesr

@@ -31,6 +31,15 @@ int64_t fakesr_size(int device);
    track (or session), with MSF addresses when msf is set, into answer
    (zeroed first); 0, or -1 when the drive refused. */
 int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer, uint16_t length);
+/* READ CD of count whole 2352-byte sectors from lba (any sector type) into
+   out, which holds count * 2352 bytes; 0, or -1 when the drive refused. */
+int fakesr_read_raw(int device, int32_t lba, uint32_t count, uint8_t *out);
+/* One command block of cdb_length bytes with a flat buffer (direction 1 out
+   to the drive, 2 in from it, 0 none); the SCSI status, or -1 when the
+   command could not be carried. sense (of capacity bytes) gets the drive's
+   sense data. */
+int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data,
+                   uint32_t length, uint8_t *sense, uint8_t capacity);
 /* The read position of a marked descriptor. */
 int64_t fakesr_position(int fd);
 void fakesr_set_position(int fd, int64_t position);

@@ -440,6 +440,62 @@ static int last_session(int device, struct cdrom_multisession *session) {
   return 0;
 }
 
+/* Whole sectors through the kernel's CD-ROM read ioctls, which libcdio's
+   tools use for audio and Mode 2 sectors: answered from READ CD. The
+   sector's address comes as minute, second, frame (binary) of the
+   absolute time, 150 frames ahead of the LBA. */
+static int read_sector_part(int device, void *argument, size_t skip, size_t size) {
+  const struct cdrom_msf *msf = (const struct cdrom_msf *)argument;
+  int32_t lba = ((int32_t)msf->cdmsf_min0 * 60 + msf->cdmsf_sec0) * 75 + msf->cdmsf_frame0 - 150;
+  uint8_t raw[2352];
+  if (lba < 0 || fakesr_read_raw(device, lba, 1, raw) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  memcpy(argument, raw + skip, size);
+  return 0;
+}
+
+static int read_audio(int device, struct cdrom_read_audio *request) {
+  int32_t lba;
+  if (request->addr_format == CDROM_MSF)
+    lba = ((int32_t)request->addr.msf.minute * 60 + request->addr.msf.second) * 75 + request->addr.msf.frame - 150;
+  else if (request->addr_format == CDROM_LBA)
+    lba = request->addr.lba;
+  else
+    lba = -1;
+  if (lba < 0 || request->nframes <= 0 || request->nframes > 75 || !request->buf) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (fakesr_read_raw(device, lba, (uint32_t)request->nframes, request->buf) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
+/* A packet command the way the CD-ROM driver carries it (libcdio sends its
+   MMC commands so). */
+static int send_packet(int device, struct cdrom_generic_command *command) {
+  int direction = command->data_direction == CGC_DATA_WRITE ? 1 : command->data_direction == CGC_DATA_READ ? 2 : 0;
+  uint8_t sense[64] = {0};
+  int status = fakesr_command(device, command->cmd, 12, command->buflen ? direction : 0, command->buffer,
+                              command->buflen, sense, sizeof sense);
+  if (status < 0) {
+    errno = EIO;
+    return -1;
+  }
+  command->stat = status;
+  if (command->sense)
+    memcpy(command->sense, sense, sizeof(struct request_sense) < sizeof sense ? sizeof(struct request_sense) : sizeof sense);
+  if (status != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
 int ioctl(int fd, unsigned long request, ...) {
   va_list args;
   va_start(args, request);
@@ -483,6 +539,16 @@ int ioctl(int fd, unsigned long request, ...) {
     return toc_entry(device, (struct cdrom_tocentry *)argument);
   case CDROMMULTISESSION:
     return last_session(device, (struct cdrom_multisession *)argument);
+  case CDROMREADRAW:
+    return read_sector_part(device, argument, 0, 2352);
+  case CDROMREADMODE2:
+    return read_sector_part(device, argument, 16, 2336);
+  case CDROMREADMODE1:
+    return read_sector_part(device, argument, 16, 2048);
+  case CDROMREADAUDIO:
+    return read_audio(device, (struct cdrom_read_audio *)argument);
+  case CDROM_SEND_PACKET:
+    return send_packet(device, (struct cdrom_generic_command *)argument);
   case CDROM_LOCKDOOR:
   case CDROMEJECT:
   case CDROMCLOSETRAY:

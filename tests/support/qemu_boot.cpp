@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "support/peer_tools.h"
+#include "support/qemu_monitor.h"
 #include "support/scratch_dir.h"
 
-extern char **environ;
 
 namespace testsupport {
 
@@ -88,37 +84,13 @@ std::string AssembleSerialBootProgram(const std::string &folder, const std::stri
 }
 
 std::string BootCdUntil(const std::string &iso, const std::string &expected, int seconds) {
-  const std::string serial = iso + ".serial";
-  WriteWholeFile(serial, "");
-  std::vector<std::string> args = {"qemu-system-x86_64", "-nographic", "-monitor", "none", "-serial",
-                                   "file:" + serial, "-cdrom", iso, "-boot", "d", "-m", "64", "-no-reboot",
-                                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    ADD_FAILURE() << "qemu-system-x86_64 could not be started";
-    return "";
-  }
+  ScratchDir folder;
+  QemuMachine machine(folder.path(), iso);
+  // The boot programs end the machine through the debug-exit port.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  bool ended = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-    if (WithoutEscapes(ReadWholeFile(serial)).find(expected) != std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!machine.WaitForSerial(expected, 1) && !machine.WaitForExit(0) && std::chrono::steady_clock::now() < deadline) {
   }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  return WithoutEscapes(ReadWholeFile(serial));
+  return machine.Serial();
 }
 
 } // namespace testsupport

@@ -42,14 +42,18 @@ template <typename Done> bool PollFor(int seconds, Done done) {
 
 } // namespace
 
-QemuMachine::QemuMachine(const std::string &folder, const std::string &iso, const std::vector<std::string> &extra)
+QemuMachine::QemuMachine(const std::string &folder, const std::string &image, const std::vector<std::string> &extra,
+                         BootFrom from)
     : folder_(folder), serial_(folder + "/serial.log") {
   WriteWholeFile(serial_, "");
   const std::string socketPath = folder + "/monitor.sock";
   std::vector<std::string> args = {"qemu-system-i386", "-display", "none", "-vga", "std", "-m", "64",
-                                   "-no-reboot", "-serial", "file:" + serial_, "-cdrom", iso, "-boot", "d",
-                                   "-monitor", "unix:" + socketPath + ",server=on,wait=off",
+                                   "-no-reboot", "-serial", "file:" + serial_, "-monitor", "unix:" + socketPath + ",server=on,wait=off",
                                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"};
+  if (from == BootFrom::Cd)
+    args.insert(args.end(), {"-cdrom", image, "-boot", "d"});
+  else
+    args.insert(args.end(), {"-drive", "file=" + image + ",if=floppy,format=raw,readonly=on", "-boot", "a"});
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char *> argv;
   for (std::string &arg : args)
@@ -160,6 +164,17 @@ bool QemuMachine::WaitForScreen(const std::vector<std::string> &rows, int second
       return false;
     const std::vector<std::string> screen = Screen();
     return rows.size() <= screen.size() && std::equal(rows.begin(), rows.end(), screen.begin());
+  });
+}
+
+bool QemuMachine::WaitForScreenText(const std::string &text, int seconds) {
+  return PollFor(seconds, [&] {
+    if (Exited())
+      return false;
+    for (const std::string &row : Screen())
+      if (row.find(text) != std::string::npos)
+        return true;
+    return false;
   });
 }
 

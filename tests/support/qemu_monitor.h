@@ -8,13 +8,18 @@
 
 namespace testsupport {
 
+// The medium the machine boots from.
+enum class BootFrom { Cd, Floppy };
+
 class QemuMachine {
 public:
-  // Starts qemu-system-i386 (SeaBIOS, 64 MB, no display) booting iso, with
-  // its files (serial log, monitor socket, screen dumps) in folder. Adds a
-  // test failure when qemu cannot be started or its monitor reached.
-  // extra: more qemu arguments (drives, say).
-  QemuMachine(const std::string &folder, const std::string &iso, const std::vector<std::string> &extra = {});
+  // Starts qemu-system-i386 (SeaBIOS, 64 MB, no display) booting image (a CD
+  // image, or a floppy image read-only), with its files (serial log, monitor
+  // socket, screen dumps) in folder. Adds a test failure when qemu cannot
+  // be started or its monitor reached. extra: more qemu arguments (drives,
+  // say).
+  QemuMachine(const std::string &folder, const std::string &image, const std::vector<std::string> &extra = {},
+              BootFrom from = BootFrom::Cd);
   ~QemuMachine();
   QemuMachine(const QemuMachine &) = delete;
   QemuMachine &operator=(const QemuMachine &) = delete;
@@ -30,6 +35,8 @@ public:
   bool WaitForSerial(const std::string &text, int seconds);
   // Waits until the screen's first rows are rows; false after seconds.
   bool WaitForScreen(const std::vector<std::string> &rows, int seconds);
+  // Waits until text shows anywhere on the screen; false after seconds.
+  bool WaitForScreenText(const std::string &text, int seconds);
   // Waits until qemu ended by itself; false after seconds.
   bool WaitForExit(int seconds);
 

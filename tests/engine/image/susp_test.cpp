@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "engine/image/rock_ridge_posix.h"
 #include "engine/image/susp.h"
 #include "support/memory_sectors.h"
 
@@ -202,6 +203,66 @@ TEST(SuspStripNames, CutsNameEntriesAndLowersTheLength) {
   EXPECT_EQ(Bytes(r.begin(), r.begin() + r[0]), expected);
   // The bytes freed at the end are zero, so a copy of the record is clean.
   EXPECT_TRUE(std::all_of(r.begin() + r[0], r.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// Symbolic link targets spelt out by "SL" components, and the mode of "PX".
+Bytes Sl(uint8_t flags, std::initializer_list<Bytes> components) {
+  Bytes body{flags};
+  for (const Bytes &c : components)
+    body.insert(body.end(), c.begin(), c.end());
+  return Entry("SL", body);
+}
+Bytes Component(uint8_t flags, const std::string &text) {
+  Bytes c{flags, uint8_t(text.size())};
+  c.insert(c.end(), text.begin(), text.end());
+  return c;
+}
+
+TEST(RockRidgePosixEntries, LinkTargetsAndModes) {
+  struct Case {
+    const char *what;
+    Bytes sua;
+    LinkRead link;
+    std::string target;
+  } cases[] = {
+      {"no link", Rr(0x81), LinkRead::None, ""},
+      {"relative", Sl(0, {Component(0, "sub"), Component(0, "f.txt")}), LinkRead::Found, "sub/f.txt"},
+      {"root, dot and dot-dot", Sl(0, {Component(8, ""), Component(0, "etc"), Component(4, ""), Component(2, "")}),
+       LinkRead::Found, "/etc/../."},
+      {"a component continued into the next entry",
+       Cat({Sl(1, {Component(0, "ab"), Component(1, "cd")}), Sl(0, {Component(0, "ef"), Component(0, "g")})}),
+       LinkRead::Found, "ab/cdef/g"},
+      {"a component past its entry", Sl(0, {Bytes{0, 9, 'a', 'b'}}), LinkRead::Damaged, ""},
+      {"a lone flags byte", Sl(0, {Bytes{0}}), LinkRead::Damaged, ""},
+      {"the volume root", Sl(0, {Component(0x10, "")}), LinkRead::Damaged, ""},
+      {"the root after a component", Sl(0, {Component(0, "a"), Component(8, "")}), LinkRead::Damaged, ""},
+      {"a NUL byte", Sl(0, {Component(0, std::string("a\0b", 3))}), LinkRead::Damaged, ""},
+      {"no component at all", Sl(0, {}), LinkRead::Damaged, ""},
+  };
+  for (const Case &c : cases) {
+    const RockRidgePosix posix = ReadRockRidgePosix(Record("L", c.sua).data(), Image(1).Reader());
+    EXPECT_EQ(posix.Link, c.link) << c.what;
+    EXPECT_EQ(posix.LinkTarget, c.target) << c.what;
+  }
+  // A target longer than a path may be, over three continuation areas.
+  Image image(4);
+  for (uint32_t block = 1; block <= 3; ++block) {
+    Bytes area;
+    for (int i = 0; i < 7; ++i)
+      area = Cat({area, Sl(1, {Component(1, std::string(240, 'x'))})});
+    if (block < 3)
+      area = Cat({area, Ce(block + 1, 0, 7 * 247 + 28)});
+    image.Put(block, 0, area);
+  }
+  const Bytes record = Record("L", Ce(1, 0, 7 * 247 + 28));
+  EXPECT_EQ(ReadRockRidgePosix(record.data(), image.Reader()).Link, LinkRead::Damaged);
+
+  Bytes px(32, 0);
+  put_both32(px.data(), 0104755);
+  const RockRidgePosix mode = ReadRockRidgePosix(Record("F", Entry("PX", px)).data(), Image(1).Reader());
+  EXPECT_TRUE(mode.HasMode);
+  EXPECT_EQ(mode.Mode, 0104755u);
+  EXPECT_FALSE(ReadRockRidgePosix(Record("F", Entry("PX", Bytes(6, 0))).data(), Image(1).Reader()).HasMode);
 }
 
 } // namespace

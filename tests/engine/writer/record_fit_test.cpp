@@ -65,4 +65,27 @@ TEST_F(Identifiers, JolietNamesStopAt103Characters) {
   EXPECT_EQ(joliet[0], 0);
   EXPECT_EQ(joliet[205], 'j');
 }
+
+TEST(RecordFit, PrimaryNamesMapWhatIso9660CannotCarry) {
+  struct Case {
+    const char *text, *mapped;
+  } cases[] = {
+      {"PLAIN_NAME-1.TXT", "PLAIN_NAME-1.TXT"},
+      {"A B(1)~!#$%&'@^{}+=,.TXT", "A B(1)~!#$%&'@^{}+=,.TXT"},
+      {"A;B/C\\D*E?F:G\"H<I>J|K", "A_B_C_D_E_F_G_H_I_J_K"},
+      {"TAB\tBELL\a\x7F", "TAB_BELL__"},
+      {"GR\xC3\xBC\xC3\x9F", "GR__"},                  // two-byte sequences
+      {"\xD0\xA4\xE6\x96\x87\xF0\x9F\x98\x80", "___"}, // two, three and four bytes
+      {"\x80X\xC3", "_X_"},                              // a stray continuation, a cut sequence
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(MapIsoCharacters(c.text), c.mapped) << c.text;
+}
+
+TEST_F(Identifiers, LongNamesMapToOneCharacterEach) {
+  image.IsoLevel = 2;
+  OrvekISONodeFile file(&image, image.Root, "Gr\xC3\xBC\xC3\x9F" "e \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB \xE6\x96\x87\xE4\xBB\xB6.txt");
+  EXPECT_EQ(MakeIsoIdentifier(&file, false, 250), "GR__E ____ __.TXT");
+  EXPECT_EQ(MakeIsoIdentifier(&file, true, 250), "GR__E ____ __.TXT;1");
+}
 } // namespace

@@ -2,10 +2,20 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/device/drive_list.h"
+#include "engine/device/mmc_read.h"
+#include "engine/device/mmc_toc.h"
 #include "engine/device/mmc_unit.h"
+#include "gui/burn/av_burn_form_base.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "support/emudisc_tool.h"
@@ -85,6 +95,65 @@ void WaitUntilIdle(TISOBurnCDForm &form) {
     QThread::msleep(1);
   }
   QCoreApplication::processEvents();
+}
+
+bool BurnRig::ReadCdBack(std::vector<uint32_t> &starts, std::string &sectors) {
+  CloseTray();
+  ScanDrives();
+  _Array<_CDC_CDROM_INFO> drives(28);
+  bool ok = GetDriveList(drives) && drives.GetCount() == 1;
+  _CDC_HANDLE1 *drive = ok ? drives[0].handle : nullptr;
+  uint8_t first = 0, last = 0;
+  _Array<_CDC_TOC_DESC> toc(16);
+  uint32_t lastLba = 0, blockLength = 0;
+  ok = ok && ReadTocEntries(drive, first, last, toc) && ReadCapacity(drive, lastLba, blockLength);
+  starts.clear();
+  sectors.clear();
+  if (ok) {
+    for (const _CDC_TOC_DESC &entry : toc)
+      starts.push_back(entry.start_lba);
+    const uint32_t end = lastLba + 1; // the lead-out
+    starts.push_back(end);
+    sectors.assign(size_t(end) * kRawSectorBytes, '\0');
+    for (uint32_t at = 0; ok && at < end;) {
+      const uint32_t n = std::min<uint32_t>(20, end - at);
+      ok = ReadCDRaw(drive, at, n, sectors.data() + size_t(at) * kRawSectorBytes, n * kRawSectorBytes);
+      at += n;
+    }
+  }
+  ReleaseDrives();
+  return ok;
+}
+
+void WaitUntilIdle(TAvBurnForm &form) {
+  while (!form.Idle) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  QCoreApplication::processEvents();
+}
+
+int BurnAvDialogAndClose(QDialog *dialog, const AvBurnSeen &seen) {
+  auto *form = dynamic_cast<TAvBurnForm *>(dialog);
+  EXPECT_NE(form, nullptr);
+  if (form == nullptr)
+    return 0;
+  if (seen.Label)
+    *seen.Label = form->discLabel->text();
+  EXPECT_FALSE(form->BurnBitBtn->isEnabled()); // no speed chosen yet
+  form->SpeedComboBox->setFocus();
+  QTest::keyClick(form->SpeedComboBox, Qt::Key_Down);
+  EXPECT_EQ(form->SpeedComboBox->currentIndex(), 0);
+  EXPECT_TRUE(form->BurnBitBtn->isEnabled());
+  QTest::mouseClick(form->BurnBitBtn, Qt::LeftButton);
+  WaitUntilIdle(*form);
+  if (seen.Caption)
+    *seen.Caption = form->windowTitle();
+  EXPECT_EQ(form->height(), TAvBurnForm::kIdleHeight);
+  EXPECT_TRUE(form->ExtractProgressBar->isHidden());
+  EXPECT_EQ(form->CloseBitBtn->text(), "&Close");
+  QTest::mouseClick(form->CloseBitBtn, Qt::LeftButton);
+  return form->GetModalResult();
 }
 
 namespace {

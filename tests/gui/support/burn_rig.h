@@ -3,12 +3,17 @@
 // the windowed program: a scratch folder with a drives file, blank media
 // made by orvek-emudisc, the device layer started over them, and a run of
 // the dialog's Burn or Erase button to its end handler.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/emulated_media.h"
 #include "support/scratch_dir.h"
 
+class QDialog;
+class QString;
 class TISOBurnCDForm;
+class TAvBurnForm;
 
 namespace testsupport {
 
@@ -39,6 +44,10 @@ public:
   std::string PeerOnDrive(const std::string &command);
   // Closes the tray again after a run ejected it (as a person would).
   void CloseTray();
+  // Reads the CD in the drive through the device layer (the tray closed
+  // first): the TOC's track starts followed by the lead-out, and every raw
+  // 2352-byte sector before the lead-out. False when a step failed.
+  bool ReadCdBack(std::vector<uint32_t> &starts, std::string &sectors);
 
   ScratchDir dir;
 
@@ -56,5 +65,16 @@ int RunBurnButton(TISOBurnCDForm &form);
 int RunEraseButton(TISOBurnCDForm &form);
 // Runs the event loop until the dialog is idle again.
 void WaitUntilIdle(TISOBurnCDForm &form);
+void WaitUntilIdle(TAvBurnForm &form);
+
+// What a Video CD or audio CD burn dialog showed around its burn.
+struct AvBurnSeen {
+  QString *Label = nullptr;   // the disc label when the dialog came up
+  QString *Caption = nullptr; // the caption after the run
+};
+// The answer to a Video CD or audio CD burn dialog shown modally: the first
+// speed chosen by keyboard, Burn clicked, the run waited for, Close
+// clicked; the modal result.
+int BurnAvDialogAndClose(QDialog *dialog, const AvBurnSeen &seen);
 
 } // namespace testsupport

@@ -3,8 +3,16 @@
 #include "gui/dialogs/iso_save_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTextDocument>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -22,9 +30,83 @@ void SaveShot(QWidget *form, const char *file, bool keepShown) {
   form->show();
   for (int i = 0; i < 10; ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ExpectNothingClipped(form);
   EXPECT_TRUE(form->grab().save(ShotPath(file))) << file;
   if (!keepShown)
     form->hide();
+}
+
+namespace {
+
+// The width and height the text's lines take in font, the mnemonic
+// markers left out.
+QSize TextSize(const QFontMetrics &font, QString text) {
+  text.replace("&&", "\x01").remove('&').replace('\x01', '&');
+  int width = 0;
+  const QStringList lines = text.split('\n');
+  for (const QString &line : lines)
+    width = std::max(width, font.horizontalAdvance(line));
+  return QSize(width, int(lines.size()) * font.height());
+}
+
+// Room a widget's text needs beyond the text itself, by kind of widget.
+QSize Chrome(QWidget *widget) {
+  QStyle *style = widget->style();
+  if (qobject_cast<QCheckBox *>(widget))
+    return QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget),
+                 0);
+  if (qobject_cast<QRadioButton *>(widget))
+    return QSize(style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) +
+                     style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget),
+                 0);
+  if (auto *button = qobject_cast<QPushButton *>(widget)) {
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    return QSize(frame + icon, frame);
+  }
+  auto *label = static_cast<QLabel *>(widget);
+  const QMargins margins = label->contentsMargins();
+  return QSize(margins.left() + margins.right() + 2 * label->margin(), margins.top() + margins.bottom());
+}
+
+} // namespace
+
+void ExpectNothingClipped(QWidget *form) {
+  for (QWidget *widget : form->findChildren<QWidget *>()) {
+    if (!widget->isVisibleTo(form))
+      continue;
+    QString text;
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+      if (label->wordWrap() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+        continue;
+      if (label->text().isEmpty()) {
+        const QPixmap picture = label->pixmap();
+        if (!picture.isNull() && label->hasScaledContents() == false)
+          EXPECT_TRUE(label->width() >= picture.deviceIndependentSize().width() - 1 &&
+                      label->height() >= picture.deviceIndependentSize().height() - 1)
+              << "picture cut off: " << label->objectName().toStdString() << " is " << label->width() << "x"
+              << label->height() << ", its picture " << picture.deviceIndependentSize().width() << "x"
+              << picture.deviceIndependentSize().height();
+        continue;
+      }
+      text = label->text();
+    } else if (qobject_cast<QPushButton *>(widget) || qobject_cast<QCheckBox *>(widget) ||
+               qobject_cast<QRadioButton *>(widget)) {
+      text = static_cast<QAbstractButton *>(widget)->text();
+    } else {
+      continue;
+    }
+    if (text.isEmpty())
+      continue;
+    const QSize need = TextSize(widget->fontMetrics(), text) + Chrome(widget);
+    // One pixel either way is rounding in the font's metrics, not a cut.
+    EXPECT_TRUE(widget->width() + 1 >= need.width() && widget->height() + 1 >= need.height())
+        << "text cut off in " << form->objectName().toStdString() << ": "
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " \""
+        << text.toStdString() << "\" is " << widget->width() << "x" << widget->height() << ", needs "
+        << need.width() << "x" << need.height();
+  }
 }
 
 int WaitForModalResult(QDialog *dialog) {

@@ -12,10 +12,17 @@ namespace testsupport {
 // folder under ctest), else the current folder.
 QString ShotPath(const QString &file);
 
-// Shows the form, lets it paint, and saves a picture of it as
-// $ORVEK_BIN_DIR/<file> (the build folder under ctest). The form stays shown
-// when keepShown is true.
+// Shows the form, lets it paint, checks that nothing in it is cut off
+// (ExpectNothingClipped) and saves a picture of it as $ORVEK_BIN_DIR/<file>
+// (the build folder under ctest). The form stays shown when keepShown is
+// true.
 void SaveShot(QWidget *form, const char *file, bool keepShown = false);
+
+// What a person would see cut off in a shown form: every visible label,
+// push button, check box and radio button whose text (the widest line of
+// it) or picture does not fit inside the widget is named in a test failure.
+// Word-wrapping labels, elided texts and tool buttons are left alone.
+void ExpectNothingClipped(QWidget *form);
 
 // A scripted answer for a form that ends itself (a progress form): serves
 // events until its modal result is set and returns mrNone, so the form's own

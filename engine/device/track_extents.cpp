@@ -1,0 +1,59 @@
+#include "engine/device/track_extents.h"
+
+#include <algorithm>
+
+#include "engine/device/mmc_disc_info.h"
+
+void TrackExtents::Load(_CDC_HANDLE1 *drive, const _Array<_CDC_TOC_DESC> &toc) {
+  extents_.clear();
+  for (int i = 0; i < toc.GetCount(); ++i) {
+    _CDC_TRACK_INFO info;
+    if (!ReadTrackInfo(drive, toc[i].track_number, kTrackByNumber, info) || info.track_size == 0)
+      continue;
+    Add(info.track_start, uint64_t(info.track_start) + info.track_size, info.session_number);
+  }
+}
+
+void TrackExtents::Add(uint32_t start, uint64_t end, uint32_t session) {
+  // A size the drive reports past the address space ends at its edge.
+  const uint32_t last = uint32_t(std::min<uint64_t>(end, UINT32_MAX));
+  if (last <= start)
+    return;
+  const Extent extent{start, last, session};
+  extents_.insert(std::upper_bound(extents_.begin(), extents_.end(), extent,
+                                   [](const Extent &a, const Extent &b) { return a.start < b.start; }),
+                  extent);
+}
+
+TrackExtents::Run TrackExtents::RunFrom(uint32_t lba, uint32_t count) const {
+  const Extent *before = nullptr; // the furthest-reaching track that ends at or before lba
+  const Extent *after = nullptr;  // the first track that starts after lba
+  uint32_t end = 0;               // the end of a track holding lba (the furthest when they overlap)
+  for (const Extent &e : extents_) {
+    if (e.start > lba) {
+      after = &e;
+      break;
+    }
+    if (lba < e.end)
+      end = std::max(end, e.end);
+    else if (before == nullptr || e.end >= before->end)
+      before = &e;
+  }
+  const uint64_t limit = uint64_t(lba) + count;
+  if (end != 0)
+    return {Kind::Track, uint32_t(std::min<uint64_t>(limit, end) - lba)};
+  const uint32_t countToNext = after != nullptr ? uint32_t(std::min<uint64_t>(limit, after->start) - lba) : count;
+  // Sessions only grow along the disc; a later one's first track starts
+  // after the lead-out, lead-in and pregap that no READ reaches.
+  const bool gap = before != nullptr && after != nullptr && before->session != 0 && after->session > before->session;
+  return {gap ? Kind::SessionGap : Kind::Unknown, countToNext};
+}
+
+bool TrackExtents::InsideTrack(uint32_t lba) const {
+  if (extents_.empty())
+    return true;
+  for (const Extent &e : extents_)
+    if (lba >= e.start && lba < e.end)
+      return true;
+  return false;
+}

@@ -1,0 +1,61 @@
+// Files vesk must not take as they are. A FIFO named as the image is
+// refused at once (a blocking open would wait for ever for a writer). The
+// image being edited is never added to itself, under any name or link: a
+// save in place would read it while rewriting it and store a mix.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "platform/directory.h"
+#include "support/peer_tools.h"
+#include "support/saved_image.h"
+#include "support/scratch_dir.h"
+#include "support/stuck_fifo.h"
+#include "support/vesk_runner.h"
+
+namespace {
+
+using testsupport::ShellQuote;
+
+TEST(VeskInputs, FifoAsTheImageIsRefusedAtOnce) {
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "pipe.iso"));
+  for (const char *option : {"-l", "-x"}) {
+    SCOPED_TRACE(option);
+    testsupport::StuckFifoGuard guard(dir / "pipe.iso", 15);
+    const testsupport::VeskRun run = testsupport::RunVesk({"pipe.iso", option, dir.path()}, dir.path());
+    EXPECT_FALSE(guard.Unblocked()) << "vesk waited for the FIFO's writer";
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Error: "), std::string::npos) << run.out;
+  }
+}
+
+TEST(VeskInputs, TheImageIsNotAddedToItself) {
+  testsupport::RequirePeer("7z");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  platform::MakeDirectory(dir / "d");
+  testsupport::WriteWholeFile(dir / "a.txt", "aaa");
+  testsupport::WriteWholeFile(dir / "d/b.txt", "bbb");
+  ASSERT_EQ(testsupport::RunVesk({"d/s.iso", "-a", "a.txt"}, dir.path()).status, 0);
+  ASSERT_EQ(::link((dir / "d/s.iso").c_str(), (dir / "alias.iso").c_str()), 0);
+  std::filesystem::create_symlink(dir / "d/s.iso", dir / "link.iso");
+  const std::string before = testsupport::ReadWholeFile(dir / "d/s.iso");
+  for (const char *name : {"d/s.iso", "./d/../d/s.iso", "alias.iso", "link.iso"}) {
+    SCOPED_TRACE(name);
+    const testsupport::VeskRun run = testsupport::RunVesk({"d/s.iso", "-a", name}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("it can't be added to itself"), std::string::npos) << run.out;
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "d/s.iso") == before);
+  }
+  // The folder that holds the image: everything else in it is added.
+  const testsupport::VeskRun folder = testsupport::RunVesk({"d/s.iso", "-a", "d"}, dir.path());
+  EXPECT_EQ(folder.status, 0) << folder.out;
+  EXPECT_EQ(testsupport::ExtractWith("7z", dir / "d/s.iso", dir / "out"),
+            (std::map<std::string, std::string>{{"/a.txt", "aaa"}, {"/d/b.txt", "bbb"}}));
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// The audio CD burn dialog end to end: an audio CD made in the window,
+// burned through its burn button (or popup item) onto the emulated
+// recorder's CD-R and CD-RW session at once, read back through the device
+// layer and by cd-info and cd-read through the preload library: the track
+// list and every sample as the audio model holds them.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "authoring/media/audio_control.h"
+#include "gui/burn/audio_burn_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "support/audio_fixtures.h"
+#include "support/emudisc_tool.h"
+#include "support/peer_tools.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr size_t kSector = 2352;
+
+class BurnAudioCd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *peer : {"cd-info", "cd-read"})
+      RequirePeer(peer);
+  }
+  void TearDown() override { TAvBurnThread::ChunkWrittenHook = nullptr; }
+
+  // A new audio CD of two WAVs whose lengths end inside a sector.
+  void MakeAudioCd() {
+    WriteWholeFile(rig.dir / "one.wav", PcmWav(TonePcm(30001, 1)));
+    WriteWholeFile(rig.dir / "two.wav", PcmWav(TonePcm(12345, 2)));
+    h.Form->AudioCDImage1->trigger();
+    ASSERT_EQ(h.Form->GetImageMode(), 4);
+    EXPECT_FALSE(h.Form->AudioBurnButton->isEnabled());
+    h.Ui.FileAnswers.push_back(QString::fromStdString((rig.dir / "one.wav") + "\n" + (rig.dir / "two.wav")));
+    h.Form->findChild<QToolButton *>("AudioAddButton")->click();
+    ASSERT_EQ(h.Form->AudioControl->Tracks.GetCount(), 2);
+    EXPECT_TRUE(h.Form->AudioBurnButton->isEnabled());
+    bool shown = false;
+    for (QAction *action : h.Form->AudioToolBar->actions())
+      shown = shown || (h.Form->AudioToolBar->widgetForAction(action) == h.Form->AudioBurnButton && action->isVisible());
+    EXPECT_TRUE(shown);
+  }
+
+  // The whole disc as the model gives it.
+  std::string ModelSectors() {
+    TOrvekAudioControl &audio = *h.Form->AudioControl;
+    std::string pcm(size_t(audio.TotalSectors) * kSector, '\0');
+    EXPECT_EQ(audio.ReadSectors(0, pcm.data(), int32_t(audio.TotalSectors)), int32_t(audio.TotalSectors));
+    return pcm;
+  }
+
+  BurnRig rig;
+  MainWindowHarness h;
+};
+
+TEST_F(BurnAudioCd, BurnsOntoCdRAndCdRwAndEverySampleReadsBack) {
+  MakeAudioCd();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string expected = ModelSectors();
+  // The model pads each WAV's last sector with silence and adds its pause.
+  const std::string one = WavData(ReadWholeFile(rig.dir / "one.wav"));
+  ASSERT_EQ(expected.compare(0, one.size(), one), 0);
+  const TOrvekAudioControl &audio = *h.Form->AudioControl;
+  const uint32_t second = uint32_t(audio.Tracks[0]->Length);
+  const uint32_t total = audio.TotalSectors;
+
+  const struct {
+    const char *profile;
+    const char *shown;
+    bool byMenu; // the popup item instead of the tool button
+  } media[] = {{"cd-r", "CD-R disc in", false}, {"cd-rw", "CD-RW disc in", true}};
+  for (const auto &m : media) {
+    SCOPED_TRACE(m.profile);
+    rig.StopLayer();
+    const std::string medium = rig.NewMedium(m.profile);
+    QString title, label;
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) { return BurnAvDialogAndClose(dialog, {&label, &title}); });
+    if (m.byMenu) {
+      h.Form->AudioPopupMenuPopup();
+      ASSERT_TRUE(h.Form->Burnonthefly1->isVisible());
+      ASSERT_TRUE(h.Form->AudioPopupMenu->actions().contains(h.Form->Burnonthefly1));
+      ASSERT_TRUE(h.Form->Burnonthefly1->isEnabled());
+      h.Form->Burnonthefly1->trigger();
+    } else {
+      QTest::mouseClick(h.Form->AudioBurnButton, Qt::LeftButton);
+    }
+    ASSERT_FALSE(h.Ui.Modals.empty());
+    EXPECT_EQ(h.Ui.Modals.back().Name, "AudioBurnForm");
+    EXPECT_EQ(label, m.shown);
+    EXPECT_EQ(title, "Burn Audio CD! (Success)");
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+
+    // The recorder's own view: one closed session of two audio tracks.
+    const std::string info = rig.Info(medium);
+    EXPECT_NE(info.find("disc complete"), std::string::npos) << info;
+    EXPECT_NE(info.find("track  1: audio control 0, start 0, length " + std::to_string(second)), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("track  2: audio control 0, start " + std::to_string(second) + ", length " +
+                        std::to_string(total - second)),
+              std::string::npos)
+        << info;
+
+    // Through the device layer: the TOC and every sector.
+    std::vector<uint32_t> starts;
+    std::string read;
+    ASSERT_TRUE(rig.ReadCdBack(starts, read));
+    EXPECT_EQ(starts, std::vector<uint32_t>({0, second, total}));
+    EXPECT_TRUE(read == expected) << "read " << read.size() << " bytes of " << expected.size();
+
+    // Peers through the preload library: cd-info lists the tracks, cd-read
+    // gives the samples back.
+    const std::string listing = rig.PeerOnDrive("cd-info --no-cddb --no-device-info --no-header /dev/sr7");
+    EXPECT_NE(listing.find("1: 00:02:00  000000 audio"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2: ") , std::string::npos) << listing;
+    char leadOut[64];
+    std::snprintf(leadOut, sizeof leadOut, "170: %02u:%02u:%02u  %06u leadout", (total + 150) / 4500,
+                  (total + 150) / 75 % 60, (total + 150) % 75, total);
+    EXPECT_NE(listing.find(leadOut), std::string::npos) << listing;
+    std::remove((rig.dir / "peer.raw").c_str());
+    rig.PeerOnDrive("cd-read --mode audio --start 0 --number " + std::to_string(total) +
+                    " --output-file peer.raw -i /dev/sr7");
+    EXPECT_TRUE(ReadWholeFile(rig.dir / "peer.raw") == expected);
+    rig.CloseTray();
+  }
+}
+
+// Refused or impossible burns say why and leave the disc blank; a test
+// write leaves it blank too; a written CD-RW is erased and burned again.
+TEST_F(BurnAudioCd, RefusalsTestWritesAndErase) {
+  MakeAudioCd();
+  ASSERT_FALSE(HasFatalFailure());
+  // Runs the dialog from the burn button with answer.
+  auto run = [&](const std::function<void(TAudioBurnForm &)> &answer) {
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *form = dynamic_cast<TAudioBurnForm *>(dialog);
+      EXPECT_NE(form, nullptr);
+      if (form) {
+        answer(*form);
+        QTest::mouseClick(form->CloseBitBtn, Qt::LeftButton);
+      }
+      return form ? form->GetModalResult() : 0;
+    });
+    QTest::mouseClick(h.Form->AudioBurnButton, Qt::LeftButton);
+  };
+  auto burn = [](TAudioBurnForm &form) {
+    form.SpeedComboBox->setFocus();
+    QTest::keyClick(form.SpeedComboBox, Qt::Key_Down);
+    QTest::mouseClick(form.BurnBitBtn, Qt::LeftButton);
+    WaitUntilIdle(form);
+  };
+
+  const struct {
+    const char *toggles;
+    uint32_t capacity; // 0: the medium's own
+    bool testWrite;
+    const char *text; // of the error box; null: none
+    const char *caption;
+  } cases[] = {
+      {"", 300, false, "No enough disk space!", "Burn Audio CD! (Failure)"},
+      {"refuse_cue_sheet", 0, false, "ISO action is Failed", "Burn Audio CD! (Failure)"},
+      {"", 0, true, nullptr, "Burn Audio CD! (Success)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.toggles) + " " + std::to_string(c.capacity));
+    rig.StopLayer();
+    const std::string medium = rig.dir / "m-case";
+    RunPeer("rm -rf " + ShellQuote(medium) + " && " + ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) +
+            " --profile cd-r" + (c.capacity ? " --capacity " + std::to_string(c.capacity) : "") + " >/dev/null");
+    rig.UseMedium(medium, c.toggles);
+    rig.StartLayer();
+    h.Ui.MessageBoxes.clear();
+    QString caption;
+    run([&](TAudioBurnForm &form) {
+      form.TestWriteCheckBox->setChecked(c.testWrite);
+      burn(form);
+      caption = form.windowTitle();
+    });
+    EXPECT_EQ(caption, c.caption);
+    if (c.text) {
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    } else {
+      EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    }
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  }
+
+  rig.StopLayer();
+  const std::string medium = rig.NewMedium("cd-rw");
+  QString caption;
+  run([&](TAudioBurnForm &form) {
+    burn(form);
+    caption = form.windowTitle();
+  });
+  EXPECT_EQ(caption, "Burn Audio CD! (Success)");
+  rig.CloseTray();
+  QString written, erased;
+  bool burnWhileWritten = true, burnAfterErase = false;
+  run([&](TAudioBurnForm &form) {
+    written = form.discLabel->text();
+    burnWhileWritten = form.BurnBitBtn->isEnabled();
+    ASSERT_TRUE(form.EraseBitBtn->isEnabled());
+    QTest::mouseClick(form.EraseBitBtn, Qt::LeftButton);
+    WaitUntilIdle(form);
+    erased = form.discLabel->text();
+    form.SpeedComboBox->setFocus();
+    QTest::keyClick(form.SpeedComboBox, Qt::Key_Down);
+    burnAfterErase = form.BurnBitBtn->isEnabled();
+  });
+  EXPECT_EQ(written, "CD-RW disc in, but not blank");
+  EXPECT_FALSE(burnWhileWritten);
+  EXPECT_EQ(erased, "CD-RW disc in");
+  EXPECT_TRUE(burnAfterErase);
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
+} // namespace
