@@ -8,7 +8,6 @@
 #include <QDragMoveEvent>
 #include <QEventLoop>
 #include <QItemSelectionModel>
-#include <QPixmap>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -69,14 +68,10 @@ void TakeShots(const char *language, const char *dragFile, const char *queryFile
   QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(f.DIListView->viewport(), &move);
   EXPECT_TRUE(move.isAccepted());
-  Settle();
-  EXPECT_TRUE(f.grab().save(testsupport::ShotPath(dragFile)));
+  testsupport::SaveShot(&f, dragFile, true);
   // The drop: the name is taken in Docs, so the overwrite question comes.
   h.Ui.ModalAnswers.push_back([&](QDialog *query) {
-    query->adjustSize();
-    query->show();
-    Settle();
-    EXPECT_TRUE(query->grab().save(testsupport::ShotPath(queryFile)));
+    testsupport::SaveShot(query, queryFile, true);
     return int(vcl::mrNo);
   });
   QDropEvent drop(QPointF(over), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
