@@ -142,6 +142,8 @@ bool SearchResultItem::operator<(const QTreeWidgetItem &other) const {
 }
 
 TISOMakerSearch::TISOMakerSearch(QWidget *owner, OrvekISONodeTree *folder) : vcl::TForm(owner), StartFolder(folder) {
+  // Modeless: the main window takes input, and drops, beside it.
+  setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
   // Open search windows do not keep the program running.
   setAttribute(Qt::WA_QuitOnClose, false);

@@ -386,6 +386,8 @@ struct SearchDrag {
     form->ToolButton38->click();
     EXPECT_EQ(form->SearchForms.GetCount(), 1);
     window = form->SearchForms[0];
+    // Modeless: the main window is not blocked and takes the drops.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QTest::keyClicks(window->NameEdit, "*.*");
     QTest::mouseClick(window->StartBtn, Qt::LeftButton);
     QElapsedTimer clock;

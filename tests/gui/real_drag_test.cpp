@@ -1,13 +1,18 @@
 // Drags as a person makes them: under a real X server (Xvfb) xdotool presses
-// the mouse on a row of the image list, moves slowly and lets go over the
-// Explorer pane or over a second running instance of the program. The files
-// arrive byte-equal; Escape during the drag extracts nothing. Each test runs
-// itself again under xvfb-run with the xcb platform.
+// the mouse on a row of the image list (data image or floppy) or of a search
+// window, moves slowly and lets go over the Explorer pane, over a folder row
+// or over a second running instance of the program. The files arrive
+// byte-equal; Escape during the drag extracts nothing. Each test runs itself
+// again under xvfb-run with the xcb platform.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
@@ -20,7 +25,9 @@
 #include <functional>
 
 #include "engine/image/Torvekisoobject.h"
+#include "authoring/diskimage/Torvekfatimage.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
@@ -33,7 +40,6 @@ namespace {
 using testsupport::MainWindowHarness;
 using testsupport::ReadWholeFile;
 using testsupport::ScratchDir;
-using testsupport::ShownNames;
 using testsupport::TempPathOverride;
 
 constexpr char kUnderXvfb[] = "ORVEK_REAL_DRAG_UNDER_XVFB";
@@ -144,13 +150,17 @@ private:
 };
 
 // A window over an image the engine saved (top.bin, docs/readme.txt,
-// docs/deep/leaf.dat), placed at the screen's top left and shown.
+// docs/deep/leaf.dat), or over a floppy made by mkfs.fat and mcopy
+// (readme.txt, "Long File Name.html", Docs/NOTE.TXT), placed at the
+// screen's top left and shown.
 struct ShownImage {
   ScratchDir dir, temp, explorer;
   TempPathOverride tempPath{temp.path()};
-  std::string image = testsupport::MakeEngineImage(dir);
+  bool floppy;
+  std::string image;
   MainWindowHarness h;
-  ShownImage() {
+  explicit ShownImage(bool floppyImage = false)
+      : floppy(floppyImage), image(floppy ? testsupport::MakePeerFloppy(dir) : testsupport::MakeEngineImage(dir)) {
     EXPECT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
     h.Form->setGeometry(0, 0, 1000, 900);
     h.Form->show();
@@ -158,13 +168,18 @@ struct ShownImage {
     QApplication::processEvents();
     testsupport::ShowExplorerFolder(*h.Form, explorer.path(), 0);
   }
-  std::string Source(const std::string &name) const { return dir / ("src/" + name); }
-  int Row(const QString &name) { return int(ShownNames(*h.Form).indexOf(name)); }
-  // The middle of a list row, in the list's viewport.
-  QPoint RowPoint(const QString &name) {
-    return h.Form->ISOListView->visualRect(h.Form->ISOListModel->index(Row(name), 0)).center();
+  std::string Source(const std::string &name) const { return dir / ((floppy ? "peerfiles/" : "src/") + name); }
+  QTreeView *List() const { return floppy ? static_cast<QTreeView *>(h.Form->DIListView) : h.Form->ISOListView; }
+  int Row(const QString &name) {
+    QAbstractItemModel *model = List()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (model->index(row, 0).data().toString() == name)
+        return row;
+    return -1;
   }
-  QPoint GlobalRowPoint(const QString &name) { return h.Form->ISOListView->viewport()->mapToGlobal(RowPoint(name)); }
+  // The middle of a list row, in the list's viewport.
+  QPoint RowPoint(const QString &name) { return List()->visualRect(List()->model()->index(Row(name), 0)).center(); }
+  QPoint GlobalRowPoint(const QString &name) { return List()->viewport()->mapToGlobal(RowPoint(name)); }
   // Empty space low in the Explorer list.
   QPoint ExplorerPoint() {
     QWidget *viewport = h.Form->ExploreShellList->viewport();
@@ -179,13 +194,12 @@ struct ShownImage {
   }
 };
 
-TEST(RealDrag, ListRowsOntoTheExplorerPaneArriveByteEqual) {
-  if (!UnderXvfb())
-    return RunUnderXvfb();
-  ShownImage s;
-  // Escape during the drag: nothing is extracted anywhere.
+// Escape during a drag of the first row extracts nothing anywhere; then
+// each row, dragged onto the Explorer pane, is extracted straight into its
+// folder by the progress dialog.
+void DragRowsOntoTheExplorerPane(ShownImage &s, const std::vector<const char *> &rows) {
   {
-    MouseDrag drag(s.GlobalRowPoint("top.bin"), s.ExplorerPoint(), true);
+    MouseDrag drag(s.GlobalRowPoint(rows.front()), s.ExplorerPoint(), true);
     ASSERT_TRUE(WaitFor([&] { return drag.Finished(); }));
     EXPECT_EQ(drag.ExitCode(), 0);
   }
@@ -193,14 +207,21 @@ TEST(RealDrag, ListRowsOntoTheExplorerPaneArriveByteEqual) {
   EXPECT_TRUE(s.h.Ui.Modals.empty());
   EXPECT_EQ(s.DragFoldersMade(), 0);
   EXPECT_TRUE(ListFolder(s.explorer.path()).empty());
-  // A real drop: the progress dialog extracts straight into the folder.
-  s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-  s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-  for (const char *name : {"top.bin", "docs"}) {
+  for (const char *name : rows) {
+    s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
     MouseDrag drag(s.GlobalRowPoint(name), s.ExplorerPoint());
     ASSERT_TRUE(WaitFor([&] { return drag.Finished() && access((s.explorer / name).c_str(), F_OK) == 0; }))
         << name;
   }
+}
+
+TEST(RealDrag, ListRowsOntoTheExplorerPaneArriveByteEqual) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  ShownImage s;
+  DragRowsOntoTheExplorerPane(s, {"top.bin", "docs"});
+  if (HasFatalFailure())
+    return;
   EXPECT_EQ(ReadWholeFile(s.explorer / "top.bin"), ReadWholeFile(s.Source("top.bin")));
   EXPECT_EQ(ReadWholeFile(s.explorer / "docs/readme.txt"), ReadWholeFile(s.Source("docs/readme.txt")));
   EXPECT_EQ(ReadWholeFile(s.explorer / "docs/deep/leaf.dat"), ReadWholeFile(s.Source("docs/deep/leaf.dat")));
@@ -251,6 +272,17 @@ private:
   QString window_;
 };
 
+// Drags from one point to another until arrived() holds: the other window
+// may still be laying itself out, so a drag that brought nothing is made
+// again, up to three times.
+bool DragUntil(QPoint from, QPoint to, const std::function<bool()> &arrived) {
+  for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
+    MouseDrag drag(from, to);
+    WaitFor([&] { return drag.Finished() && arrived(); }, 30000);
+  }
+  return arrived();
+}
+
 TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   if (!UnderXvfb())
     return RunUnderXvfb();
@@ -263,17 +295,8 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   ASSERT_FALSE(::testing::Test::HasFailure());
 
   // Onto this window's Explorer pane: the other process's files are copied
-  // by the pane from the folder that process extracted them into. The
-  // other window may still be laying itself out, so a drag that brought
-  // nothing is made again.
-  auto dragUntil = [&](QPoint from, QPoint to, const std::function<bool()> &arrived) {
-    for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
-      MouseDrag drag(from, to);
-      WaitFor([&] { return drag.Finished() && arrived(); }, 30000);
-    }
-    return arrived();
-  };
-  ASSERT_TRUE(dragUntil(topBin, s.ExplorerPoint(), [&] { return access((s.explorer / "top.bin").c_str(), F_OK) == 0; }));
+  // by the pane from the folder that process extracted them into.
+  ASSERT_TRUE(DragUntil(topBin, s.ExplorerPoint(), [&] { return access((s.explorer / "top.bin").c_str(), F_OK) == 0; }));
   EXPECT_EQ(ReadWholeFile(s.explorer / "top.bin"), ReadWholeFile(s.Source("top.bin")));
   EXPECT_TRUE(s.h.Ui.Modals.empty()); // nothing was extracted here
 
@@ -285,7 +308,7 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   s.h.Form->RefreshList();
   QApplication::processEvents();
   const QPoint boxRow = s.GlobalRowPoint("box");
-  ASSERT_TRUE(dragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; }));
+  ASSERT_TRUE(DragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; }));
   ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
   const std::string handed = s.h.Form->DragFolders[0].GetData();
   EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
@@ -295,6 +318,103 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   ASSERT_NE(added, nullptr);
   EXPECT_NE(added->FindChild("readme.txt"), nullptr);
   // The folder goes when this window closes.
+  delete s.h.Form;
+  s.h.Form = nullptr;
+  struct stat st;
+  EXPECT_NE(lstat(handed.c_str(), &st), 0);
+}
+
+TEST(RealDrag, DiskImageRowsOntoTheExplorerPaneAndIntoTheirOwnFolders) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  for (const char *tool : {"mkfs.fat", "mcopy", "mdir"})
+    testsupport::RequirePeer(tool);
+  ShownImage s(true);
+  ASSERT_EQ(s.h.Form->GetImageMode(), 1);
+  DragRowsOntoTheExplorerPane(s, {"readme.txt", "Docs"});
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(ReadWholeFile(s.explorer / "readme.txt"), ReadWholeFile(s.Source("readme.txt")));
+  EXPECT_EQ(ReadWholeFile(s.explorer / "Docs/NOTE.TXT"), ReadWholeFile(s.Source("Docs/NOTE.TXT")));
+  ASSERT_EQ(s.h.Ui.Modals.size(), 2u);
+  EXPECT_EQ(s.h.Ui.Modals[0].Name, "ISOExtractNotifyForm");
+  EXPECT_EQ(s.DragFoldersMade(), 0);
+  EXPECT_FALSE(s.h.Form->DiskImageControl->Modified);
+  // A row dragged onto a folder row of the same list moves there.
+  OrvekDIObject *docs = s.h.Form->DiskImageControl->Root->FindChild("Docs");
+  ASSERT_NE(docs, nullptr);
+  {
+    MouseDrag drag(s.GlobalRowPoint("Long File Name.html"), s.GlobalRowPoint("Docs"));
+    ASSERT_TRUE(WaitFor([&] { return drag.Finished() && docs->FindChild("Long File Name.html") != nullptr; }));
+  }
+  EXPECT_EQ(s.h.Form->DiskImageControl->Root->FindChild("Long File Name.html"), nullptr);
+  s.h.Ui.ModalAnswers.push_back(testsupport::RunSaveToEnd);
+  s.h.Form->Save1->trigger();
+  EXPECT_EQ(testsupport::Mtools("mcopy", s.image, "'::/Docs/Long File Name.html' -"),
+            ReadWholeFile(s.Source("Long File Name.html")));
+  EXPECT_EQ(testsupport::FatPeerPaths(s.image),
+            (std::set<std::string>{"/readme.txt", "/Docs/", "/Docs/NOTE.TXT", "/Docs/Long File Name.html"}));
+}
+
+TEST(RealDrag, SearchResultsOntoTheExplorerPane) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  ShownImage s;
+  s.h.Form->ToolButton38->click();
+  ASSERT_EQ(s.h.Form->SearchForms.GetCount(), 1);
+  TISOMakerSearch *window = s.h.Form->SearchForms[0];
+  // Beside the main window, so that the pane stays in sight.
+  window->move(1050, 0);
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+  QTest::keyClicks(window->NameEdit, "*.*");
+  QTest::mouseClick(window->StartBtn, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !window->Running(); }));
+  SearchResultItem *leaf = nullptr;
+  for (SearchResultItem *row : window->Rows())
+    if (row->text(0) == "leaf.dat")
+      leaf = row;
+  ASSERT_NE(leaf, nullptr);
+  QApplication::processEvents();
+  const QPoint from = window->ISOSearchListView->viewport()->mapToGlobal(
+      window->ISOSearchListView->visualItemRect(leaf).center());
+  s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  {
+    MouseDrag drag(from, s.ExplorerPoint());
+    ASSERT_TRUE(WaitFor([&] { return drag.Finished() && access((s.explorer / "leaf.dat").c_str(), F_OK) == 0; }));
+  }
+  EXPECT_EQ(ReadWholeFile(s.explorer / "leaf.dat"), ReadWholeFile(s.Source("docs/deep/leaf.dat")));
+  ASSERT_EQ(s.h.Ui.Modals.size(), 1u);
+  EXPECT_EQ(s.h.Ui.Modals[0].Name, "ISOExtractNotifyForm");
+  EXPECT_EQ(s.DragFoldersMade(), 0);
+  window->close();
+}
+
+TEST(RealDrag, DiskImageRowsFromASecondInstance) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  for (const char *tool : {"mkfs.fat", "mcopy", "mdir"})
+    testsupport::RequirePeer(tool);
+  ShownImage s(true);
+  ScratchDir home;
+  const QPoint readme = s.GlobalRowPoint("readme.txt") + QPoint(kSecondX, 0);
+  SecondInstance second(s, home);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // Onto this window's Explorer pane, as file URLs from the other process.
+  ASSERT_TRUE(DragUntil(readme, s.ExplorerPoint(), [&] { return access((s.explorer / "readme.txt").c_str(), F_OK) == 0; }));
+  EXPECT_EQ(ReadWholeFile(s.explorer / "readme.txt"), ReadWholeFile(s.Source("readme.txt")));
+  EXPECT_TRUE(s.h.Ui.Modals.empty());
+  // Onto a folder row of this window's floppy: the private format, whose
+  // extraction folder this window takes over.
+  OrvekDIObject *docs = s.h.Form->DiskImageControl->Root->FindChild("Docs");
+  ASSERT_NE(docs, nullptr);
+  ASSERT_TRUE(DragUntil(readme, s.GlobalRowPoint("Docs"), [&] { return docs->FindChild("readme.txt") != nullptr; }));
+  ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
+  const std::string handed = s.h.Form->DragFolders[0].GetData();
+  EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
+  s.h.Ui.ModalAnswers.push_back(testsupport::RunSaveToEnd);
+  s.h.Form->Save1->trigger();
+  EXPECT_EQ(testsupport::Mtools("mcopy", s.image, "::/Docs/readme.txt -"), ReadWholeFile(s.Source("readme.txt")));
   delete s.h.Form;
   s.h.Form = nullptr;
   struct stat st;
