@@ -82,12 +82,13 @@ void ExpectNothingClipped(QWidget *form) {
         continue;
       if (label->text().isEmpty()) {
         const QPixmap picture = label->pixmap();
-        if (!picture.isNull() && label->hasScaledContents() == false)
+        if (!picture.isNull() && !label->hasScaledContents()) {
           EXPECT_TRUE(label->width() >= picture.deviceIndependentSize().width() - 1 &&
                       label->height() >= picture.deviceIndependentSize().height() - 1)
               << "picture cut off: " << label->objectName().toStdString() << " is " << label->width() << "x"
               << label->height() << ", its picture " << picture.deviceIndependentSize().width() << "x"
               << picture.deviceIndependentSize().height();
+        }
         continue;
       }
       text = label->text();
