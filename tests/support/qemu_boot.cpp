@@ -85,7 +85,7 @@ std::string AssembleSerialBootProgram(const std::string &folder, const std::stri
 
 std::string BootCdUntil(const std::string &iso, const std::string &expected, int seconds) {
   ScratchDir folder;
-  QemuMachine machine(folder.path(), iso);
+  QemuMachine machine(folder.path(), iso, {}, BootFrom::Cd, false);
   // The boot programs end the machine through the debug-exit port.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!machine.WaitForSerial(expected, 1) && !machine.WaitForExit(0) && std::chrono::steady_clock::now() < deadline) {

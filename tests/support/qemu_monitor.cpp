@@ -43,13 +43,16 @@ template <typename Done> bool PollFor(int seconds, Done done) {
 } // namespace
 
 QemuMachine::QemuMachine(const std::string &folder, const std::string &image, const std::vector<std::string> &extra,
-                         BootFrom from)
+                         BootFrom from, bool screen)
     : folder_(folder), serial_(folder + "/serial.log") {
   WriteWholeFile(serial_, "");
   const std::string socketPath = folder + "/monitor.sock";
-  std::vector<std::string> args = {"qemu-system-i386", "-display", "none", "-vga", "std", "-m", "64",
-                                   "-no-reboot", "-serial", "file:" + serial_, "-monitor", "unix:" + socketPath + ",server=on,wait=off",
-                                   "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"};
+  std::vector<std::string> args = {"qemu-system-i386", "-m", "64", "-no-reboot", "-serial", "file:" + serial_,
+                                   "-monitor", "unix:" + socketPath + ",server=on,wait=off", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"};
+  if (screen)
+    args.insert(args.end(), {"-display", "none", "-vga", "std"});
+  else
+    args.push_back("-nographic");
   if (from == BootFrom::Cd)
     args.insert(args.end(), {"-cdrom", image, "-boot", "d"});
   else

@@ -17,9 +17,11 @@ public:
   // image, or a floppy image read-only), with its files (serial log, monitor
   // socket, screen dumps) in folder. Adds a test failure when qemu cannot
   // be started or its monitor reached. extra: more qemu arguments (drives,
-  // say).
+  // say). Without a screen the machine runs as qemu's -nographic does: boot
+  // loaders then print their messages (isolinux's SAY lines) on the serial
+  // port too, and Screen reads nothing.
   QemuMachine(const std::string &folder, const std::string &image, const std::vector<std::string> &extra = {},
-              BootFrom from = BootFrom::Cd);
+              BootFrom from = BootFrom::Cd, bool screen = true);
   ~QemuMachine();
   QemuMachine(const QemuMachine &) = delete;
   QemuMachine &operator=(const QemuMachine &) = delete;
