@@ -28,7 +28,9 @@ not what is measured (a window program that times its burn from the click
 to the end); its processor time and peak remain those of the whole run.
 """
 import argparse
+import atexit
 import os
+import shutil
 import tempfile
 import statistics
 import subprocess
@@ -46,11 +48,15 @@ def run_once(command, before, record, own_word=None):
     # took in starting GNU time and the shell, tens of milliseconds on a
     # busy machine, which drowned the ratios of short runs.
     out = '"$0.out"' if own_word else "/dev/null"
-    script = 'TIMEFORMAT="%%3R %%3U %%3S"; { time { %s\n} >%s 2>&1; } 2>"$0.times"' % (command, out)
+    script = 'TIMEFORMAT="%%3R %%3U %%3S"; { time { %s\n} >%s 2>"$0.err"; } 2>"$0.times"' % (command, out)
     status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", record, "bash", "-c", script, record],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    with open(record + ".err", errors="replace") as errors:
+        said = errors.read().strip().splitlines()
+    os.remove(record + ".err")
     if status != 0:
-        sys.exit("failed (%d): %s" % (status, command))
+        # What the command said last tells a full disk from a fault.
+        sys.exit("failed (%d): %s%s" % (status, command, "".join("\n  " + line for line in said[-5:])))
     with open(record) as figures:
         peak = figures.read().split()[-1]
     with open(record + ".times") as figures:
@@ -115,7 +121,9 @@ def main():
     own_words = dict(item.partition("=")[::2] for item in args.own_times)
     if any(name not in names or not word for name, word in own_words.items()):
         sys.exit("--own-time NAME=WORD expected, NAME one of the commands")
-    record = os.path.join(tempfile.mkdtemp(prefix="rounds-"), "time.out")
+    scratch = tempfile.mkdtemp(prefix="rounds-")
+    atexit.register(shutil.rmtree, scratch, True)  # also when a command fails
+    record = os.path.join(scratch, "time.out")
     load_before = os.getloadavg()
     for _ in range(args.warmup):
         for name, command in commands:
@@ -126,8 +134,6 @@ def main():
         for name, command in commands[turn:] + commands[:turn]:
             rows[name].append(run_once(command, args.before, record, own_words.get(name)))
     load_after = os.getloadavg()
-    os.remove(record)
-    os.rmdir(os.path.dirname(record))
 
     print("%s%s, %d interleaved rounds, load %.1f before, %.1f after (%d cores)" % (
         args.label + ": " if args.label else "", time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
