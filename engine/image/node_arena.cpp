@@ -28,7 +28,7 @@ size_t RoundUp8(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 } // namespace
 
 void *NodeArena::Take(size_t bytes) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   return TakeHeld(bytes);
 }
 
@@ -83,7 +83,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
 }
 
 void NodeArena::FreeAll() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   lastShared_ = SharedEmptyBuffer<unsigned char>();
   for (const Block &block : blocks_) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,7 +101,7 @@ void NodeArena::FreeAll() {
 }
 
 size_t NodeArena::HeldBytes() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   return held_;
 }
 
@@ -117,7 +117,7 @@ _bufferPtr<char> NodeArena::Text(std::string_view text) {
 _bufferPtr<unsigned char> NodeArena::SharedBytes(const void *bytes, int n) {
   if (n < 0)
     n = 0;
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   if (n > 0 && lastShared_.GetSize() == n && std::memcmp(lastShared_.GetData(), bytes, size_t(n)) == 0)
     return lastShared_.AnotherHolder();
   _bufferPtr<unsigned char> out =

@@ -11,8 +11,10 @@
 // image frees the arena only after its tree and every background deletion
 // of its folders are gone.
 #include <cstddef>
+#include <atomic>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/image/buffer_ptr.h"
@@ -56,7 +58,7 @@ private:
   static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
   static constexpr size_t kMappedBlockBytes = size_t(1) << 21;
-  static constexpr size_t kPresentWindowBytes = size_t(1) << 20;
+  static constexpr size_t kPresentWindowBytes = size_t(1) << 18;
 
   struct Block {
     void *at;
@@ -70,7 +72,23 @@ private:
   static Block NewBlock(size_t bytes);
   static void FreeBlock(const Block &block);
 
-  mutable std::mutex lock_; // the loaders of one image may run on any thread
+  // Held for a few instructions at a time (the making of a block aside) and
+  // nearly always by the one thread that loads the image, several times per
+  // entry: a flag costs a fraction of a mutex's lock and unlock.
+  class SpinLock {
+  public:
+    void lock() {
+      while (busy_.exchange(true, std::memory_order_acquire))
+        while (busy_.load(std::memory_order_relaxed))
+          std::this_thread::yield();
+    }
+    void unlock() { busy_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> busy_{false};
+  };
+
+  mutable SpinLock lock_; // the loaders of one image may run on any thread
   std::vector<Block> blocks_;
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
