@@ -60,6 +60,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
     next_ = static_cast<char *>(block.at);
     left_ = block.bytes;
     present_ = block.mapped ? next_ : nullptr;
+    window_ = std::min(kPresentWindowBytes, block.bytes / 4);
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(next_, left_);
 #endif
@@ -71,7 +72,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
     // The next window up to the block's end, in one call; a kernel
     // without it leaves the pages to fault in one by one.
     const size_t behind = size_t(next_ - present_);
-    const size_t window = (behind + kPresentWindowBytes - 1) / kPresentWindowBytes * kPresentWindowBytes;
+    const size_t window = (behind + window_ - 1) / window_ * window_;
     const size_t length = std::min(window, size_t(next_ + left_ - present_));
     ::madvise(present_, length, MADV_POPULATE_WRITE);
     present_ += length;

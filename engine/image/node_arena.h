@@ -48,16 +48,18 @@ public:
 private:
   // The first block's size. Each next block is as large as all before it
   // together, up to the largest size, so a large image takes few blocks.
-  // Blocks from kMappedBlockBytes on are mappings of their own whose pages
-  // are made present a window at a time, ahead of use, with one call: a
-  // page fault per 4 KiB page costs far more, above all in a virtual
-  // machine. (Huge pages would save the faults too, but the kernel may
+  // Blocks from kMappedBlockBytes on (all of them) are mappings of their
+  // own whose pages are made present a window at a time, ahead of use, with
+  // one call: a page fault per 4 KiB page costs far more, above all in a
+  // virtual machine. A window is a quarter of its block, at most
+  // kPresentWindowBytes, so that a small image makes few pages present it
+  // does not use. (Huge pages would save the faults too, but the kernel may
   // compact memory to make them, which costs more than it saves on a busy
   // machine.) A piece that fits in no block of the next size gets a block
   // of its own.
   static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
-  static constexpr size_t kMappedBlockBytes = size_t(1) << 21;
+  static constexpr size_t kMappedBlockBytes = kFirstBlockBytes;
   static constexpr size_t kPresentWindowBytes = size_t(1) << 18;
 
   struct Block {
@@ -94,6 +96,7 @@ private:
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
   char *present_ = nullptr; // where the newest mapped block's present pages end
+  size_t window_ = 0;        // bytes it makes present at a time
   // The last copy SharedBytes made.
   _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();
 };
