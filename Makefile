@@ -50,6 +50,7 @@ bench: test-deps
 	@cmake --build $(BENCH) -j $(JOBS)
 	@ORVEK_BUILD=$(BENCH) bench/read_disc.sh
 	@ORVEK_BUILD=$(BENCH) bench/list_images.sh
+	@ORVEK_BUILD=$(BENCH) LIST_FILES=1000000 RUNS=5 bench/list_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/build_image.sh
 	@ORVEK_BUILD=$(BENCH) bench/extract_images.sh
 	@ORVEK_BUILD=$(BENCH) bench/fat_save.sh

@@ -3,6 +3,7 @@
 // list_images.sh: its time and peak memory are what the script measures,
 // so it does nothing beyond opening the image and walking the tree.
 //   orvek-list IMAGE
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,30 +15,32 @@ namespace {
 
 // Writes the lines of every node below root, each folder's children in
 // their attach order. An explicit stack keeps deep trees off the call stack;
-// each line is written in pieces, so no path is built for a file.
+// each line is put together in one reused buffer and written with one call.
 void ListTree(OrvekISONodeTree *root, std::FILE *out) {
   struct Pending {
     OrvekISONodeTree *folder;
     std::string prefix;
   };
   std::vector<Pending> stack{{root, "/"}};
-  char size[16];
+  std::string line;
   while (!stack.empty()) {
     Pending current = std::move(stack.back());
     stack.pop_back();
     const _Array<OrvekISONodeObject *> &children = current.folder->Children;
     for (int i = 0; i < children.GetCount(); ++i) {
       OrvekISONodeObject *child = children[i];
-      const int sizeLength = std::snprintf(size, sizeof size, "%u ", unsigned(child->Size));
-      fwrite_unlocked(size, 1, size_t(sizeLength), out);
-      fwrite_unlocked(current.prefix.data(), 1, current.prefix.size(), out);
-      fputs_unlocked(child->Name.GetData(), out);
+      char size[16];
+      const char *sizeEnd = std::to_chars(size, size + sizeof size, child->Size).ptr;
+      line.assign(size, size_t(sizeEnd - size));
+      line += ' ';
+      line += current.prefix;
+      line += child->Name.GetData();
       if (child->IsFolder()) {
-        fputs_unlocked("/\n", out);
         stack.push_back({static_cast<OrvekISONodeTree *>(child), current.prefix + child->Name.GetData() + "/"});
-      } else {
-        fputc_unlocked('\n', out);
+        line += '/';
       }
+      line += '\n';
+      fwrite_unlocked(line.data(), 1, line.size(), out);
     }
   }
 }
@@ -49,13 +52,17 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
     return 2;
   }
-  OrvekISOControl image;
+  // The image stays open until the process ends, as a lister that prints
+  // and exits has no use for taking the tree apart entry by entry first.
+  OrvekISOControl &image = *new OrvekISOControl;
   const int result = image.OpenImage(argv[1], 0, nullptr, nullptr);
   if (result != 0 || !image.Root) {
     std::fprintf(stderr, "cannot open %s: %d %s\n", argv[1], result, image.LastErrorText.c_str());
     return 1;
   }
-  static char buffer[1 << 20]; // one large buffer: the listing is the output
+  // A buffer of its own so that lines go out in large writes; no larger,
+  // since what it holds counts in the peak memory measured per entry.
+  static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   ListTree(image.Root, stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -4,10 +4,11 @@
 # medians of interleaved rounds, rounds.py). Prints the figures and the ratios of ours to them, and
 # our peak memory per entry of the image.
 #   bench/list_images.sh        (LIST_FILES=100000 LIST_FOLDERS=1000 RUNS=10)
-# The scaling check runs the same on an image ten times larger:
-#   LIST_FILES=1000000 RUNS=3 bench/list_images.sh
-# Its tree and image take several GB under bench/data (the tree is only
-# needed until the image is made); delete them afterwards.
+# The scaling check runs the same on an image ten times larger, made the
+# same way (`make bench` runs both):
+#   LIST_FILES=1000000 RUNS=5 bench/list_images.sh
+# Its tree takes several GB under bench/data while the image (2.2 GB) is
+# made from it; the tree is removed once the image is there.
 # With LIST_UDF=1 the image has UDF beside plain ISO 9660 names (no Rock
 # Ridge, no Joliet), so ours reads its tree through UDF; it is measured
 # against ours on the Rock Ridge + Joliet image of the same tree, 7z (which
@@ -28,6 +29,9 @@ if [ ! -f "$image" ]; then
   xorriso -as mkisofs -R -J -quiet -o "$image.part" "$tree" 2>/dev/null
   mv "$image.part" "$image"
 fi
+# The tree is only needed while an image is made from it (make_tree makes
+# it again for the UDF image).
+rm -rf "$tree" "$tree.done"
 
 # Ours must see every file under its full name before its speed counts.
 check_listed() {
@@ -43,6 +47,7 @@ if [ "${LIST_UDF:-0}" = 1 ]; then
     make_tree "$tree" "$files" "$folders" small
     genisoimage -udf -quiet -o "$udf.part" "$tree" 2>/dev/null
     mv "$udf.part" "$udf"
+    rm -rf "$tree" "$tree.done"
   fi
   check_listed "$udf"
   rounds --label "listing $files files through UDF" \

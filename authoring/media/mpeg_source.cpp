@@ -168,13 +168,13 @@ int TOrvekMPEGSource::OpenNode(OrvekISONodeObject *node) {
   if (!image || !image->Reader || !image->Reader->File ||
       !(dynamic_cast<OrvekBINFile *>(image->Reader) || dynamic_cast<OrvekCUEFile *>(image->Reader)))
     return MPEG_CANNOT_OPEN;
-  const uint32_t dataLength = get_le32(node->IsoRecord + 10);
+  const uint32_t dataLength = node->Size; // as the record gave it: a loaded, unreplaced file
   if (dataLength == 0)
     return MPEG_CANNOT_OPEN;
   // Track records give 2048 bytes per sector, the front margin (and with
   // some writers the rear margin) included; margin sectors carry no payload
   // and are passed over, so the source holds the track's packs alone.
-  uint32_t first = get_le32(node->IsoRecord + 2);
+  uint32_t first = node->StartSector;
   uint32_t count = SectorsFor(dataLength);
   OrvekRAWFile *raw = image->Reader->File;
   while (count > 0 && SectorPayloadIsEmpty(raw, first)) {

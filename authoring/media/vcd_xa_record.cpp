@@ -1,6 +1,5 @@
 #include "vcd_xa_record.h"
 
-#include "platform/byte_order.h"
 #include "engine/image/image_node.h"
 
 bool IsImportableTrackNode(const OrvekISONodeObject *node) {
@@ -8,5 +7,5 @@ bool IsImportableTrackNode(const OrvekISONodeObject *node) {
     return false;
   if (node->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER))
     return false;
-  return get_le32(node->IsoRecord + 2) != 0 && node->RecordXaForm == 2;
+  return node->StartSector != 0 && node->RecordXaForm == 2;
 }

@@ -66,7 +66,8 @@ OrvekISOMemMgr::~OrvekISOMemMgr() { FreeAll(); }
 
 void OrvekISOMemMgr::FreeAll() {
   platform::Lock hold(lock_);
-  blocks_.clear();
+  records_.FreeAll();
+  block_ = nullptr;
   blockUsed_ = kRecordsPerBlock;
   spare_ = nullptr;
   first_ = last_ = nullptr;
@@ -365,13 +366,13 @@ _SECTOR_EXTENT *OrvekISOMemMgr::NewRecord() {
     spare_ = record->Next;
   } else {
     if (blockUsed_ == kRecordsPerBlock) {
-      blocks_.push_back(std::make_unique_for_overwrite<_SECTOR_EXTENT[]>(kRecordsPerBlock));
+      block_ = static_cast<_SECTOR_EXTENT *>(records_.Take(kRecordsPerBlock * sizeof(_SECTOR_EXTENT)));
       blockUsed_ = 0;
 #if defined(__SANITIZE_ADDRESS__)
-      ASAN_POISON_MEMORY_REGION(blocks_.back().get(), kRecordsPerBlock * sizeof(_SECTOR_EXTENT));
+      ASAN_POISON_MEMORY_REGION(block_, kRecordsPerBlock * sizeof(_SECTOR_EXTENT));
 #endif
     }
-    record = &blocks_.back()[blockUsed_++];
+    record = block_ + blockUsed_++;
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_UNPOISON_MEMORY_REGION(record, sizeof *record);
 #endif

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/image/node_arena.h"
 #include "platform/critical_section.h"
 #include "platform/sector_geometry.h"
 
@@ -126,8 +127,10 @@ private:
   void DeleteRecord(_SECTOR_EXTENT *extent);
   // Records come from blocks of kRecordsPerBlock that only FreeAll frees:
   // an opened image holds one record per file, and a heap allocation (and
-  // a free at close) for each was a large part of opening one. A deleted
-  // record goes to spare_ for the next NewRecord.
+  // a free at close) for each was a large part of opening one. The blocks
+  // are cut from an arena, whose large blocks have their pages made present
+  // ahead of use rather than faulted in one by one. A deleted record goes
+  // to spare_ for the next NewRecord.
   _SECTOR_EXTENT *NewRecord();
   void RecycleRecord(_SECTOR_EXTENT *extent);
   static constexpr size_t kRecordsPerBlock = 1024;
@@ -140,7 +143,8 @@ private:
   uint32_t free_sectors_ = 0;
   ExtentList used_{&_SECTOR_EXTENT::NextUsed, &_SECTOR_EXTENT::PreviousUsed, 1};
   ExtentList free_{&_SECTOR_EXTENT::NextFree, &_SECTOR_EXTENT::PreviousFree, 0};
-  std::vector<std::unique_ptr<_SECTOR_EXTENT[]>> blocks_;
-  size_t blockUsed_ = kRecordsPerBlock; // records handed out of the newest block
+  NodeArena records_;
+  _SECTOR_EXTENT *block_ = nullptr;     // the newest block
+  size_t blockUsed_ = kRecordsPerBlock; // records handed out of it
   _SECTOR_EXTENT *spare_ = nullptr;     // deleted records, chained through Next
 };

@@ -84,12 +84,13 @@ private:
 
 class OrvekISONodeObject {
 public:
-  // Size of the IsoRecord copy: the first fields of a directory record, up
-  // to the little-endian half of the data length. What is read of it is the
-  // extended attribute length, the extent and the data length; the date and
-  // the flags live on in Date and Attributes, the identifier as Name and the
-  // system-use area as SystemUse, and an opened tree holds one copy per entry.
-  static constexpr int kIsoRecordBytes = 14;
+  // Size of the IsoRecord copy: the first two bytes of a directory record,
+  // its length and the extended attribute length, which is all that is read
+  // of it. The extent and the data length live on in StartSector and Size,
+  // the date and the flags in Date and Attributes, the identifier as Name
+  // and the system-use area as SystemUse; an opened tree holds one copy per
+  // entry.
+  static constexpr int kIsoRecordBytes = 2;
   // Names given or changed by a rename are cut to this many bytes.
   static constexpr int kMaxNameBytes = 200;
   // Names of disk files and folders are kept whole up to this many bytes,
@@ -177,7 +178,6 @@ public:
   UdfAllocationSlot UdfAllocation;
   uint32_t StartSector = 0; // first data sector in the opened image
   uint32_t SectorCount = 0;
-  uint32_t State = NODE_STATE_NEW;
   uint32_t Size = 0;
   uint32_t Attributes = 0;
   uint32_t IconIndex = 0;
@@ -186,6 +186,7 @@ public:
   uint16_t ArenaBytes = 0;
   uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
   uint8_t IsoRecord[kIsoRecordBytes] = {};
+  uint8_t State = NODE_STATE_NEW; // NODE_STATE_* bits
   uint8_t XaForm = 0;
   uint8_t VcdTrack = 0;
   // The CD-XA field of the record the node was read from: 0 none, 1 Form 1,

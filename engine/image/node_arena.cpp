@@ -28,7 +28,7 @@ size_t RoundUp8(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 } // namespace
 
 void *NodeArena::Take(size_t bytes) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   return TakeHeld(bytes);
 }
 
@@ -60,6 +60,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
     next_ = static_cast<char *>(block.at);
     left_ = block.bytes;
     present_ = block.mapped ? next_ : nullptr;
+    window_ = std::min(kPresentWindowBytes, block.bytes / 4);
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(next_, left_);
 #endif
@@ -71,7 +72,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
     // The next window up to the block's end, in one call; a kernel
     // without it leaves the pages to fault in one by one.
     const size_t behind = size_t(next_ - present_);
-    const size_t window = (behind + kPresentWindowBytes - 1) / kPresentWindowBytes * kPresentWindowBytes;
+    const size_t window = (behind + window_ - 1) / window_ * window_;
     const size_t length = std::min(window, size_t(next_ + left_ - present_));
     ::madvise(present_, length, MADV_POPULATE_WRITE);
     present_ += length;
@@ -83,7 +84,7 @@ void *NodeArena::TakeHeld(size_t bytes) {
 }
 
 void NodeArena::FreeAll() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   lastShared_ = SharedEmptyBuffer<unsigned char>();
   for (const Block &block : blocks_) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,7 +102,7 @@ void NodeArena::FreeAll() {
 }
 
 size_t NodeArena::HeldBytes() const {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   return held_;
 }
 
@@ -117,7 +118,7 @@ _bufferPtr<char> NodeArena::Text(std::string_view text) {
 _bufferPtr<unsigned char> NodeArena::SharedBytes(const void *bytes, int n) {
   if (n < 0)
     n = 0;
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<SpinLock> hold(lock_);
   if (n > 0 && lastShared_.GetSize() == n && std::memcmp(lastShared_.GetData(), bytes, size_t(n)) == 0)
     return lastShared_.AnotherHolder();
   _bufferPtr<unsigned char> out =

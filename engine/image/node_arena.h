@@ -11,8 +11,10 @@
 // image frees the arena only after its tree and every background deletion
 // of its folders are gone.
 #include <cstddef>
+#include <atomic>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/image/buffer_ptr.h"
@@ -46,17 +48,19 @@ public:
 private:
   // The first block's size. Each next block is as large as all before it
   // together, up to the largest size, so a large image takes few blocks.
-  // Blocks from kMappedBlockBytes on are mappings of their own whose pages
-  // are made present a window at a time, ahead of use, with one call: a
-  // page fault per 4 KiB page costs far more, above all in a virtual
-  // machine. (Huge pages would save the faults too, but the kernel may
+  // Blocks from kMappedBlockBytes on (all of them) are mappings of their
+  // own whose pages are made present a window at a time, ahead of use, with
+  // one call: a page fault per 4 KiB page costs far more, above all in a
+  // virtual machine. A window is a quarter of its block, at most
+  // kPresentWindowBytes, so that a small image makes few pages present it
+  // does not use. (Huge pages would save the faults too, but the kernel may
   // compact memory to make them, which costs more than it saves on a busy
   // machine.) A piece that fits in no block of the next size gets a block
   // of its own.
   static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
-  static constexpr size_t kMappedBlockBytes = size_t(1) << 21;
-  static constexpr size_t kPresentWindowBytes = size_t(1) << 20;
+  static constexpr size_t kMappedBlockBytes = kFirstBlockBytes;
+  static constexpr size_t kPresentWindowBytes = size_t(1) << 18;
 
   struct Block {
     void *at;
@@ -70,12 +74,29 @@ private:
   static Block NewBlock(size_t bytes);
   static void FreeBlock(const Block &block);
 
-  mutable std::mutex lock_; // the loaders of one image may run on any thread
+  // Held for a few instructions at a time (the making of a block aside) and
+  // nearly always by the one thread that loads the image, several times per
+  // entry: a flag costs a fraction of a mutex's lock and unlock.
+  class SpinLock {
+  public:
+    void lock() {
+      while (busy_.exchange(true, std::memory_order_acquire))
+        while (busy_.load(std::memory_order_relaxed))
+          std::this_thread::yield();
+    }
+    void unlock() { busy_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> busy_{false};
+  };
+
+  mutable SpinLock lock_; // the loaders of one image may run on any thread
   std::vector<Block> blocks_;
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
   char *present_ = nullptr; // where the newest mapped block's present pages end
+  size_t window_ = 0;        // bytes it makes present at a time
   // The last copy SharedBytes made.
   _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();
 };

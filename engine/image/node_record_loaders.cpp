@@ -129,7 +129,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
       if (length > systemUseStart) {
         uint8_t copy[kSystemUseRecordBytes];
-        const size_t bytes = MakeSystemUseCopy(record, copy);
+        const size_t bytes = MakePackedSystemUseCopy(record, copy);
         SystemUse = Image->Arena.SharedBytes(copy, int(bytes));
       }
     }

@@ -96,14 +96,18 @@ bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end) {
 bool SuspEntryBounds(const uint8_t *record, size_t &begin, size_t &end) {
   if (!SystemUseBounds(record, begin, end))
     return false;
+  begin += SuspXaFieldBytes(record + begin, end - begin);
+  return true;
+}
+
+size_t SuspXaFieldBytes(const uint8_t *area, size_t size) {
   // Records are read one at a time, not with the skip count of the root's
   // "SP" at hand, so the CD-XA field is recognised by itself. Images whose
   // "SP" forgets the skip read the same way.
   constexpr size_t kXaField = 14;
-  const uint8_t *area = record + begin;
-  if (end - begin >= kXaField && area[6] == 'X' && area[7] == 'A' && !(IsCapital(area[0]) && IsCapital(area[1])))
-    begin += kXaField;
-  return true;
+  if (size >= kXaField && area[6] == 'X' && area[7] == 'A' && !(IsCapital(area[0]) && IsCapital(area[1])))
+    return kXaField;
+  return 0;
 }
 
 bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationArea &area) {

@@ -44,6 +44,9 @@ bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end);
 // signatures are two capitals, the field's group id is not). False as for
 // SystemUseBounds.
 bool SuspEntryBounds(const uint8_t *record, size_t &begin, size_t &end);
+// Bytes of the CD-XA field that opens a system use area of size bytes: 14,
+// or 0 when the area does not open with one.
+size_t SuspXaFieldBytes(const uint8_t *area, size_t size);
 
 // Calls visit(entry, length) for every SUSP entry of the record ("CE"
 // included), then of each continuation area that the last valid "CE" of an

@@ -9,6 +9,13 @@
 // how a SystemUse set by other means is read. An opened tree holds one copy
 // per entry, and the record's fixed fields and identifier in front of the
 // area were a third of it.
+//
+// The kept area may also be packed: the entries that every Rock Ridge file
+// carries and that differ from file to file (PX, TF) keep their signature
+// but give a length byte below 4, which no real entry has, naming how the
+// rest is packed: PX with its both-endian numbers written once each, in
+// 7-bit groups; TF with each time that equals the one before it left out.
+// Reading a packed copy gives back the very bytes of the area.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,9 +27,16 @@ inline constexpr size_t kSystemUseRecordBytes = 256;
 // copy's byte count (1 when the area holds nothing but names).
 size_t MakeSystemUseCopy(const uint8_t *record, uint8_t *copy);
 
+// MakeSystemUseCopy, with the area packed where that saves bytes. An area
+// whose own bytes would read as packed ones (a damaged entry with a length
+// below 4) is kept as a whole record instead, so that what is read back is
+// always the area as it was.
+size_t MakePackedSystemUseCopy(const uint8_t *record, uint8_t *copy);
+
 // Fills record (kSystemUseRecordBytes, zero past its length) with the
-// record a SystemUse of size bytes stands for: the kept form with an empty
-// identifier in front of its area, or a whole record cut to size. False,
-// with nothing to read, for an empty buffer or a whole record shorter than
-// the 34-byte minimum.
+// record a SystemUse of size bytes stands for: the kept form (packed or not)
+// with an empty identifier in front of its area, or a whole record cut to
+// size. False, with nothing to read, for an empty buffer or a whole record
+// shorter than the 34-byte minimum. A kept area that does not unpack is
+// given as it stands.
 bool RecordOfSystemUseCopy(const uint8_t *copy, size_t size, uint8_t *record);
