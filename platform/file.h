@@ -29,6 +29,10 @@ public:
   // opened or is not a regular file (a folder, a FIFO, a device). Never
   // waits for the other end of a FIFO.
   bool Open(const std::string &path, OpenMode mode);
+  // The same for name resolved against the open folder folderFd (AT_FDCWD:
+  // the working folder), so a caller opening many files of one folder has
+  // only their own names looked up. Links are followed as Open follows them.
+  bool OpenAt(int folderFd, const char *name, OpenMode mode);
   // Takes ownership of an open descriptor (closing any file held before).
   void Attach(int fd);
   void Close();
@@ -58,6 +62,29 @@ private:
   int fd_ = -1;
   int64_t pos_ = 0;
   int64_t size_at_open_ = -1;
+};
+
+// Opens files named by full paths against a descriptor of their folder,
+// kept while one path after another lies in that folder: a save that reads
+// thousands of files of a few folders then looks up only the files' own
+// names instead of every path from its start.
+class FolderOpener {
+public:
+  FolderOpener() = default;
+  ~FolderOpener();
+  FolderOpener(const FolderOpener &) = delete;
+  FolderOpener &operator=(const FolderOpener &) = delete;
+
+  // Opens path into file as File::Open does. A folder that cannot be held
+  // open (it vanished, it may only be passed through) leaves the file to be
+  // opened by its whole path, so the outcome is the one Open would give.
+  bool Open(const char *path, OpenMode mode, File &file);
+  // Lets go of the folder held.
+  void Close();
+
+private:
+  int fd_ = -1;
+  std::string folder_; // the path fd_ was opened by
 };
 
 // Size of the file at path, -1 when it cannot be read or is a folder.

@@ -56,6 +56,14 @@ bool OrvekRAWFile::Open(const char *path, const char *mode) {
   return Handle.Open(path, *openMode);
 }
 
+bool OrvekRAWFile::Open(platform::FolderOpener &folders, const char *path, const char *mode) {
+  Close();
+  const std::optional<platform::OpenMode> openMode = ModeFromText(mode);
+  if (!path || !openMode)
+    return false;
+  return folders.Open(path, *openMode, Handle);
+}
+
 void OrvekRAWFile::Close() { Handle.Close(); }
 
 int OrvekRAWFile::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
