@@ -80,7 +80,7 @@ File &File::operator=(File &&other) noexcept {
 
 bool File::Open(const std::string &path, OpenMode mode) { return OpenAt(AT_FDCWD, path.c_str(), mode); }
 
-bool File::OpenAt(int folderFd, const char *name, OpenMode mode) {
+bool File::OpenAt(int folderFd, const char *name, OpenMode mode, bool keepNonBlocking) {
   Close();
   int flags = OpenFlags(mode);
   if (flags < 0 || !name)
@@ -105,7 +105,7 @@ bool File::OpenAt(int folderFd, const char *name, OpenMode mode) {
   // Reads and writes wait as they do for files. F_SETFL takes only the
   // status flags from its value, so the open's own flags without
   // O_NONBLOCK serve, and the flags need not be read back first.
-  if (::fcntl(fd, F_SETFL, flags) == -1) {
+  if (!(keepNonBlocking && mode == OpenMode::Read) && ::fcntl(fd, F_SETFL, flags) == -1) {
     ::close(fd);
     return false;
   }
@@ -210,11 +210,11 @@ void FolderOpener::Close() {
   folder_.clear();
 }
 
-bool FolderOpener::Open(const char *path, OpenMode mode, File &file) {
+bool FolderOpener::OpenForReading(const char *path, File &file) {
   const char *slash = path ? std::strrchr(path, '/') : nullptr;
   // A bare name or a path ending in a separator gains nothing from a folder.
   if (!slash || slash[1] == '\0')
-    return file.Open(path ? path : "", mode);
+    return file.OpenAt(AT_FDCWD, path ? path : "", OpenMode::Read, true);
   const size_t length = slash == path ? 1 : size_t(slash - path);
   if (folder_.size() != length || folder_.compare(0, length, path, length) != 0) {
     Close();
@@ -228,8 +228,8 @@ bool FolderOpener::Open(const char *path, OpenMode mode, File &file) {
     fd_ = fd;
   }
   if (fd_ < 0) // tried once for this folder; its files go by their paths
-    return file.Open(path, mode);
-  return file.OpenAt(fd_, slash + 1, mode);
+    return file.OpenAt(AT_FDCWD, path, OpenMode::Read, true);
+  return file.OpenAt(fd_, slash + 1, OpenMode::Read, true);
 }
 
 int64_t FileSize(const std::string &path) {

@@ -32,7 +32,9 @@ public:
   // The same for name resolved against the open folder folderFd (AT_FDCWD:
   // the working folder), so a caller opening many files of one folder has
   // only their own names looked up. Links are followed as Open follows them.
-  bool OpenAt(int folderFd, const char *name, OpenMode mode);
+  // keepNonBlocking: a file opened for reading keeps the O_NONBLOCK its open
+  // used (see FolderOpener).
+  bool OpenAt(int folderFd, const char *name, OpenMode mode, bool keepNonBlocking = false);
   // Takes ownership of an open descriptor (closing any file held before).
   void Attach(int fd);
   void Close();
@@ -75,10 +77,13 @@ public:
   FolderOpener(const FolderOpener &) = delete;
   FolderOpener &operator=(const FolderOpener &) = delete;
 
-  // Opens path into file as File::Open does. A folder that cannot be held
-  // open (it vanished, it may only be passed through) leaves the file to be
-  // opened by its whole path, so the outcome is the one Open would give.
-  bool Open(const char *path, OpenMode mode, File &file);
+  // Opens path for reading into file as File::Open does, with one
+  // difference: the descriptor keeps O_NONBLOCK, which Linux ignores for
+  // the regular files that are all it opens (reads wait for the disk as
+  // ever), and clearing it would cost every file one more system call. A
+  // folder that cannot be held open (it vanished, say) leaves the file to
+  // be opened by its whole path, so the outcome is the one Open would give.
+  bool OpenForReading(const char *path, File &file);
   // Lets go of the folder held.
   void Close();
 

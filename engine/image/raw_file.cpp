@@ -56,12 +56,9 @@ bool OrvekRAWFile::Open(const char *path, const char *mode) {
   return Handle.Open(path, *openMode);
 }
 
-bool OrvekRAWFile::Open(platform::FolderOpener &folders, const char *path, const char *mode) {
+bool OrvekRAWFile::OpenForReading(platform::FolderOpener &folders, const char *path) {
   Close();
-  const std::optional<platform::OpenMode> openMode = ModeFromText(mode);
-  if (!path || !openMode)
-    return false;
-  return folders.Open(path, *openMode, Handle);
+  return path && folders.OpenForReading(path, Handle);
 }
 
 void OrvekRAWFile::Close() { Handle.Close(); }

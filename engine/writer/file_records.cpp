@@ -93,7 +93,7 @@ int StoreFromProvider(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
 int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const char *path = node->SourcePath.GetData();
   OrvekRAWFile file;
-  if (!path || !file.Open(target.Run.SourceFolders, path, "rb"))
+  if (!path || !file.OpenForReading(target.Run.SourceFolders, path))
     return ISO_ERR_OPEN_FILE;
   // The open has just measured the file.
   const int64_t length = file.SizeAtOpen();
