@@ -59,60 +59,6 @@ peak_kb() {
 # ratio A B: A / B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# measure NAME OUTPUT COMMAND...: runs the command RUNS times, each time onto
-# a fresh output with earlier writes flushed, and prints "NAME seconds KB"
-# (the fastest time, the largest peak). Uses $runs and $data.
-measure() {
-  name=$1 output=$2
-  shift 2
-  best='' peak=0
-  for _ in $(seq "$runs"); do
-    rm -f "$output"
-    sync
-    /usr/bin/time -f "%e %M" -o "$data/time.out" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    read -r seconds kb <"$data/time.out"
-    best=$(awk -v a="$seconds" -v b="${best:-$seconds}" 'BEGIN { print (a < b ? a : b) }')
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  rm -f "$output"
-  echo "$name $best $peak"
-}
-
 # rounds NAME COMMAND ...: interleaved rounds of the commands (rounds.py),
 # RUNS of them; one command is named "ours".
 rounds() { python3 "$bench_source/rounds.py" --runs "${runs:-5}" "$@"; }
-
-# time_ratios JSON: from hyperfine's export, where one command is named
-# "ours", the mean times and the ratios of ours to each other command and
-# to the fastest of them.
-time_ratios() {
-  python3 - "$1" <<'PY'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ours = runs.pop("ours")
-print("time   ours %.3f s" % ours, " ".join("%s %.3f s" % kv for kv in runs.items()))
-print("time   ours/" + " ours/".join("%s %.2f" % (name, ours / t) for name, t in runs.items()),
-      "| ours/fastest %.2f" % (ours / min(runs.values())))
-PY
-}
-
-# round_ratios FILE: from rows "program wall user system peak-KB", one per
-# run, where one program is named "ours", the median wall time, the median
-# user + system time and the largest peak memory of each, with the ratios of
-# ours to each other program and to the lowest of them.
-round_ratios() {
-  python3 - "$1" <<'PY'
-import statistics, sys
-runs = {}
-for line in open(sys.argv[1]):
-    name, wall, user, system, kb = line.split()
-    runs.setdefault(name, []).append((float(wall), float(user) + float(system), int(kb)))
-figures = {name: (statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows),
-                  max(r[2] for r in rows)) for name, rows in runs.items()}
-ours = figures.pop("ours")
-for label, i, unit in (("time", 0, "s"), ("cpu", 1, "s"), ("memory", 2, "KB")):
-    print("%-6s ours %g %s " % (label, ours[i], unit) + " ".join("%s %g %s" % (n, f[i], unit) for n, f in figures.items()))
-    print("%-6s ours/" % label + " ours/".join("%s %.2f" % (n, ours[i] / f[i]) for n, f in figures.items()),
-          "| ours/fastest %.2f" % (ours[i] / min(f[i] for f in figures.values())))
-PY
-}

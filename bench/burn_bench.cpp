@@ -1,12 +1,15 @@
 // Burns an image file from the burn dialog (offscreen) onto the first
 // emulated drive of ORVEK_DRIVES and waits for the end: the whole road a
-// user's burn takes, burn thread and read-ahead cache included. Used by
-// burn_cache.sh against cat.
+// user's burn takes, burn thread and read-ahead cache included. Prints the
+// burn's own time, from the click on Burn to the dialog's end of the run,
+// without what loading Qt and finding the drives cost before it ("burn
+// SECONDS s"). Used by burn_cache.sh against cat.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +51,7 @@ int main(int argc, char **argv) {
   form->ISONameEdit->setText(QString::fromLocal8Bit(argv[1]));
   form->DriverComboBoxChange();
   form->SpeedComboBox->setCurrentIndex(0);
+  const auto clicked = std::chrono::steady_clock::now();
   form->BurnBitBtnClick();
   if (form->Idle) {
     std::fprintf(stderr, "the burn did not start\n");
@@ -65,8 +69,9 @@ int main(int argc, char **argv) {
   check.start(5);
   if (!form->Idle)
     loop.exec();
+  const std::chrono::duration<double> burn = std::chrono::steady_clock::now() - clicked;
   const int result = form->EndedThread ? int(form->EndedThread->Result) : -1;
-  std::printf("result %d\n", result);
+  std::printf("result %d\nburn %.3f s\n", result, burn.count());
   form.reset();
   ShutdownDeviceLayer();
   return result == 0 ? 0 : 1;

@@ -3,14 +3,16 @@
 # against genisoimage -dvd-video, with `cat` of the same VOBs into one file
 # as the floor. The folder has one title set of VOB_COUNT title VOBs of
 # VOB_MB MiB each (default 4 x 1023 MiB: a 4 GiB disc) behind IFOs that
-# declare exactly those sizes. Wall time (best of RUNS, warm cache), peak
-# memory and the ratios of ours to the others.
-#   bench/dvd_video_build.sh    (VOB_COUNT=4 VOB_MB=1023 RUNS=3)
+# declare exactly those sizes. Wall and processor time and peak memory,
+# medians of RUNS interleaved rounds and of the same-round ratios of ours to
+# the others (rounds.py), each run onto a fresh output with earlier writes
+# flushed, from a warm cache.
+#   bench/dvd_video_build.sh    (VOB_COUNT=4 VOB_MB=1023 RUNS=5)
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 count=${VOB_COUNT:-4}
 megabytes=${VOB_MB:-1023}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 need_programs orvek-dvd-build
 need_tools genisoimage xorriso python3
 
@@ -56,13 +58,6 @@ fi
 out=$data/dvd-out
 mkdir -p "$out"
 
-cat "$folder"/VIDEO_TS/*.VOB >/dev/null # the same warm cache for everyone
-results=$(
-  measure ours "$out/ours.iso" "$programs/orvek-dvd-build" "$folder/VIDEO_TS/VIDEO_TS.IFO" "$out/ours.iso"
-  measure genisoimage "$out/genisoimage.iso" genisoimage -quiet -dvd-video -o "$out/genisoimage.iso" "$folder"
-  measure cat "$out/cat.out" sh -c "cat '$folder'/VIDEO_TS/*.VOB >'$out/cat.out'"
-)
-
 # Ours must place VIDEO_TS.IFO at 284 for its time to count.
 "$programs/orvek-dvd-build" "$folder/VIDEO_TS/VIDEO_TS.IFO" "$out/ours.iso"
 lba=$(xorriso -indev "$out/ours.iso" -find /VIDEO_TS/VIDEO_TS.IFO -exec report_lba -- 2>/dev/null |
@@ -70,9 +65,11 @@ lba=$(xorriso -indev "$out/ours.iso" -find /VIDEO_TS/VIDEO_TS.IFO -exec report_l
 rm -f "$out/ours.iso"
 [ "$lba" = 284 ] || { echo "VIDEO_TS.IFO of our image is at $lba, not 284" >&2; exit 1; }
 
-echo "$results" | awk '
-  { time[$1] = $2; peak[$1] = $3; order[NR] = $1 }
-  END {
-    for (i = 1; i <= NR; ++i) printf "%-12s %8.2f s %9d KB\n", order[i], time[order[i]], peak[order[i]]
-    printf "time   ours/cat %.2f  ours/genisoimage %.2f\n", time["ours"] / time["cat"], time["ours"] / time["genisoimage"]
-  }'
+cat "$folder"/VIDEO_TS/*.VOB >/dev/null # the same warm cache for everyone
+rounds --label "a DVD-Video image of $count VOBs of $megabytes MiB" \
+  --before "rm -f '$out/ours.iso' '$out/genisoimage.iso' '$out/cat.out'; sync" \
+  --version "genisoimage=genisoimage --version" --version "cat=cat --version" \
+  ours "'$programs/orvek-dvd-build' '$folder/VIDEO_TS/VIDEO_TS.IFO' '$out/ours.iso'" \
+  genisoimage "genisoimage -quiet -dvd-video -o '$out/genisoimage.iso' '$folder'" \
+  cat "cat '$folder'/VIDEO_TS/*.VOB >'$out/cat.out'"
+rm -f "$out/ours.iso" "$out/genisoimage.iso" "$out/cat.out"

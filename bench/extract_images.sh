@@ -1,9 +1,9 @@
 #!/bin/sh
 # Extracting a whole image with Rock Ridge and Joliet into an empty folder:
-# vesk -x against 7z, bsdtar and xorriso (osirrox). Wall time and user +
-# system time (/usr/bin/time, runs interleaved, each into a fresh folder),
-# peak memory, and the ratios of ours to each peer and to the fastest of
-# them. Two cases:
+# vesk -x against 7z, bsdtar and xorriso (osirrox). Wall and processor
+# time and peak memory, medians of RUNS interleaved rounds and of the
+# same-round ratios of ours to each peer (rounds.py), each run into a fresh
+# folder with earlier writes flushed. Two cases:
 #   small  100,000 files of 0-999 bytes in 1,000 folders (the cost is per file)
 #   large  16 files of 256 MiB of random bytes, 4 GiB (the cost is the copy)
 #   bench/extract_images.sh   (EXTRACT_CASES="small large" RUNS=5)
@@ -37,32 +37,16 @@ extract_case() {
   "$vesk" "$image" -x "$out" '*' >/dev/null
   diff -r "$tree" "$out" >/dev/null || { echo "vesk extracted a different tree" >&2; exit 1; }
 
-  # Each round runs every program once, into a fresh folder with earlier
-  # writes flushed first, in an order that turns by one each round: when
-  # other work on the machine comes and goes, it falls on all of them alike
-  # (the large case writes more than the kernel keeps unwritten, so its wall
-  # time also waits on the disk).
-  rows=$data/extract-$name.runs
-  : >"$rows"
-  set -- ours 7z bsdtar xorriso
-  for round in $(seq "$runs"); do
-    for program in "$@"; do
-      sh -c "$fresh" && sync
-      case $program in
-      ours) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" "$vesk" "$image" -x "$out" '*' >/dev/null ;;
-      7z) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" 7z x -y -bd "-o$out" "$image" >/dev/null ;;
-      bsdtar) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" bsdtar -xf "$image" -C "$out" ;;
-      xorriso) /usr/bin/time -f "%e %U %S %M" -o "$data/time.out" xorriso -osirrox on -indev "$image" -extract / "$out" 2>/dev/null ;;
-      esac
-      echo "$program $(tail -n 1 "$data/time.out")" >>"$rows"
-    done
-    first=$1
-    shift
-    set -- "$@" "$first"
-  done
+  # Each run goes into a fresh folder with earlier writes flushed first
+  # (the large case writes more than the kernel keeps unwritten, so its
+  # wall time also waits on the disk).
+  rounds --label "extracting $files files of $bytes bytes in $folders folders ($name)" --before "$fresh && sync" \
+    --version "7z=7z i | grep -m 1 '7-Zip'" --version "bsdtar=bsdtar --version" --version "xorriso=xorriso -version" \
+    ours "'$vesk' '$image' -x '$out' '*'" \
+    7z "7z x -y -bd '-o$out' '$image'" \
+    bsdtar "bsdtar -xf '$image' -C '$out'" \
+    xorriso "xorriso -osirrox on -indev '$image' -extract / '$out'"
   rm -rf "$out"
-  echo "$name ($runs rounds; medians)"
-  round_ratios "$rows"
 }
 
 for case in $cases; do

@@ -1,14 +1,15 @@
 #!/bin/sh
 # Scanning a large Video CD MPEG stream against reading it with cat, both on
-# the same warm file (wall time, hyperfine). Prints both and their ratio;
-# the scan should reach at least half of cat's speed (ratio 2.00 or below).
-#   bench/mpeg_scan.sh        (MPEG_SCAN_MB=700 RUNS=5)
+# the same warm file: wall and processor time, medians of RUNS interleaved
+# rounds and of the same-round ratios (rounds.py). The scan should reach at
+# least half of cat's speed (ratio 2.00 or below).
+#   bench/mpeg_scan.sh        (MPEG_SCAN_MB=700 RUNS=9)
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 megabytes=${MPEG_SCAN_MB:-700}
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 need_programs orvek-mpeg-scan
-need_tools ffmpeg hyperfine python3
+need_tools ffmpeg python3
 
 # Ten seconds of picture and tone, repeated up to the size: the scanner reads
 # every pack whatever it holds.
@@ -32,12 +33,8 @@ PY
   mv "$stream.part" "$stream"
 fi
 
-hyperfine --style basic --warmup 2 --runs "$runs" --export-json "$data/mpeg_scan.json" \
-  -n ours "'$programs/orvek-mpeg-scan' '$stream'" \
-  -n cat "cat '$stream' > /dev/null" >&2
-
-python3 - "$data/mpeg_scan.json" <<'PY'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-print("scan   ours %.3f s cat %.3f s | ours/cat %.2f" % (runs["ours"], runs["cat"], runs["ours"] / runs["cat"]))
-PY
+"$programs/orvek-mpeg-scan" "$stream" >/dev/null || { echo "the scan failed" >&2; exit 1; }
+rounds --label "scanning a $megabytes MiB MPEG stream as a Video CD track" --warmup 2 \
+  --version "cat=cat --version" \
+  ours "'$programs/orvek-mpeg-scan' '$stream'" \
+  cat "cat '$stream' >/dev/null"

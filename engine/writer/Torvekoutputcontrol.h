@@ -168,6 +168,7 @@ public:
   uint32_t ContinuationReserveUsed = 0;
   UniqueIdentifiers IsoNames{IsoIdentifierRules()};       // the ISO 9660 identifiers of this run's records
   UniqueIdentifiers JolietNames{JolietIdentifierRules()}; // and the Joliet ones
+  UniqueIdentifiers UdfNames{UdfIdentifierRules()};       // and the UDF ones
   uint64_t UdfUniqueId = 16;
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;

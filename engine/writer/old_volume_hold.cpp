@@ -15,6 +15,7 @@
 #include "engine/image/container_base.h"
 #include "engine/writer/save_in_place.h"
 #include "engine/image/susp.h"
+#include "engine/image/udf_tag.h"
 #include "engine/image/udf_volume.h"
 #include "engine/image/volume_scan.h"
 #include "platform/sector_geometry.h"
@@ -142,18 +143,21 @@ void HoldXboxTree(OrvekISOControl &image, HeldSectors &held) {
 
 // The UDF volume: its descriptor sequences, integrity sequence, file set,
 // and every file entry, directory stream and file extent below the root.
+// Everything but the files' data is also noted as the volume's structures.
 class UdfWalk {
 public:
-  UdfWalk(OrvekISOControl &image, HeldSectors &held) : image_(image), held_(held), read_(image.MakeSectorReader()) {}
+  UdfWalk(OrvekISOControl &image, HeldSectors &held, std::vector<SectorSpan> *structures)
+      : image_(image), held_(held), read_(image.MakeSectorReader()), structures_(structures) {}
 
   void Walk() {
     UdfVolumeInfo info;
     const uint64_t sectors = image_.Reader ? image_.Reader->Length / kSectorBytes : 0;
     if (udf_.ReadVolume(read_, sectors, info) != 0)
       return;
-    HoldBytes(held_, udf_.MainVdsLocation, udf_.MainVdsLength);
-    HoldBytes(held_, udf_.ReserveVdsLocation, udf_.ReserveVdsLength);
+    HoldStructure(udf_.MainVdsLocation, udf_.MainVdsLength);
+    HoldStructure(udf_.ReserveVdsLocation, udf_.ReserveVdsLength);
     HoldLogicalVolume();
+    NoteAnchors(sectors);
     Visit(Icb{get_le32(info.RootIcb + 4), get_le16(info.RootIcb + 8)});
     while (!queue_.empty() && seen_.size() < kMaxVisits) {
       const Icb icb = queue_.front();
@@ -168,6 +172,46 @@ private:
     uint16_t partition;
   };
 
+  // Holds an extent of the volume's own structures and notes it.
+  void HoldStructure(uint32_t sector, uint64_t bytes) {
+    HoldBytes(held_, sector, bytes);
+    const uint64_t count = SectorsForWide(bytes);
+    if (structures_ && count > 0 && uint64_t(sector) + count <= UINT32_MAX)
+      structures_->push_back(SectorSpan{sector, uint32_t(count)});
+  }
+
+  // True when sector holds a sound descriptor with identifier tag that
+  // names sector (or, with location set, that block) as its place.
+  bool DescriptorAt(uint32_t sector, uint16_t tag, uint32_t location) {
+    uint8_t d[kSectorBytes];
+    if (image_.ReadSectors(sector, 1, d) != 0 || get_le16(d) != tag || UdfTagChecksum(d) != d[4] ||
+        get_le32(d + 12) != location)
+      return false;
+    const uint16_t crcLength = get_le16(d + 10);
+    return crcLength <= kSectorBytes - kUdfTagBytes && UdfCrc(d + kUdfTagBytes, crcLength) == get_le16(d + 8);
+  }
+
+  // The anchors a reader finds: at 256 and 512, and behind the volume's end
+  // (the last sector, 256 before it, and the run of anchors that ends at the
+  // last sector). Noted only: the new volume writes its own at the fixed
+  // places, and the old one is found through the one at 256 until then.
+  void NoteAnchors(uint64_t sectors) {
+    constexpr uint32_t kAnchor = 256, kSecondAnchor = 512, kEndRunLimit = 512;
+    if (!structures_ || sectors == 0 || sectors > UINT32_MAX)
+      return;
+    const uint32_t last = uint32_t(sectors - 1);
+    for (const uint32_t sector : {kAnchor, kSecondAnchor})
+      if (sector <= last && DescriptorAt(sector, UDF_TAG_ANCHOR, sector))
+        structures_->push_back(SectorSpan{sector, 1});
+    if (last > kAnchor && DescriptorAt(last - kAnchor, UDF_TAG_ANCHOR, last - kAnchor))
+      structures_->push_back(SectorSpan{last - kAnchor, 1});
+    uint32_t first = last + 1;
+    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit && DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
+      --first;
+    if (first <= last)
+      structures_->push_back(SectorSpan{first, last - first + 1});
+  }
+
   // The integrity sequence and the file set that the logical volume
   // descriptor of the main sequence names.
   void HoldLogicalVolume() {
@@ -178,10 +222,15 @@ private:
         return;
       if (get_le16(d) != UDF_TAG_LOGICAL_VOLUME)
         continue;
-      HoldBytes(held_, get_le32(d + 436), get_le32(d + 432));
-      uint32_t sector = 0;
-      if (udf_.MapUdfBlock(sector, get_le32(d + 252), get_le16(d + 256)) == 0)
-        held_.Hold(sector, 1);
+      HoldStructure(get_le32(d + 436), get_le32(d + 432));
+      const uint32_t block = get_le32(d + 252);
+      uint32_t sector = 0, next = 0;
+      if (udf_.MapUdfBlock(sector, block, get_le16(d + 256)) == 0)
+        HoldStructure(sector, kSectorBytes);
+      // The terminator of the file set sequence, where one follows.
+      if (sector != 0 && udf_.MapUdfBlock(next, block + 1, get_le16(d + 256)) == 0 && next == sector + 1 &&
+          DescriptorAt(next, UDF_TAG_TERMINATING, block + 1))
+        HoldStructure(next, kSectorBytes);
     }
   }
 
@@ -193,21 +242,22 @@ private:
     if (udf_.MapUdfBlock(sector, icb.block, icb.partition) != 0 ||
         udf_.ReadUdfBlocks(read_, entry.data(), icb.block, icb.partition, 1) != 0)
       return;
-    held_.Hold(sector, 1);
+    HoldStructure(sector, kSectorBytes);
     const uint16_t tag = get_le16(entry.data());
     UdfEntryLayout layout;
     if ((tag != UDF_TAG_FILE_ENTRY && tag != UDF_TAG_EXTENDED_FILE_ENTRY) ||
         !UdfFileEntryLayout(entry.data(), entry.size(), layout))
       return;
+    // A directory's stream is the volume's own; a file's data is the user's.
     HoldAllocation(entry.data() + layout.AllocationOffset, layout.AllocationLength, get_le16(entry.data() + 34) & 7,
-                   icb.partition);
+                   icb.partition, entry[27] == 4);
     if (entry[27] == 4) // a directory: its children's entries are visited too
       QueueChildren(entry, icb.partition);
   }
 
   // Short (0) and long (1) allocation descriptors; embedded data (3) lies
   // in the entry itself.
-  void HoldAllocation(const uint8_t *ads, size_t length, uint32_t form, uint16_t partition) {
+  void HoldAllocation(const uint8_t *ads, size_t length, uint32_t form, uint16_t partition, bool structure) {
     const size_t size = form == 0 ? 8 : form == 1 ? 16 : 0;
     for (size_t at = 0; size && at + size <= length; at += size) {
       const uint32_t extent = get_le32(ads + at);
@@ -218,8 +268,13 @@ private:
       const uint16_t map = form == 1 ? get_le16(ads + at + 8) : partition;
       uint32_t sector = 0;
       // Extents that are not allocated take no sectors.
-      if ((extent >> 30) != 2 && udf_.MapUdfBlock(sector, block, map) == 0)
-        HoldBytes(held_, sector, (extent >> 30) == 3 ? kSectorBytes : bytes);
+      if ((extent >> 30) == 2 || udf_.MapUdfBlock(sector, block, map) != 0)
+        continue;
+      const uint64_t held = (extent >> 30) == 3 ? kSectorBytes : bytes;
+      if (structure)
+        HoldStructure(sector, held);
+      else
+        HoldBytes(held_, sector, held);
     }
   }
 
@@ -247,6 +302,7 @@ private:
   OrvekISOControl &image_;
   HeldSectors &held_;
   SectorReader read_;
+  std::vector<SectorSpan> *structures_;
   UdfVolume udf_;
   std::deque<Icb> queue_;
   std::unordered_set<uint64_t> seen_;
@@ -268,12 +324,12 @@ void HoldDirectoryNodes(OrvekISONodeTree *folder, HeldSectors &held, int depth) 
 
 } // namespace
 
-void HoldOldVolume(OrvekISOControl &image, HeldSectors &held) {
+void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<SectorSpan> *udfStructures) {
   IsoTreeWalk iso(image, held);
   iso.Walk(image.PrimarySector);
   iso.Walk(image.SupplementarySector);
   HoldXboxTree(image, held);
-  UdfWalk(image, held).Walk();
+  UdfWalk(image, held, udfStructures).Walk();
   if (image.Root)
     HoldDirectoryNodes(image.Root, held, 0);
   // A boot file set since the open gives the old catalog and image up

@@ -5,7 +5,9 @@
 // directories, path tables and the places of moved files stay reserved
 // until the new volume descriptors are on disc, so a save that fails before
 // then leaves an image that opens with its old tree.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
@@ -131,6 +133,72 @@ int WriteZeroSectors(SaveRun &run, uint32_t first, uint32_t last) {
   return run.WriteSectors(first, zeros.data(), last - first + 1);
 }
 
+// The file entries of nodes read from UDF. A node keeps holding its old
+// entry's sector after the new volume gave it a new one, so the sector
+// counts as used until the image is opened again; the new volume has no
+// use for it unless the node's data was embedded in the entry.
+void CollectOldEntries(const OrvekISONodeObject *node, std::unordered_set<const _SECTOR_EXTENT *> &entries,
+                       int depth) {
+  if (depth > OrvekISONodeTree::kMaxDepth)
+    return;
+  const _SECTOR_EXTENT *entry = node->Extent;
+  if (!node->UdfAllocation.Empty() && entry &&
+      (node->StartSector < entry->Start || node->StartSector - entry->Start >= entry->Length))
+    entries.insert(entry);
+  if (node->IsFolder())
+    for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
+      CollectOldEntries(child, entries, depth + 1);
+}
+
+// The old volume's UDF structures that the new volume did not take over
+// (sectors now free in front of its end, and the old file entries), zeroed:
+// a reader that follows a stale file set, descriptor sequence or anchor left
+// behind, or that scans for file entries, would find a second volume whose
+// entries point at reused sectors. So is whatever lies unused between the
+// new volume's last sector and the anchors at the end (the fixed anchors at
+// 256 and 512 left aside): the old volume's sectors held during the run put
+// those anchors behind them, and some readers take the volume to end behind
+// the last sector it refers to and refuse one with anything but zeros from
+// there to the anchors. 0 or 1.
+int ClearStaleStructures(SaveRun &run, std::vector<SectorSpan> structures) {
+  constexpr uint32_t kChunk = 64;
+  static const std::vector<uint8_t> zeros(size_t(kChunk) * kSectorBytes, 0);
+  std::unordered_set<const _SECTOR_EXTENT *> oldEntries;
+  if (run.Image.Root)
+    CollectOldEntries(run.Image.Root, oldEntries, 0);
+  std::vector<SectorSpan> unused; // in address order
+  const uint32_t anchors = run.UdfEndAnchors;
+  uint32_t lastUsed = 0; // behind the new volume's last sector in front of the end anchors
+  run.Image.Allocator.ForEachExtent([&](const _SECTOR_EXTENT &extent) {
+    if (!extent.InUse || oldEntries.count(&extent))
+      unused.push_back(SectorSpan{extent.Start, extent.Length});
+    else if (extent.Start < anchors && &extent != run.Udf256 && &extent != run.Udf512)
+      lastUsed = extent.Start + extent.Length;
+  });
+  if (anchors > lastUsed)
+    structures.push_back(SectorSpan{lastUsed, anchors - lastUsed});
+  std::sort(structures.begin(), structures.end(),
+            [](const SectorSpan &a, const SectorSpan &b) { return a.Start < b.Start; });
+  auto space = unused.begin();
+  uint64_t done = 0; // sectors in front of this are cleared or not to be
+  for (const SectorSpan &structure : structures) {
+    const uint64_t end = std::min<uint64_t>(uint64_t(structure.Start) + structure.Count, run.VolumeSize);
+    for (uint64_t sector = std::max<uint64_t>(structure.Start, done); sector < end;) {
+      while (space != unused.end() && uint64_t(space->Start) + space->Count <= sector)
+        ++space;
+      if (space == unused.end() || space->Start >= end)
+        break;
+      sector = std::max<uint64_t>(sector, space->Start);
+      const uint64_t stop = std::min<uint64_t>({end, uint64_t(space->Start) + space->Count, sector + kChunk});
+      if (const int result = run.WriteSectors(uint32_t(sector), zeros.data(), uint32_t(stop - sector)); result != 0)
+        return result;
+      sector = stop;
+    }
+    done = std::max(done, end);
+  }
+  return 0;
+}
+
 // The serial-number options of the image properties for one descriptor.
 void ApplySerialOptions(const OrvekISOControl &image, uint8_t *descriptor, bool joliet) {
   const PropertyOptionSet &options = PropertyOptions;
@@ -188,7 +256,8 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
   const std::vector<FixedPlace> needed = FixedPlacesNeeded(run, boot);
   for (const FixedPlace &place : needed)
     held.Exclude(place.start, place.count);
-  HoldOldVolume(image, held);
+  std::vector<SectorSpan> oldUdf;
+  HoldOldVolume(image, held, &oldUdf);
   FixedPlaces places(image, control, held);
   int result = SecureFixedPlaces(needed, places);
   if (result != 0)
@@ -226,7 +295,7 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
   // The new volume is complete on disc: the old one's sectors may go.
   held.ReleaseAll();
   NoteNewDescriptors(run);
-  return 0;
+  return ClearStaleStructures(run, oldUdf);
 }
 
 // File offset of logical byte 0 of the stream: an ISO file whose descriptor

@@ -53,12 +53,21 @@ private:
   std::vector<Range> excluded_;
 };
 
+// A run of sectors: the first and how many.
+struct SectorSpan {
+  uint32_t Start = 0;
+  uint32_t Count = 0;
+};
+
 // Holds what the image's current volume refers to on disc: the directories
 // and continuation areas of its ISO 9660 and Joliet trees, every file's
 // data, the path tables, the boot catalog and boot image. The tree's own
 // allocator no longer holds most of it (directories are given up when they
 // are read), and the new layout must not write there before it replaces it.
-void HoldOldVolume(OrvekISOControl &image, HeldSectors &held);
+// udfStructures (may be null) receives the sectors of the old UDF volume's
+// own structures: descriptor sequences, integrity sequence, file set with
+// its terminator, file entries, directory streams and anchors.
+void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<SectorSpan> *udfStructures);
 
 // OrvekISOControl::RelocateFiles, with the old sectors of moved files that
 // lie outside the range kept in held (null: released at once).

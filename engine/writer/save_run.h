@@ -53,6 +53,7 @@ struct SaveRun {
   // Fixed places the UDF pass may use (0 when not reserved).
   _SECTOR_EXTENT *Udf256 = nullptr;
   _SECTOR_EXTENT *Udf512 = nullptr;
+  uint32_t UdfEndAnchors = 0; // first of the anchors behind the volume's end (0 before the UDF pass)
   uint32_t XboxRootSector = 0, XboxRootSize = 0;
 
   uint32_t VolumeSize = 0; // Z: sectors of the finished image

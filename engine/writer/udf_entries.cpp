@@ -35,10 +35,10 @@ int StoreFileEntry(RecordTarget &target, const PlacedSectors &entry, UdfEntryFac
 }
 
 // Fills the caller's slot with the entry naming node in its parent's stream.
-void FillChildIdentifier(const OrvekISONodeObject *node, uint8_t characteristics, uint32_t entryBlock,
-                         uint8_t *slot) {
+void FillChildIdentifier(OutputRunState &run, const OrvekISONodeObject *node, uint8_t characteristics,
+                         uint32_t entryBlock, uint8_t *slot) {
   if (slot)
-    FillUdfFileIdentifier(slot, characteristics, entryBlock, UdfIdentifierName(node->Name.GetData()));
+    FillUdfFileIdentifier(slot, characteristics, entryBlock, UdfIdentifierName(run.UdfNames.Of(node).c_str()));
 }
 
 // The root ICB the caller puts into the file set descriptor: length, block
@@ -159,7 +159,7 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
       if (parent) {
         parent->Dir.UdfLinks.Add(target.LinkInto(streamRun, 0));
         parent->ChildStreamBlocks.push_back(LogicalBlock(streamRun.Start));
-        FillChildIdentifier(folder, UDF_FID_DIRECTORY, entryBlock, slot);
+        FillChildIdentifier(target.Run, folder, UDF_FID_DIRECTORY, entryBlock, slot);
       } else if (slot) {
         FillRootIcb(slot, entryBlock);
       }
@@ -192,7 +192,7 @@ int WriteUdfFile(OrvekISONodeFile *file, RecordTarget &target, uint8_t *slot) {
   }
   if (result == 0) {
     ++run.UdfFileCount;
-    FillChildIdentifier(file, 0, LogicalBlock(entry.Start), slot);
+    FillChildIdentifier(run, file, 0, LogicalBlock(entry.Start), slot);
     return 0;
   }
   run.ReportNodeError(file, result);

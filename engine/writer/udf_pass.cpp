@@ -48,6 +48,7 @@ int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptor
   std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSectorBytes);
   for (uint32_t i = 0; i < kEndAnchors; ++i)
     BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSectorBytes);
+  run.UdfEndAnchors = end;
   return run.WriteSectors(end, anchors.data(), kEndAnchors);
 }
 

@@ -62,6 +62,16 @@ std::string SameText(const std::string &identifier) { return identifier; }
 
 bool NeverEightThree(const OrvekISONodeObject *) { return false; }
 
+// A UDF identifier holds 127 UCS-2 characters behind its compression id.
+constexpr size_t kUdfIdentifierCharacters = 127;
+
+std::string UdfMake(const OrvekISONodeObject *node) {
+  const std::u16string wide = platform::Utf8ToUcs2(node->Name.GetData() ? node->Name.GetData() : "");
+  return platform::Ucs2ToUtf8(wide.substr(0, kUdfIdentifierCharacters));
+}
+
+size_t UdfLimit(const OrvekISONodeObject *) { return kUdfIdentifierCharacters; }
+
 } // namespace
 
 const UniqueIdentifiers::Rules &IsoIdentifierRules() {
@@ -72,6 +82,12 @@ const UniqueIdentifiers::Rules &IsoIdentifierRules() {
 const UniqueIdentifiers::Rules &JolietIdentifierRules() {
   static const UniqueIdentifiers::Rules rules{JolietName, JolietLimit, Characters, CutCharacters, SameText,
                                               NeverEightThree};
+  return rules;
+}
+
+// UDF, like Joliet, keeps the case of names.
+const UniqueIdentifiers::Rules &UdfIdentifierRules() {
+  static const UniqueIdentifiers::Rules rules{UdfMake, UdfLimit, Characters, CutCharacters, SameText, NeverEightThree};
   return rules;
 }
 

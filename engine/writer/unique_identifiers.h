@@ -3,7 +3,8 @@
 // what a record holds, upper-casing it or mapping the characters a tree
 // cannot carry can make two children's identifiers equal ("ReadMe.txt" and
 // "README.TXT" in the primary tree; two names that share their first 103
-// characters in the Joliet tree); readers would then merge or lose them.
+// characters in the Joliet tree, or their first 127 in the UDF tree);
+// readers would then merge or lose them.
 // Where that happens, every child but the first (in name order) gets a
 // counter, "README~1.TXT", as the 8.3 names do. Children whose identifiers
 // differ keep them as they are.
@@ -49,6 +50,7 @@ private:
   std::unordered_map<const OrvekISONodeObject *, std::string> names_;
 };
 
-// The rules of the primary (ISO 9660) tree and of the Joliet tree.
+// The rules of the primary (ISO 9660) tree, the Joliet tree and the UDF tree.
 const UniqueIdentifiers::Rules &IsoIdentifierRules();
 const UniqueIdentifiers::Rules &JolietIdentifierRules();
+const UniqueIdentifiers::Rules &UdfIdentifierRules();

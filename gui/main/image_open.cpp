@@ -2,6 +2,7 @@
 // images, the generic reader as a second try, and the error box.
 #include <QFileInfo>
 #include <memory>
+#include <string>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/cue_file.h"
@@ -28,13 +29,28 @@ constexpr const char kOpenFilter[] =
 
 // One engine open of path into a fresh image object; null with the code set
 // when it fails (the object is gone then).
-OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback callback, void *user, int &code) {
+// On failure, reason keeps the first reason a reader gave (which file, what
+// is wrong with it) when it had none yet.
+OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback callback, void *user, int &code,
+                         std::string &reason) {
   auto image = std::make_unique<OrvekISOControl>();
   // A drive record carries binary bytes behind its caption; each byte is
   // one Latin-1 character of the text, so it comes back unchanged.
   const QByteArray bytes = IsDiscInDrivePath(path) ? path.toLatin1() : path.toUtf8();
   code = image->OpenImage(bytes.constData(), generic, callback, user);
+  if (code != 0 && reason.empty())
+    reason = image->LastErrorText;
   return code == 0 ? image.release() : nullptr;
+}
+
+// The container reader's own words name the file and what is wrong with it
+// (a cut data file, a track past its end); the numbered text alone would
+// only say the file is no image.
+QString OpenFailureText(int code, const std::string &reason) {
+  QString text = GetErrorMessage(uint32_t(code));
+  if (!reason.empty())
+    text += "\n" + QString::fromStdString(reason);
+  return text;
 }
 
 } // namespace
@@ -75,17 +91,18 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
   if (const int audio = OpenAudioImageByName(path); audio >= 0)
     return audio == 1;
   int code = 0;
+  std::string reason;
   OrvekISOControl *image = nullptr;
   {
     vcl::WaitCursor wait;
-    image = TryOpen(path, 0, ChooseSessionCallback, static_cast<QWidget *>(this), code);
+    image = TryOpen(path, 0, ChooseSessionCallback, static_cast<QWidget *>(this), code, reason);
     if (image == nullptr)
-      image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code);
+      image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code, reason);
   }
   if (image == nullptr && OpenAsDiskImage(path))
     return true;
   if (image == nullptr) {
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(this, OpenFailureText(code, reason), vcl::MessageText(2, "ERROR"));
     return false;
   }
   if (!recentPaused_)
@@ -100,11 +117,12 @@ bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
     if (QuerySaveImage() == vcl::mrCancel)
       return true;
     int code = 0;
-    OrvekISOControl *image = TryOpen(path, 0, nullptr, nullptr, code);
+    std::string reason;
+    OrvekISOControl *image = TryOpen(path, 0, nullptr, nullptr, code, reason);
     if (image == nullptr)
-      image = TryOpen(path, 1, nullptr, nullptr, code);
+      image = TryOpen(path, 1, nullptr, nullptr, code, reason);
     if (image == nullptr)
-      vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+      vcl::MessageBox(this, OpenFailureText(code, reason), vcl::MessageText(2, "ERROR"));
     else {
       AddToRecentFiles(path);
       InstallImage(image);

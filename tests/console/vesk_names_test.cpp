@@ -1,5 +1,5 @@
-// Names as vesk stores them, read back by other programs: Joliet names cut
-// to their limit stay apart within a folder, names of disk files are kept
+// Names as vesk stores them, read back by other programs: Joliet and UDF
+// names cut to their limits stay apart within a folder, names of disk files are kept
 // whole up to 255 bytes (and two long names that differ only near their end
 // are two files), and primary names carry no byte outside the characters
 // ISO 9660 readers take.
@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "support/peer_tools.h"
@@ -72,6 +73,42 @@ TEST_F(VeskNames, JolietNamesCutToTheLimitStayApart) {
   for (const platform::DirEntry &entry : entries)
     back.insert(testsupport::ReadWholeFile(dir / ("by-vesk/" + entry.name)));
   EXPECT_EQ(back, (std::multiset<std::string>{"first", "five", "fixed"}));
+}
+
+// The same for UDF, whose identifiers hold 127 characters: three names
+// sharing their first 150, in a UDF-only image and beside ISO 9660 and
+// Joliet, all come back from 7z (which reads the UDF tree) and from vesk.
+TEST_F(VeskNames, UdfNamesCutToTheLimitStayApart) {
+  const std::string stem(150, 'u');
+  const std::vector<std::string> paths{Put(stem + "-first.txt", "first"), Put(stem + "-five.txt", "five"),
+                                       Put(stem + "-fixed.txt", "fixed")};
+  for (const char *kind : {"-au+", "-au"}) {
+    SCOPED_TRACE(kind);
+    const std::string image = std::string("u") + kind + ".iso";
+    std::vector<std::string> args{image, kind, "-aj"};
+    for (const std::string &path : paths)
+      args.insert(args.end(), {"-a", path});
+    const testsupport::VeskRun made = Vesk(args);
+    ASSERT_EQ(made.status, 0) << made.out;
+
+    std::multiset<std::string> contents;
+    for (const auto &[path, bytes] : testsupport::ExtractWith("7z", dir / image, dir / (image + "-7z"))) {
+      contents.insert(bytes);
+      EXPECT_LE(path.size(), 1 + 127u) << path;
+    }
+    EXPECT_EQ(contents, (std::multiset<std::string>{"first", "five", "fixed"}));
+
+    const std::string out = dir / (image + "-vesk");
+    platform::MakeDirectory(out);
+    const testsupport::VeskRun extracted = Vesk({image, "-x", out});
+    EXPECT_EQ(extracted.status, 0) << extracted.out;
+    std::vector<platform::DirEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(out, entries));
+    std::multiset<std::string> back;
+    for (const platform::DirEntry &entry : entries)
+      back.insert(testsupport::ReadWholeFile(out + "/" + entry.name));
+    EXPECT_EQ(back, (std::multiset<std::string>{"first", "five", "fixed"}));
+  }
 }
 
 // Names of 203 and 252 bytes added from disk, one run at a time: no false

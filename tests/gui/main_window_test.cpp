@@ -22,6 +22,7 @@
 #include "gui/vcl/property_by_name.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
+#include "support/track_table_images.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -146,6 +147,48 @@ TEST(MainWindow, CorruptFileShowsTheEngineErrorAndKeepsTheImage) {
   EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::Ok);
   EXPECT_EQ(h.Form->ImageControl, before);
   EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - New image file");
+}
+
+// Images a container reader refuses say why, below the numbered text: File,
+// Open of a CUE sheet whose second track starts past the end of its BIN,
+// and of a CloneCD image whose .img was cut.
+TEST(MainWindow, RefusedContainerImagesNameTheReadersReason) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + testsupport::ShellQuote(dir / "files"));
+  testsupport::WriteWholeFile(dir / "files/a.txt", "a");
+  testsupport::RunPeer("genisoimage -quiet -o " + testsupport::ShellQuote(dir / "data.iso") + " " +
+                       testsupport::ShellQuote(dir / "files"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)},
+                             testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)}});
+  const auto cut = [&](const std::string &file) {
+    testsupport::WriteWholeFile(file, testsupport::ReadWholeFile(file).substr(0, iso.size() / 2048 * 2352));
+  };
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "cut");
+  cut(dir / "cut.bin");
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "clone");
+  cut(dir / "clone.img");
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {cue, "Track 2 of the CUE sheet starts past the end of its data file " + (dir / "cut.bin")},
+      {ccd, "The tracks of " + ccd + " do not fit its data file"},
+  };
+  MainWindowHarness h;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    h.Ui.MessageBoxes.clear();
+    h.Ui.FileAnswers = {QString::fromStdString(c.path)};
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              QString::fromStdString("Can't find the file or file isn't CD image file!\n" + c.reason));
+    EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - New image file");
+  }
 }
 
 TEST(MainWindow, TwoSessionCueAsksThroughTheSessionChooser) {

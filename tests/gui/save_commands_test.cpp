@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -244,6 +245,33 @@ TEST(SaveCommands, SaveInPlaceOfAnXorrisoImageAfterEditsReadsBackInThePeers) {
   EXPECT_EQ(RunPeer("xorriso -osirrox on -indev " + ShellQuote(image) + " -extract /added.txt " +
                     ShellQuote(dir / "back.txt") + " 2>/dev/null && cat " + ShellQuote(dir / "back.txt")),
             testsupport::PseudoRandomBytes(9000, 7));
+}
+
+// The opened image's own file, added to itself through the tool button: the
+// refusal says why, in the window's language, and nothing is added.
+TEST(SaveCommands, AddingTheOpenedImageToItselfSaysWhy) {
+  RequirePeers();
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  const std::string image = testsupport::MakeXorrisoTwoSessionImage(dir);
+  MainWindowHarness h;
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
+  ASSERT_TRUE(testsupport::ShowPath(*h.Form, "/"));
+  const QStringList before = ShownNames(*h.Form);
+  struct Case {
+    const char *language, *text;
+  };
+  for (const Case &c : {Case{"ENGLISH", "The file is the image being edited; it can't be added to itself."},
+                        Case{"German", "Die Datei ist das gerade bearbeitete Image; sie kann nicht zu sich selbst "
+                                       "hinzugefügt werden."}}) {
+    h.Form->LoadLanguage(c.language);
+    h.Ui.FileAnswers = {QString::fromStdString(image)};
+    const size_t boxes = h.Ui.MessageBoxes.size();
+    QTest::mouseClick(h.Form->AddFilesToolButton, Qt::LeftButton);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1) << c.language;
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(ShownNames(*h.Form), before);
+  }
 }
 
 // A folder nothing can be written into, even by root.
