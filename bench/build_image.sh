@@ -8,6 +8,9 @@
 #   bench/build_image.sh    (BUILD_FILES=100000 BUILD_FOLDERS=1000 FILE_BYTES=20480 RUNS=5)
 # Large files, where the copy itself is the cost (1 GiB in 16 files):
 #   BUILD_FILES=16 BUILD_FOLDERS=1 FILE_BYTES=67108864 bench/build_image.sh
+# Many small files of 0-999 bytes, against an orvek-build made from an
+# earlier commit (BEFORE names it; it runs in the same rounds as "before"):
+#   BUILD_FILES=10000 BUILD_FOLDERS=100 FILE_BYTES=small BEFORE=/path/orvek-build bench/build_image.sh
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 files=${BUILD_FILES:-100000}
@@ -31,7 +34,16 @@ image_bytes=$(stat -c %s "$out/ours.iso")
 found=$(isoinfo -R -f -i "$out/ours.iso" | grep -c '^/folder[0-9]*/file_[0-9]*\.dat$' || true)
 rm -f "$out/ours.iso"
 [ "$found" = "$files" ] || { echo "our image holds $found of $files files" >&2; exit 1; }
-data_bytes=$((files * bytes))
+if [ "$bytes" = small ]; then
+  data_bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ total += $1 } END { print total }')
+else
+  data_bytes=$((files * bytes))
+fi
+set --
+if [ -n "${BEFORE:-}" ]; then
+  [ -x "$BEFORE" ] || { echo "$BEFORE is no program" >&2; exit 1; }
+  set -- before "'$BEFORE' '$tree' '$out/before.iso'"
+fi
 
 # The floor, cat: read the same files, write as many bytes as our image holds.
 rounds --label "building from $files files of $bytes bytes (image $image_bytes bytes)" \
@@ -41,5 +53,6 @@ rounds --label "building from $files files of $bytes bytes (image $image_bytes b
   xorriso "xorriso -as mkisofs -R -J -quiet -o '$out/xorriso.iso' '$tree'" \
   genisoimage "genisoimage -quiet -R -J -o '$out/genisoimage.iso' '$tree'" \
   cat "find '$tree' -type f -print0 | sort -z | xargs -0 cat >'$out/cat.out' &&
-    head -c $((image_bytes - data_bytes)) /dev/zero >>'$out/cat.out'"
+    head -c $((image_bytes - data_bytes)) /dev/zero >>'$out/cat.out'" \
+  "$@"
 rm -f "$out"/*.iso "$out/cat.out"

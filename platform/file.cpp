@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -77,16 +78,18 @@ File &File::operator=(File &&other) noexcept {
   return *this;
 }
 
-bool File::Open(const std::string &path, OpenMode mode) {
+bool File::Open(const std::string &path, OpenMode mode) { return OpenAt(AT_FDCWD, path.c_str(), mode); }
+
+bool File::OpenAt(int folderFd, const char *name, OpenMode mode, bool keepNonBlocking) {
   Close();
   int flags = OpenFlags(mode);
-  if (flags < 0)
+  if (flags < 0 || !name)
     return false;
   int fd;
   // Without O_NONBLOCK, opening a FIFO waits for a writer (or a reader)
   // that may never come; the file's type is looked at before anything waits.
   do
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    fd = ::openat(folderFd, name, flags | O_CLOEXEC | O_NONBLOCK, 0644);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return false;
@@ -99,8 +102,10 @@ bool File::Open(const std::string &path, OpenMode mode) {
     errno = folder ? EISDIR : EINVAL;
     return false;
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+  // Reads and writes wait as they do for files. F_SETFL takes only the
+  // status flags from its value, so the open's own flags without
+  // O_NONBLOCK serve, and the flags need not be read back first.
+  if (!(keepNonBlocking && mode == OpenMode::Read) && ::fcntl(fd, F_SETFL, flags) == -1) {
     ::close(fd);
     return false;
   }
@@ -108,7 +113,7 @@ bool File::Open(const std::string &path, OpenMode mode) {
   // back in full when it is closed (its guard for files replaced by
   // truncating them); a save's fresh work file, opened again by path, would
   // pay that flush on every save. So only a file that holds bytes is emptied.
-  if (mode == OpenMode::CreateTruncate && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+  if (mode == OpenMode::CreateTruncate && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -194,6 +199,37 @@ bool File::Sync() {
   if (fd_ < 0)
     return false;
   return RetryInterrupted([&] { return ::fsync(fd_); });
+}
+
+FolderOpener::~FolderOpener() { Close(); }
+
+void FolderOpener::Close() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  folder_.clear();
+}
+
+bool FolderOpener::OpenForReading(const char *path, File &file) {
+  const char *slash = path ? std::strrchr(path, '/') : nullptr;
+  // A bare name or a path ending in a separator gains nothing from a folder.
+  if (!slash || slash[1] == '\0')
+    return file.OpenAt(AT_FDCWD, path ? path : "", OpenMode::Read, true);
+  const size_t length = slash == path ? 1 : size_t(slash - path);
+  if (folder_.size() != length || folder_.compare(0, length, path, length) != 0) {
+    Close();
+    folder_.assign(path, length);
+    // O_PATH: a folder that may be passed through but not listed serves as
+    // well as it does inside a whole path.
+    int fd;
+    do
+      fd = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    fd_ = fd;
+  }
+  if (fd_ < 0) // tried once for this folder; its files go by their paths
+    return file.OpenAt(AT_FDCWD, path, OpenMode::Read, true);
+  return file.OpenAt(fd_, slash + 1, OpenMode::Read, true);
 }
 
 int64_t FileSize(const std::string &path) {

@@ -29,6 +29,12 @@ public:
   // opened or is not a regular file (a folder, a FIFO, a device). Never
   // waits for the other end of a FIFO.
   bool Open(const std::string &path, OpenMode mode);
+  // The same for name resolved against the open folder folderFd (AT_FDCWD:
+  // the working folder), so a caller opening many files of one folder has
+  // only their own names looked up. Links are followed as Open follows them.
+  // keepNonBlocking: a file opened for reading keeps the O_NONBLOCK its open
+  // used (see FolderOpener).
+  bool OpenAt(int folderFd, const char *name, OpenMode mode, bool keepNonBlocking = false);
   // Takes ownership of an open descriptor (closing any file held before).
   void Attach(int fd);
   void Close();
@@ -58,6 +64,32 @@ private:
   int fd_ = -1;
   int64_t pos_ = 0;
   int64_t size_at_open_ = -1;
+};
+
+// Opens files named by full paths against a descriptor of their folder,
+// kept while one path after another lies in that folder: a save that reads
+// thousands of files of a few folders then looks up only the files' own
+// names instead of every path from its start.
+class FolderOpener {
+public:
+  FolderOpener() = default;
+  ~FolderOpener();
+  FolderOpener(const FolderOpener &) = delete;
+  FolderOpener &operator=(const FolderOpener &) = delete;
+
+  // Opens path for reading into file as File::Open does, with one
+  // difference: the descriptor keeps O_NONBLOCK, which Linux ignores for
+  // the regular files that are all it opens (reads wait for the disk as
+  // ever), and clearing it would cost every file one more system call. A
+  // folder that cannot be held open (it vanished, say) leaves the file to
+  // be opened by its whole path, so the outcome is the one Open would give.
+  bool OpenForReading(const char *path, File &file);
+  // Lets go of the folder held.
+  void Close();
+
+private:
+  int fd_ = -1;
+  std::string folder_; // the path fd_ was opened by
 };
 
 // Size of the file at path, -1 when it cannot be read or is a folder.

@@ -1,6 +1,8 @@
 #include "audio_decoder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mpg123.h>
 #include <mutex>
@@ -15,19 +17,66 @@ void InitLibrary() {
 // libmpg123 reads the frames through these, so the decoder sees only the
 // window it was given (the file without its tags).
 mpg123_ssize_t ReadSource(void *handle, void *buffer, size_t count) {
-  return mpg123_ssize_t(static_cast<binfile *>(handle)->read(buffer, int64_t(count)));
+  return mpg123_ssize_t(static_cast<BlockReader *>(handle)->Read(buffer, count));
 }
 
 off_t SeekSource(void *handle, off_t offset, int whence) {
-  auto *source = static_cast<binfile *>(handle);
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? source->tell() : source->control(kStreamLengthControl);
-  const int64_t target = base + int64_t(offset);
-  if (target < 0 || target > source->control(kStreamLengthControl))
-    return -1;
-  return off_t(source->seek(target));
+  return off_t(static_cast<BlockReader *>(handle)->Seek(int64_t(offset), whence));
 }
 
 } // namespace
+
+void BlockReader::Reset(binfile *source) {
+  source_ = source;
+  blockStart_ = 0;
+  blockFill_ = 0;
+  position_ = 0;
+}
+
+int64_t BlockReader::Read(void *buffer, size_t count) {
+  auto *out = static_cast<uint8_t *>(buffer);
+  int64_t done = 0;
+  while (source_ && count > 0) {
+    if (position_ >= blockStart_ && position_ < blockStart_ + int64_t(blockFill_)) {
+      const size_t at = size_t(position_ - blockStart_);
+      const size_t piece = std::min(count, blockFill_ - at);
+      std::memcpy(out + done, block_.data() + at, piece);
+      done += int64_t(piece);
+      position_ += int64_t(piece);
+      count -= piece;
+      continue;
+    }
+    if (source_->seek(position_) != position_)
+      break;
+    // A request as large as a block gains nothing from passing through one.
+    if (count >= kBlockBytes) {
+      const int64_t got = source_->read(out + done, int64_t(count));
+      if (got > 0) {
+        done += got;
+        position_ += got;
+      }
+      break;
+    }
+    block_.resize(kBlockBytes);
+    const int64_t got = source_->read(block_.data(), int64_t(kBlockBytes));
+    blockStart_ = position_;
+    blockFill_ = got > 0 ? size_t(got) : 0;
+    if (blockFill_ == 0)
+      break;
+  }
+  return done;
+}
+
+int64_t BlockReader::Seek(int64_t offset, int whence) {
+  if (!source_)
+    return -1;
+  const int64_t length = source_->control(kStreamLengthControl);
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : length;
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0 || base + offset > length)
+    return -1;
+  position_ = base + offset;
+  return position_;
+}
 
 ampegdecoder::~ampegdecoder() { close(); }
 
@@ -60,11 +109,11 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
     mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
   source_ = source;
-  source_->seek(0);
+  reader_.Reset(source_);
   long foundRate = 0;
   int foundChannels = 0, encoding = 0;
   if (mpg123_replace_reader_handle(handle_, ReadSource, SeekSource, nullptr) != MPG123_OK ||
-      mpg123_open_handle(handle_, source_) != MPG123_OK ||
+      mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
       mpg123_getformat(handle_, &foundRate, &foundChannels, &encoding) != MPG123_OK ||
       encoding != MPG123_ENC_SIGNED_16 || foundChannels < 1 || foundChannels > 2) {
     error_ = "no MPEG audio frame found";
@@ -99,6 +148,7 @@ int ampegdecoder::close() {
     handle_ = nullptr;
   }
   source_ = nullptr;
+  reader_.Reset(nullptr);
   length_ = position_ = 0;
   channels_ = 0;
   framesEnded_ = false;

@@ -4,11 +4,37 @@
 // delivers exactly control(kStreamLengthControl) bytes in all, whatever the
 // frames decode to (a stream whose frames end early is padded with silence,
 // decoded bytes past the length are dropped), and seeking is by PCM byte.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "audio_streams.h"
 
 struct mpg123_handle_struct;
+
+// A stream read for libmpg123 a block at a time: the library asks for each
+// frame's header and then its body, a few hundred bytes a call, and every
+// call that reached the file would be a system call of its own.
+class BlockReader {
+public:
+  // Reads source (not owned) from its byte 0 on; null: reads nothing.
+  void Reset(binfile *source);
+  // Up to count bytes from the position, which advances; fewer at the
+  // source's end or when it fails.
+  int64_t Read(void *buffer, size_t count);
+  // As lseek (SEEK_SET, SEEK_CUR, SEEK_END); the new position, or -1 (the
+  // position unchanged) for a place outside the source.
+  int64_t Seek(int64_t offset, int whence);
+
+  static constexpr size_t kBlockBytes = 64 * 1024;
+
+private:
+  binfile *source_ = nullptr;
+  std::vector<uint8_t> block_; // the source's bytes from blockStart_ on
+  int64_t blockStart_ = 0;
+  size_t blockFill_ = 0;
+  int64_t position_ = 0; // the next byte the library reads
+};
 
 // Output format of ampegdecoder::open: 16-bit signed samples, host order.
 inline constexpr int kDecoderOutput16Bit = 1;
@@ -43,6 +69,7 @@ private:
 
   mpg123_handle_struct *handle_ = nullptr;
   binfile *source_ = nullptr;
+  BlockReader reader_; // the library's way to source_
   int64_t length_ = 0;      // decoded bytes a full read delivers
   int channels_ = 0;
   bool framesEnded_ = false; // the decoder has nothing more; the rest is silence

@@ -56,6 +56,11 @@ bool OrvekRAWFile::Open(const char *path, const char *mode) {
   return Handle.Open(path, *openMode);
 }
 
+bool OrvekRAWFile::OpenForReading(platform::FolderOpener &folders, const char *path) {
+  Close();
+  return path && folders.OpenForReading(path, Handle);
+}
+
 void OrvekRAWFile::Close() { Handle.Close(); }
 
 int OrvekRAWFile::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {

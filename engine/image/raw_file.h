@@ -22,6 +22,9 @@ public:
   // Any other mode fails. A file already open here is closed first.
   // Returns true when the file is open.
   virtual bool Open(const char *path, const char *mode);
+  // Opens path for reading ("rb"), looked up against its folder as folders
+  // holds it (for many files of one folder opened one after another).
+  bool OpenForReading(platform::FolderOpener &folders, const char *path);
   virtual void Close();
   // whence 0 from the start, 1 from the current position, 2 from the end;
   // the offset is offsetHigh:offsetLow. Returns 0 when done, 1 for an

@@ -146,4 +146,5 @@ private:
   // The disk file of the extent being read, kept open across reads.
   const _CD_SECTOR_EXTENT *read_file_owner_ = nullptr;
   platform::File read_file_;
+  platform::FolderOpener read_folders_; // the folder of the disk files read one after another
 };

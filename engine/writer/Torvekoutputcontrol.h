@@ -7,6 +7,7 @@
 // directory writers learn on the way (the directory stack, the path-table
 // records, the Video CD records to patch, the files already written).
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/image/growable_array.h"
 #include "engine/writer/unique_identifiers.h"
 #include "engine/writer/written_files.h"
+#include "platform/file.h"
 
 class OrvekISONodeObject;
 class OrvekISOMemMgr;
@@ -171,6 +173,7 @@ public:
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;
   uint8_t ClientPlacesFiles = 0; // the client answered SAVE_HANDLED to SAVE_RESERVE_FIXED
+  platform::FolderOpener SourceFolders; // the folder of the disk files being read, held open
 
 protected:
   // self is the derived control, handed to the callback as its first value.
@@ -235,7 +238,10 @@ private:
   // True when bytes [at, at + length) of the window were already written.
   bool OverlapsGathered(uint64_t at, uint64_t length) const;
 
-  std::vector<uint8_t> gather_; // the window from gather_offset_ up to its last byte written
+  // The window of kGatherBytes from gather_offset_ on, made on first use.
+  // Left as it comes: only the gathered runs are ever read from it, so its
+  // gaps need no zeros.
+  std::unique_ptr<uint8_t[]> gather_;
   uint64_t gather_offset_ = 0;
   OrvekFile *gather_target_ = nullptr; // the Target the window was started for
   std::vector<std::pair<uint64_t, uint64_t>> gathered_; // runs [begin, end) written into the window, sorted, apart

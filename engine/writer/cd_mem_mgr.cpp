@@ -35,6 +35,7 @@ bool OrvekCDMemMgr::Create(const char *) { return false; }
 void OrvekCDMemMgr::FreeAll() {
   platform::Lock hold(lock_);
   CloseReadFile();
+  read_folders_.Close();
   current_ = nullptr;
   records_.clear();
   sectors_.FreeAll();

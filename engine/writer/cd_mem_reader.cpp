@@ -128,7 +128,7 @@ bool OrvekCDMemMgr::ReadFileSource(_CD_SECTOR_EXTENT *extent, const FileSource &
   if (inside > 0) {
     if (read_file_owner_ != extent) {
       CloseReadFile();
-      if (!read_file_.Open(source.Path, platform::OpenMode::Read))
+      if (!read_folders_.OpenForReading(source.Path.c_str(), read_file_))
         return false;
       read_file_owner_ = extent;
     }

@@ -92,15 +92,11 @@ int StoreFromProvider(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
 // file would lose its contents without a word.
 int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const char *path = node->SourcePath.GetData();
-  OrvekRAWFile *file = path ? OpenRawFile(path, "rb") : nullptr;
-  if (!file)
+  OrvekRAWFile file;
+  if (!path || !file.OpenForReading(target.Run.SourceFolders, path))
     return ISO_ERR_OPEN_FILE;
-  // The open has just measured the file; a file of another kind is measured here.
-  int64_t length = file->SizeAtOpen();
-  if (length < 0) {
-    length = SeekRawFile(file, 0, 2) == 0 ? GetRawFilePos(file) : -1;
-    SeekRawFile(file, 0, 0);
-  }
+  // The open has just measured the file.
+  const int64_t length = file.SizeAtOpen();
   int result = 0;
   if (length < 0)
     result = ISO_ERR_READ;
@@ -111,13 +107,12 @@ int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
     if (const _SYMBOL_BLOCK *same = target.Run.FindSameFile(path)) {
       place.start = same->StartSector;
       place.size = uint32_t(length);
-      CloseRawFile(file);
       return 0;
     }
   }
   if (result == 0 && length > 0 && (result = PlaceData(target, node, uint32_t(length), place)) == 0)
-    result = target.StoreDiskFile(node, file, place.placed, uint32_t(length));
-  CloseRawFile(file);
+    result = target.StoreDiskFile(node, &file, place.placed, uint32_t(length));
+  file.Close();
   if (result == 0) {
     place.size = uint32_t(length);
     if (shareSame)

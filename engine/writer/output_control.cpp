@@ -133,10 +133,9 @@ int OrvekOuputControl::Flush() {
   // Only the runs written go out: a gap in the window may hold bytes that
   // an earlier window wrote.
   for (const auto &[begin, end] : gathered_)
-    if (WriteThrough(gather_.data() + begin, gather_offset_ + begin, end - begin) != 0)
+    if (WriteThrough(gather_.get() + begin, gather_offset_ + begin, end - begin) != 0)
       failed_ = true;
   gathered_.clear();
-  gather_.clear();
   return failed_ ? 1 : 0;
 }
 
@@ -147,9 +146,7 @@ bool OrvekOuputControl::OverlapsGathered(uint64_t at, uint64_t length) const {
 }
 
 void OrvekOuputControl::Gather(const uint8_t *bytes, uint64_t at, uint64_t length) {
-  if (gather_.size() < at + length)
-    gather_.resize(at + length);
-  std::memcpy(gather_.data() + at, bytes, length);
+  std::memcpy(gather_.get() + at, bytes, length);
   // Joins the runs the new one overlaps or touches.
   uint64_t begin = at, end = at + length;
   auto first = std::lower_bound(gathered_.begin(), gathered_.end(), begin,
@@ -183,8 +180,8 @@ int OrvekOuputControl::WriteAt(const void *buffer, uint64_t offset, uint64_t len
     return 1;
   if (length >= kGatherBytes)
     return WriteThrough(buffer, offset, length);
-  if (gather_.capacity() < kGatherBytes)
-    gather_.reserve(kGatherBytes);
+  if (!gather_)
+    gather_ = std::make_unique_for_overwrite<uint8_t[]>(kGatherBytes);
   gather_offset_ = offset;
   gather_target_ = Target;
   Gather(bytes, 0, length);

@@ -2,9 +2,12 @@
 // mpg123 write and decode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "authoring/media/Torvekaudioimage.h"
+#include "authoring/media/audio_decoder.h"
 #include "support/audio_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -283,6 +286,57 @@ TEST(Id3v2Header, PutsTheFrameWindowWhereTheSyncBegins) {
   EXPECT_EQ(twice.open(dir / "no_tag"), 1);
   mp3binfile missing;
   EXPECT_EQ(missing.open(dir / "missing.mp3"), 2);
+}
+
+// What the decoder's reader hands libmpg123 is the window's bytes, however
+// the reads and seeks fall on its blocks; a place outside is refused.
+TEST(BlockReader, GivesTheWindowsBytesWhateverTheRequests) {
+  ScratchDir dir;
+  std::string bytes(3 * BlockReader::kBlockBytes + 1234, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = char((i * 131 + i / 977) & 0xFF);
+  WriteWholeFile(dir / "data", "HEAD" + bytes + "TAIL");
+  sbinfile file;
+  ASSERT_EQ(file.open(dir / "data", kStreamReadOnly), 0);
+  abinfile window;
+  ASSERT_EQ(window.open(&file, 4, int64_t(bytes.size())), 0);
+  const int64_t size = int64_t(bytes.size());
+  const int64_t block = int64_t(BlockReader::kBlockBytes);
+  const struct {
+    int64_t offset;
+    int whence;
+    int64_t at;    // where the seek lands (-1: refused, the place kept)
+    size_t count;  // then read this many
+    int64_t start; // from here
+    size_t got;
+  } steps[] = {
+      {0, SEEK_SET, 0, 4, 0, 4},
+      {0, SEEK_CUR, 4, 417, 4, 417},
+      {block - 421 - 3, SEEK_CUR, block - 3, 10, block - 3, 10},       // across a block's end
+      {-20, SEEK_CUR, block - 13, 5, block - 13, 5},                  // back into the block before
+      {1, SEEK_SET, 1, size_t(block) + 7, 1, size_t(block) + 7},      // larger than a block
+      {0, SEEK_CUR, block + 8, 3, block + 8, 3},
+      {-10, SEEK_END, size - 10, 100, size - 10, 10},                 // the end
+      {0, SEEK_CUR, size, 5, size, 0},
+      {1, SEEK_END, -1, 4, size, 0},                                  // past the end
+      {-1, SEEK_SET, -1, 4, size, 0},                                 // before the start
+      {-(size + 1), SEEK_CUR, -1, 4, size, 0},
+      {2 * block + 5, SEEK_SET, 2 * block + 5, 2 * size_t(block), 2 * block + 5, size_t(size - 2 * block - 5)},
+  };
+  BlockReader reader;
+  reader.Reset(&window);
+  for (const auto &step : steps) {
+    SCOPED_TRACE(std::to_string(step.offset) + " " + std::to_string(step.whence));
+    EXPECT_EQ(reader.Seek(step.offset, step.whence), step.at);
+    std::string got(step.count, '\0');
+    ASSERT_EQ(reader.Read(got.data(), got.size()), int64_t(step.got));
+    got.resize(step.got);
+    EXPECT_EQ(got, bytes.substr(size_t(step.start), step.got));
+  }
+  BlockReader none;
+  char byte;
+  EXPECT_EQ(none.Read(&byte, 1), 0);
+  EXPECT_EQ(none.Seek(0, SEEK_SET), -1);
 }
 
 } // namespace

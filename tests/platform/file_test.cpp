@@ -1,9 +1,11 @@
 #include "platform/file.h"
 
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/scratch_dir.h"
 #include "support/stuck_fifo.h"
@@ -191,6 +193,57 @@ TEST(File, FreeSpaceOfFolderAndNotYetMadeFile) {
   EXPECT_GT(platform::FreeDiskSpace(dir.path()), 0);
   EXPECT_GT(platform::FreeDiskSpace(dir / "not-made-yet.iso"), 0);
   EXPECT_EQ(platform::FreeDiskSpace(dir / "no/such/folder"), -1);
+}
+
+// Files of several folders opened one after another through the folder
+// held open: each opens what its whole path names, links followed as Open
+// follows them, and what Open refuses is refused the same way.
+TEST(File, FolderOpenerOpensWhatThePathNames) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "b").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "pass").c_str(), 0755), 0);
+  MakeFile(dir, "a/one", "a1");
+  MakeFile(dir, "a/two", "a2");
+  MakeFile(dir, "b/one", "b1");
+  MakeFile(dir, "pass/in", "p");
+  ASSERT_EQ(symlink("../b/one", (dir / "a/link").c_str()), 0);
+  ASSERT_EQ(symlink("fifo", (dir / "b/to-fifo").c_str()), 0);
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "b/fifo"));
+  // Passed through but not listed: its files open by path, so here too.
+  ASSERT_EQ(chmod((dir / "pass").c_str(), 0111), 0);
+
+  const struct {
+    std::string path;
+    const char *contents; // null: the open fails
+  } cases[] = {
+      {dir / "a/one", "a1"},    {dir / "a/two", "a2"},      {dir / "b/one", "b1"},
+      {dir / "a/one", "a1"},    {dir / "a/link", "b1"},     {dir / "a/missing", nullptr},
+      {dir / "a", nullptr},     {dir / "a/", nullptr},      {dir / "gone/one", nullptr},
+      {dir / "b/fifo", nullptr}, {dir / "b/to-fifo", nullptr}, {dir / "pass/in", "p"},
+      {dir / "a//two", "a2"},   {"/", nullptr},
+  };
+  platform::FolderOpener opener;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    testsupport::StuckFifoGuard guard(dir / "b/fifo", 10);
+    File f;
+    const bool opened = opener.OpenForReading(c.path.c_str(), f);
+    EXPECT_FALSE(guard.Unblocked()) << "the open waited for the FIFO's other end";
+    File direct;
+    EXPECT_EQ(opened, direct.Open(c.path, OpenMode::Read)) << "Open by the whole path decides otherwise";
+    if (!c.contents) {
+      EXPECT_FALSE(opened);
+      continue;
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(f.SizeAtOpen(), int64_t(std::strlen(c.contents)));
+    std::string bytes(16, '\0');
+    bytes.resize(f.Read(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, c.contents);
+    EXPECT_TRUE(fcntl(f.Descriptor(), F_GETFD) & FD_CLOEXEC);
+  }
+  chmod((dir / "pass").c_str(), 0755);
 }
 
 } // namespace
