@@ -14,6 +14,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
+#include "engine/writer/udf_descriptors.h"
 #include "engine/writer/unique_identifiers.h"
 #include "engine/writer/written_files.h"
 
@@ -167,6 +168,7 @@ public:
   UniqueIdentifiers IsoNames{IsoIdentifierRules()};       // the ISO 9660 identifiers of this run's records
   UniqueIdentifiers JolietNames{JolietIdentifierRules()}; // and the Joliet ones
   uint64_t UdfUniqueId = 16;
+  uint32_t UdfPartitionStart = kUdfPartitionStart; // logical block 0 of the UDF partition
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;
   uint8_t ClientPlacesFiles = 0; // the client answered SAVE_HANDLED to SAVE_RESERVE_FIXED
