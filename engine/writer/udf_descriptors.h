@@ -13,8 +13,9 @@
 // The UDF revision written (1.50).
 inline constexpr uint16_t kUdfRevision = 0x0150;
 // Where the partition of a volume starts when the whole image from sector
-// 16 on is its space: logical block = sector - 16. A save in place and a
-// disc layout keep it, since the files they keep may lie anywhere.
+// 16 on is its space: logical block = sector - 16. A save in place of an
+// image without a partition apart, and the later sessions of a disc, use
+// it, since the files they keep may lie anywhere.
 inline constexpr uint32_t kUdfPartitionStart = 16;
 // Where a new image's partition starts: behind the recognition sequence,
 // the descriptor sequences and the anchor at 256, so that the partition's

@@ -110,6 +110,9 @@ int WriteUdfPass(SaveRun &run) {
   if (result == 0 && run.UdfFileSet) {
     result = PlaceInSeparatePartition(allocator, run.UdfFront, run.UdfFileSet->Start, facts, &blockRun);
     control.UdfPartitionStart = facts.PartitionStart;
+  } else if (result == 0 && run.UdfPartitionApart) {
+    facts.DescriptorSector = run.UdfBlockApart->Start;
+    facts.FileSetSector = facts.PartitionStart = control.UdfPartitionStart = run.UdfPartitionApart;
   } else if (result == 0) {
     result = PlaceUdfVolumeDescriptors(allocator, FreeRunsInFront(allocator), kUdfFirstAnchor, facts, &blockRun,
                                        &fileSetRun);
@@ -121,18 +124,17 @@ int WriteUdfPass(SaveRun &run) {
     return result;
 
   FillUdfRunFacts(facts, image, control);
-  uint8_t fileSet[kSectorBytes];
-  BuildFileSetDescriptor(facts, rootIcb, fileSet);
-  if ((result = run.WriteSectors(facts.FileSetSector, fileSet, 1)) != 0)
+  // Readers that take the file set sequence from the partition's start
+  // look for its terminator right behind it.
+  const bool terminated = run.UdfFileSet || run.UdfPartitionApart;
+  std::vector<uint8_t> fileSet(size_t(terminated ? 2 : 1) * kSectorBytes);
+  BuildFileSetDescriptor(facts, rootIcb, fileSet.data());
+  if (terminated)
+    BuildTerminatingDescriptor(facts.FileSetSector + 1 - facts.PartitionStart, fileSet.data() + kSectorBytes);
+  // In place over the old file set it goes last (below).
+  if (!run.UdfPartitionApart &&
+      (result = run.WriteSectors(facts.FileSetSector, fileSet.data(), uint32_t(fileSet.size() / kSectorBytes))) != 0)
     return result;
-  if (run.UdfFileSet) {
-    // Readers that take the file set sequence from the partition's start
-    // look for its terminator right behind it.
-    uint8_t terminator[kSectorBytes];
-    BuildTerminatingDescriptor(facts.FileSetSector + 1 - facts.PartitionStart, terminator);
-    if ((result = run.WriteSectors(facts.FileSetSector + 1, terminator, 1)) != 0)
-      return result;
-  }
 
   uint32_t end = 0;
   allocator.GetEndSector(&end);
@@ -148,5 +150,9 @@ int WriteUdfPass(SaveRun &run) {
     return result;
   if (run.Udf512 && (result = WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector)) != 0)
     return result;
+  // Until here the new descriptors lead to the old file set, and so to the
+  // old volume, which stays held; from here on to the new one.
+  if (run.UdfPartitionApart)
+    return run.WriteSectors(facts.FileSetSector, fileSet.data(), 2);
   return 0;
 }

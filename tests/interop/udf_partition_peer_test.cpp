@@ -7,7 +7,6 @@
 // the ISO 9660 volume of a bridge, which must agree.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -20,36 +19,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
-
-// Every file below folder by its path ("/a/b").
-Files FilesBelow(const std::string &folder) {
-  Files files;
-  for (const auto &entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file())
-      files["/" + fs::relative(entry.path(), folder).string()] = testsupport::ReadWholeFile(entry.path().string());
-  return files;
-}
-
-// What pycdlib extracts of the image's UDF tree into folder.
-Files PycdlibUdfFiles(const std::string &iso, const std::string &folder) {
-  const std::string script =
-      "import os, pycdlib, sys\n"
-      "iso = pycdlib.PyCdlib()\n"
-      "iso.open(sys.argv[1])\n"
-      "for top, dirs, files in iso.walk(udf_path='/'):\n"
-      "    for name in files:\n"
-      "        path = top.rstrip('/') + '/' + name\n"
-      "        target = sys.argv[2] + path\n"
-      "        os.makedirs(os.path.dirname(target), exist_ok=True)\n"
-      "        iso.get_file_from_iso(target, udf_path=path)\n";
-  fs::create_directories(folder);
-  RunPeer("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(iso) + " " + ShellQuote(folder));
-  return FilesBelow(folder);
-}
 
 // The first sector of the partition as udfinfo lists it ("start=N, blocks=M, type=PSPACE").
 std::string PartitionStart(const std::string &udfinfo) {
@@ -90,7 +62,7 @@ TEST_P(UdfPartition, NewImagesKeepThePartitionClearOfTheVolumeStructures) {
   EXPECT_EQ(PartitionStart(info), "257") << info;
   testsupport::ExpectSameFiles(source, testsupport::ExtractWith("7z", iso, tree.Scratch("x-7z")), true, "7z");
   if (mix.iso9660) {
-    testsupport::ExpectSameFiles(source, PycdlibUdfFiles(iso, tree.Scratch("x-pycdlib")), true, "pycdlib");
+    testsupport::ExpectSameFiles(source, testsupport::ExtractWith("pycdlib", iso, tree.Scratch("x-pycdlib")), true, "pycdlib");
     for (const char *peer : {"bsdtar", "xorriso"})
       testsupport::ExpectSameFiles(source, testsupport::ExtractWith(peer, iso, tree.Scratch(std::string("x-") + peer)),
                                    false, peer);
