@@ -191,7 +191,9 @@ public:
       if (usable >= kUdfDescriptorBlockSectors && (!block || space.Count < block->Count))
         block = &space;
     }
-    if (!block || (!TerminatorAt(start + 1) && allocator.AllocateAt(nullptr, start + 1, 1, true) != 0) ||
+    // The terminator's place: free, or the old terminator that the old
+    // volume's hold keeps.
+    if (!block || (allocator.AllocateAt(nullptr, start + 1, 1, true) != 0 && !TerminatorAt(start + 1)) ||
         allocator.AllocateAt(&block_, block->Start, kUdfDescriptorBlockSectors, true) != 0)
       return false;
     run.UdfBlockApart = block_;
