@@ -219,7 +219,8 @@ private:
     if (last > kAnchor && DescriptorAt(last - kAnchor, UDF_TAG_ANCHOR, last - kAnchor))
       structures_->push_back(SectorSpan{last - kAnchor, 1});
     uint32_t first = last + 1;
-    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit && DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
+    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit &&
+           DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
       --first;
     if (first <= last)
       structures_->push_back(SectorSpan{first, last - first + 1});

@@ -62,7 +62,8 @@ TEST_P(UdfPartition, NewImagesKeepThePartitionClearOfTheVolumeStructures) {
   EXPECT_EQ(PartitionStart(info), "257") << info;
   testsupport::ExpectSameFiles(source, testsupport::ExtractWith("7z", iso, tree.Scratch("x-7z")), true, "7z");
   if (mix.iso9660) {
-    testsupport::ExpectSameFiles(source, testsupport::ExtractWith("pycdlib", iso, tree.Scratch("x-pycdlib")), true, "pycdlib");
+    testsupport::ExpectSameFiles(source, testsupport::ExtractWith("pycdlib", iso, tree.Scratch("x-pycdlib")), true,
+                                 "pycdlib");
     for (const char *peer : {"bsdtar", "xorriso"})
       testsupport::ExpectSameFiles(source, testsupport::ExtractWith(peer, iso, tree.Scratch(std::string("x-") + peer)),
                                    false, peer);

@@ -129,10 +129,14 @@ protected:
     for (const char *complaint : {"Error", "Warning"})
       EXPECT_EQ(listed.find(complaint), std::string::npos) << listed;
     const UdfinfoReport udfinfo = Udfinfo(iso);
+    // genisoimage's own volume is not ours to judge (pycdlib refuses it:
+    // "Reserved data not 0!"); once saved by us it is.
     if (GetParam().origin != Origin::Genisoimage || when != "made") {
       EXPECT_EQ(udfinfo.partition, GetParam().partition);
-      if (GetParam().pycdlib)
-        testsupport::ExpectSameFiles(files, testsupport::ExtractWith("pycdlib", iso, tree.Scratch("x-pycdlib-" + when)), true, "pycdlib");
+      if (GetParam().pycdlib) {
+        const std::string folder = tree.Scratch("x-pycdlib-" + when);
+        testsupport::ExpectSameFiles(files, testsupport::ExtractWith("pycdlib", iso, folder), true, "pycdlib");
+      }
     }
     // Only a partition from sector 16 may overlap the volume's own structures.
     const std::string overlap = "udfinfo: Warning: Partition Space overlaps with other blocks\n";
