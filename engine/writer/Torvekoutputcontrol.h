@@ -15,6 +15,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
+#include "engine/writer/udf_descriptors.h"
 #include "engine/writer/unique_identifiers.h"
 #include "engine/writer/written_files.h"
 #include "platform/file.h"
@@ -170,6 +171,7 @@ public:
   UniqueIdentifiers JolietNames{JolietIdentifierRules()}; // and the Joliet ones
   UniqueIdentifiers UdfNames{UdfIdentifierRules()};       // and the UDF ones
   uint64_t UdfUniqueId = 16;
+  uint32_t UdfPartitionStart = kUdfPartitionStart; // logical block 0 of the UDF partition
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;
   uint8_t ClientPlacesFiles = 0; // the client answered SAVE_HANDLED to SAVE_RESERVE_FIXED

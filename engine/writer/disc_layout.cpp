@@ -57,6 +57,28 @@ int DiscRun::PlaceBlock(const void *bytes, uint32_t size, uint32_t *sector) {
 
 namespace {
 
+// A blank disc's UDF partition is set apart as a saved image's is (see
+// ReserveFixedAreas): the free sectors in front of the anchor at 256, and
+// the file set with its terminator at the partition's start. Later
+// sessions keep the space from sector 16, which the files of earlier
+// sessions lie in.
+void ReserveSeparatePartition(DiscRun &run) {
+  OrvekCDMemMgr &disc = run.Disc;
+  if (run.F != 0 || disc.OverwriteMode || !run.UdfAnchors[0])
+    return;
+  uint32_t front = kUdfAnchors[0];
+  while (front > kSystemArea && !disc.FindExtent(front - 1))
+    --front;
+  if (kUdfAnchors[0] - front < kUdfDescriptorBlockSectors)
+    return;
+  run.UdfFront = ReserveExactly(disc, front, kUdfAnchors[0] - front);
+  run.UdfFileSet = run.UdfFront ? ReserveExactly(disc, kUdfSeparatePartitionStart, 2) : nullptr;
+  if (run.UdfFront && !run.UdfFileSet) {
+    disc.Release(run.UdfFront);
+    run.UdfFront = nullptr;
+  }
+}
+
 // The system area, the client's chance to reserve, and the places every
 // file system needs at fixed sectors.
 int ReserveFixedPlaces(DiscRun &run, bool boot) {
@@ -93,9 +115,13 @@ int ReserveFixedPlaces(DiscRun &run, bool boot) {
     if (!run.XboxHeader || !ReserveExactly(disc, F + kXboxHeader + 2, 230))
       return ISO_ERR_NO_SPACE;
   }
-  if (image.Udf)
-    for (int k = 0; k < 2; ++k)
-      run.UdfAnchors[k] = ReserveExactly(disc, F + kUdfAnchors[k], 1);
+  if (image.Udf) {
+    run.UdfAnchors[0] = ReserveExactly(disc, F + kUdfAnchors[0], 1);
+    ReserveSeparatePartition(run);
+    // Inside a partition of its own the sector is the partition's.
+    if (!run.UdfFileSet)
+      run.UdfAnchors[1] = ReserveExactly(disc, F + kUdfAnchors[1], 1);
+  }
   return 0;
 }
 

@@ -34,6 +34,11 @@ struct DiscRun {
   _CD_SECTOR_EXTENT *PspSpaces = nullptr;   // F + 14, F + 15
   _CD_SECTOR_EXTENT *XboxHeader = nullptr;  // F + 32, F + 33
   _CD_SECTOR_EXTENT *UdfAnchors[2] = {};    // F + 256, F + 512 (null when taken)
+  // A blank disc's UDF partition of its own, as a saved image has it
+  // (SaveRun::UdfFront and UdfFileSet); null where the partition's space
+  // starts at sector 16 (later sessions and continued volumes).
+  _CD_SECTOR_EXTENT *UdfFront = nullptr;
+  _CD_SECTOR_EXTENT *UdfFileSet = nullptr;
   // Continue-volume mode: the fixed rows' buffers (null when there is none).
   uint8_t *PspRow = nullptr;
   uint8_t *XboxHeaderRow = nullptr;

@@ -77,7 +77,10 @@ int WriteUdfPassToDisc(DiscRun &run) {
   int result = AttachRecognitionSequence(run);
   UdfVolumeFacts facts;
   _CD_SECTOR_EXTENT *descriptorBlock = nullptr, *fileSet = nullptr;
-  if (result == 0) {
+  if (result == 0 && run.UdfFileSet) {
+    result = PlaceInSeparatePartition(run.Disc, run.UdfFront, run.UdfFileSet->Start, facts, &descriptorBlock);
+    run.Control.UdfPartitionStart = facts.PartitionStart;
+  } else if (result == 0) {
     const uint32_t anchor = run.F + kUdfFirstAnchor;
     result = PlaceUdfVolumeDescriptors(run.Disc, FreeRunsInFront(run, anchor), anchor, facts, &descriptorBlock, &fileSet);
   }
@@ -88,19 +91,31 @@ int WriteUdfPassToDisc(DiscRun &run) {
     return result;
 
   // Without an extent of its own the file set is the block's last sector.
-  const uint32_t blockSectors = kUdfDescriptorBlockSectors + (fileSet ? 0 : 1);
+  const bool fileSetInBlock = !fileSet && !run.UdfFileSet;
+  const uint32_t blockSectors = kUdfDescriptorBlockSectors + (fileSetInBlock ? 1 : 0);
   std::vector<uint8_t> block(size_t(blockSectors) * kSectorBytes);
   uint8_t fileSetBytes[kSectorBytes];
   FillUdfRunFacts(facts, image, control);
-  BuildFileSetDescriptor(facts, rootIcb, fileSet ? fileSetBytes : block.data() + size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
+  if (!run.UdfFileSet)
+    BuildFileSetDescriptor(facts, rootIcb,
+                           fileSet ? fileSetBytes : block.data() + size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
   if (fileSet && (result = run.AttachBlock(fileSet, fileSetBytes, kSectorBytes)) != 0)
     return result;
+  if (run.UdfFileSet) {
+    // The file set and its terminator, as a saved image has them.
+    std::vector<uint8_t> sequence(2 * kSectorBytes);
+    BuildFileSetDescriptor(facts, rootIcb, sequence.data());
+    BuildTerminatingDescriptor(1, sequence.data() + kSectorBytes);
+    if ((result = run.AttachBlock(run.UdfFileSet, sequence.data(), uint32_t(sequence.size()))) != 0)
+      return result;
+  }
 
-  // The partition starts at sector 16 of the disc whatever the session's
-  // first sector, so the addresses it gives are the disc's own.
+  // Without a partition of its own the partition starts at sector 16 of the
+  // disc whatever the session's first sector, so the addresses it gives are
+  // the disc's own.
   uint32_t end = 0;
   run.Disc.GetEndSector(&end);
-  facts.PartitionLength = end - kUdfPartitionStart;
+  facts.PartitionLength = end - facts.PartitionStart;
   BuildUdfDescriptorBlock(facts, block.data());
   if ((result = run.AttachBlock(descriptorBlock, block.data(), uint32_t(block.size()))) != 0 ||
       (result = AttachEndAnchors(run, facts.DescriptorSector)) != 0)

@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/save_in_place.h"
+#include "engine/writer/udf_pass.h"
 #include "engine/image/susp.h"
 #include "engine/image/udf_tag.h"
 #include "engine/image/udf_volume.h"
@@ -141,6 +142,18 @@ void HoldXboxTree(OrvekISOControl &image, HeldSectors &held) {
   }
 }
 
+// The first logical volume descriptor of the main sequence, read into d.
+bool ReadLogicalVolume(OrvekISOControl &image, const UdfVolume &udf, uint8_t *d) {
+  const uint64_t sectors = std::min<uint64_t>(SectorsForWide(udf.MainVdsLength), 64);
+  for (uint64_t i = 0; i < sectors; ++i) {
+    if (image.ReadSectors(uint32_t(udf.MainVdsLocation + i), 1, d) != 0)
+      return false;
+    if (get_le16(d) == UDF_TAG_LOGICAL_VOLUME)
+      return true;
+  }
+  return false;
+}
+
 // The UDF volume: its descriptor sequences, integrity sequence, file set,
 // and every file entry, directory stream and file extent below the root.
 // Everything but the files' data is also noted as the volume's structures.
@@ -196,7 +209,7 @@ private:
   // last sector). Noted only: the new volume writes its own at the fixed
   // places, and the old one is found through the one at 256 until then.
   void NoteAnchors(uint64_t sectors) {
-    constexpr uint32_t kAnchor = 256, kSecondAnchor = 512, kEndRunLimit = 512;
+    constexpr uint32_t kAnchor = kUdfFirstAnchor, kSecondAnchor = 512, kEndRunLimit = 512;
     if (!structures_ || sectors == 0 || sectors > UINT32_MAX)
       return;
     const uint32_t last = uint32_t(sectors - 1);
@@ -206,7 +219,8 @@ private:
     if (last > kAnchor && DescriptorAt(last - kAnchor, UDF_TAG_ANCHOR, last - kAnchor))
       structures_->push_back(SectorSpan{last - kAnchor, 1});
     uint32_t first = last + 1;
-    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit && DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
+    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit &&
+           DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
       --first;
     if (first <= last)
       structures_->push_back(SectorSpan{first, last - first + 1});
@@ -215,24 +229,20 @@ private:
   // The integrity sequence and the file set that the logical volume
   // descriptor of the main sequence names.
   void HoldLogicalVolume() {
-    const uint64_t sectors = std::min<uint64_t>(SectorsForWide(udf_.MainVdsLength), 64);
     uint8_t d[kSectorBytes];
-    for (uint64_t i = 0; i < sectors; ++i) {
-      if (image_.ReadSectors(uint32_t(udf_.MainVdsLocation + i), 1, d) != 0)
-        return;
-      if (get_le16(d) != UDF_TAG_LOGICAL_VOLUME)
-        continue;
-      HoldStructure(get_le32(d + 436), get_le32(d + 432));
-      const uint32_t block = get_le32(d + 252);
-      uint32_t sector = 0, next = 0;
-      if (udf_.MapUdfBlock(sector, block, get_le16(d + 256)) == 0)
-        HoldStructure(sector, kSectorBytes);
-      // The terminator of the file set sequence, where one follows.
-      if (sector != 0 && udf_.MapUdfBlock(next, block + 1, get_le16(d + 256)) == 0 && next == sector + 1 &&
-          DescriptorAt(next, UDF_TAG_TERMINATING, block + 1))
-        HoldStructure(next, kSectorBytes);
-    }
+    if (!ReadLogicalVolume(image_, udf_, d))
+      return;
+    HoldStructure(get_le32(d + 436), get_le32(d + 432));
+    const uint32_t block = get_le32(d + 252);
+    uint32_t sector = 0, next = 0;
+    if (udf_.MapUdfBlock(sector, block, get_le16(d + 256)) == 0)
+      HoldStructure(sector, kSectorBytes);
+    // The terminator of the file set sequence, where one follows.
+    if (sector != 0 && udf_.MapUdfBlock(next, block + 1, get_le16(d + 256)) == 0 && next == sector + 1 &&
+        DescriptorAt(next, UDF_TAG_TERMINATING, block + 1))
+      HoldStructure(next, kSectorBytes);
   }
+
 
   void Visit(const Icb &icb) {
     if (!seen_.insert((uint64_t(icb.partition) << 32) | icb.block).second)
@@ -338,4 +348,16 @@ void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<Sector
     held.HoldUsed(image.BootCatalogExtent, 1);
   if (image.BootImageExtent)
     held.HoldUsed(image.BootImageExtent, uint32_t(SectorsForWide(image.BootImageSize)));
+}
+
+uint32_t SeparateUdfPartition(OrvekISOControl &image) {
+  UdfVolume udf;
+  UdfVolumeInfo info;
+  const uint64_t sectors = image.Reader ? image.Reader->Length / kSectorBytes : 0;
+  uint8_t d[kSectorBytes];
+  if (udf.ReadVolume(image.MakeSectorReader(), sectors, info) != 0 || udf.Partitions.size() != 1 ||
+      udf.Partitions[0].Kind != UDF_PARTITION_PHYSICAL || udf.Partitions[0].Start <= kUdfFirstAnchor ||
+      !ReadLogicalVolume(image, udf, d) || get_le32(d + 252) != 0 || get_le16(d + 256) != 0)
+    return 0;
+  return udf.Partitions[0].Start;
 }

@@ -16,9 +16,12 @@
 #include "engine/image/iso_container.h"
 #include "platform/file.h"
 #include "engine/image/property_options.h"
+#include "engine/image/udf_tag.h"
+#include "platform/byte_order.h"
 #include "engine/writer/run_placements.h"
 #include "engine/writer/save_in_place.h"
 #include "engine/writer/save_run.h"
+#include "engine/writer/udf_pass.h"
 #include "engine/image/volume_serial.h"
 #include "platform/sector_geometry.h"
 
@@ -96,7 +99,7 @@ struct FixedPlace {
   _SECTOR_EXTENT **slot; // UDF anchors: where the pass finds it; null for the others
 };
 
-std::vector<FixedPlace> FixedPlacesNeeded(SaveRun &run, bool boot) {
+std::vector<FixedPlace> FixedPlacesNeeded(SaveRun &run, bool boot, bool udfPartitionApart) {
   OrvekISOControl &image = run.Image;
   std::vector<FixedPlace> places;
   const uint32_t have = image.PrimarySector != 0 && image.TerminatorSector >= 15 ? image.TerminatorSector - 15 : 0;
@@ -107,7 +110,9 @@ std::vector<FixedPlace> FixedPlacesNeeded(SaveRun &run, bool boot) {
     places.push_back(FixedPlace{kXboxAreaStart, kXboxAreaSectors, nullptr});
   if (image.Udf) {
     places.push_back(FixedPlace{kUdfAnchor1, 1, &run.Udf256});
-    places.push_back(FixedPlace{kUdfAnchor2, 1, &run.Udf512});
+    // Inside a partition of its own the sector is the partition's.
+    if (!udfPartitionApart)
+      places.push_back(FixedPlace{kUdfAnchor2, 1, &run.Udf512});
   }
   return places;
 }
@@ -149,6 +154,97 @@ void CollectOldEntries(const OrvekISONodeObject *node, std::unordered_set<const 
     for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
       CollectOldEntries(child, entries, depth + 1);
 }
+
+// A UDF partition kept apart from the volume's own structures, as the image
+// has it: nothing new may land in front of it, where its blocks cannot
+// reach, so every free sector there is reserved for the run; one run of
+// them in front of the anchor at 256 takes the new descriptor block. The
+// file set stays at the partition's start with its terminator behind it.
+class PartitionApart {
+public:
+  explicit PartitionApart(OrvekISOControl &image) : image_(image) {}
+  ~PartitionApart() {
+    ReleaseFront();
+    if (block_) // the run failed: a later one places its block anew
+      image_.Allocator.Release(block_);
+  }
+  PartitionApart(const PartitionApart &) = delete;
+  PartitionApart &operator=(const PartitionApart &) = delete;
+
+  // Sets the partition at start apart for run; false (nothing reserved)
+  // when it cannot be: a file of the image lies in front of the partition,
+  // the sector behind the file set holds something else than its
+  // terminator, or no free run in front of the anchor holds the block.
+  bool Reserve(SaveRun &run, uint32_t start) {
+    OrvekISOMemMgr &allocator = image_.Allocator;
+    if (!image_.Root || DataInFront(image_.Root, start + 2, 0))
+      return false;
+    std::vector<SectorSpan> free;
+    allocator.ForEachExtent([&free, start](const _SECTOR_EXTENT &extent) {
+      if (!extent.InUse && extent.Start < start)
+        free.push_back(SectorSpan{extent.Start, std::min(extent.Length, start - extent.Start)});
+    });
+    // Best fit for the block among the runs in front of the anchor.
+    const SectorSpan *block = nullptr;
+    for (const SectorSpan &space : free) {
+      const uint32_t usable = space.Start >= kUdfAnchor1 ? 0 : std::min(space.Count, kUdfAnchor1 - space.Start);
+      if (usable >= kUdfDescriptorBlockSectors && (!block || space.Count < block->Count))
+        block = &space;
+    }
+    // The terminator's place: free, or the old terminator that the old
+    // volume's hold keeps.
+    if (!block || (allocator.AllocateAt(nullptr, start + 1, 1, true) != 0 && !TerminatorAt(start + 1)) ||
+        allocator.AllocateAt(&block_, block->Start, kUdfDescriptorBlockSectors, true) != 0)
+      return false;
+    run.UdfBlockApart = block_;
+    for (const SectorSpan &space : free) {
+      _SECTOR_EXTENT *kept = nullptr;
+      const uint32_t from = &space == block ? space.Start + kUdfDescriptorBlockSectors : space.Start;
+      const uint32_t end = space.Start + space.Count;
+      if (from < end && allocator.AllocateAt(&kept, from, end - from, true) == 0)
+        front_.push_back(kept);
+    }
+    run.UdfPartitionApart = start;
+    return true;
+  }
+
+  // The file set and its terminator in use by the new volume once the old
+  // volume's hold on them is gone; the front's free sectors free again.
+  void Finish(uint32_t start) {
+    ReleaseFront();
+    block_ = nullptr; // the new volume's
+    for (uint32_t sector : {start, start + 1})
+      image_.Allocator.AllocateAt(nullptr, sector, 1, true); // fails harmlessly where already in use
+  }
+
+private:
+  void ReleaseFront() {
+    for (_SECTOR_EXTENT *extent : front_)
+      image_.Allocator.Release(extent);
+    front_.clear();
+  }
+
+  bool TerminatorAt(uint32_t sector) {
+    uint8_t d[kSectorBytes];
+    return image_.ReadSectors(sector, 1, d) == 0 && get_le16(d) == UDF_TAG_TERMINATING;
+  }
+
+  // True when a file's data from the image starts in front of first.
+  static bool DataInFront(const OrvekISONodeObject *node, uint32_t first, int depth) {
+    if (depth > OrvekISONodeTree::kMaxDepth)
+      return true;
+    if (!node->IsFolder())
+      return !(node->State & NODE_STATE_NEW) && node->Size > 0 && node->StartSector < first;
+    for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
+      if (DataInFront(child, first, depth + 1))
+        return true;
+    return false;
+  }
+
+  OrvekISOControl &image_;
+  std::vector<_SECTOR_EXTENT *> front_;
+  _SECTOR_EXTENT *block_ = nullptr;
+};
 
 // The old volume's UDF structures that the new volume did not take over
 // (sectors now free in front of its end, and the old file entries), zeroed:
@@ -251,9 +347,11 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
   OrvekOuputControl &control = run.Control;
   const bool boot = image.Iso9660 && WantsBootRecord(image);
 
+  // A UDF partition that lies apart from the volume's structures stays so.
+  const uint32_t partition = image.Udf ? SeparateUdfPartition(image) : 0;
   // The old volume is held first, so that files moved out of the fixed
   // places do not land on it; the fixed places themselves are left out.
-  const std::vector<FixedPlace> needed = FixedPlacesNeeded(run, boot);
+  const std::vector<FixedPlace> needed = FixedPlacesNeeded(run, boot, partition != 0);
   for (const FixedPlace &place : needed)
     held.Exclude(place.start, place.count);
   std::vector<SectorSpan> oldUdf;
@@ -262,6 +360,9 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
   int result = SecureFixedPlaces(needed, places);
   if (result != 0)
     return result;
+  PartitionApart apart(image);
+  if (partition != 0)
+    apart.Reserve(run, partition);
 
   if (image.Iso9660) {
     control.ReportProgress(kDescriptorStart);
@@ -294,6 +395,8 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
   places.Keep();
   // The new volume is complete on disc: the old one's sectors may go.
   held.ReleaseAll();
+  if (run.UdfPartitionApart != 0)
+    apart.Finish(run.UdfPartitionApart);
   NoteNewDescriptors(run);
   return ClearStaleStructures(run, oldUdf);
 }

@@ -69,6 +69,12 @@ struct SectorSpan {
 // its terminator, file entries, directory streams and anchors.
 void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<SectorSpan> *udfStructures);
 
+// The first sector of the opened image's UDF partition when it lies apart
+// from the volume's own structures, as a new image's does: behind the anchor
+// at 256, the only partition, with the file set at its first block. 0 when
+// the image has no such volume.
+uint32_t SeparateUdfPartition(OrvekISOControl &image);
+
 // OrvekISOControl::RelocateFiles, with the old sectors of moved files that
 // lie outside the range kept in held (null: released at once).
 int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,

@@ -54,6 +54,19 @@ struct SaveRun {
   _SECTOR_EXTENT *Udf256 = nullptr;
   _SECTOR_EXTENT *Udf512 = nullptr;
   uint32_t UdfEndAnchors = 0; // first of the anchors behind the volume's end (0 before the UDF pass)
+  // A new image's partition of its own (kUdfSeparatePartitionStart): the
+  // sectors between the descriptor area and the anchor at 256, kept free
+  // of everything else for the descriptor block, and the file set
+  // descriptor with its terminator at the partition's start. Both null
+  // when the volume's space starts at sector 16.
+  _SECTOR_EXTENT *UdfFront = nullptr;
+  _SECTOR_EXTENT *UdfFileSet = nullptr;
+  // A save in place of an image whose partition lies apart: its first
+  // sector (0 otherwise), kept with the file set there, which is written
+  // last so that the old volume stays whole until the new one is, and the
+  // place taken for the descriptor block in front of the anchor at 256.
+  uint32_t UdfPartitionApart = 0;
+  _SECTOR_EXTENT *UdfBlockApart = nullptr;
   uint32_t XboxRootSector = 0, XboxRootSize = 0;
 
   uint32_t VolumeSize = 0; // Z: sectors of the finished image

@@ -101,7 +101,7 @@ void BuildPartition(const UdfVolumeFacts &facts, uint8_t *d) {
   put_le16(d + 22, 0);
   FillRegid(d + 24, "+NSR02");
   put_le32(d + 184, 1); // read-only
-  put_le32(d + 188, kUdfPartitionStart);
+  put_le32(d + 188, facts.PartitionStart);
   put_le32(d + 192, facts.PartitionLength);
   FillImplementationId(d + 196);
 }
@@ -112,7 +112,7 @@ void BuildLogicalVolume(const UdfVolumeFacts &facts, uint8_t *d) {
   FillDString(d + 84, facts.Label.c_str(), 128, 16);
   put_le32(d + 212, kSectorBytes);
   FillDomainId(d + 216);
-  FillLongAd(d + 248, kSectorBytes, facts.FileSetSector - kUdfPartitionStart);
+  FillLongAd(d + 248, kSectorBytes, facts.FileSetSector - facts.PartitionStart);
   put_le32(d + 264, 6);
   put_le32(d + 268, 1);
   FillImplementationId(d + 272);
@@ -197,7 +197,12 @@ void BuildFileSetDescriptor(const UdfVolumeFacts &facts, const uint8_t *rootIcb,
   FillDString(sector + 304, facts.Label.c_str(), 32, 16);
   std::memcpy(sector + 400, rootIcb, 16);
   FillDomainId(sector + 416);
-  MakeUdfTag(sector, facts.FileSetSector - kUdfPartitionStart, kFileSet, 0, kDescriptorBytes);
+  MakeUdfTag(sector, facts.FileSetSector - facts.PartitionStart, kFileSet, 0, kDescriptorBytes);
+}
+
+void BuildTerminatingDescriptor(uint32_t location, uint8_t *sector) {
+  std::memset(sector, 0, kSectorBytes);
+  MakeUdfTag(sector, location, kTerminating, 0, kDescriptorBytes);
 }
 
 void BuildAnchor(uint32_t sector, uint32_t descriptorSector, uint8_t *out) {

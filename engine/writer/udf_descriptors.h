@@ -12,8 +12,17 @@
 
 // The UDF revision written (1.50).
 inline constexpr uint16_t kUdfRevision = 0x0150;
-// The partition always starts at sector 16: logical block = sector - 16.
+// Where the partition of a volume starts when the whole image from sector
+// 16 on is its space: logical block = sector - 16. A save in place of an
+// image without a partition apart, and the later sessions of a disc, use
+// it, since the files they keep may lie anywhere.
 inline constexpr uint32_t kUdfPartitionStart = 16;
+// Where a new image's partition starts: behind the recognition sequence,
+// the descriptor sequences and the anchor at 256, so that the partition's
+// space overlaps none of them (strict readers refuse such a volume, and
+// file system checkers warn). Its first block holds the file set
+// descriptor, its second the terminating descriptor behind it.
+inline constexpr uint32_t kUdfSeparatePartitionStart = 257;
 // Sectors of the descriptor block: main sequence (16), reserve sequence
 // (16), the integrity sequence (4).
 inline constexpr uint32_t kUdfDescriptorBlockSectors = 36;
@@ -41,7 +50,8 @@ struct UdfVolumeFacts {
   uint32_t VolumeSetNumber = 0; // the unique part of the volume set identifier
   uint32_t DescriptorSector = 0; // V: first sector of the descriptor block
   uint32_t FileSetSector = 0;    // F
-  uint32_t PartitionLength = 0;  // P: blocks from sector 16
+  uint32_t PartitionStart = kUdfPartitionStart; // first sector of the partition
+  uint32_t PartitionLength = 0;  // P: blocks from PartitionStart
   uint64_t NextUniqueId = 0;
   uint32_t Files = 0;
   uint32_t Directories = 0;
@@ -55,6 +65,8 @@ void BuildUdfDescriptorBlock(const UdfVolumeFacts &facts, uint8_t *block);
 // The file set descriptor (one sector) with the root directory's ICB (a
 // 16-byte long allocation descriptor).
 void BuildFileSetDescriptor(const UdfVolumeFacts &facts, const uint8_t *rootIcb, uint8_t *sector);
+// A terminating descriptor for logical block `location` (one sector).
+void BuildTerminatingDescriptor(uint32_t location, uint8_t *sector);
 // An anchor volume descriptor pointer for `sector`, naming the sequences at
 // descriptorSector and descriptorSector + 16.
 void BuildAnchor(uint32_t sector, uint32_t descriptorSector, uint8_t *out);

@@ -20,14 +20,16 @@
 
 namespace {
 
-uint32_t LogicalBlock(uint32_t sector) { return sector - kUdfPartitionStart; }
+// Logical blocks count from the run's partition start, which nothing the
+// volume points to lies in front of.
+uint32_t LogicalBlock(const OutputRunState &run, uint32_t sector) { return sector - run.UdfPartitionStart; }
 
 // Writes a file entry into the sector at entry. Fills facts' unique id and
 // takes it from the run when the write succeeded.
 int StoreFileEntry(RecordTarget &target, const PlacedSectors &entry, UdfEntryFacts &facts) {
   uint8_t sector[kSectorBytes] = {};
   facts.UniqueId = target.Run.UdfUniqueId;
-  FillUdfFileEntry(sector, facts, LogicalBlock(entry.Start));
+  FillUdfFileEntry(sector, facts, LogicalBlock(target.Run, entry.Start));
   const int stored = target.StoreDirectory(entry, sector);
   if (stored == 0)
     ++target.Run.UdfUniqueId;
@@ -76,7 +78,7 @@ int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::v
   const int taken = target.Allocate(uint32_t((stream.size() + kSectorBytes - 1) / kSectorBytes), run);
   if (taken != 0)
     return taken;
-  const uint32_t streamBlock = LogicalBlock(run.Start);
+  const uint32_t streamBlock = LogicalBlock(target.Run, run.Start);
   if (ownEntry) {
     FillUdfFileIdentifier(stream.data(), UDF_FID_DIRECTORY | UDF_FID_PARENT, *ownEntry, std::string());
     TagUdfFileIdentifier(stream.data(), streamBlock);
@@ -127,7 +129,7 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
   PlacedSectors entry, streamRun;
   int result = !parent || HasName(folder) ? target.Allocate(1, entry) : run.RefuseNameless(folder);
   if (result == 0) {
-    const uint32_t entryBlock = LogicalBlock(entry.Start);
+    const uint32_t entryBlock = LogicalBlock(run, entry.Start);
     UdfFolderFrame frame;
     const _PARENT_DIR_CONTROL *above = run.TopParentDir();
     frame.Dir.Level = above ? above->Level + 1 : 0;
@@ -150,7 +152,7 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
       facts.FileType = UDF_FILE_TYPE_DIRECTORY;
       facts.LinkCount = linkCount;
       facts.Length = length;
-      facts.FirstBlock = LogicalBlock(streamRun.Start);
+      facts.FirstBlock = LogicalBlock(run, streamRun.Start);
       NodeUdfTimestamp(folder, facts.Timestamp);
       result = StoreFileEntry(target, entry, facts);
     }
@@ -158,8 +160,8 @@ int WriteUdfFolder(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *slot
       ++run.UdfDirectoryCount;
       if (parent) {
         parent->Dir.UdfLinks.Add(target.LinkInto(streamRun, 0));
-        parent->ChildStreamBlocks.push_back(LogicalBlock(streamRun.Start));
-        FillChildIdentifier(target.Run, folder, UDF_FID_DIRECTORY, entryBlock, slot);
+        parent->ChildStreamBlocks.push_back(LogicalBlock(run, streamRun.Start));
+        FillChildIdentifier(run, folder, UDF_FID_DIRECTORY, entryBlock, slot);
       } else if (slot) {
         FillRootIcb(slot, entryBlock);
       }
@@ -186,13 +188,13 @@ int WriteUdfFile(OrvekISONodeFile *file, RecordTarget &target, uint8_t *slot) {
     UdfEntryFacts facts;
     facts.FileType = UDF_FILE_TYPE_FILE;
     facts.Length = file->Size;
-    facts.FirstBlock = LogicalBlock(file->PlacedSector);
+    facts.FirstBlock = LogicalBlock(run, file->PlacedSector);
     NodeUdfTimestamp(file, facts.Timestamp);
     result = StoreFileEntry(target, entry, facts);
   }
   if (result == 0) {
     ++run.UdfFileCount;
-    FillChildIdentifier(run, file, 0, LogicalBlock(entry.Start), slot);
+    FillChildIdentifier(run, file, 0, LogicalBlock(run, entry.Start), slot);
     return 0;
   }
   run.ReportNodeError(file, result);

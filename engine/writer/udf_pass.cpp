@@ -1,7 +1,8 @@
 // The UDF pass of a save: the recognition sequence behind the ISO 9660
 // descriptors, the file entries and directories of the whole tree, the file
 // set, the two volume descriptor sequences with the closed integrity
-// descriptor, and the anchors at 256, 512 and at the end of the volume.
+// descriptor, and the anchors at 256, 512 (where it is not inside the
+// partition) and at the end of the volume.
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -106,9 +107,16 @@ int WriteUdfPass(SaveRun &run) {
   int result = WriteRecognitionSequence(run);
   UdfVolumeFacts facts;
   _SECTOR_EXTENT *blockRun = nullptr, *fileSetRun = nullptr; // the runs stay with the allocator
-  if (result == 0)
+  if (result == 0 && run.UdfFileSet) {
+    result = PlaceInSeparatePartition(allocator, run.UdfFront, run.UdfFileSet->Start, facts, &blockRun);
+    control.UdfPartitionStart = facts.PartitionStart;
+  } else if (result == 0 && run.UdfPartitionApart) {
+    facts.DescriptorSector = run.UdfBlockApart->Start;
+    facts.FileSetSector = facts.PartitionStart = control.UdfPartitionStart = run.UdfPartitionApart;
+  } else if (result == 0) {
     result = PlaceUdfVolumeDescriptors(allocator, FreeRunsInFront(allocator), kUdfFirstAnchor, facts, &blockRun,
                                        &fileSetRun);
+  }
   uint8_t rootIcb[16] = {};
   if (result == 0)
     result = image.Root->WriteUdfEntries(&control, rootIcb);
@@ -116,14 +124,21 @@ int WriteUdfPass(SaveRun &run) {
     return result;
 
   FillUdfRunFacts(facts, image, control);
-  uint8_t fileSet[kSectorBytes];
-  BuildFileSetDescriptor(facts, rootIcb, fileSet);
-  if ((result = run.WriteSectors(facts.FileSetSector, fileSet, 1)) != 0)
+  // Readers that take the file set sequence from the partition's start
+  // look for its terminator right behind it.
+  const bool terminated = run.UdfFileSet || run.UdfPartitionApart;
+  std::vector<uint8_t> fileSet(size_t(terminated ? 2 : 1) * kSectorBytes);
+  BuildFileSetDescriptor(facts, rootIcb, fileSet.data());
+  if (terminated)
+    BuildTerminatingDescriptor(facts.FileSetSector + 1 - facts.PartitionStart, fileSet.data() + kSectorBytes);
+  // In place over the old file set it goes last (below).
+  if (!run.UdfPartitionApart &&
+      (result = run.WriteSectors(facts.FileSetSector, fileSet.data(), uint32_t(fileSet.size() / kSectorBytes))) != 0)
     return result;
 
   uint32_t end = 0;
   allocator.GetEndSector(&end);
-  facts.PartitionLength = end - kUdfPartitionStart;
+  facts.PartitionLength = end - facts.PartitionStart;
   std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
   BuildUdfDescriptorBlock(facts, block.data());
   if ((result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
@@ -135,5 +150,9 @@ int WriteUdfPass(SaveRun &run) {
     return result;
   if (run.Udf512 && (result = WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector)) != 0)
     return result;
+  // Until here the new descriptors lead to the old file set, and so to the
+  // old volume, which stays held; from here on to the new one.
+  if (run.UdfPartitionApart)
+    return run.WriteSectors(facts.FileSetSector, fileSet.data(), 2);
   return 0;
 }

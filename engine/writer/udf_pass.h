@@ -58,3 +58,28 @@ int PlaceUdfVolumeDescriptors(Allocator &allocator, const std::vector<FreeSector
   facts.FileSetSector = facts.DescriptorSector + kUdfDescriptorBlockSectors;
   return placed;
 }
+
+// A new volume with a partition of its own: the descriptor block goes at the
+// start of the front area set apart for it (front, released here), the rest
+// of that area up to the first anchor stays reserved so that no file entry
+// lands in front of the partition, and the file set descriptor takes the
+// partition's first block, fileSetSector. The same for the image file's
+// allocator and the virtual disc's. 0 or the allocator's code.
+template <typename Allocator, typename Extent>
+int PlaceInSeparatePartition(Allocator &allocator, Extent *&front, uint32_t fileSetSector, UdfVolumeFacts &facts,
+                             Extent **block) {
+  const uint32_t start = front->Start;
+  allocator.Release(front);
+  front = nullptr;
+  if (const int placed = allocator.AllocateAt(block, start, kUdfDescriptorBlockSectors, true); placed != 0)
+    return placed;
+  const uint32_t rest = start + kUdfDescriptorBlockSectors;
+  if (rest < kUdfFirstAnchor) {
+    if (const int kept = allocator.AllocateAt(nullptr, rest, kUdfFirstAnchor - rest, true); kept != 0)
+      return kept;
+  }
+  facts.DescriptorSector = start;
+  facts.FileSetSector = fileSetSector;
+  facts.PartitionStart = fileSetSector;
+  return 0;
+}

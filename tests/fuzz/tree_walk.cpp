@@ -67,3 +67,12 @@ int OpenAndWalkSectors(const std::vector<uint8_t> &sectors) {
     WalkAndExtract(image);
   return opened;
 }
+
+void OpenAndSaveInPlace(const std::vector<uint8_t> &sectors) {
+  std::string path = FillMemoryFile(sectors.data(), sectors.size(), 16 * 2048);
+  OrvekISOControl image;
+  if (OpenImageFromReader(image, new OrvekISOFile(), path.c_str(), nullptr, nullptr) != 0)
+    return;
+  image.SetModified(1);
+  image.SaveInPlace(nullptr, 0);
+}

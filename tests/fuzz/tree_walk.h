@@ -18,3 +18,7 @@ void WalkAndExtract(OrvekISOControl &image);
 int OpenAndWalk(const uint8_t *data, size_t size);
 // The same for sectors already expanded.
 int OpenAndWalkSectors(const std::vector<uint8_t> &sectors);
+// Opens the sectors as OpenAndWalkSectors does, marks the image changed and
+// saves it in place into the memory file: the save walks the old volumes
+// again to keep them whole, and clears what the new one leaves behind.
+void OpenAndSaveInPlace(const std::vector<uint8_t> &sectors);

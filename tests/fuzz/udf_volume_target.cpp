@@ -37,5 +37,6 @@ int FuzzUdfVolume(const uint8_t *data, size_t size) {
   // Then the whole tree: file identifiers, allocation descriptors and every
   // file's data, as opening and extracting the image would.
   OpenAndWalkSectors(sectors);
+  OpenAndSaveInPlace(sectors);
   return 0;
 }

@@ -82,7 +82,7 @@ std::string XorrisoProblems(const std::string &iso) {
 }
 
 std::map<std::string, std::string> ExtractWith(const std::string &tool, const std::string &iso,
-                                               const std::string &folder) {
+                                               const std::string &folder, std::string *refusal) {
   namespace fs = std::filesystem;
   fs::create_directories(folder);
   const std::string in = ShellQuote(iso), out = ShellQuote(folder);
@@ -92,7 +92,22 @@ std::map<std::string, std::string> ExtractWith(const std::string &tool, const st
     RunPeer("7z x -y -o" + out + " " + in + " >/dev/null");
   else if (tool == "bsdtar")
     RunPeer("bsdtar -xf " + in + " -C " + out);
-  else
+  else if (tool == "pycdlib") {
+    const std::string script = "import os, pycdlib, sys\n"
+                               "iso = pycdlib.PyCdlib()\n"
+                               "iso.open(sys.argv[1])\n"
+                               "for top, dirs, files in iso.walk(udf_path='/'):\n"
+                               "    for name in files:\n"
+                               "        path = top.rstrip('/') + '/' + name\n"
+                               "        target = sys.argv[2] + path\n"
+                               "        os.makedirs(os.path.dirname(target), exist_ok=True)\n"
+                               "        iso.get_file_from_iso(target, udf_path=path)\n";
+    const std::string command = "/usr/bin/python3 -c " + ShellQuote(script) + " " + in + " " + out;
+    if (refusal)
+      *refusal = RunPeer(command + " 2>&1 | grep -o 'PyCdlib[A-Za-z]*: .*' || true");
+    else
+      RunPeer(command);
+  } else
     ADD_FAILURE() << "no extraction with " << tool;
   // Rock Ridge permissions may leave folders without write permission.
   RunPeer("chmod -R u+rwX " + out);

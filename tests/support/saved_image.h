@@ -26,10 +26,13 @@ bool UserDataOfBin(const std::string &bin, const std::string &iso);
 // worse; empty when it finds nothing to say.
 std::string XorrisoProblems(const std::string &iso);
 
-// Extracts the image with "xorriso", "7z" or "bsdtar" into folder (made
-// here) and returns every extracted file by its path below folder ("/a/b").
+// Extracts the image with "xorriso", "7z", "bsdtar" or "pycdlib" (its UDF
+// tree; pycdlib opens only images that carry ISO 9660 too) into folder
+// (made here) and returns every extracted file by its path below folder
+// ("/a/b"). With refusal given, pycdlib's refusal of the image goes there
+// instead of failing the test.
 std::map<std::string, std::string> ExtractWith(const std::string &tool, const std::string &iso,
-                                               const std::string &folder);
+                                               const std::string &folder, std::string *refusal = nullptr);
 
 // Adds a test failure unless what a peer extracted (got) is the source: by
 // path when namesKept, else as a collection of contents (for images whose

@@ -298,7 +298,12 @@ TEST_P(AuthoredDvdVideo, PlayersAndPeersSeeTheFolderInTheImage) {
   EXPECT_EQ(plan[0], (Row{"VIDEO_TS.IFO", 284, plan[0].count}));
   ExpectFilesAtPlan(plan, SectorsByXorriso(out), "xorriso");
   ExpectFilesAtPlan(plan, SectorsInImage(out), "our reader");
-  RunPeer("udfinfo " + ShellQuote(out) + " >/dev/null");
+  // The UDF partition overlaps none of the volume's own structures.
+  const std::string udfinfo = RunPeer("udfinfo " + ShellQuote(out) + " 2>&1");
+  EXPECT_EQ(udfinfo.find("arning"), std::string::npos) << udfinfo;
+  const size_t space = udfinfo.find("type=PSPACE");
+  ASSERT_NE(space, std::string::npos) << udfinfo;
+  EXPECT_EQ(udfinfo.compare(udfinfo.rfind('\n', space) + 1, 10, "start=257,"), 0) << udfinfo;
 
   const std::string folderListing = RunPeer("lsdvd -x " + ShellQuote(fs::path(videoTs).parent_path().string()));
   const std::string imageListing = RunPeer("lsdvd -x " + ShellQuote(out));
