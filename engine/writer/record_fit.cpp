@@ -85,10 +85,12 @@ std::string MapIsoCharacters(const std::string &text) {
   return out;
 }
 
-std::string JolietName(const OrvekISONodeObject *node) {
+std::string Ucs2NamePrefix(const OrvekISONodeObject *node, size_t characters) {
   const std::u16string wide = platform::Utf8ToUcs2(node->Name.GetData() ? node->Name.GetData() : "");
-  return platform::Ucs2ToUtf8(wide.substr(0, kJolietIdentifierBytes / 2));
+  return platform::Ucs2ToUtf8(wide.substr(0, characters));
 }
+
+std::string JolietName(const OrvekISONodeObject *node) { return Ucs2NamePrefix(node, kJolietIdentifierBytes / 2); }
 
 namespace {
 

@@ -58,8 +58,11 @@ uint32_t IsoLevelLimit(int isoLevel);
 // sequence, or a byte that starts none) become one '_' each.
 std::string MapIsoCharacters(const std::string &text);
 
-// A node's Joliet name as UTF-8 text: the characters UCS-2 can hold (others
-// become '_'), cut to kJolietIdentifierBytes / 2 characters.
+// A node's name as UTF-8 text of the characters UCS-2 can hold (others
+// become '_'), cut to at most `characters` of them: what the Joliet and UDF
+// trees can carry.
+std::string Ucs2NamePrefix(const OrvekISONodeObject *node, size_t characters);
+// A node's Joliet name: Ucs2NamePrefix cut to kJolietIdentifierBytes / 2.
 std::string JolietName(const OrvekISONodeObject *node);
 // The identifier of a node's Joliet record: its Joliet name in big-endian
 // UCS-2.

@@ -65,10 +65,7 @@ bool NeverEightThree(const OrvekISONodeObject *) { return false; }
 // A UDF identifier holds 127 UCS-2 characters behind its compression id.
 constexpr size_t kUdfIdentifierCharacters = 127;
 
-std::string UdfMake(const OrvekISONodeObject *node) {
-  const std::u16string wide = platform::Utf8ToUcs2(node->Name.GetData() ? node->Name.GetData() : "");
-  return platform::Ucs2ToUtf8(wide.substr(0, kUdfIdentifierCharacters));
-}
+std::string UdfMake(const OrvekISONodeObject *node) { return Ucs2NamePrefix(node, kUdfIdentifierCharacters); }
 
 size_t UdfLimit(const OrvekISONodeObject *) { return kUdfIdentifierCharacters; }
 
