@@ -148,7 +148,8 @@ protected:
 // engine read the old tree or the new one. 7z may warn of data behind the
 // end only while it still reads the old tree: the new file's data then lies
 // behind the old volume's last sector, and no old volume can name it. The
-// failed save itself gives back the image as it was.
+// failed save itself gives back the image as it was, or, once the new
+// volume is in force, leaves that.
 TEST_P(UdfSaveStopped, EveryStopLeavesAReadableVolume) {
   ASSERT_FALSE(HasFatalFailure());
   const std::string original = testsupport::ReadWholeFile(iso);
@@ -160,34 +161,48 @@ TEST_P(UdfSaveStopped, EveryStopLeavesAReadableVolume) {
   const std::vector<uint64_t> writes = testsupport::WritesOfInPlaceSave(iso, edit);
   ASSERT_FALSE(writes.empty());
   ASSERT_GT(*std::max_element(writes.begin(), writes.end()), original.size()) << "the save never wrote past the old end";
+  // Checks what udfinfo, 7z and the engine make of image; true when 7z
+  // reads the new tree.
+  size_t stop = 0, dataBehindTheEnd = 0;
+  const auto readable = [&](const std::string &image) {
+    SCOPED_TRACE(image);
+    // A partition from sector 16 overlaps the volume's own structures from
+    // the start (udfinfo's only warning on such an image).
+    const std::string udfinfo = UdfinfoComplaints(image);
+    if (!GetParam().udfInPlace || udfinfo != kOverlap) {
+      EXPECT_EQ(udfinfo, "");
+    }
+    const Files got = SevenZipFiles(image, tree.Scratch("x-" + std::to_string(stop++)));
+    EXPECT_TRUE(got == before || got == after) << got.size() << " files from 7z";
+    const std::string complaints = SevenZipComplaints(image);
+    if (got == before && complaints == kDataBehindTheEnd)
+      ++dataBehindTheEnd;
+    else
+      EXPECT_EQ(complaints, "");
+    const Files engine = EngineFiles(image);
+    EXPECT_TRUE(engine == before || engine == after) << engine.begin()->first;
+    return got == after;
+  };
   const std::string killed = tree.Scratch("killed.iso");
-  size_t oldTree = 0, newTree = 0;
+  size_t newTree = 0, leftNew = 0;
   testsupport::ForEachFailingWrite(
       iso, original, writes.size(), edit,
-      [&](size_t fail) {
-        EXPECT_TRUE(testsupport::ReadWholeFile(iso) == original) << "the failed save changed the image";
+      [&](size_t) {
         ASSERT_TRUE(fs::exists(killed));
-        // A partition from sector 16 overlaps the volume's own structures
-        // from the start (udfinfo's only warning on such an image).
-        const std::string udfinfo = UdfinfoComplaints(killed);
-        if (!GetParam().udfInPlace || udfinfo != kOverlap) {
-          EXPECT_EQ(udfinfo, "");
-        }
-        const Files got = SevenZipFiles(killed, tree.Scratch("x-" + std::to_string(fail)));
-        EXPECT_TRUE(got == before || got == after) << got.size() << " files from 7z";
-        const std::string complaints = SevenZipComplaints(killed);
-        if (got == before && complaints == kDataBehindTheEnd)
-          ++oldTree;
-        else
-          EXPECT_EQ(complaints, "");
-        newTree += got == after;
-        const Files engine = EngineFiles(killed);
-        EXPECT_TRUE(engine == before || engine == after) << engine.begin()->first;
+        const bool killedNew = readable(killed);
+        newTree += killedNew;
         fs::remove(killed);
+        // Once the new volume is in force (7z reads it) a failure leaves it.
+        if (testsupport::ReadWholeFile(iso) != original) {
+          EXPECT_TRUE(killedNew) << "the failed save changed the image";
+          EXPECT_TRUE(readable(iso));
+          ++leftNew;
+        }
       },
       killed);
   EXPECT_GT(newTree, 0u);
-  std::cout << writes.size() << " writes; 7z warned of data behind the end at " << oldTree << "\n";
+  std::cout << writes.size() << " writes; 7z reads the new tree after " << newTree << " of them (a failure there leaves it "
+            << leftNew << " times) and warns of data behind the end " << dataBehindTheEnd << " times\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, UdfSaveStopped, ::testing::ValuesIn(kCases),
