@@ -4,7 +4,9 @@
 // the passes are those of SaveAs. The order protects the old volume: its
 // directories, path tables and the places of moved files stay reserved
 // until the new volume descriptors are on disc, so a save that fails before
-// then leaves an image that opens with its old tree.
+// then leaves an image that opens with its old tree. A failed save is also
+// undone: the journal (in_place_journal.h) writes back what the run wrote
+// over and cuts the file to its old length.
 #include <algorithm>
 #include <cerrno>
 #include <memory>
