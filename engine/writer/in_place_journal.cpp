@@ -76,9 +76,8 @@ bool InPlaceJournal::CutToOldLength() {
 bool InPlaceJournal::Restore() {
   if (committed_)
     return false;
-  // On a full disk the old bytes may need the space the save took (a write
-  // into a hole of a sparse file that failed half-way): cut, then again.
-  if (!WriteBack() && (!CutToOldLength() || !WriteBack()))
-    return false;
-  return CutToOldLength() && complete_;
+  // The cut only follows a complete write-back: what the failed write left
+  // is a readable volume, and the new one may already be in force over
+  // sectors behind the old end.
+  return WriteBack() && CutToOldLength() && complete_;
 }
