@@ -189,6 +189,8 @@ private:
   std::unordered_map<uint64_t, int> shared_index_;
 };
 
+class InPlaceJournal;
+
 // The run context of a save into an image file.
 class OrvekOuputControl : public OutputRunState {
 public:
@@ -229,6 +231,11 @@ public:
 
   OrvekISOMemMgr *Allocator = nullptr; // null: the image's own
   OrvekFile *Target = nullptr;         // null: the image's open container
+  // A save in place: told of every write into the image before it is made.
+  InPlaceJournal *Journal = nullptr;
+  // errno of the first write that came out short (0: none), so that a full
+  // disk can be told from other failures.
+  int WriteErrno = 0;
 
 private:
   OrvekFile *Destination() const;

@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/save_in_place.h"
+#include "engine/writer/udf_descriptors.h"
 #include "engine/writer/udf_pass.h"
 #include "engine/image/susp.h"
 #include "engine/image/udf_tag.h"
@@ -206,8 +207,12 @@ private:
 
   // The anchors a reader finds: at 256 and 512, and behind the volume's end
   // (the last sector, 256 before it, and the run of anchors that ends at the
-  // last sector). Noted only: the new volume writes its own at the fixed
-  // places, and the old one is found through the one at 256 until then.
+  // last sector). Noted: the new volume writes its own at the fixed places,
+  // and the old one is found through the one at 256 until then. The first
+  // of the run is also held: some readers take the volume to end where the
+  // run starts and refuse it when that sector holds data (as it would once
+  // the new files' data went there), where data further on only draws a
+  // warning.
   void NoteAnchors(uint64_t sectors) {
     constexpr uint32_t kAnchor = kUdfFirstAnchor, kSecondAnchor = 512, kEndRunLimit = 512;
     if (!structures_ || sectors == 0 || sectors > UINT32_MAX)
@@ -219,11 +224,15 @@ private:
     if (last > kAnchor && DescriptorAt(last - kAnchor, UDF_TAG_ANCHOR, last - kAnchor))
       structures_->push_back(SectorSpan{last - kAnchor, 1});
     uint32_t first = last + 1;
-    while (first > kSecondAnchor + 1 && last - first < kEndRunLimit &&
-           DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
+    while (first > kAnchor + 1 && last + 1 - first < kEndRunLimit && DescriptorAt(first - 1, UDF_TAG_ANCHOR, first - 1))
       --first;
-    if (first <= last)
-      structures_->push_back(SectorSpan{first, last - first + 1});
+    if (first <= last) {
+      // Noted from behind 512 on: that one is a fixed place of the new volume.
+      const uint32_t noted = std::max(first, kSecondAnchor + 1);
+      if (noted <= last)
+        structures_->push_back(SectorSpan{noted, last - noted + 1});
+      held_.Hold(first, 1);
+    }
   }
 
   // The integrity sequence and the file set that the logical volume
@@ -348,6 +357,24 @@ void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<Sector
     held.HoldUsed(image.BootCatalogExtent, 1);
   if (image.BootImageExtent)
     held.HoldUsed(image.BootImageExtent, uint32_t(SectorsForWide(image.BootImageSize)));
+}
+
+uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image) {
+  constexpr uint32_t kSequenceBytes = 16 * kSectorBytes;
+  UdfVolume udf;
+  UdfVolumeInfo info;
+  const uint64_t sectors = image.Reader ? image.Reader->Length / kSectorBytes : 0;
+  uint8_t anchor[kSectorBytes], d[kSectorBytes];
+  if (udf.ReadVolume(image.MakeSectorReader(), sectors, info) != 0 ||
+      image.ReadSectors(kUdfFirstAnchor, 1, anchor) != 0 || get_le16(anchor) != UDF_TAG_ANCHOR)
+    return 0;
+  const uint32_t block = get_le32(anchor + 20);
+  if (block < kUdfPartitionStart || get_le32(anchor + 16) != kSequenceBytes || get_le32(anchor + 24) != kSequenceBytes ||
+      get_le32(anchor + 28) != block + 16 || udf.MainVdsLocation != block || !ReadLogicalVolume(image, udf, d) ||
+      get_le32(d + 436) != block + 32 || get_le32(d + 432) != 4 * kSectorBytes ||
+      uint64_t(block) + kUdfDescriptorBlockSectors > sectors)
+    return 0;
+  return block;
 }
 
 uint32_t SeparateUdfPartition(OrvekISOControl &image) {

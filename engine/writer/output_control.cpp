@@ -1,6 +1,7 @@
 #include "engine/writer/Torvekoutputcontrol.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <typeinfo>
 
@@ -11,6 +12,7 @@
 #include "engine/image/path_tables.h"
 #include "platform/file_copy.h"
 #include "engine/image/raw_file.h"
+#include "engine/writer/in_place_journal.h"
 
 namespace {
 
@@ -125,8 +127,15 @@ int OrvekOuputControl::WriteThrough(const void *buffer, uint64_t offset, uint64_
   OrvekFile *file = Destination();
   if (!file)
     return 1;
-  file->Seek(int64_t(offset), 0);
-  return file->Write(buffer, size_t(length)) == length ? 0 : 1;
+  errno = 0;
+  bool written = Target || !Journal || Journal->BeforeWrite(buffer, offset, length) == 0;
+  if (written) {
+    file->Seek(int64_t(offset), 0);
+    written = file->Write(buffer, size_t(length)) == length;
+  }
+  if (!written && WriteErrno == 0)
+    WriteErrno = errno;
+  return written ? 0 : 1;
 }
 
 int OrvekOuputControl::Flush() {

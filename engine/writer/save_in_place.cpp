@@ -4,8 +4,12 @@
 // the passes are those of SaveAs. The order protects the old volume: its
 // directories, path tables and the places of moved files stay reserved
 // until the new volume descriptors are on disc, so a save that fails before
-// then leaves an image that opens with its old tree.
+// then leaves an image that opens with its old tree. A failed save is also
+// undone: the journal (in_place_journal.h) writes back what the run wrote
+// over and cuts the file to its old length.
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "engine/image/property_options.h"
 #include "engine/image/udf_tag.h"
 #include "platform/byte_order.h"
+#include "engine/writer/in_place_journal.h"
 #include "engine/writer/run_placements.h"
 #include "engine/writer/save_in_place.h"
 #include "engine/writer/save_run.h"
@@ -34,11 +39,36 @@ constexpr uint32_t kUdfAnchor1 = 256;
 constexpr uint32_t kUdfAnchor2 = 512;
 // Slack the free-space check adds when the file has to grow.
 constexpr uint64_t kGrowthSlack = 32768;
+// What the directories of the trees (ISO 9660, Joliet, UDF) and the path
+// tables take for one entry at most, counted together.
+constexpr uint64_t kEntryRecordBytes = 1536;
+// Sectors of a new UDF volume besides its entries: the descriptor block,
+// the file set with its terminator, the anchors behind the end, and the
+// partly used last sector of each structure written.
+constexpr uint64_t kUdfVolumeSectors = kUdfDescriptorBlockSectors + 2 + kUdfEndAnchors + 64;
 
 bool IsDrivePath(const std::string &path) { return path.compare(0, 3, "?*\\") == 0; }
 
+// Sectors that a save in place of an image with UDF may add behind its end.
+// The old volume stays whole until the new one is written, so nothing of
+// the new volume can take the old one's sectors: the data of the files
+// added, a file entry for every entry, their records in every tree, and the
+// volume's own structures. The free sectors inside the image are not
+// counted off (the old volume may hold them).
+uint64_t UdfSaveGrowth(const OrvekISONodeObject *node, int depth) {
+  if (depth > OrvekISONodeTree::kMaxDepth)
+    return 0;
+  uint64_t sectors = 1 + SectorsForWide(kEntryRecordBytes);
+  if (!node->IsFolder())
+    return sectors + ((node->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) ? SectorsForWide(node->Size) : 0);
+  for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
+    sectors += UdfSaveGrowth(child, depth + 1);
+  return sectors;
+}
+
 // The free space a growing file needs: the used sectors beyond its length,
-// and some slack. A disc in a drive is not checked.
+// or with UDF what the save may add behind the end, and some slack. A disc
+// in a drive is not checked.
 int CheckSpace(OrvekISOControl &image, const std::string &path) {
   if (IsDrivePath(path))
     return 0;
@@ -46,6 +76,8 @@ int CheckSpace(OrvekISOControl &image, const std::string &path) {
   const int64_t length = platform::FileSize(path);
   if (length >= 0)
     needed = needed <= uint64_t(length) ? 0 : needed - uint64_t(length) + kGrowthSlack;
+  if (image.Udf && image.Root)
+    needed = std::max(needed, (UdfSaveGrowth(image.Root, 0) + kUdfVolumeSectors) * kSectorBytes + kGrowthSlack);
   return needed == 0 ? 0 : image.CheckFreeDiskSpace(path.c_str(), needed);
 }
 
@@ -61,8 +93,8 @@ uint32_t NeededDescriptorSectors(const OrvekISOControl &image, bool joliet, bool
 // back when the run fails, so that a later attempt can secure them again.
 class FixedPlaces {
 public:
-  FixedPlaces(OrvekISOControl &image, OrvekOuputControl &control, HeldSectors &held)
-      : image_(image), control_(control), held_(held) {}
+  FixedPlaces(OrvekISOControl &image, OrvekOuputControl &control, HeldSectors &held, bool &moved)
+      : image_(image), control_(control), held_(held), moved_(moved) {}
   ~FixedPlaces() {
     if (!kept_)
       for (_SECTOR_EXTENT *extent : taken_)
@@ -74,6 +106,7 @@ public:
   int Secure(uint32_t start, uint32_t count, _SECTOR_EXTENT **extent) {
     *extent = nullptr;
     if (image_.Allocator.AllocateAt(extent, start, count, true) != 0) {
+      moved_ = true;
       const int moved = RelocateFilesHolding(image_, &control_, start, count, &held_);
       if (moved != 0)
         return moved;
@@ -89,6 +122,7 @@ private:
   OrvekISOControl &image_;
   OrvekOuputControl &control_;
   HeldSectors &held_;
+  bool &moved_;
   std::vector<_SECTOR_EXTENT *> taken_;
   bool kept_ = false;
 };
@@ -174,7 +208,8 @@ public:
   // Sets the partition at start apart for run; false (nothing reserved)
   // when it cannot be: a file of the image lies in front of the partition,
   // the sector behind the file set holds something else than its
-  // terminator, or no free run in front of the anchor holds the block.
+  // terminator, or no free run in front of the anchor holds the block (one
+  // that keeps the old block's place needs none).
   bool Reserve(SaveRun &run, uint32_t start) {
     OrvekISOMemMgr &allocator = image_.Allocator;
     if (!image_.Root || DataInFront(image_.Root, start + 2, 0))
@@ -191,10 +226,13 @@ public:
       if (usable >= kUdfDescriptorBlockSectors && (!block || space.Count < block->Count))
         block = &space;
     }
+    if (run.UdfBlockInPlace)
+      block = nullptr;
     // The terminator's place: free, or the old terminator that the old
     // volume's hold keeps.
-    if (!block || (allocator.AllocateAt(nullptr, start + 1, 1, true) != 0 && !TerminatorAt(start + 1)) ||
-        allocator.AllocateAt(&block_, block->Start, kUdfDescriptorBlockSectors, true) != 0)
+    if ((!block && !run.UdfBlockInPlace) ||
+        (allocator.AllocateAt(nullptr, start + 1, 1, true) != 0 && !TerminatorAt(start + 1)) ||
+        (block && allocator.AllocateAt(&block_, block->Start, kUdfDescriptorBlockSectors, true) != 0))
       return false;
     run.UdfBlockApart = block_;
     for (const SectorSpan &space : free) {
@@ -356,7 +394,18 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
     held.Exclude(place.start, place.count);
   std::vector<SectorSpan> oldUdf;
   HoldOldVolume(image, held, &oldUdf);
-  FixedPlaces places(image, control, held);
+  // The new descriptor block takes the old one's place when that has the
+  // shape a save writes and lies clear of the fixed places (and in front of
+  // a partition kept apart): the whole block stays held until the end.
+  const uint32_t block = image.Udf ? UdfDescriptorBlockInPlace(image) : 0;
+  const bool blockClear = std::none_of(needed.begin(), needed.end(), [block](const FixedPlace &place) {
+    return RangesOverlap(block, block + kUdfDescriptorBlockSectors - 1, place.start, place.start + place.count - 1);
+  });
+  if (block != 0 && blockClear && (partition == 0 || block + kUdfDescriptorBlockSectors <= partition)) {
+    held.Hold(block, kUdfDescriptorBlockSectors);
+    run.UdfBlockInPlace = block;
+  }
+  FixedPlaces places(image, control, held, run.FilesMoved);
   int result = SecureFixedPlaces(needed, places);
   if (result != 0)
     return result;
@@ -379,6 +428,9 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
     if ((result = WriteUdfPass(run)) != 0)
       return result;
   }
+  // The descriptors that put the new volume in force follow.
+  if (control.Journal)
+    control.Journal->KeepEverything(true);
   image.Allocator.GetEndSector(&run.VolumeSize);
   // A save in place leaves the size SaveAs last wrote alone.
   const uint32_t written = image.WrittenSectors;
@@ -393,11 +445,22 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
       return result;
   }
   places.Keep();
-  // The new volume is complete on disc: the old one's sectors may go.
+  // The new volume is complete on disc and in force: a later failure leaves
+  // it, and the old one's sectors may go.
+  if (control.Journal)
+    control.Journal->Commit();
   held.ReleaseAll();
   if (run.UdfPartitionApart != 0)
     apart.Finish(run.UdfPartitionApart);
+  if (run.UdfBlockInPlace != 0)
+    image.Allocator.AllocateAt(nullptr, run.UdfBlockInPlace, kUdfDescriptorBlockSectors, true);
   NoteNewDescriptors(run);
+  // The new block lies where the old one's sequences did: never cleared.
+  if (const uint32_t first = run.UdfBlockInPlace; first != 0)
+    std::erase_if(oldUdf, [first](const SectorSpan &span) {
+      return span.Count > 0 &&
+             RangesOverlap(span.Start, span.Start + span.Count - 1, first, first + kUdfDescriptorBlockSectors - 1);
+    });
   return ClearStaleStructures(run, oldUdf);
 }
 
@@ -476,8 +539,24 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   run.Control.WriteAll = 0;
   run.JolietWritten = Iso9660 && JolietPresent;
   HeldSectors held(*this);
-  const int result = RunPasses(run, held);
-  if (result != 0)
-    return result; // the file stays open for update; the old volume's sectors stay held
+  // A disc in a drive is written as it always was; an image file is
+  // watched write by write, so that a failure can be undone.
+  std::unique_ptr<InPlaceJournal> journal;
+  if (!IsDrivePath(path)) {
+    journal = std::make_unique<InPlaceJournal>(*Reader, Reader->Length, path, platform::FileSize(path));
+    uint8_t anchor[kSectorBytes];
+    if (ReadSectors(kUdfAnchor1, 1, anchor) == 0 && get_le16(anchor) == UDF_TAG_ANCHOR &&
+        get_le32(anchor + 12) == kUdfAnchor1 && UdfTagChecksum(anchor) == anchor[4])
+      journal->SetAnchor(anchor);
+    run.Control.Journal = journal.get();
+  }
+  int result = RunPasses(run, held);
+  if (result != 0) {
+    // The file stays open for update; the old volume's sectors stay held.
+    if (journal && !run.FilesMoved)
+      journal->Restore();
+    const int error = run.Control.WriteErrno;
+    return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : result;
+  }
   return FinishFile(run, path, openPath);
 }

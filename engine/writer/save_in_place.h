@@ -75,6 +75,13 @@ void HoldOldVolume(OrvekISOControl &image, HeldSectors &held, std::vector<Sector
 // the image has no such volume.
 uint32_t SeparateUdfPartition(OrvekISOControl &image);
 
+// The first sector of the opened image's UDF descriptor block when it has
+// the shape a save writes: the anchor at 256 names a main sequence of 16
+// sectors and its reserve copy right behind it, and the logical volume
+// descriptor names the integrity sequence of 4 sectors behind that. A new
+// block of the same shape can then take its place. 0 otherwise.
+uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image);
+
 // OrvekISOControl::RelocateFiles, with the old sectors of moved files that
 // lie outside the range kept in held (null: released at once).
 int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,

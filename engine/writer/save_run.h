@@ -67,6 +67,13 @@ struct SaveRun {
   // place taken for the descriptor block in front of the anchor at 256.
   uint32_t UdfPartitionApart = 0;
   _SECTOR_EXTENT *UdfBlockApart = nullptr;
+  // A save in place over a descriptor block of the shape a save writes: its
+  // first sector (0 otherwise). The new block goes there, in one write that
+  // puts the new volume in force, and every anchor keeps naming it.
+  uint32_t UdfBlockInPlace = 0;
+  // A save in place moved files out of the new layout's fixed places: their
+  // nodes name the copies, so a failure is not undone.
+  bool FilesMoved = false;
   uint32_t XboxRootSector = 0, XboxRootSize = 0;
 
   uint32_t VolumeSize = 0; // Z: sectors of the finished image

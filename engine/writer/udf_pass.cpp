@@ -9,15 +9,12 @@
 
 #include "engine/image/Torvekisoobjtree.h"
 #include "platform/clock.h"
+#include "engine/writer/in_place_journal.h"
 #include "engine/writer/save_run.h"
 #include "engine/writer/udf_pass.h"
 #include "platform/sector_geometry.h"
 
 namespace {
-
-// Anchors at the end of the volume: readers look at the last sector and at
-// 256 before it, so the run covers both whatever the volume's size.
-constexpr uint32_t kEndAnchors = 300;
 
 // The ISO 9660 descriptors in front of the recognition sequence: primary,
 // boot record, Joliet, terminator.
@@ -44,13 +41,30 @@ int WriteAnchor(SaveRun &run, uint32_t sector, uint32_t descriptorSector) {
 int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptorSector) {
   uint32_t end = 0;
   allocator.GetEndSector(&end);
-  if (const int reserved = allocator.AllocateAt(nullptr, end, kEndAnchors, true); reserved != 0)
+  if (const int reserved = allocator.AllocateAt(nullptr, end, kUdfEndAnchors, true); reserved != 0)
     return reserved;
-  std::vector<uint8_t> anchors(size_t(kEndAnchors) * kSectorBytes);
-  for (uint32_t i = 0; i < kEndAnchors; ++i)
+  std::vector<uint8_t> anchors(size_t(kUdfEndAnchors) * kSectorBytes);
+  for (uint32_t i = 0; i < kUdfEndAnchors; ++i)
     BuildAnchor(end + i, descriptorSector, anchors.data() + size_t(i) * kSectorBytes);
   run.UdfEndAnchors = end;
-  return run.WriteSectors(end, anchors.data(), kEndAnchors);
+  return run.WriteSectors(end, anchors.data(), kUdfEndAnchors);
+}
+
+// The file set of a volume whose partition starts at 16, beside a descriptor
+// block that keeps its place: in front of the block where a sector is free
+// (readers that scan the partition from its start for the file set stop at
+// the block's terminator), else wherever one is. 0 or the allocator's code.
+int PlaceFileSetInFront(OrvekISOMemMgr &allocator, uint32_t block, UdfVolumeFacts &facts) {
+  uint32_t front = 0;
+  allocator.ForEachExtent([&front, block](const _SECTOR_EXTENT &extent) {
+    if (front == 0 && !extent.InUse && extent.Start >= kUdfPartitionStart && extent.Start < block)
+      front = extent.Start;
+  });
+  if (front != 0 && allocator.AllocateAt(nullptr, front, 1, true) == 0) {
+    facts.FileSetSector = front;
+    return 0;
+  }
+  return allocator.Allocate(nullptr, &facts.FileSetSector, 1);
 }
 
 // The allocator's free runs that start in front of the first anchor. During
@@ -104,15 +118,24 @@ int WriteUdfPass(SaveRun &run) {
   // The control's allocator: the run's own in a save as a new file, the
   // image's in a save in place.
   OrvekISOMemMgr &allocator = *control.RunAllocator();
+  InPlaceJournal *journal = control.Journal;
+  // The sequence goes over whatever the old volume had there.
+  if (journal)
+    journal->KeepEverything(true);
   int result = WriteRecognitionSequence(run);
+  if (journal)
+    journal->KeepEverything(false);
   UdfVolumeFacts facts;
   _SECTOR_EXTENT *blockRun = nullptr, *fileSetRun = nullptr; // the runs stay with the allocator
   if (result == 0 && run.UdfFileSet) {
     result = PlaceInSeparatePartition(allocator, run.UdfFront, run.UdfFileSet->Start, facts, &blockRun);
     control.UdfPartitionStart = facts.PartitionStart;
   } else if (result == 0 && run.UdfPartitionApart) {
-    facts.DescriptorSector = run.UdfBlockApart->Start;
+    facts.DescriptorSector = run.UdfBlockInPlace ? run.UdfBlockInPlace : run.UdfBlockApart->Start;
     facts.FileSetSector = facts.PartitionStart = control.UdfPartitionStart = run.UdfPartitionApart;
+  } else if (result == 0 && run.UdfBlockInPlace) {
+    facts.DescriptorSector = run.UdfBlockInPlace;
+    result = PlaceFileSetInFront(allocator, run.UdfBlockInPlace, facts);
   } else if (result == 0) {
     result = PlaceUdfVolumeDescriptors(allocator, FreeRunsInFront(allocator), kUdfFirstAnchor, facts, &blockRun,
                                        &fileSetRun);
@@ -122,6 +145,9 @@ int WriteUdfPass(SaveRun &run) {
     result = image.Root->WriteUdfEntries(&control, rootIcb);
   if (result != 0)
     return result;
+  // What follows goes over fixed places or puts the new volume in force.
+  if (journal)
+    journal->KeepEverything(true);
 
   FillUdfRunFacts(facts, image, control);
   // Readers that take the file set sequence from the partition's start
@@ -141,7 +167,12 @@ int WriteUdfPass(SaveRun &run) {
   facts.PartitionLength = end - facts.PartitionStart;
   std::vector<uint8_t> block(size_t(kUdfDescriptorBlockSectors) * kSectorBytes);
   BuildUdfDescriptorBlock(facts, block.data());
-  if ((result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
+  // A block of a place of its own is written before anchors name it. One in
+  // the old block's place is named by the old anchors too: the anchors come
+  // first (naming the old volume until then), the block last, as the one
+  // write that puts the new volume in force.
+  const bool inPlace = run.UdfBlockInPlace != 0;
+  if (!inPlace && (result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
     return result;
   if ((result = WriteEndAnchors(run, allocator, facts.DescriptorSector)) != 0)
     return result;
@@ -149,6 +180,8 @@ int WriteUdfPass(SaveRun &run) {
   if (run.Udf256 && (result = WriteAnchor(run, run.Udf256->Start, facts.DescriptorSector)) != 0)
     return result;
   if (run.Udf512 && (result = WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector)) != 0)
+    return result;
+  if (inPlace && (result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
     return result;
   // Until here the new descriptors lead to the old file set, and so to the
   // old volume, which stays held; from here on to the new one.

@@ -11,6 +11,9 @@ class OutputRunState;
 
 // The first anchor of a volume, counted from the volume's first sector.
 inline constexpr uint32_t kUdfFirstAnchor = 256;
+// Anchors at the end of the volume: readers look at the last sector and at
+// 256 before it, so the run covers both whatever the volume's size.
+inline constexpr uint32_t kUdfEndAnchors = 300;
 
 // The facts of the volume a run has written: label, recording time (now),
 // volume set number, next unique id, file and directory counts. The sectors

@@ -25,13 +25,16 @@ std::vector<uint64_t> WritesOfInPlaceSave(const std::string &iso, const InPlaceE
 }
 
 void ForEachFailingWrite(const std::string &iso, const std::string &original, size_t writes, const InPlaceEdit &edit,
-                         const std::function<void(size_t fail)> &check) {
+                         const std::function<void(size_t fail)> &check, const std::string &killed) {
   for (size_t fail = 0; fail < writes; ++fail) {
     SCOPED_TRACE("write " + std::to_string(fail) + " of " + std::to_string(writes) + " fails");
     WriteWholeFile(iso, original);
     {
       OrvekISOControl failing;
-      ASSERT_EQ(OpenImageFromReader(failing, new FailingWrites(int64_t(fail)), iso.c_str(), nullptr, nullptr), 0);
+      auto *reader = new FailingWrites(int64_t(fail), !killed.empty());
+      reader->KilledFrom = killed.empty() ? "" : iso;
+      reader->KilledTo = killed;
+      ASSERT_EQ(OpenImageFromReader(failing, reader, iso.c_str(), nullptr, nullptr), 0);
       edit(failing);
       EXPECT_NE(failing.SaveInPlace(nullptr, 0), 0);
     }

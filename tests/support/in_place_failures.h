@@ -22,8 +22,12 @@ std::vector<uint64_t> WritesOfInPlaceSave(const std::string &iso, const InPlaceE
 // For each of `writes` writes: iso is given back its `original` bytes,
 // opened with that write and every later one failing, edited and saved in
 // place, and the save must report the failure; then check(fail) looks at
-// the image (failures are traced with the failing write).
+// the image (failures are traced with the failing write). With killed
+// given, the image as it was when that write was asked for (what a kill
+// there leaves) is copied to killed first, and only that write fails (as
+// on a full disk: what the save writes afterwards to undo itself goes
+// through).
 void ForEachFailingWrite(const std::string &iso, const std::string &original, size_t writes, const InPlaceEdit &edit,
-                         const std::function<void(size_t fail)> &check);
+                         const std::function<void(size_t fail)> &check, const std::string &killed = "");
 
 } // namespace testsupport
