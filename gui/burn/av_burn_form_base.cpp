@@ -70,6 +70,8 @@ void TAvBurnForm::BuildControls(const char *caption) {
   TestWriteCheckBox->setGeometry(14, 158, 148, 20);
   ProofCheckBox = vcl::Named<QCheckBox>("ProofCheckBox", "Burn Proof", this);
   ProofCheckBox->setGeometry(166, 158, 114, 20);
+  // The box is too narrow for a translated explanation; the tip carries it.
+  ProofCheckBox->setToolTip("Buffer underrun protection (Burn Proof)");
 
   discLabel = vcl::Named<QLabel>("discLabel", "No CD-R/RW disc in", this);
   discLabel->setGeometry(8, 184, 272, 20);

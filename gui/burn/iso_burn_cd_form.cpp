@@ -129,6 +129,8 @@ void TISOBurnCDForm::BuildControls() {
   TestWriteCheckBox->setGeometry(14, 212, 148, 20);
   ProofCheckBox = vcl::Named<QCheckBox>("ProofCheckBox", "Burn Proof", this);
   ProofCheckBox->setGeometry(166, 212, 114, 20);
+  // The box is too narrow for a translated explanation; the tip carries it.
+  ProofCheckBox->setToolTip("Buffer underrun protection (Burn Proof)");
 
   discLabel = vcl::Named<QLabel>("discLabel", "No CD-R/RW disc in", this);
   discLabel->setGeometry(8, 236, 272, 20);

@@ -8,8 +8,11 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <map>
 #include <memory>
@@ -243,6 +246,96 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
     }
   }
   EXPECT_GT(calls, 10);
+}
+
+// The key an item's text gives it (its '&' letter), or none.
+QKeySequence Mnemonic(const QString &text) { return QKeySequence::mnemonic(text); }
+
+// The items of one menu, menu bar or form page that share a key, as "key: a / b".
+void AddClashes(const QString &where, const std::vector<std::pair<QString, QString>> &items, std::vector<std::string> &bad) {
+  std::map<QString, QStringList> byKey;
+  for (const auto &[name, text] : items)
+    if (const QKeySequence key = Mnemonic(text); !key.isEmpty())
+      byKey[key.toString()] << name + " '" + text + "'";
+  for (const auto &[key, names] : byKey)
+    if (names.size() > 1)
+      bad.push_back((where + " " + key + ": " + names.join(" / ")).toStdString());
+}
+
+// Every menu and the menu bar of the main window, as the language set them.
+void MenuClashes(QObject *form, std::vector<std::string> &bad) {
+  QList<QMenu *> menus = form->findChildren<QMenu *>();
+  for (QMenu *menu : menus) {
+    std::vector<std::pair<QString, QString>> items;
+    for (QAction *action : menu->actions())
+      if (!action->isSeparator())
+        items.emplace_back(action->objectName().isEmpty() && action->menu() ? action->menu()->objectName()
+                                                                              : action->objectName(),
+                           action->text());
+    AddClashes(menu->objectName(), items, bad);
+  }
+  for (QMenuBar *bar : form->findChildren<QMenuBar *>()) {
+    std::vector<std::pair<QString, QString>> items;
+    for (QAction *action : bar->actions())
+      items.emplace_back(action->menu() ? action->menu()->objectName() : action->objectName(), action->text());
+    AddClashes(bar->objectName(), items, bad);
+  }
+}
+
+// The buttons and labelled fields of a dialog: one group per tab page (keys of
+// pages that are not shown do not fire), the rest of the form another.
+void DialogClashes(QWidget *form, std::vector<std::string> &bad) {
+  std::map<QWidget *, std::vector<std::pair<QString, QString>>> groups;
+  auto groupOf = [form](QWidget *widget) {
+    for (QWidget *up = widget->parentWidget(); up && up != form; up = up->parentWidget())
+      if (up->parentWidget() && qobject_cast<QTabWidget *>(up->parentWidget()->parentWidget()))
+        return up;
+    return form;
+  };
+  for (QAbstractButton *button : form->findChildren<QAbstractButton *>())
+    groups[groupOf(button)].emplace_back(button->objectName(), button->text());
+  for (QLabel *label : form->findChildren<QLabel *>())
+    if (label->buddy())
+      groups[groupOf(label)].emplace_back(label->objectName(), label->text());
+  for (QTabWidget *tabs : form->findChildren<QTabWidget *>()) {
+    std::vector<std::pair<QString, QString>> items;
+    for (int i = 0; i < tabs->count(); ++i)
+      items.emplace_back(tabs->widget(i)->objectName(), tabs->tabText(i));
+    groups[groupOf(tabs)].insert(groups[groupOf(tabs)].end(), items.begin(), items.end());
+  }
+  for (const auto &[page, items] : groups)
+    AddClashes(form->objectName() + (page == form ? QString() : "." + page->objectName()), items, bad);
+}
+
+// No menu, menu bar or dialog of any language gives one key to two items:
+// Qt then only moves between them, and the key no longer does what it names.
+TEST(LanguageData, NoTwoItemsShareAKeyInAnyLanguage) {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  int checked = 0;
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    SCOPED_TRACE(row->Name);
+    const std::optional<std::string> text = ReadLanguageResource(row->ResourceId);
+    if (!text)
+      continue;
+    OrvekMultiLanguage language;
+    ASSERT_TRUE(language.LoadLanguageText(*text));
+    Forms forms;
+    // The mode menus exist once each mode has been shown.
+    for (int mode : {1, 4, 0})
+      forms.main.Form->SetImageMode(mode);
+    std::vector<std::string> bad;
+    for (QObject *form : forms.All()) {
+      language.ApplyToForm(form);
+      MenuClashes(form, bad);
+      if (form != forms.main.Form)
+        DialogClashes(static_cast<QWidget *>(form), bad);
+    }
+    for (const std::string &clash : bad)
+      ADD_FAILURE() << clash;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 16);
 }
 
 } // namespace
