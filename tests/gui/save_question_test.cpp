@@ -14,6 +14,7 @@
 
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/ui_script.h"
+#include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/audio_fixtures.h"
@@ -150,6 +151,11 @@ const std::vector<Road> &Roads() {
        [](MainWindowHarness &h, const Files &files) { DoubleClickInExplorer(h, files, "engine.iso"); }},
       {"Explorer pane, a CUE sheet",
        [](MainWindowHarness &h, const Files &files) { DoubleClickInExplorer(h, files, "disc.cue"); }},
+      {"File > Open CD/DVD drive",
+       [](MainWindowHarness &h, const Files &) {
+         ASSERT_FALSE(h.Form->OpenCDDVDDriver1->actions().isEmpty());
+         h.Form->OpenCDDVDDriver1->actions()[0]->trigger();
+       }},
       {"File > New > Audio CD image", [](MainWindowHarness &h, const Files &) { h.Form->AudioCDImage1->trigger(); }},
       {"File > New > 1.44MB floppy", [](MainWindowHarness &h, const Files &) { h.Form->N144MB1->trigger(); }},
       {"File > Exit", [](MainWindowHarness &h, const Files &) { h.Form->Exit1->trigger(); }},
@@ -170,6 +176,9 @@ TEST(SaveQuestion, EveryRoadAsksOnceAboutTheEditedImageInEveryMode) {
   for (const char *peer : {"xorriso", "isoinfo", "ffmpeg"})
     RequirePeer(peer);
   ASSERT_FALSE(HasFatalFailure());
+  // A disc in the emulated drive, there before the windows list their drives.
+  BurnRig rig;
+  rig.NewMedium("cd-r");
   Files files;
   for (const Mode &mode : Modes()) {
     const QString question =

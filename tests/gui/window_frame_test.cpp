@@ -220,6 +220,10 @@ TEST(WindowFrame, ExplorerPathBoxFollowsTheBarsWidth) {
   EXPECT_TRUE(widest);
   EXPECT_TRUE(narrower);
   testsupport::SaveShot(form.get(), "explorer-path-box.png");
+  form->LoadLanguage("German");
+  QApplication::processEvents();
+  EXPECT_EQ(form->ExploreShellCombo->width(), std::min(320, std::max(0, form->ExploreToolBar->width() - 252)));
+  testsupport::SaveShot(form.get(), "explorer-path-box-German.png");
 }
 
 } // namespace
