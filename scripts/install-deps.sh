@@ -12,7 +12,7 @@ test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-util
            cdrskin wodim growisofs cdrdao
            python3-pycdlib seabios syslinux syslinux-utils
            ffmpeg vcdimager dvdauthor lsdvd dvdbackup sox lame mpg123
-           xvfb xauth xdotool fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
+           xvfb xauth xdotool openbox fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
 
 pkgs=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -250,6 +250,8 @@ QWidget *TISOMakerForm::BuildImagePages() {
   ISOListView->setObjectName("ISOListView");
   ISOListModel = new IsoListModel(this);
   ISOListView->setModel(ISOListModel);
+  // Every add, delete, move and drop ends in a new row set: the totals follow.
+  connect(ISOListModel, &QAbstractItemModel::modelReset, this, [this] { ShowListedFolderTotals(); });
   // The type column has room for the longer translated type names.
   const int widths[] = {145, 115, 175, 150, 75};
   for (int i = 0; i < IsoListModel::ColumnCount; ++i)

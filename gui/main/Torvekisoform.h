@@ -119,6 +119,8 @@ public:
   bool OpenImageByName(const QString &path);
   // A double click in the Explorer list; true when this window handled it.
   bool ExploreShellList_oldDblClickOpen(const QString &path);
+  // What every road that replaces or closes the shown image asks first
+  // (through the dialog factory): 6, 7 or 2 as AskToSaveImage; callers stop on 2.
   int QuerySaveImage();
 
   // The data-image views.
@@ -126,6 +128,9 @@ public:
   void AddTreeNodes(QTreeWidgetItem *item, OrvekISONodeTree *folder);
   QTreeWidgetItem *MakeTreeItem(QTreeWidgetItem *parent, OrvekISONodeTree *folder);
   void ShowFolder(OrvekISONodeTree *folder);
+  // The listed folder's file count and bytes in the status bar (data modes);
+  // runs whenever the list's rows are set anew.
+  void ShowListedFolderTotals();
   void ISOTreeViewChange();
   // Fills one row; false when the row is outside the listed folder.
   bool ISOListViewData(int row, ListRow &out);
@@ -230,12 +235,18 @@ public:
   void New2Click();
   void SaveToolButtonClick();
   void SaveAs1Click();
-  // The save question itself (what the built-in dialog factory runs): 6
-  // nothing to save or saved, 7 No, 2 Cancel or a failed save.
+  // The save question itself (what the built-in dialog factory runs), about
+  // the image the window's mode shows: 6 nothing to save or saved, 7 No, 2
+  // Cancel or a failed save.
   int AskToSaveImage();
-  // "Do you want to save ...?" for the image at path (empty: a new image):
-  // mrYes, mrNo or mrCancel.
-  int AskSaveQuestion(const QString &path);
+  // The save question of the data image (also a Video CD or DVD-Video image).
+  int QuerySaveDataImage();
+  // The kinds of image a save question names when the image has no file.
+  enum class SavedKind { DataImage, DiskImage, VideoCD, SuperVideoCD, AudioCD, DVDVideo };
+  SavedKind ShownDataImageKind() const;
+  // "Do you want to save ...?" for the image at path, or for a new image of
+  // kind when path is empty: mrYes, mrNo or mrCancel.
+  int AskSaveQuestion(const QString &path, SavedKind kind);
   // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path);
   // Runs the save dialog over the open image (empty path: in place); its result.
@@ -322,6 +333,9 @@ public:
   void AddDITreeNodes(QTreeWidgetItem *item, OrvekDIObject *folder);
   QTreeWidgetItem *MakeDITreeItem(QTreeWidgetItem *parent, OrvekDIObject *folder);
   void ShowDIFolder(OrvekDIObject *folder);
+  // "Total N files" of the listed disk-image folder; runs whenever the
+  // list's rows are set anew.
+  void ShowDIFolderTotals();
   void DITreeViewChange();
   // Fills one row; false when the row is outside the listed folder.
   bool DIListViewData(int row, DIListRow &out);
@@ -436,11 +450,15 @@ public:
   void AudioCDImage1Click();
   // A model of the audio CD image at path; null when it is none or fails.
   TOrvekAudioControl *OpenAudioImage(const QString &path);
-  void InstallAudioControl(TOrvekAudioControl *model);
+  // Installs model; path is its file (empty for a new audio CD).
+  void InstallAudioControl(TOrvekAudioControl *model, const QString &path);
   // The open road's audio step: -1 path is no audio CD image, 0 its open
   // failed (reported), 1 installed.
   int OpenAudioImageByName(const QString &path);
-  void SaveAudioImageAs();
+  // Save As of the audio CD; true when the image was written.
+  bool SaveAudioImageAs();
+  // The save question of the audio CD (as QuerySaveDiskImage).
+  int QuerySaveAudioImage();
   void AddAudioFile1Click();
   // Adds paths as tracks; a drop (stopAtFirst) ends at the first refusal.
   void AddAudioFiles(const QStringList &paths, bool stopAtFirst);
@@ -519,6 +537,9 @@ public:
   void BuildPropertyCommands();
   void ToolButton35Click();
   void Property1Click();
+  // Sets the image's volume label: the root's name, what the saved image
+  // and the Properties dialog take, and the root's text in the tree.
+  void SetVolumeLabel(QString label);
   void Properties3Click();
   // Redraws nodes whose attributes changed: list icons fetched anew, folder
   // tree pictures from their system and hidden bits.
@@ -678,4 +699,5 @@ private:
   OrvekISONodeObject *highlightedNode_ = nullptr;
   bool quitRequested_ = false;
   bool destroyed_ = false;
+  QString audioImagePath_; // the audio CD's file, empty for a new one
 };

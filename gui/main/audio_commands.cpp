@@ -37,9 +37,11 @@ void ShowRefusal(QWidget *owner, const QString &text) { vcl::MessageBox(owner, t
 } // namespace
 
 void TISOMakerForm::AudioCDImage1Click() {
+  if (QuerySaveImage() == vcl::mrCancel)
+    return;
   auto *model = new TOrvekAudioControl;
   model->Clear();
-  InstallAudioControl(model);
+  InstallAudioControl(model, QString());
 }
 
 TOrvekAudioControl *TISOMakerForm::OpenAudioImage(const QString &path) {
@@ -52,13 +54,14 @@ TOrvekAudioControl *TISOMakerForm::OpenAudioImage(const QString &path) {
   return model.release();
 }
 
-void TISOMakerForm::InstallAudioControl(TOrvekAudioControl *model) {
+void TISOMakerForm::InstallAudioControl(TOrvekAudioControl *model, const QString &path) {
   if (model == nullptr)
     return;
   // The panel goes first: its player must not read the model it replaces.
   SetImageMode(4);
   delete AudioControl;
   AudioControl = model;
+  audioImagePath_ = path;
   setWindowTitle("Orvek ISO Maker - Audio Image File");
   CaptionMarked = false;
   FillAudioTrackList();
@@ -81,19 +84,19 @@ int TISOMakerForm::OpenAudioImageByName(const QString &path) {
   image->NewImage();
   InstallImage(image);
   AddToRecentFiles(path);
-  InstallAudioControl(model.release());
+  InstallAudioControl(model.release(), path);
   return 1;
 }
 
-void TISOMakerForm::SaveAudioImageAs() {
+bool TISOMakerForm::SaveAudioImageAs() {
   if (AudioGroup == nullptr || AudioControl == nullptr)
-    return;
+    return false;
   vcl::TSaveDialog AudioSaveDialog;
   AudioSaveDialog.Title = "Save Audio CD image file ...";
   AudioSaveDialog.DefaultExt = "cue";
   AudioSaveDialog.Filter = "*.CUE(Cue/Bin File)|*.cue";
   if (!AudioSaveDialog.Execute(this))
-    return;
+    return false;
   const QString path = AudioSaveDialog.FileName;
   AudioStopBtnClick();
   int result = 1;
@@ -104,13 +107,16 @@ void TISOMakerForm::SaveAudioImageAs() {
   }
   if (result != 0) {
     vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
-    return;
+    return false;
   }
+  // The edits are in the file now, whether or not it opens again.
+  AudioControl->Modified = 0;
   // The saved image replaces the edited model: its tracks are the image's.
   if (TOrvekAudioControl *saved = OpenAudioImage(path)) {
     AddToRecentFiles(path);
-    InstallAudioControl(saved);
+    InstallAudioControl(saved, path);
   }
+  return true;
 }
 
 void TISOMakerForm::AddAudioFile1Click() {
@@ -118,7 +124,8 @@ void TISOMakerForm::AddAudioFile1Click() {
     return;
   vcl::TOpenDialog OpenMp3Dialog;
   OpenMp3Dialog.DefaultExt = "mp3";
-  OpenMp3Dialog.Filter = "*.mp3;*.wav|*.mp3;*.wav|*.m3u|*.m3u|All Files(*.*)|*.*";
+  // Lists in UTF-8 are often named .m3u8; the reader takes both forms.
+  OpenMp3Dialog.Filter = "*.mp3;*.wav|*.mp3;*.wav|*.m3u;*.m3u8|*.m3u;*.m3u8|All Files(*.*)|*.*";
   OpenMp3Dialog.MultiSelect = true;
   if (!OpenMp3Dialog.Execute(this))
     return;

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QToolButton>
+#include <vector>
 
 #include "gui/vcl/components.h"
 
@@ -20,4 +22,12 @@ QToolButton *ButtonFor(const char *name, QAction *action, const char *hint) {
   button->setStatusTip(hint);
   button->setAutoRaise(true);
   return button;
+}
+
+void EnableAgainWhenClosed(QMenu *popup, std::initializer_list<QAction *> actions) {
+  QObject::connect(popup, &QMenu::aboutToHide, popup, [list = std::vector<QAction *>(actions)] {
+    for (QAction *action : list)
+      if (action)
+        action->setEnabled(true);
+  });
 }

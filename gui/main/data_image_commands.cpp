@@ -126,25 +126,19 @@ void TISOMakerForm::SaveAs1Click() {
   SaveAndReopen(path, path, true);
 }
 
-int TISOMakerForm::AskSaveQuestion(const QString &path) {
-  const QString text = !path.isEmpty() ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(path))
-                                       : vcl::MessageText(22, "Do you want to save new image file?");
-  const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
-  if (answer == vcl::IDNO)
-    return vcl::mrNo;
-  return answer == vcl::IDYES ? vcl::mrYes : vcl::mrCancel;
-}
-
-int TISOMakerForm::AskToSaveImage() {
+int TISOMakerForm::QuerySaveDataImage() {
   // A Video CD without tracks has nothing worth saving; one with tracks
-  // always goes to a new BIN/CUE pair.
+  // always goes to a new BIN/CUE pair, but the question names the file it
+  // came from.
   if (ImageControl == nullptr || !ImageControl->Modified || VideoCDTrackCount() == 0)
     return vcl::mrYes;
-  const bool named = !IsNewImage(ImageControl) && VideoCDTrackCount() < 0;
-  if (const int answer = AskSaveQuestion(named ? ImagePathOf(ImageControl) : QString()); answer != vcl::mrYes)
+  const bool named = !IsNewImage(ImageControl);
+  if (const int answer = AskSaveQuestion(named ? ImagePathOf(ImageControl) : QString(), ShownDataImageKind());
+      answer != vcl::mrYes)
     return answer;
+  const bool inPlace = named && VideoCDTrackCount() < 0;
   QString path;
-  if (!named && !ExecuteImageSaveDialog(path))
+  if (!inPlace && !ExecuteImageSaveDialog(path))
     return vcl::mrCancel;
   // A save that fails keeps the image: the error is shown and the command
   // that was about to replace it does not go on, so no edits are lost.
@@ -154,10 +148,6 @@ int TISOMakerForm::AskToSaveImage() {
     return vcl::mrCancel;
   }
   return vcl::mrYes;
-}
-
-bool TISOMakerForm::CloseQuery() {
-  return QuerySaveDiskImage() != vcl::mrCancel && QuerySaveImage() != vcl::mrCancel;
 }
 
 void TISOMakerForm::ShowBootIndicator(bool present) {

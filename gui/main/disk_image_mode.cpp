@@ -73,11 +73,6 @@ bool TISOMakerForm::OpenAsDiskImage(const QString &path) {
   OrvekFATControl *control = OpenDiskImage(path);
   if (control == nullptr)
     return false;
-  // The floppy shown now is replaced: its edits are asked for first.
-  if (QuerySaveDiskImage() == vcl::mrCancel) {
-    delete control;
-    return true;
-  }
   auto *image = new OrvekISOControl;
   image->NewImage();
   InstallImage(image);
@@ -159,9 +154,15 @@ void TISOMakerForm::DITreeViewChange() {
     ShowDIFolder(folder);
 }
 
+void TISOMakerForm::ShowDIFolderTotals() {
+  if (ListedDIFolder == nullptr || GetImageMode() != 1)
+    return;
+  StatusPanels[2]->setText(QString("Total %1 files").arg(ListedDIFolder->Children.GetCount()));
+}
+
 void TISOMakerForm::ShowDIFolder(OrvekDIObject *folder) {
   ListedDIFolder = folder;
-  StatusPanels[2]->setText(QString("Total %1 files").arg(folder->Children.GetCount()));
+  ShowDIFolderTotals();
   DILVImageList.Clear();
   DILVImageList.Add(FolderIcon);
   DILVImageList.Add(OpenFolderIcon);
@@ -314,9 +315,8 @@ void TISOMakerForm::ShowModePicture(int mode) {
 }
 
 void TISOMakerForm::NewDiskImage(unsigned type) {
-  // The empty data image that goes behind the floppy replaces the open one:
-  // its edits are asked for first, and so are the open floppy's.
-  if (QuerySaveImage() == vcl::mrCancel || QuerySaveDiskImage() == vcl::mrCancel)
+  // The new floppy replaces the shown image: its edits are asked for first.
+  if (QuerySaveImage() == vcl::mrCancel)
     return;
   SetFloppyTempFolder(TempFolder.GetData());
   auto control = std::make_unique<OrvekFATControl>();
@@ -332,7 +332,8 @@ int TISOMakerForm::QuerySaveDiskImage() {
   if (DiskImageControl == nullptr || !DiskImageControl->Modified)
     return vcl::mrYes;
   const bool named = !DiskImageControl->IsNewImage();
-  if (const int answer = AskSaveQuestion(named ? TextOf(DiskImageControl->ImagePath) : QString()); answer != vcl::mrYes)
+  if (const int answer = AskSaveQuestion(named ? TextOf(DiskImageControl->ImagePath) : QString(), SavedKind::DiskImage);
+      answer != vcl::mrYes)
     return answer;
   if (named)
     SaveDiskImage();
@@ -414,6 +415,8 @@ void TISOMakerForm::BuildDiskImageCommands() {
   // The list: four columns, sorted by a click on a header section.
   DIListModel = new DiskListModel(this);
   DIListView->setModel(DIListModel);
+  // Every add, delete, move and drop ends in a new row set: the total follows.
+  connect(DIListModel, &QAbstractItemModel::modelReset, this, [this] { ShowDIFolderTotals(); });
   const int widths[] = {145, 115, 175, 150};
   for (int i = 0; i < DiskListModel::ColumnCount; ++i)
     DIListView->setColumnWidth(i, widths[i]);
@@ -455,6 +458,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
     DIViewPopupMenu->addAction(action);
   DIViewPopupMenu->insertSeparator(DIExtractItem);
   DIViewPopupMenu->insertSeparator(DISelAllItem);
+  EnableAgainWhenClosed(DIViewPopupMenu, {DIViewItem, DIViewAsNotepadItem, DIRenameItem, DIDeleteItem});
   DIListView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DIListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     DIViewPopupMenuPopup();
@@ -479,6 +483,7 @@ void TISOMakerForm::BuildDiskImageCommands() {
   DITreePopupMenu = vcl::Named<QMenu>("DITreePopupMenu", this);
   for (QAction *action : {DITreeExtractItem, DITreeRenameItem, DITreeDeleteItem, DITreePropItem})
     DITreePopupMenu->addAction(action);
+  EnableAgainWhenClosed(DITreePopupMenu, {DITreeDeleteItem});
   DITreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DITreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     DITreePopupMenuPopup();

@@ -86,6 +86,9 @@ void TISOMakerForm::OpenDiscFromMenu(QObject *sender) {
       continue;
     uint8_t ready = 0;
     if (TestUnitReady(drives[i].handle, ready) && ready) {
+      // The disc replaces the shown image: its edits are asked for first.
+      if (QuerySaveImage() == vcl::mrCancel)
+        break;
       const _DRIVE_IMAGE_PATH record = MakeDriveImagePath(drives[i].handle, drives[i].max_transfer, "CD/DVD Disc");
       OpenImageByName(QString::fromLatin1(reinterpret_cast<const char *>(&record), int(sizeof record)));
       UpdateCapacityDisplay();

@@ -272,12 +272,7 @@ void TISOMakerForm::ISOTreeViewEdited(QTreeWidgetItem *item, QString text) {
       ISOListModel->RedrawAll();
   } else {
     // The root's name is the volume label.
-    std::memset(ImageControl->Label, 0, sizeof ImageControl->Label);
-    QByteArray label = name;
-    while (label.size() > int(sizeof ImageControl->Label) - 1)
-      label = QString::fromUtf8(label).chopped(1).toUtf8();
-    std::memcpy(ImageControl->Label, label.constData(), size_t(label.size()));
-    ImageControl->SetModified(1);
+    SetVolumeLabel(text);
     showName(text);
   }
   UpdateCapacityDisplay();

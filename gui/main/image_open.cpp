@@ -70,8 +70,6 @@ int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
   return 0;
 }
 
-int TISOMakerForm::QuerySaveImage() { return Dialogs().RunSaveQuery(this); }
-
 void TISOMakerForm::Open1Click() {
   vcl::TOpenDialog ISOOpenDialog;
   ISOOpenDialog.Filter = kOpenFilter;
@@ -132,6 +130,8 @@ bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
   }
   static const QStringList kImageExtensions = {"nrg", "cue", "bin", "mds", "mdf", "ccd", "img", "cif"};
   if (kImageExtensions.contains(extension)) {
+    if (QuerySaveImage() == vcl::mrCancel)
+      return true;
     OpenImageByName(path);
     UpdateCapacityDisplay();
     return true;

@@ -134,11 +134,18 @@ void TISOMakerForm::ISOTreeViewChange() {
     ShowFolder(folder);
 }
 
+void TISOMakerForm::ShowListedFolderTotals() {
+  // The disk-image and audio modes show their own totals in this panel.
+  if (ListedFolder == nullptr || GetImageMode() != 0)
+    return;
+  StatusPanels[2]->setText(vcl::MessageText(4, "%d files  %s bytes")
+                               .replace("%d", QString::number(ListedFolder->Children.GetCount()))
+                               .replace("%s", FormatThousands(int64_t(ListedFolder->ChildBytes))));
+}
+
 void TISOMakerForm::ShowFolder(OrvekISONodeTree *folder) {
   ListedFolder = folder;
-  StatusPanels[2]->setText(vcl::MessageText(4, "%d files  %s bytes")
-                               .replace("%d", QString::number(folder->Children.GetCount()))
-                               .replace("%s", FormatThousands(int64_t(folder->ChildBytes))));
+  ShowListedFolderTotals();
   ISOLVImageList.Clear();
   ISOLVImageList.Add(FolderIcon);
   ISOLVImageList.Add(OpenFolderIcon);

@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -151,14 +152,7 @@ void TISOMakerForm::BuildPropertyCommands() {
 
   connect(ISOTreePopupMenu, &QMenu::aboutToShow, this, [this] { ISOTreePopupMenuPopup(); });
   connect(ISOViewPopupMenu, &QMenu::aboutToShow, this, [this] { ISOViewPopupMenuPopup(); });
-  // The list's tool buttons share these commands; the popup's rules hold
-  // for the popup only, so the commands are enabled again when it closes
-  // (a chosen item runs after this, and only an enabled one can be chosen).
-  connect(ISOViewPopupMenu, &QMenu::aboutToHide, this, [this] {
-    for (QAction *action : {View3, ViewwithNotepadexe1, Rename1, Delete1, Search2})
-      if (action)
-        action->setEnabled(true);
-  });
+  EnableAgainWhenClosed(ISOViewPopupMenu, {View3, ViewwithNotepadexe1, Rename1, Delete1, Search2});
 
   // The bars give their room to what is worth seeing at any window width.
   new ResizeWatch(ISOToolBar, [this] { ISOToolBarResize(); });
@@ -179,8 +173,19 @@ void TISOMakerForm::ToolButton35Click() {
   // The edited volume identifier becomes the label and the root's name.
   const bool joliet = form->JolietCheckBox->isChecked();
   const _VOLUME_IDENTIFIERS &ids = ImageControl->Identifiers[joliet ? 1 : 0];
-  QString label = joliet ? QString::fromUtf8(ConvertUcs2BeToAnsi(ids.VolumeId, 32).GetData())
-                         : QString::fromUtf8(ids.VolumeId, int(strnlen(ids.VolumeId, 32)));
+  SetVolumeLabel(joliet ? QString::fromUtf8(ConvertUcs2BeToAnsi(ids.VolumeId, 32).GetData())
+                        : QString::fromUtf8(ids.VolumeId, int(strnlen(ids.VolumeId, 32))));
+  UpdateCapacityDisplay();
+}
+
+void TISOMakerForm::SetVolumeLabel(QString label) {
+  if (ImageControl == nullptr || ImageControl->Root == nullptr)
+    return;
+  // The label is kept where each reader finds it: the image's label (which
+  // the saved descriptors take), the identifier blocks the Properties
+  // dialog shows and edits, and the root's name in the tree. Kept in step
+  // here, a rename in the tree is what Properties shows, and its OK cannot
+  // put an older label back.
   QByteArray bytes = label.toUtf8();
   while (bytes.size() > int(sizeof ImageControl->Label) - 1) {
     label.chop(1);
@@ -189,12 +194,21 @@ void TISOMakerForm::ToolButton35Click() {
   ImageControl->Root->Rename(bytes.constData());
   std::memset(ImageControl->Label, 0, sizeof ImageControl->Label);
   std::memcpy(ImageControl->Label, bytes.constData(), size_t(bytes.size()));
+  _VOLUME_IDENTIFIERS &primary = ImageControl->Identifiers[0];
+  std::memset(primary.VolumeId, 0, sizeof primary.VolumeId);
+  std::memcpy(primary.VolumeId, bytes.constData(), std::min(size_t(bytes.size()), sizeof primary.VolumeId - 2));
+  _VOLUME_IDENTIFIERS &joliet = ImageControl->Identifiers[1];
+  std::memset(joliet.VolumeId, 0, sizeof joliet.VolumeId);
+  const _bufferPtr<char16_t> wide = ConvertAnsiToUcs2Be(bytes.constData());
+  size_t characters = 0;
+  while (wide.GetData()[characters] != 0)
+    ++characters;
+  std::memcpy(joliet.VolumeId, wide.GetData(), std::min(characters * 2, sizeof joliet.VolumeId - 2));
   ImageControl->SetModified(1);
   if (QTreeWidgetItem *top = ISOTreeView->topLevelItem(0)) {
     const QSignalBlocker quiet(ISOTreeView);
     top->setText(0, label.trimmed());
   }
-  UpdateCapacityDisplay();
 }
 
 void TISOMakerForm::Property1Click() {
@@ -325,8 +339,9 @@ void TISOMakerForm::ISOToolBarResize() {
 // measured from the bar would become the window's own minimum, and the
 // window could then never be made narrower again.
 void TISOMakerForm::ExploreToolBarResize() {
-  ExploreShellCombo->setMinimumWidth(0);
-  ExploreShellCombo->setMaximumWidth(std::min(320, std::max(0, ExploreToolBar->width() - 252)));
+  // A tool bar gives a widget its size hint, never more: the width is set
+  // outright, so the path shows as far as the bar has room.
+  ExploreShellCombo->setFixedWidth(std::min(320, std::max(0, ExploreToolBar->width() - 252)));
 }
 
 void TISOMakerForm::ISOStatusBarResize() {

@@ -36,6 +36,7 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
   // The scan's worker rebuilds the track files while the dialog runs: the
   // image list lets go of its rows until the list is refilled.
   form->ISOListModel->SetFolder(nullptr);
+  const int before = form->VideoCDTrackCount();
   int result = 0, current = 0;
   {
     std::unique_ptr<TVCDTrackAddForm> dialog(vcl::CreateForm<TVCDTrackAddForm>(form, names));
@@ -51,6 +52,9 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
                              : QString("'%1' is invalid VCD file or this mpeg file was not encoded in VCD format!").arg(name);
     vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
   }
+  // Tracks that came in are edits worth the save question.
+  if (form->VideoCDTrackCount() != before)
+    form->ImageControl->SetModified(1);
   form->RefreshVCDTrackList();
 }
 

@@ -201,6 +201,7 @@ void TISOMakerForm::Delete3Click() {
     return;
   const int index = VCDTrackList->indexOfTopLevelItem(VCDTrackList->selectedItems().first());
   delete image->RemoveTrack(index);
+  image->SetModified(1);
   RefreshVCDTrackList();
 }
 

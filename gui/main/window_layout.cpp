@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 #include "gui/main/Torvekisoform.h"
@@ -52,8 +53,11 @@ void TISOMakerForm::SaveWindowLayout() {
   const QString &key = vcl::kSettingsKey;
   const bool maximized = isMaximized();
   if (!maximized) {
-    store.WriteDword(key, "Main_Left", uint32_t(x()));
-    store.WriteDword(key, "Main_Top", uint32_t(y()));
+    // A place left of or above the screen's edge is negative: the 32-bit
+    // value holds it as a signed number, and it is read back so.
+    const QPoint frame = frameGeometry().topLeft();
+    store.WriteDword(key, "Main_Left", uint32_t(int32_t(frame.x())));
+    store.WriteDword(key, "Main_Top", uint32_t(int32_t(frame.y())));
     store.WriteDword(key, "Main_Width", uint32_t(width()));
     store.WriteDword(key, "Main_Height", uint32_t(height()));
   }
@@ -87,7 +91,15 @@ void TISOMakerForm::RestoreWindowLayout() {
     size.setHeight(AtLeast(value, 100));
   const QRect box = FitOnScreen(frame, size, geometry());
   resize(box.size());
-  move(box.topLeft());
+  // The layout comes back as soon as the window shows, often before the
+  // window manager has framed it: a move() then takes the frame as nothing
+  // and puts the client where the frame belongs, and the frame lands above
+  // and left of it (by its title bar and border, at every start). Placed by
+  // its frame, the window manager puts the frame itself there.
+  if (QWindow *handle = windowHandle())
+    handle->setFramePosition(box.topLeft());
+  else
+    move(box.topLeft());
   if (store.ReadDword(key, "WEViewerGroup", value)) {
     QList<int> sizes = ViewerSplitter->sizes();
     if (sizes.size() == 2) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -530,7 +532,7 @@ TEST(DiskImageMode, ClosingWithUnsavedChangesAsksFirst) {
   h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
   EXPECT_FALSE(f.CloseQuery());
   ASSERT_FALSE(h.Ui.MessageBoxes.empty());
-  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Do you want to save new image file?");
+  EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Do you want to save the new disk image?");
   EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "Query");
   // Opening another floppy asks too; Cancel keeps the edited one.
   RequirePeers();
@@ -544,6 +546,66 @@ TEST(DiskImageMode, ClosingWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(ListNames(f), QStringList{"alpha.txt"});
   h.Ui.MessageBoxAnswers = {vcl::IDNO};
   EXPECT_TRUE(f.CloseQuery());
+}
+
+// A popup opened as a person does: a right click at a point of the view.
+QMenu *RightClick(QAbstractItemView *view, QMenu *popup, const QPoint &at) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+  QApplication::processEvents();
+  EXPECT_TRUE(popup->isVisible()) << popup->objectName().toStdString();
+  return popup;
+}
+
+// A popup closed with Escape leaves the tool buttons it shares actions with
+// as they were, wherever it was opened.
+TEST(DiskImageMode, PopupsOnEmptySpaceAndOnTheRootLeaveTheToolButtonsEnabled) {
+  Sources src;
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  f.show();
+  f.N144MB1->trigger();
+  h.Ui.FileAnswers = {src.Path("alpha.txt")};
+  f.DIAddFilesItem->trigger();
+  ASSERT_EQ(ListNames(f), QStringList{"alpha.txt"});
+  ASSERT_TRUE(f.DelDIFileBtn->isEnabled() && f.RenameDIBtn->isEnabled() && f.ToolButton40->isEnabled());
+
+  f.DIListView->clearSelection();
+  const QPoint empty(20, f.DIListView->viewport()->height() - 5);
+  QTest::keyClick(RightClick(f.DIListView, f.DIViewPopupMenu, empty), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.DIViewPopupMenu->isVisible());
+  EXPECT_TRUE(f.DelDIFileBtn->isEnabled());
+  EXPECT_TRUE(f.RenameDIBtn->isEnabled());
+
+  QTreeWidgetItem *root = f.DITreeView->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  f.DITreeView->setCurrentItem(root);
+  QTest::keyClick(RightClick(f.DITreeView, f.DITreePopupMenu, f.DITreeView->visualItemRect(root).center()),
+                  Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.ToolButton40->isEnabled());
+}
+
+// The folder's total in the status bar follows every add, delete and move.
+TEST(DiskImageMode, TotalFilesFollowsAddsDeletesAndMoves) {
+  Sources src;
+  MainWindowHarness h;
+  TISOMakerForm &f = *h.Form;
+  f.show();
+  f.N144MB1->trigger();
+  EXPECT_EQ(f.StatusPanels[2]->text(), "Total 0 files");
+  h.Ui.FileAnswers = {src.Path("alpha.txt") + "\n" + src.Path("beta.bin") + "\n" + src.Path("gamma.txt")};
+  f.DIAddFilesItem->trigger();
+  ASSERT_EQ(ListNames(f).size(), 3);
+  EXPECT_EQ(f.StatusPanels[2]->text(), "Total 3 files");
+  SelectNames(f, {"beta.bin"});
+  QTest::mouseClick(f.DelDIFileBtn, Qt::LeftButton);
+  ASSERT_EQ(ListNames(f).size(), 2);
+  EXPECT_EQ(f.StatusPanels[2]->text(), "Total 2 files");
+  // A new folder counts as soon as it is there.
+  QTest::mouseClick(f.NewDIFolderBtn, Qt::LeftButton);
+  EXPECT_EQ(f.StatusPanels[2]->text(), "Total 3 files");
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "engine/image/Torvekisoobject.h"
@@ -182,6 +186,45 @@ TEST(TreeDelete, DeletingTheListedFolderShowsItsParent) {
   QApplication::processEvents();
   EXPECT_NE(w.Root().FindChild("New Folder"), nullptr);
   EXPECT_EQ(static_cast<OrvekISONodeTree *>(w.Root().FindChild("beta"))->Children.GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The listed folder's count and bytes in the status bar follow every add,
+// delete, move and drop, not only a change of folder.
+TEST(StatusTotals, FollowAddsDeletesMovesAndDrops) {
+  DrivenWindow w;
+  TISOMakerForm &form = w.Form();
+  ASSERT_TRUE(testsupport::ShowPath(form, "/"));
+  QLabel *totals = form.StatusPanels[2];
+  // The two folders count with the 2048 bytes of their directories.
+  EXPECT_EQ(totals->text(), "2 files  4,096 bytes");
+  for (const char *name : {"one.txt", "two.txt", "three.txt"})
+    testsupport::WriteWholeFile(w.dir / name, std::string(1000, 'x'));
+  // Add Files.
+  w.h.Ui.FileAnswers = {QString::fromStdString((w.dir / "one.txt") + "\n" + (w.dir / "two.txt"))};
+  form.AddFiles1->trigger();
+  EXPECT_EQ(totals->text(), "4 files  6,096 bytes");
+  // A drop from outside.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(w.dir / "three.txt"))});
+  EXPECT_TRUE(testsupport::DropOn(form.ISOListView, &data, QPoint(5, form.ISOListView->viewport()->height() - 5)));
+  EXPECT_EQ(totals->text(), "5 files  7,096 bytes");
+  // Delete through the tool button.
+  const int row = testsupport::ShownNames(form).indexOf("two.txt");
+  ASSERT_GE(row, 0);
+  form.ISOListView->selectionModel()->select(form.ISOListModel->index(row, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::mouseClick(form.ToolButton7, Qt::LeftButton);
+  EXPECT_EQ(totals->text(), "4 files  6,096 bytes");
+  // Moved into a folder (a drag of the window's own, dropped on "alpha").
+  const int moved = testsupport::ShownNames(form).indexOf("one.txt");
+  form.ISOListView->selectionModel()->select(form.ISOListModel->index(moved, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  form.CopyDraggedNodes(static_cast<OrvekISONodeTree *>(w.Root().FindChild("alpha")), true, true);
+  EXPECT_EQ(totals->text(), "3 files  5,096 bytes");
 }
 
 } // namespace

@@ -301,3 +301,55 @@ TEST(ImageProperties, LabelFromTheDialogAndFromTreeRenameReachesTheSavedImage) {
   ASSERT_EQ(form.ImageControl->SaveAs(second.c_str(), nullptr, 0), 0);
   EXPECT_NE(RunPeer("isoinfo -d -i " + ShellQuote(second)).find("Volume id: TREE_LABEL"), std::string::npos);
 }
+
+// The root renamed in the tree (F2, a name, Enter) is the label the
+// Properties dialog shows, and its OK keeps it: the saved image has it.
+TEST(ImageProperties, TreeRenameOfTheRootIsTheLabelPropertiesShowsAndKeeps) {
+  testsupport::RequirePeer("isoinfo");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "note.txt", "hello\n");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  form.show();
+  h.Ui.FileAnswers = {QString::fromStdString(dir / "note.txt")};
+  form.AddFiles1->trigger();
+  form.ISOTreeView->setCurrentItem(form.ISOTreeView->topLevelItem(0));
+  form.ISOTreeView->setFocus();
+  QTest::keyClick(form.ISOTreeView, Qt::Key_F2);
+  QApplication::processEvents();
+  auto *line = form.ISOTreeView->viewport()->findChild<QLineEdit *>();
+  ASSERT_NE(line, nullptr);
+  line->selectAll();
+  QTest::keyClicks(line, "TESTLABEL");
+  QTest::keyClick(line, Qt::Key_Return);
+  QApplication::processEvents();
+
+  for (bool joliet : {false, true}) {
+    QString shown;
+    h.Ui.ModalAnswers = {[&](QDialog *dialog) {
+      auto *properties = dynamic_cast<TOrvekPropertyForm *>(dialog);
+      EXPECT_NE(properties, nullptr);
+      if (properties == nullptr)
+        return int(vcl::mrCancel);
+      properties->show();
+      properties->ISOModeComboBox->setCurrentIndex(joliet ? 1 : 0);
+      QApplication::processEvents();
+      shown = properties->VolEdit->text();
+      Click(properties->BitBtn1);
+      return int(vcl::mrNone);
+    }};
+    form.Properties2->trigger();
+    ASSERT_EQ(h.Ui.Modals.size(), joliet ? 2u : 1u);
+    EXPECT_EQ(shown, "TESTLABEL") << (joliet ? "Joliet" : "ISO 9660");
+    EXPECT_EQ(form.ISOTreeView->topLevelItem(0)->text(0), "TESTLABEL");
+  }
+
+  const std::string saved = dir / "saved.iso";
+  h.Ui.FileAnswers = {QString::fromStdString(saved)};
+  h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
+  form.SaveAs1->trigger();
+  const std::string info = RunPeer("isoinfo -d -i " + ShellQuote(saved));
+  EXPECT_NE(info.find("Volume id: TESTLABEL\n"), std::string::npos) << info;
+  EXPECT_EQ(form.ISOTreeView->topLevelItem(0)->text(0), "TESTLABEL");
+}

@@ -263,12 +263,13 @@ TEST(MainWindow, OpenCommandAndExplorerDoubleClickTakeTheOpenRoad) {
   EXPECT_TRUE(h.Ui.FileDialogs[0].Filter.contains("VCD/SVCD image files(*.cue) (*.cue)"));
   EXPECT_EQ(h.Ui.FileDialogs[0].DefaultExt, "iso");
   EXPECT_EQ(dialogs.saveQueries, 2);
-  // The Explorer pane: "ISO" asks to save first, a CUE sheet does not, a text file is the desktop's.
+  // The Explorer pane: an ISO file and a CUE sheet ask to save first (each
+  // replaces the image); a text file is the desktop's.
   EXPECT_TRUE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(upper)));
   EXPECT_EQ(dialogs.saveQueries, 3);
   EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + upper));
   EXPECT_TRUE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(testsupport::MakeTwoSessionCue(dir))));
-  EXPECT_EQ(dialogs.saveQueries, 3);
+  EXPECT_EQ(dialogs.saveQueries, 4);
   EXPECT_FALSE(h.Form->ExploreShellList_oldDblClickOpen(QString::fromStdString(dir / "notes.txt")));
 }
 

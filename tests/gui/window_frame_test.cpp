@@ -2,15 +2,17 @@
 // larger than the screen whatever the settings say, message boxes are wide
 // enough for their captions, and the program's caption names it once.
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
+#include <sstream>
 
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
@@ -88,20 +90,10 @@ struct ShownBox {
   int width = 0, answer = 0;
   QString title;
   ShownBox(const QString &text, const QString &caption, vcl::Buttons buttons, const char *picture) {
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible())
-        return;
-      poll.stop();
-      width = box->width();
-      title = box->windowTitle();
-      testsupport::SaveShot(box, picture, true);
-      QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-    });
-    poll.start();
-    answer = vcl::MessageBox(nullptr, text, caption, buttons);
+    const testsupport::ShownMessageBox shown = testsupport::AnswerShownMessageBox(
+        [&] { answer = vcl::MessageBox(nullptr, text, caption, buttons); }, picture);
+    width = shown.Width;
+    title = shown.Title;
   }
 };
 
@@ -154,6 +146,84 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
   ASSERT_TRUE(std::regex_search(out, height, std::regex("Height: (\\d+)"))) << out;
   EXPECT_LE(std::stoi(width[1]), 1280) << out;
   EXPECT_LE(std::stoi(height[1]), 1024) << out;
+}
+
+// Started and closed (Alt+F4 to the window manager) three times over one
+// settings file: the frame comes back where it was, and the stored place
+// stays what it was at the start.
+TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
+  for (const char *tool : {"xvfb-run", "xwininfo", "xdotool", "openbox"})
+    testsupport::RequirePeer(tool);
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "registry", "[SOFTWARE\\\\OrvekISO]\nMain_Left=d:100\nMain_Top=d:0\n"
+                                                "Main_Width=d:800\nMain_Height=d:600\n");
+  const std::string script =
+      "openbox --sm-disable >/dev/null 2>&1 & wm=$!; "
+      "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
+      "sleep 0.1; done; "
+      "for run in 1 2 3; do \"$0\" & pid=$!; id=; "
+      "for i in $(seq 300); do id=$(xdotool search --onlyvisible --name '^Orvek ISO Maker' | head -n 1); "
+      "[ -n \"$id\" ] && break; sleep 0.1; done; "
+      // The stored layout is applied once the message loop runs: the frame
+      // is read when it has stayed put for a while.
+      "prev=; for i in $(seq 60); do sleep 0.3; "
+      // The window manager's frame is the client's parent: its place is the
+      // client's less the client's place inside it.
+      "cur=$(xwininfo -id $id | awk '/Absolute upper-left X/{ax=$4} /Absolute upper-left Y/{ay=$4} "
+      "/Relative upper-left X/{rx=$4} /Relative upper-left Y/{ry=$4} /Width:/{w=$2} /Height:/{h=$2} "
+      "END{print \"at \" ax-rx \",\" ay-ry \" client \" ax \",\" ay \" \" w \"x\" h}'); "
+      "[ \"$cur\" = \"$prev\" ] && break; prev=$cur; done; echo \"frame $cur\"; "
+      "xdotool windowactivate --sync $id >/dev/null 2>&1; xdotool key --window $id alt+F4; "
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid; "
+      "echo \"stored $(grep -E '^Main_(Left|Top)=' \"$ORVEK_REGISTRY\" | tr '\\n' ' ')\"; done; "
+      "kill $wm; true";
+  const std::string out = testsupport::RunPeer(
+      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) + " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" +
+      ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
+      ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  std::vector<std::string> frames, stored;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("frame ", 0) == 0)
+      frames.push_back(line);
+    if (line.rfind("stored ", 0) == 0)
+      stored.push_back(line);
+  }
+  ASSERT_EQ(frames.size(), 3u) << out;
+  ASSERT_EQ(stored.size(), 3u) << out;
+  EXPECT_EQ(frames[0].rfind("frame at 100,0 client ", 0), 0u) << out;
+  for (size_t run = 1; run < 3; ++run) {
+    EXPECT_EQ(frames[run], frames[0]) << out;
+    EXPECT_EQ(stored[run], stored[0]) << out;
+  }
+  EXPECT_EQ(stored[0], "stored Main_Left=d:100 Main_Top=d:0 ") << out;
+}
+
+// The Explorer pane's path box takes the tool bar's width less the room of
+// its buttons, at most 320 pixels, at every window width.
+TEST(WindowFrame, ExplorerPathBoxFollowsTheBarsWidth) {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  std::unique_ptr<TISOMakerForm> form(vcl::CreateForm<TISOMakerForm>());
+  form->show();
+  bool widest = false, narrower = false;
+  for (int width : {560, 640, 800, 1200}) {
+    form->resize(width, 700);
+    for (int i = 0; i < 10; ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int bar = form->ExploreToolBar->width();
+    EXPECT_EQ(form->ExploreShellCombo->width(), std::min(320, std::max(0, bar - 252))) << width;
+    widest |= form->ExploreShellCombo->width() == 320;
+    narrower |= form->ExploreShellCombo->width() < 320 && form->ExploreShellCombo->width() > 70;
+  }
+  EXPECT_TRUE(widest);
+  EXPECT_TRUE(narrower);
+  testsupport::SaveShot(form.get(), "explorer-path-box.png");
+  form->LoadLanguage("German");
+  QApplication::processEvents();
+  EXPECT_EQ(form->ExploreShellCombo->width(), std::min(320, std::max(0, form->ExploreToolBar->width() - 252)));
+  testsupport::SaveShot(form.get(), "explorer-path-box-German.png");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -175,5 +177,31 @@ ConvertProgressHold::ConvertProgressHold(int64_t position) {
 }
 
 ConvertProgressHold::~ConvertProgressHold() { TISOConvertProgressForm::ProgressHook = nullptr; }
+
+} // namespace testsupport
+
+namespace testsupport {
+
+ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const char *file,
+                                      QMessageBox::StandardButton answer) {
+  ShownMessageBox shown;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+      return;
+    poll.stop();
+    shown.Text = box->text();
+    shown.Title = box->windowTitle();
+    shown.Width = box->width();
+    SaveShot(box, file, true);
+    QAbstractButton *button = answer == QMessageBox::NoButton ? box->buttons().first() : box->button(answer);
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+  poll.start();
+  show();
+  return shown;
+}
 
 } // namespace testsupport

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for tests that drive the windowed program's forms: pictures of
 // shown forms for a person to look at, and waiting for a progress form.
+#include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -23,6 +25,17 @@ void SaveShot(QWidget *form, const char *file, bool keepShown = false);
 // it) or picture does not fit inside the widget is named in a test failure.
 // Word-wrapping labels, elided texts and tool buttons are left alone.
 void ExpectNothingClipped(QWidget *form);
+
+// What a real message box showed, and the answer it gave.
+struct ShownMessageBox {
+  QString Text, Title;
+  int Width = 0;
+};
+// Runs show, which opens a real message box (no scripted answers may be in
+// force); once it is up, saves its picture as file (as SaveShot) and
+// clicks its first button, or the one for answer when given.
+ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const char *file,
+                                      QMessageBox::StandardButton answer = QMessageBox::NoButton);
 
 // A scripted answer for a form that ends itself (a progress form): serves
 // events until its modal result is set and returns mrNone, so the form's own
