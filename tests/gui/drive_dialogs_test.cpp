@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "engine/device/drive_list.h"
+#include "engine/device/mmc_commands.h"
 #include "gui/burn/audio_burn_form.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/burn/vcd_burn_form.h"
@@ -42,12 +43,27 @@ using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
 
-// Takes the disc out of the drive and puts it in again, as a person would.
-void TakeOutAndPutIn(const std::string &medium, bool putIn = true) {
-  const std::string tool = ShellQuote(testsupport::EmudiscToolPath());
-  RunPeer(tool + " eject " + ShellQuote(medium));
-  if (putIn)
-    RunPeer(tool + " insert " + ShellQuote(medium));
+// Opens the tray of every drive through the device layer, as the eject
+// button of a burn does; the disc stays in the tray.
+void OpenTrays() {
+  ScanDrives();
+  _Array<_CDC_CDROM_INFO> drives(28);
+  GetDriveList(drives);
+  for (const _CDC_CDROM_INFO &drive : drives)
+    StartStopUnit(drive.handle, 1);
+  ReleaseDrives();
+}
+
+// A person pushes the tray in: the drive notices the disc at its next
+// command.
+void PushTrayIn(const std::string &medium) {
+  RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " insert " + ShellQuote(medium));
+}
+
+// The disc taken out and put in again.
+void TakeOutAndPutIn(const std::string &medium) {
+  OpenTrays();
+  PushTrayIn(medium);
 }
 
 // The read dialog's answer: the one drive, an ISO image at output.
@@ -102,8 +118,8 @@ TEST(DiscChange, TheReadDialogComesBackAfterAFailureAndReadsTheDiscPutIn) {
   rig.StartLayer();
   ReleaseDrives(); // as the program does right after the start
   testsupport::MainWindowHarness h;
-  // The tray is empty when the user first asks for a copy.
-  TakeOutAndPutIn(medium, false);
+  // The tray is open when the user first asks for a copy.
+  OpenTrays();
 
   const std::string output = rig.dir / "copy.iso";
   int dialogs = 0;
@@ -117,7 +133,7 @@ TEST(DiscChange, TheReadDialogComesBackAfterAFailureAndReadsTheDiscPutIn) {
     ++dialogs;
     auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
     EXPECT_EQ(dialog->ISONameEdit->text().toStdString(), output);
-    RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " insert " + ShellQuote(medium));
+    PushTrayIn(medium);
     return dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel;
   });
   h.Ui.ModalAnswers.push_back(WaitForTheRead);

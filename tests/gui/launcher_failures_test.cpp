@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QRadioButton>
 #include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,6 +70,7 @@ TEST(LauncherFailures, EachCommandShowsTheTextOrSaysWhatItCouldNotOpen) {
   h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
     auto *form = static_cast<TISOExtractForm *>(dialog);
     EXPECT_TRUE(form->FolderCheckBox->isChecked());
+    form->AllRadioButton->setChecked(true);
     form->SelectPathName(QString::fromStdString(out));
     return int(vcl::mrOk);
   });
