@@ -85,25 +85,6 @@ int WaitForTheRead(QDialog *form) {
   return progress->GetModalResult();
 }
 
-// Shows the message box of a scripted record for real, saves its picture
-// and closes it again.
-void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file) {
-  vcl::UiScript *script = vcl::SetScript(nullptr);
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible())
-      return;
-    poll.stop();
-    testsupport::SaveShot(box, file, true);
-    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-  });
-  poll.start();
-  vcl::MessageBox(nullptr, call.Text, call.Caption);
-  vcl::SetScript(script);
-}
-
 TEST(DiscChange, TheReadDialogComesBackAfterAFailureAndReadsTheDiscPutIn) {
   testsupport::BurnRig rig;
   testsupport::TinyIso iso(40);
@@ -187,7 +168,7 @@ TEST(DriveMenu, ABlankDiscIsSaidToBeBlank) {
     ASSERT_EQ(drives->actions().size(), 1);
     drives->actions()[0]->trigger();
     ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    ShootMessageBox(h.Ui.MessageBoxes[0], language == std::string("English") ? "gui-blank-disc-message.png"
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], language == std::string("English") ? "gui-blank-disc-message.png"
                                                                               : "gui-blank-disc-message-german.png");
   }
   EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "Die Disc im Laufwerk ist leer: Es gibt darauf nichts zu öffnen.");

@@ -89,6 +89,13 @@ TEST(LauncherFailures, EachCommandShowsTheTextOrSaysWhatItCouldNotOpen) {
   h.Form->HomePage1->trigger();
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 3u);
   EXPECT_EQ(h.Ui.MessageBoxes[2].Text, NotOpened("https://orvekiso.example/"));
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[1], "gui-launcher-failed.png");
+  h.Form->LoadLanguage("German");
+  h.Form->HomePage1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 4u);
+  EXPECT_NE(h.Ui.MessageBoxes[3].Text, h.Ui.MessageBoxes[2].Text);
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[3], "gui-launcher-failed-german.png");
+  h.Form->LoadLanguage("English");
 }
 
 } // namespace

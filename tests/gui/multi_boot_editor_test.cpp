@@ -27,6 +27,7 @@
 #include "gui/dialogs/multi_boot_form.h"
 #include "gui/dialogs/preview_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -274,6 +275,10 @@ TEST(MultiBootEditor, NewItemsGetAFreeHotKeyAndATakenOneIsRefused) {
   EXPECT_EQ(e.h.Ui.MessageBoxes[0].Text,
             "The hot key A is already used by another item, please choose another hot key!");
   EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
+  testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[0], "gui-hot-key-taken.png");
+  e.h.Form->LoadLanguage("German");
+  testsupport::ShootMessageBox({HotKeyInUseText('A'), "FEHLER"}, "gui-hot-key-taken-german.png");
+  e.h.Form->LoadLanguage("English");
   ASSERT_EQ(f.BootListView->topLevelItemCount(), 3);
   EXPECT_EQ(Row(f, 0)[1] + Row(f, 1)[1] + Row(f, 2)[1], "abf5");
   // An item keeps its own key when edited.

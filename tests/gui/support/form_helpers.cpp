@@ -7,17 +7,21 @@
 #include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/form.h"
+#include "gui/vcl/message_box.h"
 
 namespace testsupport {
 
@@ -175,5 +179,26 @@ ConvertProgressHold::ConvertProgressHold(int64_t position) {
 }
 
 ConvertProgressHold::~ConvertProgressHold() { TISOConvertProgressForm::ProgressHook = nullptr; }
+
+} // namespace testsupport
+
+namespace testsupport {
+
+void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file) {
+  vcl::UiScript *script = vcl::SetScript(nullptr);
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+      return;
+    poll.stop();
+    SaveShot(box, file, true);
+    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+  });
+  poll.start();
+  vcl::MessageBox(nullptr, call.Text, call.Caption);
+  vcl::SetScript(script);
+}
 
 } // namespace testsupport

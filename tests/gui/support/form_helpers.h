@@ -3,6 +3,8 @@
 // shown forms for a person to look at, and waiting for a progress form.
 #include <QString>
 
+#include "gui/vcl/ui_script.h"
+
 class QDialog;
 class QWidget;
 
@@ -23,6 +25,10 @@ void SaveShot(QWidget *form, const char *file, bool keepShown = false);
 // it) or picture does not fit inside the widget is named in a test failure.
 // Word-wrapping labels, elided texts and tool buttons are left alone.
 void ExpectNothingClipped(QWidget *form);
+
+// Shows the message box of a scripted record for real (the script is set
+// aside meanwhile), saves its picture as SaveShot does and closes it.
+void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file);
 
 // A scripted answer for a form that ends itself (a progress form): serves
 // events until its modal result is set and returns mrNone, so the form's own
