@@ -55,6 +55,11 @@ void SetAllTimeouts() {
   SendRequest(&request);
 }
 
+// A check condition whose sense key is UNIT ATTENTION.
+bool EndedOnUnitAttention(const platform::AspiExecScsiCommand &srb) {
+  return srb.target_status == 2 && (srb.sense_area[2] & 0x0F) == kUnitAttention;
+}
+
 // INQUIRY of one target; true with a CD/DVD device's identification.
 bool InquireAspiTarget(intptr_t value, char name[kInquiryNameLength]) {
   uint8_t inquiry[256] = {};
@@ -90,7 +95,7 @@ bool SendAspiRequest(platform::AspiExecScsiCommand &srb) {
       return true;
     if (!retrying)
       return false;
-    if (srb.target_status == 2 && (srb.sense_area[2] & 0x0F) == kUnitAttention)
+    if (EndedOnUnitAttention(srb))
       return false;
     if (++tries > kMaxRepeats)
       retrying = false;
@@ -176,7 +181,10 @@ bool ExecAspiCommand(intptr_t value, _CDC_SCSI_COMMAND *command) {
   srb.buffer = static_cast<uint8_t *>(command->data);
   srb.cdb_length = uint8_t(std::min(command->cdb_length, kMaxCdbLength));
   std::memcpy(srb.cdb, command->cdb, sizeof srb.cdb);
-  if (!SendAspiRequest(srb))
+  // A unit attention ends the request at its first send; its sense goes
+  // back like any other check condition's, so that the drive list can send
+  // the command again, as for the other transports.
+  if (!SendAspiRequest(srb) && !EndedOnUnitAttention(srb))
     return false;
   // ASPI hands back 14 sense bytes; the rest of the caller's area keeps the
   // zeros the caller put there.

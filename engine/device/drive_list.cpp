@@ -1,6 +1,8 @@
 #include "engine/device/drive_list.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ constexpr uint32_t kLayerStarted = 256;
 constexpr int kDriveListStep = 28;
 constexpr int kHandleListStep = 512;
 constexpr size_t kComparedNameBytes = 24;
+// Repeats of a command the drive answered with a unit attention.
+constexpr int kUnitAttentionRepeats = 3;
+constexpr uint8_t kSenseUnitAttention = 6;
 
 struct DeviceLayer {
   // The GUI thread and the disc readers scan and release from different
@@ -180,9 +185,10 @@ bool IsListedDrive(const _CDC_HANDLE1 *handle) {
   return false;
 }
 
-bool ExecScsiCommand(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command) {
-  if (!drive || !command)
-    return false;
+namespace {
+
+// Sends the request once through the drive's transport (or the test sink).
+bool CarryOnce(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command) {
   command->transferred = command->data ? command->data_length : 0;
   if (const ScsiCommandSink *sink = g_sink.load())
     return (*sink)(drive, command);
@@ -196,6 +202,45 @@ bool ExecScsiCommand(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command) {
   default:
     return false;
   }
+}
+
+bool IsUnitAttention(const _CDC_SCSI_COMMAND &command) {
+  return command.sense && command.sense_length > 2 && SenseKeyOf(command.sense) == kSenseUnitAttention;
+}
+
+} // namespace
+
+bool ExecScsiCommand(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command) {
+  if (!drive || !command)
+    return false;
+  // After a disc change or a reset a drive answers the next command with a
+  // unit attention and does not run it: a notice, not an answer. The same
+  // command goes again, a few times at most, since notices may queue up (a
+  // reset, then a new disc). A command sent without a sense area gets one
+  // here for the tries, or the notice would pass for an empty answer.
+  uint8_t own_sense[kSenseLength];
+  const bool borrowed = !g_sink.load() && (!command->sense || command->sense_length == 0);
+  uint8_t *const caller_sense = command->sense;
+  const uint32_t caller_sense_length = command->sense_length;
+  if (borrowed) {
+    command->sense = own_sense;
+    command->sense_length = kSenseLength;
+  }
+  bool carried = false;
+  for (int send = 0; send <= kUnitAttentionRepeats; ++send) {
+    // Each try starts from a zeroed sense area, as callers hand it over.
+    if (send > 0 || borrowed)
+      std::memset(command->sense, 0, command->sense_length);
+    command->request_status = 0;
+    carried = CarryOnce(drive, command);
+    if (!carried || !IsUnitAttention(*command))
+      break;
+  }
+  if (borrowed) {
+    command->sense = caller_sense;
+    command->sense_length = caller_sense_length;
+  }
+  return carried;
 }
 
 void ShutdownDeviceLayer() {

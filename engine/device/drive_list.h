@@ -32,6 +32,8 @@ bool AddDrive(uint32_t kind, intptr_t value, _CDC_CDROM_INFO &record);
 bool IsListedDrive(const _CDC_HANDLE1 *handle);
 // Sends the request through the drive's transport. True when the request
 // completed; the caller then judges the request status and the sense data.
+// A unit attention (the drive's notice of a disc change or a reset) is not
+// handed to the caller: the request is sent again, up to three more times.
 bool ExecScsiCommand(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command);
 // Closes the driver device, clears the layer state, releases every handle
 // and empties both lists.
@@ -42,6 +44,7 @@ uint32_t DeviceLayerState();
 
 // A stand-in for the transports, for tests of the command routines: while one
 // is installed, ExecScsiCommand hands every request to it instead of the
-// drive's transport. The caller keeps it alive until it installs null.
+// drive's transport, as the routine built it (a request without a sense area
+// stays without one). The caller keeps it alive until it installs null.
 using ScsiCommandSink = std::function<bool(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command)>;
 void SetScsiCommandSink(const ScsiCommandSink *sink);

@@ -35,6 +35,8 @@ void CloseSptiDrive(intptr_t handle);
 // answers with an error.
 bool LoadAspiLayer();
 bool EnumAspiDrives(std::vector<FoundDrive> &list);
+// A request that a unit attention ended comes back carried, with its sense,
+// so the drive list sends it again as it does for the other transports.
 bool ExecAspiCommand(intptr_t value, _CDC_SCSI_COMMAND *command);
 // Sends an execute request until it completes: a unit attention ends it at
 // once, other failures are repeated without pause, 12 sends in all.

@@ -26,6 +26,8 @@ namespace {
 constexpr int kClientWidth = 288;
 // One gauge step every 500 ms while the drive erases.
 constexpr int kEraseTick = 500;
+// MMC profiles from 0x10 on are DVDs (and the discs that came after them).
+constexpr uint16_t kFirstDvdProfile = 0x10;
 
 } // namespace
 
@@ -161,13 +163,23 @@ void TAvBurnForm::DriverComboBoxChange() {
     SetLabel(vcl::MessageText(36, "No CD-R/RW disc in"), false);
     return;
   }
+  // These dialogs write CDs only: a DVD in the writer is named, as the data
+  // burn dialog names it, and is no disc for them (neither to burn nor to
+  // erase).
+  const uint16_t profile = CurrentProfile(drive);
+  if (profile >= kFirstDvdProfile) {
+    EraseBitBtn->setEnabled(false);
+    BurnBitBtn->setEnabled(false);
+    const char *kind = DvdKindName(profile);
+    SetLabel(vcl::MessageText(191, "%s disc in, not a CD-R/RW").replace("%s", kind ? kind : "DVD"), false);
+    return;
+  }
   if (info.erasable) {
     SetLabel(vcl::MessageText(38, "CD-RW disc in"), true);
   } else {
     EraseBitBtn->setEnabled(false);
     SetLabel(vcl::MessageText(37, "CD-R disc in"), true);
   }
-  // These dialogs write CDs only: a DVD in the writer is no disc for them.
   if (CdCapacity(info) == 0) {
     EraseBitBtn->setEnabled(false);
     BurnBitBtn->setEnabled(false);

@@ -7,6 +7,7 @@
 
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
+#include "gui/vcl/texts.h"
 
 namespace {
 // Write speeds are given in kB/s; 1X of a CD is 176 kB/s.
@@ -92,3 +93,21 @@ void StepGauge(QProgressBar *gauge) {
   if (gauge->value() < gauge->maximum())
     gauge->setValue(gauge->value() + 1);
 }
+
+const char *DvdKindName(uint16_t profile) {
+  switch (profile) {
+  case kProfileDvdMinusR:
+    return "DVD-R";
+  case kProfileDvdMinusRwRestricted:
+  case kProfileDvdMinusRwSequential:
+    return "DVD-RW";
+  case kProfileDvdPlusR:
+    return "DVD+R";
+  case kProfileDvdPlusRw:
+    return "DVD+RW";
+  default:
+    return nullptr;
+  }
+}
+
+QString DvdDiscInText(const char *kind) { return vcl::MessageText(192, "%s disc in").replace("%s", kind); }

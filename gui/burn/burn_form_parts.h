@@ -6,6 +6,7 @@
 #include "engine/image/growable_array.h"
 
 class QCheckBox;
+class QString;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +48,13 @@ struct WriterChoice {
 };
 WriterChoice TakeWriterChoice(const WriterControls &controls, const QComboBox *writers,
                               _Array<_CDC_CDROM_INFO> &drives);
+
+// The name of a recordable DVD kind by its MMC profile ("DVD-R", "DVD-RW",
+// "DVD+R", "DVD+RW"), for the disc label; null for any other profile.
+const char *DvdKindName(uint16_t profile);
+// The disc label's text for a recordable DVD in the writer: message 192
+// "%s disc in" with the kind's name.
+QString DvdDiscInText(const char *kind);
 
 // One step of the gauge that moves while a disc is erased.
 void StepGauge(QProgressBar *gauge);

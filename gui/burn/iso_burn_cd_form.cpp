@@ -45,24 +45,11 @@ OrvekRawCDImageFile *OpenImageDriveReader() {
   return dynamic_cast<OrvekRawCDImageFile *>(ISOMakerForm->ImageControl->Reader);
 }
 
-const char *ContinueText(uint16_t profile) {
-  switch (profile) {
-  case kProfileCdR:
-    return "Continue Multisession CD-R";
-  case kProfileCdRw:
-    return "Continue Multisession CD-RW";
-  case kProfileDvdMinusR:
-    return "Continue Multisession DVD-R";
-  case kProfileDvdMinusRwRestricted:
-  case kProfileDvdMinusRwSequential:
-    return "Continue Multisession DVD-RW";
-  case kProfileDvdPlusR:
-    return "Continue Multisession DVD+R";
-  case kProfileDvdPlusRw:
-    return "Continue Multisession DVD+RW";
-  default:
-    return nullptr;
-  }
+// The disc label when the open disc's image continues it: message 194 with
+// the disc's kind; empty for a disc no burn continues.
+QString ContinueText(uint16_t profile) {
+  const char *kind = profile == kProfileCdR ? "CD-R" : profile == kProfileCdRw ? "CD-RW" : DvdKindName(profile);
+  return kind ? vcl::MessageText(194, "Continue Multisession %s").replace("%s", kind) : QString();
 }
 
 bool IsDvdMinusRw(uint16_t profile) {
@@ -237,32 +224,23 @@ void TISOBurnCDForm::DriverComboBoxChange() {
   if (!GetProfiles(drive, profiles, &profile))
     profile = 0;
 
+  const char *dvd = DvdKindName(profile);
   if (info.erasable) {
-    QString text = vcl::MessageText(38, "CD-RW disc in");
-    if (IsDvdMinusRw(profile)) {
-      text = "DVD-RW disc in";
-    } else if (profile == kProfileDvdPlusRw) {
-      text = "DVD+RW disc in";
-      // A DVD+RW is not blanked: a burn writes over what it holds.
+    // A DVD+RW is not blanked: a burn writes over what it holds.
+    if (profile == kProfileDvdPlusRw)
       EraseBitBtn->setEnabled(false);
-    }
-    SetLabel(text, true);
+    SetLabel(dvd ? DvdDiscInText(dvd) : vcl::MessageText(38, "CD-RW disc in"), true);
   } else {
     EraseBitBtn->setEnabled(false);
-    QString text = vcl::MessageText(37, "CD-R disc in");
-    if (profile == kProfileDvdPlusR)
-      text = "DVD+R disc in";
-    else if (profile == kProfileDvdMinusR)
-      text = "DVD-R disc in";
-    SetLabel(text, true);
+    SetLabel(dvd ? DvdDiscInText(dvd) : vcl::MessageText(37, "CD-R disc in"), true);
   }
 
   DiscHoldsData = info.disc_status != 0 || info.last_session_state != 0;
   if (DiscHoldsData) {
-    const char *continueText = nullptr;
+    QString continueText;
     if (BurnCurrentImage && OpenImageDriveReader() != nullptr)
       continueText = ContinueText(profile);
-    if (continueText != nullptr) {
+    if (!continueText.isEmpty()) {
       SetLabel(continueText, true);
       BurnBitBtn->setEnabled(true);
       CanContinueMultisession = 1;
@@ -270,10 +248,10 @@ void TISOBurnCDForm::DriverComboBoxChange() {
       BurnBitBtn->setEnabled(false);
       if (info.erasable) {
         if (IsDvdMinusRw(profile)) {
-          SetLabel("DVD-RW disc in, but not blank", false);
+          SetLabel(vcl::MessageText(193, "%s disc in, but not blank").replace("%s", dvd), false);
         } else if (profile == kProfileDvdPlusRw) {
           // A DVD+RW is overwritten in place: written or not, it burns.
-          SetLabel("DVD+RW disc in", true);
+          SetLabel(DvdDiscInText(dvd), true);
           BurnBitBtn->setEnabled(true);
         } else {
           SetLabel(vcl::MessageText(40, "CD-RW disc in, but not blank"), false);

@@ -14,7 +14,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "authoring/diskimage/multiboot_keys.h"
 #include "engine/image/Torvekisoobject.h"
@@ -101,11 +103,33 @@ uint32_t THotKey::VirtualKeyOf(int key) {
   }
 }
 
+namespace {
+
+// The key as the boot menu will name it, as the hot-key field shows it.
+QString ShownKeyName(uint32_t key) {
+  _bufferPtr<char> name(0);
+  return key != 0 && GetKeyName(key, name) ? QString::fromUtf8(name.GetData()).toUpper() : QString("None");
+}
+
+// The first of the letters, then the digits, that no other item has.
+uint32_t FirstFreeKey(const std::vector<uint32_t> &used) {
+  for (const auto &[first, last] : {std::pair<uint32_t, uint32_t>{'A', 'Z'}, {'0', '9'}})
+    for (uint32_t key = first; key <= last; ++key)
+      if (std::find(used.begin(), used.end(), key) == used.end())
+        return key;
+  return 'A';
+}
+
+} // namespace
+
+QString HotKeyInUseText(uint32_t key) {
+  return vcl::MessageText(198, "The hot key %s is already used by another item, please choose another hot key!")
+      .replace("%s", ShownKeyName(key));
+}
+
 void THotKey::SetHotKey(uint32_t key) {
   hotKey_ = key;
-  _bufferPtr<char> name(0);
-  // The key as the boot menu will name it.
-  setText(key != 0 && GetKeyName(key, name) ? QString::fromUtf8(name.GetData()).toUpper() : QString("None"));
+  setText(ShownKeyName(key));
 }
 
 bool THotKey::event(QEvent *event) {
@@ -127,7 +151,8 @@ void THotKey::keyPressEvent(QKeyEvent *event) {
   event->accept();
 }
 
-TISOBootWizardForm::TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *item) : vcl::TForm(owner) {
+TISOBootWizardForm::TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *item, std::vector<uint32_t> keysInUse)
+    : vcl::TForm(owner), KeysInUse(std::move(keysInUse)) {
   setObjectName("ISOBootWizardForm");
   setWindowTitle("Bootable Wizard ");
   if (item)
@@ -280,8 +305,8 @@ void TISOBootWizardForm::LoadItem() {
   default: break;
   }
   BootDescEdit->setText(QString::fromUtf8(BootItem.Title.GetData()));
-  if (BootItem.HotKey != 0)
-    BootHotKey->SetHotKey(BootItem.HotKey);
+  // A new item is offered the first key no other item has.
+  BootHotKey->SetHotKey(BootItem.HotKey != 0 ? BootItem.HotKey : FirstFreeKey(KeysInUse));
   FromImageRadioBtnClick();
 }
 
@@ -431,6 +456,10 @@ void TISOBootWizardForm::FinishBtnClick() {
   _bufferPtr<char> name(0);
   if (!GetKeyName(BootHotKey->HotKey(), name)) {
     vcl::MessageBox(this, "The hot key is not valid, Please choose other hot key!", "ERROR");
+    return;
+  }
+  if (std::find(KeysInUse.begin(), KeysInUse.end(), BootHotKey->HotKey()) != KeysInUse.end()) {
+    vcl::MessageBox(this, HotKeyInUseText(BootHotKey->HotKey()), vcl::MessageText(2, "ERROR"));
     return;
   }
   BootItem.HotKey = BootHotKey->HotKey();

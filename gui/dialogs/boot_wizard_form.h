@@ -37,10 +37,16 @@ private:
   uint32_t hotKey_ = 0;
 };
 
+// The refusal of a hot key another boot item has (message 198, with the
+// key as the hot-key field shows it).
+QString HotKeyInUseText(uint32_t key);
+
 class TISOBootWizardForm : public vcl::TForm {
 public:
-  // item: the item to edit (copied), or null for a new one.
-  TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *item);
+  // item: the item to edit (copied), or null for a new one; keysInUse: the
+  // hot keys of the menu's other items, which this item may not take (a
+  // boot menu starts only the first item of a key).
+  TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *item, std::vector<uint32_t> keysInUse = {});
 
   void FormCreate() override;
   void LoadItem();
@@ -56,6 +62,7 @@ public:
 
   std::vector<QWidget *> PageHistory;
   _ORVEK_BOOT_ITEM BootItem;
+  std::vector<uint32_t> KeysInUse;
   OrvekISONodeFile *ChosenNode = nullptr;
 
   QStackedWidget *BWPageControl;

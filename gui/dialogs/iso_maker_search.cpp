@@ -34,6 +34,7 @@
 #include "engine/image/iso_file_time.h"
 #include "engine/image/node_text_search.h"
 #include "engine/image/wildcard.h"
+#include "gui/dialogs/text_view_form.h"
 #include "gui/dialogs/dir_select_form.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -511,7 +512,7 @@ void TISOMakerSearch::View1Click() {
   }
   const QString path = ISOMakerForm->ExtractToTempFolder(node);
   if (!path.isEmpty())
-    vcl::OpenDocument(path);
+    ViewDocument(this, path);
 }
 
 void TISOMakerSearch::ViewasNotepadexe1Click() {

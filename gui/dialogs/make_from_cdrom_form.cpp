@@ -52,8 +52,7 @@ TISOMakeFromCDRomForm::TISOMakeFromCDRomForm(QWidget *owner) : vcl::TForm(owner)
 
   GroupBox3 = vcl::Named<QGroupBox>("GroupBox3", "Output format");
   FormatComboBox = vcl::Named<QComboBox>("FormatComboBox");
-  FormatComboBox->addItems(
-      {"Standard ISO image file(.ISO)", "BIN image file(.BIN/.CUE)", "Nero image file(.NRG)"});
+  FormatComboBox->addItems({QString(), QString(), QString()});
   FormatComboBox->setCurrentIndex(0);
   auto *format = new QHBoxLayout(GroupBox3);
   format->addWidget(FormatComboBox, 1);
@@ -103,6 +102,11 @@ TISOMakeFromCDRomForm::~TISOMakeFromCDRomForm() { FormDestroy(); }
 
 void TISOMakeFromCDRomForm::FormCreate() {
   vcl::ApplyToForm(this);
+  // The formats in the list are messages of the language in force: the
+  // language file reaches no entry of a list by its name.
+  FormatComboBox->setItemText(0, vcl::MessageText(195, "Standard ISO image file(.ISO)"));
+  FormatComboBox->setItemText(1, vcl::MessageText(196, "BIN image file(.BIN/.CUE)"));
+  FormatComboBox->setItemText(2, vcl::MessageText(197, "Nero image file(.NRG)"));
   ScanDrives();
   scanned_ = true;
   FillDriveList();

@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "authoring/diskimage/multiboot_keys.h"
 #include "gui/dialogs/boot_wizard_form.h"
@@ -275,8 +277,29 @@ void TISOMultiBootForm::BootListViewChange() {
     button->setEnabled(selected);
 }
 
+std::vector<uint32_t> TISOMultiBootForm::KeysBesides(int index) const {
+  std::vector<uint32_t> keys;
+  for (int i = 0; i < Image.Items.GetCount(); ++i)
+    if (i != index)
+      keys.push_back(Image.Items[i]->HotKey);
+  return keys;
+}
+
+bool TISOMultiBootForm::KeysAreDistinct() {
+  // A menu starts only the first item of a key: a container made elsewhere
+  // may repeat one, and it is not written or applied so.
+  const std::vector<uint32_t> keys = KeysBesides(-1);
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (std::find(keys.begin(), keys.begin() + i, keys[i]) != keys.begin() + i) {
+      vcl::MessageBox(this, HotKeyInUseText(keys[i]), vcl::MessageText(2, "ERROR"));
+      return false;
+    }
+  }
+  return true;
+}
+
 void TISOMultiBootForm::AddBitBtnClick() {
-  std::unique_ptr<TISOBootWizardForm> wizard(vcl::CreateForm<TISOBootWizardForm>(this, nullptr));
+  std::unique_ptr<TISOBootWizardForm> wizard(vcl::CreateForm<TISOBootWizardForm>(this, nullptr, KeysBesides(-1)));
   if (wizard->ShowModal() != vcl::mrOk)
     return;
   auto *item = new _ORVEK_BOOT_ITEM;
@@ -290,7 +313,8 @@ void TISOMultiBootForm::ModifyBtnClick() {
   const int index = SelectedIndex();
   if (index < 0 || index >= Image.Items.GetCount())
     return;
-  std::unique_ptr<TISOBootWizardForm> wizard(vcl::CreateForm<TISOBootWizardForm>(this, Image.Items[index]));
+  std::unique_ptr<TISOBootWizardForm> wizard(
+      vcl::CreateForm<TISOBootWizardForm>(this, Image.Items[index], KeysBesides(index)));
   if (wizard->ShowModal() != vcl::mrOk)
     return;
   Image.Items[index]->CopyFrom(wizard->BootItem);
@@ -405,6 +429,8 @@ bool TISOMultiBootForm::SaveTo(const QString &target) {
 }
 
 void TISOMultiBootForm::SaveBtnClick() {
+  if (!KeysAreDistinct())
+    return;
   if (FilePath.isEmpty()) {
     SaveAsBtnClick();
     return;
@@ -413,12 +439,14 @@ void TISOMultiBootForm::SaveBtnClick() {
 }
 
 void TISOMultiBootForm::SaveAsBtnClick() {
-  if (!BootSaveDialog.Execute(this))
+  if (!KeysAreDistinct() || !BootSaveDialog.Execute(this))
     return;
   SaveTo(BootSaveDialog.FileName);
 }
 
 void TISOMultiBootForm::ApplyBtnClick() {
+  if (!KeysAreDistinct())
+    return;
   vcl::WaitCursor wait;
   StoreControls();
   if (ISOMakerForm != nullptr)

@@ -4,6 +4,8 @@
 // (".mbi"), previews its screen and applies it to the main window's open
 // data image, which then boots into the menu.
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "authoring/diskimage/multiboot_image.h"
 #include "gui/vcl/file_dialogs.h"
@@ -72,6 +74,10 @@ private:
   void ShowCode(int code);
   // The index of the selected row, -1 when none.
   int SelectedIndex() const;
+  // The hot keys of every item but the one at index (-1: of every item).
+  std::vector<uint32_t> KeysBesides(int index) const;
+  // False, after saying which, when two items have the same hot key.
+  bool KeysAreDistinct();
   void SelectRow(int index);
   void SwapItems(int a, int b);
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
+#include "gui/vcl/ui_script.h"
 
 namespace {
 
@@ -48,4 +50,13 @@ void TTextViewForm::FormCreate() {
 void ShowTextFile(QWidget *owner, const QString &path) {
   std::unique_ptr<TTextViewForm> form(vcl::CreateForm<TTextViewForm>(owner, path));
   form->ShowModal();
+}
+
+void ViewDocument(QWidget *owner, const QString &path) {
+  if (!QMimeDatabase().mimeTypeForFile(path).inherits("text/plain")) {
+    vcl::OpenDocumentOrSay(owner, path);
+    return;
+  }
+  if (!vcl::OpenDocument(path))
+    ShowTextFile(owner, path);
 }

@@ -22,3 +22,7 @@ private:
 
 // Shows path in the text viewer, modally.
 void ShowTextFile(QWidget *owner, const QString &path);
+// Opens a local file with the desktop's program. When the desktop has none,
+// a text file is shown in the text viewer above and any other file is named
+// in a message box, so a View never ends in nothing.
+void ViewDocument(QWidget *owner, const QString &path);

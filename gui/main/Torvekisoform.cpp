@@ -1,5 +1,6 @@
 // The main window's construction: its members in their order, and its
 // components built in code, each named by its component name.
+#include "gui/dialogs/text_view_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/explorer_model.h"
 #include "gui/vcl/texts.h"
@@ -331,7 +332,7 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
     if (ExploreFiles->isDir(index))
       ExploreFolderChosen(path);
     else if (!ExploreShellList_oldDblClickOpen(path))
-      vcl::OpenDocument(path);
+      ViewDocument(this, path);
   });
   return pane;
 }

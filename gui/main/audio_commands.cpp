@@ -257,7 +257,7 @@ void TISOMakerForm::Extract3Click() {
   if (result != 0)
     vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
   if (form->FolderCheckBox->isChecked())
-    vcl::OpenDocument(target);
+    vcl::OpenDocumentOrSay(this, target);
 }
 
 void TISOMakerForm::Burnonthefly1Click() {

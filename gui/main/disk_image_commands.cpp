@@ -336,7 +336,7 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
   if (result != 0)
     ShowError(this, result);
   if (form->FolderCheckBox->isChecked())
-    vcl::OpenDocument(target);
+    vcl::OpenDocumentOrSay(this, target);
 }
 
 QString TISOMakerForm::ExtractDIFileForView(bool foldersToo) {
@@ -370,7 +370,7 @@ QString TISOMakerForm::ExtractDIFileForView(bool foldersToo) {
 void TISOMakerForm::DIListViewDblClick() {
   const QString path = ExtractDIFileForView(true);
   if (!path.isEmpty())
-    vcl::OpenDocument(path);
+    ViewDocument(this, path);
 }
 
 void TISOMakerForm::DIViewAsNotepadItemClick() {

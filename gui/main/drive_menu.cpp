@@ -20,6 +20,9 @@
 
 namespace {
 
+// READ DISC INFORMATION's disc status of a disc with nothing recorded.
+constexpr uint8_t kDiscStatusEmpty = 0;
+
 QByteArray NameOf(const _CDC_CDROM_INFO &drive) {
   return QByteArray(drive.name, int(strnlen(drive.name, sizeof drive.name)));
 }
@@ -85,7 +88,14 @@ void TISOMakerForm::OpenDiscFromMenu(QObject *sender) {
     if (NameOf(drives[i]) != item->DriveName)
       continue;
     uint8_t ready = 0;
-    if (TestUnitReady(drives[i].handle, ready) && ready) {
+    _CDC_DISC_INFO info{};
+    if (TestUnitReady(drives[i].handle, ready) && ready && ReadDiscInformation(drives[i].handle, info) &&
+        info.disc_status == kDiscStatusEmpty) {
+      // A blank disc has no table of tracks to read: say what it is rather
+      // than that it is no image.
+      vcl::MessageBox(this, vcl::MessageText(190, "The disc in the drive is blank: there is nothing on it to open."),
+                      vcl::MessageText(35, "Information"));
+    } else if (ready) {
       // The disc replaces the shown image: its edits are asked for first.
       if (QuerySaveImage() == vcl::mrCancel)
         break;
@@ -102,9 +112,12 @@ void TISOMakerForm::OpenDiscFromMenu(QObject *sender) {
 
 void TISOMakerForm::MakeISOfromCDROM1Click() {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(this));
-  if (dialog->ShowModal() != vcl::mrOk)
-    return;
-  std::unique_ptr<TISOCDRomProgressForm> progress(vcl::CreateForm<TISOCDRomProgressForm>(this, dialog.get()));
-  if (progress->ShowModal() == vcl::mrCancel)
+  // A read that failed (no disc yet, a wrong drive) brings the dialog back
+  // with the user's choices, so that another try is one click away.
+  while (dialog->ShowModal() == vcl::mrOk) {
+    std::unique_ptr<TISOCDRomProgressForm> progress(vcl::CreateForm<TISOCDRomProgressForm>(this, dialog.get()));
+    if (progress->ShowModal() != vcl::mrCancel)
+      return;
     vcl::MessageBox(this, CDReadResultText(progress->ResultCode), vcl::MessageText(2, "ERROR"));
+  }
 }

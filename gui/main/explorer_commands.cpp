@@ -219,6 +219,9 @@ void TISOMakerForm::BuildExplorerCommands() {
 QString TISOMakerForm::ExploreFolder() const { return ExploreFiles->rootPath(); }
 
 QStringList TISOMakerForm::SelectedExplorePaths() const {
+  // In the order the view shows them (folders first), whatever the order of
+  // the clicks: that is how file managers hand a selection on, and a paste
+  // elsewhere then lists them the same way.
   QModelIndexList rows = ExploreShellList->selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
   QStringList paths;

@@ -93,5 +93,5 @@ void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
   if (result != 0)
     vcl::MessageBox(owner, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
   if (openFolder)
-    vcl::OpenDocument(target);
+    vcl::OpenDocumentOrSay(owner, target);
 }

@@ -12,6 +12,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/text_view_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/format_thousands.h"
 #include "gui/main/type_info.h"
@@ -263,7 +264,7 @@ void TISOMakerForm::ISOListViewDblClick() {
   }
   const QString path = ExtractToTempFolder(node);
   if (!path.isEmpty())
-    vcl::OpenDocument(path);
+    ViewDocument(this, path);
 }
 
 QString TISOMakerForm::ExtractToTempFolder(OrvekISONodeObject *node) {

@@ -26,7 +26,7 @@ const NameLocale kLocales[] = {
     {"Russian", QLocale::Russian, QLocale::Russia},
     {"Italian", QLocale::Italian, QLocale::Italy},
     {"Albanian", QLocale::Albanian, QLocale::Albania},
-    {"Korea", QLocale::Korean, QLocale::SouthKorea}, // the menu's own spelling
+    {"Korean", QLocale::Korean, QLocale::SouthKorea},
 };
 
 } // namespace

@@ -5,11 +5,9 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <QUrl>
 
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
@@ -19,6 +17,7 @@
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/settings.h"
 #include "gui/vcl/texts.h"
+#include "gui/vcl/ui_script.h"
 
 namespace {
 
@@ -144,4 +143,4 @@ void TISOMakerForm::SaveLanguageSetting(const std::string &name) {
   store.WriteString(vcl::kSettingsKey, kLanguageValue, QString::fromStdString(name));
 }
 
-void TISOMakerForm::TranslateItemClick() { QDesktopServices::openUrl(QUrl(kTranslatePage)); }
+void TISOMakerForm::TranslateItemClick() { vcl::OpenUrlOrSay(this, kTranslatePage); }

@@ -20,12 +20,15 @@ LanguageRow LanguageTable[] = {
     {"Russian", 171, nullptr},
     {"Italian", 172, nullptr},
     {"Albanian", 173, nullptr},
-    {"Korea", 174, nullptr},
+    {"Korean", 174, nullptr},
     {nullptr, 0, nullptr},
 };
 
 LanguageRow *FindLanguageRow(const std::string &name) {
-  const QString wanted = QString::fromStdString(name);
+  // Earlier versions named Korean "Korea" in the menu, and a stored setting
+  // may still say so.
+  const QString stored = QString::fromStdString(name);
+  const QString wanted = stored.compare("Korea", Qt::CaseInsensitive) == 0 ? QString("Korean") : stored;
   for (LanguageRow *row = LanguageTable; row->Name != nullptr; ++row)
     if (wanted.compare(QString::fromLatin1(row->Name), Qt::CaseInsensitive) == 0)
       return row;

@@ -24,6 +24,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/text_view_form.h"
 #include "gui/dialogs/about_form.h"
 #include "gui/dialogs/dir_select_form.h"
 #include "gui/dialogs/iso_file_prop_form.h"
@@ -263,7 +264,7 @@ void TISOMakerForm::About2Click() {
 void TISOMakerForm::Help1Click() {
   const QString beside = QCoreApplication::applicationDirPath() + "/" + kHelpFile;
   if (QFileInfo(beside).isFile()) {
-    vcl::OpenDocument(beside);
+    ViewDocument(this, beside);
     return;
   }
   // Without a help file the README the program carries is shown.
@@ -273,7 +274,7 @@ void TISOMakerForm::Help1Click() {
     return;
   const std::string path = std::string(temp) + "/README.md";
   if (WriteWholeFile(path, readme.data, readme.size))
-    vcl::OpenDocument(QString::fromStdString(path));
+    ViewDocument(this, QString::fromStdString(path));
 }
 
 void TISOMakerForm::OpenWebLink(const char *setting, const char *address) {
@@ -284,7 +285,7 @@ void TISOMakerForm::OpenWebLink(const char *setting, const char *address) {
   const QString scheme = QUrl(chosen).scheme().toLower();
   if (chosen.isEmpty() || !(scheme == "https" || scheme == "http" || scheme == "mailto"))
     chosen = address;
-  vcl::OpenUrl(chosen);
+  vcl::OpenUrlOrSay(this, chosen);
 }
 
 void TISOMakerForm::ISOTreePopupMenuPopup() {
@@ -362,7 +363,10 @@ void TISOMakerForm::ViewwithNotepadexe1Click() {
 void TISOMakerForm::ViewWithTextViewer(OrvekISONodeObject *node) {
   const QString path = ExtractToTempFolder(node);
   const QString viewer = TextViewer();
-  // The path is the viewer's one argument; no shell reads it.
-  if (!path.isEmpty() && !viewer.isEmpty())
-    vcl::StartProgram(viewer, {path});
+  if (path.isEmpty())
+    return;
+  // The path is the viewer's one argument; no shell reads it. Without a
+  // viewer on the desktop the program's own one shows the text.
+  if (viewer.isEmpty() || !vcl::StartProgram(viewer, {path}))
+    ShowTextFile(this, path);
 }

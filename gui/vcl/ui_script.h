@@ -10,6 +10,7 @@
 #include "gui/vcl/modal_result.h"
 
 class QDialog;
+class QWidget;
 
 namespace vcl {
 
@@ -40,8 +41,9 @@ public:
   virtual int AnswerModal(QDialog *form) = 0;
   // The chosen path, or an empty text for Cancel.
   virtual QString AnswerFileDialog(const FileDialogCall &call) = 0;
-  // A document the shell would open.
-  virtual void OpenDocument(const QString &path) = 0;
+  // A document (or address) the desktop's launcher would open; false stands
+  // for a launcher that found no program for it.
+  virtual bool OpenDocument(const QString &path) = 0;
   // A program that would be started with arguments (each one argument,
   // never a shell line). Scripts that do not care start nothing.
   virtual void StartProgram(const QString &program, const QStringList &arguments) {
@@ -55,12 +57,16 @@ UiScript *CurrentScript();
 // Installs a script (null removes it); returns the one it replaces.
 UiScript *SetScript(UiScript *script);
 
-// Opens a local file with the desktop's default program (the shell's
-// default verb).
-void OpenDocument(const QString &path);
+// Opens a local file or folder with the desktop's default program (the
+// shell's default verb); false when the desktop has no program for it.
+bool OpenDocument(const QString &path);
 // Opens an address (a web page, a mail link) with the desktop's handler;
-// a script records it as a document.
-void OpenUrl(const QString &address);
+// a script records it as a document. False when nothing took it.
+bool OpenUrl(const QString &address);
+// The same, and when nothing took it a message box (message 199) names
+// what could not be opened, so that a failure never passes unseen.
+bool OpenDocumentOrSay(QWidget *owner, const QString &path);
+bool OpenUrlOrSay(QWidget *owner, const QString &address);
 // Starts program with arguments, detached, without a shell; false when it
 // could not be started.
 bool StartProgram(const QString &program, const QStringList &arguments);

@@ -126,14 +126,23 @@ TEST(ExplorerPane, CopyCutPasteThroughTheClipboardFormatsOfFileManagers) {
   TISOMakerForm &form = *h.Form;
 
   ShowFolder(form, Q(dir / "from"));
+  // The pane lists folders before files; its sorting may come a moment
+  // after the entries themselves.
+  QElapsedTimer clock;
+  clock.start();
+  while (form.ExploreFiles->index(Q(dir / "from/folder")).row() != 0 && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(form.ExploreFiles->index(Q(dir / "from/folder")).row(), 0);
+  // Selected file first, then the folder: the clipboard lists them as the
+  // view shows them, as file managers do, whatever the order of the clicks.
   Select(form, {Q(dir / "from/one.txt"), Q(dir / "from/folder")});
   QTest::mouseClick(form.ToolButton20, Qt::LeftButton);
   const QMimeData *data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(Q(dir / "from/one.txt")), QUrl::fromLocalFile(Q(dir / "from/folder"))}));
+  EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(Q(dir / "from/folder")), QUrl::fromLocalFile(Q(dir / "from/one.txt"))}));
   EXPECT_EQ(QString::fromUtf8(data->data("x-special/gnome-copied-files")),
-            "copy\n" + QUrl::fromLocalFile(Q(dir / "from/one.txt")).toString(QUrl::FullyEncoded) + "\n" +
-                QUrl::fromLocalFile(Q(dir / "from/folder")).toString(QUrl::FullyEncoded));
+            "copy\n" + QUrl::fromLocalFile(Q(dir / "from/folder")).toString(QUrl::FullyEncoded) + "\n" +
+                QUrl::fromLocalFile(Q(dir / "from/one.txt")).toString(QUrl::FullyEncoded));
 
   ShowFolder(form, Q(dir / "to"));
   form.findChild<QAction *>("Paste1")->trigger();

@@ -58,6 +58,9 @@ std::vector<std::string> MessageIds() {
   // The Video CD and audio CD burn dialogs'.
   for (int id = 160; id <= 172; ++id)
     ids.push_back(std::to_string(id));
+  // Drives, burn dialogs, boot items and the desktop's launcher.
+  for (int id = 190; id <= 199; ++id)
+    ids.push_back(std::to_string(id));
   return ids;
 }
 

@@ -205,7 +205,7 @@ TEST(LanguageMenu, StoredLanguageLoadsAtStartAndTheMenuSwitches) {
   QList<QAction *> items = form->LanguageMenu->actions();
   ASSERT_EQ(items.size(), 18);
   EXPECT_EQ(items[0]->text(), "English");
-  EXPECT_EQ(items[15]->text(), "Korea");
+  EXPECT_EQ(items[15]->text(), "Korean");
   EXPECT_TRUE(items[16]->isSeparator());
   EXPECT_EQ(items[17]->text(), "Help us translate OrvekISO");
   EXPECT_FALSE(items[17]->isCheckable());
@@ -305,6 +305,23 @@ TEST(LanguageMenu, UnknownStoredNameKeepsEnglish) {
   EXPECT_TRUE(LanguageItem("English")->isChecked());
   EXPECT_TRUE(ui.MessageBoxes.empty());
   delete form;
+}
+
+// The menu names the language "Korean"; a setting stored under the name
+// earlier versions showed ("Korea") still brings it back.
+TEST(LanguageMenu, KoreanIsNamedSoAndTheOldStoredNameStillLoadsIt) {
+  testsupport::ScriptedUi ui;
+  testsupport::MemorySettings store;
+  store.Keys[vcl::kSettingsKey]["Language"] = {false, 0, "Korea"};
+  TISOMakerForm *form = vcl::CreateForm<TISOMakerForm>();
+  ASSERT_NE(LanguageItem("Korean"), nullptr);
+  EXPECT_TRUE(LanguageItem("Korean")->isChecked());
+  EXPECT_NE(form->Exit1->text(), "E&xit");
+  LanguageItem("English")->trigger();
+  LanguageItem("Korean")->trigger();
+  EXPECT_EQ(store.Keys[vcl::kSettingsKey]["Language"].Text, "Korean");
+  delete form;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(ErrorMessages, EngineDiskImageAndUnknownCodes) {

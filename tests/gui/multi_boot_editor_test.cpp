@@ -27,6 +27,7 @@
 #include "gui/dialogs/multi_boot_form.h"
 #include "gui/dialogs/preview_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -238,6 +239,66 @@ TEST(MultiBootEditor, ItemsDefaultMovesCaptionsAndContainerRoundTrip) {
   ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
   EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
   EXPECT_EQ(f.BootListView->topLevelItemCount(), 2);
+}
+
+// A boot menu starts only the first item of a hot key: a new item is
+// offered the first key no other item has, and a key another item has is
+// refused, in the wizard and (for a container made elsewhere) in the editor.
+TEST(MultiBootEditor, NewItemsGetAFreeHotKeyAndATakenOneIsRefused) {
+  Editor e;
+  TISOMultiBootForm &f = e.f;
+  QStringList offered;
+  const auto offeredThenDescribed = [&](const char *title) {
+    return [&offered, title](TISOBootWizardForm &w) {
+      w.RebootRadioBtn->click();
+      w.NextBtn->click();
+      offered << w.BootHotKey->text();
+      w.BootDescEdit->setText(title);
+      w.FinishBtn->click();
+    };
+  };
+  e.Add(offeredThenDescribed("One"));
+  e.Add(offeredThenDescribed("Two"));
+  e.Add([&](TISOBootWizardForm &w) {
+    w.RebootRadioBtn->click();
+    w.NextBtn->click();
+    offered << w.BootHotKey->text();
+    w.BootDescEdit->setText("Three");
+    PressKey(w.BootHotKey, Qt::Key_A);
+    w.FinishBtn->click();
+    EXPECT_EQ(w.BWPageControl->currentWidget(), w.DescTabSheet); // refused, still open
+    PressKey(w.BootHotKey, Qt::Key_F5);
+    w.FinishBtn->click();
+  });
+  EXPECT_EQ(offered, QStringList({"A", "B", "C"}));
+  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Text,
+            "The hot key A is already used by another item, please choose another hot key!");
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
+  testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[0], "gui-hot-key-taken.png");
+  e.h.Form->LoadLanguage("German");
+  testsupport::ShootMessageBox({HotKeyInUseText('A'), "FEHLER"}, "gui-hot-key-taken-german.png");
+  e.h.Form->LoadLanguage("English");
+  ASSERT_EQ(f.BootListView->topLevelItemCount(), 3);
+  EXPECT_EQ(Row(f, 0)[1] + Row(f, 1)[1] + Row(f, 2)[1], "abf5");
+  // An item keeps its own key when edited.
+  e.Select(1);
+  AnswerWizard(e.h.Ui, [](TISOBootWizardForm &w) {
+    w.NextBtn->click();
+    w.FinishBtn->click();
+  });
+  f.ModifyBtn->click();
+  EXPECT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(Row(f, 1)[1], "b");
+
+  // A container made elsewhere that repeats a key is neither written nor
+  // applied.
+  f.Image.Items[2]->HotKey = 'A';
+  f.SaveAsBtn->click();
+  f.ApplyBtn->click();
+  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 3u);
+  EXPECT_EQ(e.h.Ui.MessageBoxes[2].Text, e.h.Ui.MessageBoxes[0].Text);
+  EXPECT_TRUE(e.h.Ui.FileDialogs.empty());
 }
 
 TEST(MultiBootEditor, PreviewShowsTheStoredTextOnly) {

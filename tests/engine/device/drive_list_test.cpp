@@ -13,6 +13,7 @@
 #include "platform/cdc_driver.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "support/emulated_media.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -281,11 +282,56 @@ TEST_F(DriveList, AspiEndsAtTheFirstUnitAttention) {
   _CDC_HANDLE1 *drive = DriveNamed(kAttentionName);
   ASSERT_NE(drive, nullptr);
   uint8_t ready = 9;
-  EXPECT_FALSE(TestUnitReady(drive, ready));
-  EXPECT_EQ(LoggedCommands('G', "000000000000"), 1);
-  // The attention is reported once; then the missing medium is retried.
+  // The attention ends the ASPI request at its first send; the drive list
+  // sends the command again, and the missing medium is then retried by ASPI
+  // (12 sends) before the request fails.
   EXPECT_FALSE(TestUnitReady(drive, ready));
   EXPECT_EQ(LoggedCommands('G', "000000000000"), 1 + 12);
+  // The attention was reported once.
+  EXPECT_FALSE(TestUnitReady(drive, ready));
+  EXPECT_EQ(LoggedCommands('G', "000000000000"), 1 + 12 + 12);
+}
+
+// A disc put into a drive is noticed by the drive with a unit attention on
+// the next command, as real drives do after every disc change. Through each
+// transport the command still works at its first try, also a command sent
+// without a sense area (MODE SENSE of the capabilities page).
+TEST_F(DriveList, TheFirstCommandAfterADiscChangeWorksThroughEachTransport) {
+  testsupport::WriteWholeFile(dir / "drives",
+                              "vendor=ORVEK product=\"EMU WRITER\" kind=writer medium=\"" + (dir / "disc") + "\"\n");
+  struct Case {
+    const char *os;
+    const char *system_file;
+  } cases[] = {{"nt", nullptr}, {"nt4", "Drivers/cdc.sys"}, {"9x", "wnaspi32.dll"}};
+  uint32_t length = 20;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.os);
+    setenv("ORVEK_OS", c.os, 1);
+    if (c.system_file)
+      PlaceSystemFile(c.system_file);
+    ASSERT_EQ(InitDeviceLayer(), 256);
+    _CDC_HANDLE1 *writer = DriveNamed(kWriterName);
+    ASSERT_NE(writer, nullptr);
+    platform::RemoveFile(dir / "scsi.log");
+    testsupport::WriteTestDisc(dir / "disc", 0x08, {{platform::emu::TrackMode::Mode1, ++length}});
+    uint8_t ready = 9;
+    EXPECT_TRUE(TestUnitReady(writer, ready));
+    EXPECT_EQ(ready, 1);
+    // The attention, then the command again.
+    EXPECT_EQ(LoggedCommands('D', "000000000000"), 2);
+    uint32_t last = 0, block = 0;
+    EXPECT_TRUE(ReadCapacity(writer, last, block));
+    EXPECT_EQ(last, length - 1);
+
+    testsupport::WriteTestDisc(dir / "disc", 0x08, {{platform::emu::TrackMode::Mode1, ++length}});
+    _CDC_CAPABILITIES caps{};
+    EXPECT_TRUE(GetDriveCapabilities(writer, caps));
+    EXPECT_TRUE(caps.write_cdr);
+    EXPECT_TRUE(ReadCapacity(writer, last, block));
+    EXPECT_EQ(last, length - 1);
+    ShutdownDeviceLayer();
+    platform::ResetDriverServices();
+  }
 }
 
 } // namespace

@@ -237,6 +237,28 @@ TEST_F(MmcCommands, TestUnitReadyTellsReadyNotReadyAndFailure) {
   }
 }
 
+// A unit attention is the drive's notice of a disc change: the command goes
+// again, a bounded number of times.
+TEST_F(MmcCommands, AUnitAttentionSendsTheCommandAgain) {
+  drive.ThenSense(SenseOf(6, 0x28));
+  drive.Otherwise(kGood);
+  uint8_t ready = 9;
+  EXPECT_TRUE(TestUnitReady(drive.Handle(), ready));
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(drive.sent.size(), 2u);
+  // Stacked notices (a reset, then a new disc) are taken too.
+  drive.sent.clear();
+  drive.ThenSense(SenseOf(6, 0x29));
+  drive.ThenSense(SenseOf(6, 0x28));
+  EXPECT_TRUE(StartStopUnit(drive.Handle(), 0));
+  EXPECT_EQ(drive.sent.size(), 3u);
+  // A drive that never stops reporting one is not asked for ever.
+  drive.sent.clear();
+  drive.Otherwise({true, 1, {}, SenseOf(6, 0x28)});
+  EXPECT_FALSE(TestUnitReady(drive.Handle(), ready));
+  EXPECT_EQ(drive.sent.size(), 4u);
+}
+
 TEST_F(MmcCommands, ReadCapacityAcceptsUnderrunAndRefusesSense) {
   const std::vector<uint8_t> answer = {0x00, 0x01, 0x02, 0x03, 0x00, 0x00, 0x08, 0x00};
   struct Case {

@@ -20,6 +20,7 @@
 
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/form.h"
+#include "gui/vcl/message_box.h"
 
 namespace testsupport {
 
@@ -202,6 +203,12 @@ ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const c
   poll.start();
   show();
   return shown;
+}
+
+void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file) {
+  vcl::UiScript *script = vcl::SetScript(nullptr);
+  AnswerShownMessageBox([&] { vcl::MessageBox(nullptr, call.Text, call.Caption); }, file);
+  vcl::SetScript(script);
 }
 
 } // namespace testsupport

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "gui/vcl/ui_script.h"
+
 class QDialog;
 class QWidget;
 
@@ -36,6 +38,9 @@ struct ShownMessageBox {
 // clicks its first button, or the one for answer when given.
 ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const char *file,
                                       QMessageBox::StandardButton answer = QMessageBox::NoButton);
+// Shows the message box of a scripted record for real (the script is set
+// aside meanwhile), saves its picture as SaveShot does and closes it.
+void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file);
 
 // A scripted answer for a form that ends itself (a progress form): serves
 // events until its modal result is set and returns mrNone, so the form's own

@@ -33,7 +33,10 @@ QString ScriptedUi::AnswerFileDialog(const vcl::FileDialogCall &call) {
   return answer;
 }
 
-void ScriptedUi::OpenDocument(const QString &path) { OpenedDocuments.push_back(path); }
+bool ScriptedUi::OpenDocument(const QString &path) {
+  OpenedDocuments.push_back(path);
+  return !LauncherFails;
+}
 
 void ScriptedUi::StartProgram(const QString &program, const QStringList &arguments) {
   StartedPrograms.push_back(QStringList{program} + arguments);

@@ -27,7 +27,7 @@ public:
   int AnswerMessageBox(const vcl::MessageBoxCall &call) override;
   int AnswerModal(QDialog *form) override;
   QString AnswerFileDialog(const vcl::FileDialogCall &call) override;
-  void OpenDocument(const QString &path) override;
+  bool OpenDocument(const QString &path) override;
   void StartProgram(const QString &program, const QStringList &arguments) override;
 
   // Queued answers, taken in order. Without one: a message box answers IDOK
@@ -40,6 +40,8 @@ public:
   std::vector<ModalCall> Modals;
   std::vector<vcl::FileDialogCall> FileDialogs;
   std::vector<QString> OpenedDocuments;
+  // A desktop without a launcher: documents are recorded, and none opens.
+  bool LauncherFails = false;
   // Programs started: the program, then its arguments.
   std::vector<QStringList> StartedPrograms;
 
