@@ -58,6 +58,12 @@ std::vector<std::string> MessageIds() {
   // The Video CD and audio CD burn dialogs'.
   for (int id = 160; id <= 172; ++id)
     ids.push_back(std::to_string(id));
+  // Damaged entries, the image added to itself, sectors past the end.
+  for (int id = 173; id <= 175; ++id)
+    ids.push_back(std::to_string(id));
+  // The save question about an image never saved.
+  for (int id = 180; id <= 184; ++id)
+    ids.push_back(std::to_string(id));
   // Drives, burn dialogs, boot items and the desktop's launcher.
   for (int id = 190; id <= 199; ++id)
     ids.push_back(std::to_string(id));
