@@ -11,6 +11,7 @@
 #include "console/messages.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/read_cache.h"
 #include "console/progress.h"
 #include "engine/image/reader_factory.h"
 
@@ -26,6 +27,8 @@ PageBytes BytesOf(WritePage page) {
     return {0x01, 0xC4, 10, 0};
   case WritePage::SessionAtOnce:
     return {0x42, 0x04, 0, 0};
+  case WritePage::SessionAtOnceOpen:
+    return {0x42, 0xC4, 0, 0};
   case WritePage::DvdMinusIncremental:
     return {0x60, 0xC5, 10, 16};
   case WritePage::DvdPlus:
@@ -83,6 +86,13 @@ uint32_t ChunkSectors(uint32_t maxTransfer, uint32_t size) { return std::min(max
 int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uint32_t total, bool sparse) {
   std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
   const uint32_t n = image.sectors;
+  // The window's read-ahead cache: a thread of its own reads the image
+  // while this one writes, so reading and writing no longer take turns.
+  // Without it (no ring to be had) the image is read here.
+  _READ_CACHE *cache = n ? OpenReadCache(image.reader.get(), kBurnCacheBytes, 0, uint64_t(n) * kSectorBytes)
+                         : nullptr;
+  if (!cache)
+    image.reader->Seek(0, 0);
   PrintFirstPercent();
   std::fflush(stdout);
   uint32_t done = 0;
@@ -91,14 +101,27 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
     const uint32_t k = std::min(chunk, total - done);
     const uint32_t fromImage = done < n ? std::min(k, n - done) : 0;
     const size_t wanted = size_t(fromImage) * kSectorBytes;
-    if (fromImage && image.reader->Read(buffer.data(), wanted) != wanted) {
-      code = ISO_ERR_READ;
-      break;
+    const uint8_t *data = buffer.data();
+    // Whole chunks of the image go to the drive straight from the ring.
+    const uint8_t *ring = fromImage == k ? PeekCache(cache, uint32_t(wanted)) : nullptr;
+    if (ring) {
+      data = ring;
+    } else if (fromImage) {
+      const size_t got = cache ? ReadFromCache(cache, buffer.data(), uint32_t(wanted))
+                               : image.reader->Read(buffer.data(), wanted);
+      if (got != wanted) {
+        code = ISO_ERR_READ;
+        break;
+      }
     }
-    std::memset(buffer.data() + wanted, 0, size_t(k) * kSectorBytes - wanted);
+    if (!ring)
+      std::memset(buffer.data() + wanted, 0, size_t(k) * kSectorBytes - wanted);
     // A refused write would leave a hole in the track: stop rather than
     // report a disc that does not hold the image.
-    if (!WriteBurnBlocks(drive, int32_t(done), k, buffer.data(), k * kSectorBytes)) {
+    const bool written = WriteBurnBlocks(drive, int32_t(done), k, data, k * kSectorBytes);
+    if (ring)
+      ReleaseFromCache(cache, uint32_t(wanted));
+    if (!written) {
       code = ISO_ERR_FAILED;
       break;
     }
@@ -108,6 +131,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
       std::fflush(stdout);
     }
   }
+  CloseReadCache(cache);
   const bool flushed = CheckedSynchronizeCache(drive);
   if (code == 0 && !flushed)
     code = ISO_ERR_FAILED;

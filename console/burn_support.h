@@ -11,8 +11,9 @@
 // Bytes one WRITE(10) may carry, whatever the drive allows.
 inline constexpr uint32_t kBurnChunkCap = 65536;
 
-// The write parameters page (mode page 5) of one burn flavour.
-enum class WritePage { TrackAtOnce, SessionAtOnce, DvdMinusIncremental, DvdPlus };
+// The write parameters page (mode page 5) of one burn flavour. Session at
+// once closes the disc; SessionAtOnceOpen leaves it open for another session.
+enum class WritePage { TrackAtOnce, SessionAtOnce, SessionAtOnceOpen, DvdMinusIncremental, DvdPlus };
 // MODE SELECT(10) with that page; true when the drive took it.
 bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 
@@ -42,7 +43,8 @@ using BurnSteps = int (*)(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTra
 bool RunBurn(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, BurnSteps steps);
 
 // Writes n sectors of the image from LBA 0 in chunks of chunk sectors,
-// then zero sectors up to total (total >= n). Progress after every chunk,
+// then zero sectors up to total (total >= n), the image read ahead by the
+// burn's read-ahead cache in a thread of its own. Progress after every chunk,
 // or only at multiples of 64 sectors when sparse is set. Then SYNCHRONIZE
 // CACHE. 0 when everything was written, else the result code (5 a short
 // read, 1 a refused write or cache flush), the percentage already removed.

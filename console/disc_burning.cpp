@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "console/console_state.h"
+#include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/cue_file.h"
 #include "console/disc_commands.h"
 #include "engine/device/drive_list.h"
@@ -46,6 +47,10 @@ bool PrepareDisc(_CDC_HANDLE1 *drive, bool eraseFirst, int &type) {
     return true;
   if (!eraseFirst)
     return Refuse(kMsgDiscNotBlank);
+  // A DVD+RW takes no blank (its drive refuses one): it is written over from
+  // the start, as the window's burn writes it.
+  if (type == kDiscDvdPlusRw)
+    return true;
   std::fputs(kMsgForceErase, stdout);
   // A refused blank has said "failed"; the disc's state, read again, still
   // ends the run with the reason.
@@ -110,10 +115,20 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
   if (!reader)
     return Refuse(kMsgUnknownImage);
   ConsoleError = kept;
+  // The track-table readers are cue readers too: they are told apart first.
+  const bool isTrackTable = dynamic_cast<OrvekImageFile *>(reader.get()) != nullptr;
   const bool isCue = dynamic_cast<OrvekCUEFile *>(reader.get()) != nullptr;
   reader.reset();
+  const bool cd = type == kDiscCdR || type == kDiscCdRw;
+  // Raw CD sectors, written as the window's burn writes them.
+  if (isTrackTable) {
+    if (cd)
+      return BurnTrackTableCD(drive, path, maxTransfer);
+    ConsoleError = 1;
+    return Refuse(kMsgTrackTableCdOnly);
+  }
   if (isCue) {
-    if (type == kDiscCdR || type == kDiscCdRw)
+    if (cd)
       return BurnCueSheetCD(drive, path, maxTransfer);
     ConsoleError = 1;
     return Refuse(kMsgCannotBurnCue);

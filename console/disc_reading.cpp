@@ -1,8 +1,10 @@
 // Copying a disc into an image file: the volume of the last session, from
-// sector 0 to its end, as 2048-byte sectors. Audio tracks and sectors that
-// do not read become zeros, so every sector keeps its disc address; on a
-// multi-session disc the last session's descriptors also go to sector 16,
-// so the image opens on the last session's file system.
+// sector 0 to its end, as 2048-byte sectors. Audio tracks and the runs
+// between sessions become zeros, so every sector keeps its disc address; on
+// a multi-session disc the last session's descriptors also go to sector 16,
+// so the image opens on the last session's file system. A sector of a data
+// track that does not read, even alone, fails the copy: the image is built
+// in a work file that only a complete copy puts under the requested name.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/device/track_extents.h"
 #include "console/progress.h"
-#include "engine/image/raw_file.h"
+#include "platform/work_file.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -31,6 +33,22 @@ bool IsPrimaryDescriptor(const uint8_t *sector) { return sector[0] == 1 && std::
 
 void Report(const char *text) {
   std::fputs(text, stdout);
+  ConsoleError = 1;
+}
+
+// Which sectors stayed unreadable: a line of runs, the first few of them.
+void ReportUnreadable(const UnreadableSectors &unreadable) {
+  std::printf(kMsgUnreadableSectors, static_cast<unsigned long long>(unreadable.count));
+  for (const UnreadableSectors::Range &range : unreadable.ranges) {
+    if (range.count == 1)
+      std::printf(kMsgUnreadableOne, range.first);
+    else
+      std::printf(kMsgUnreadableRun, range.first, range.first + range.count - 1);
+  }
+  uint64_t listed = 0;
+  for (const UnreadableSectors::Range &range : unreadable.ranges)
+    listed += range.count;
+  std::fputs(listed < unreadable.count ? kMsgUnreadableMore : "\n", stdout);
   ConsoleError = 1;
 }
 
@@ -60,7 +78,7 @@ VolumeStart FindVolumeStart(_CDC_HANDLE1 *drive, int trackCount) {
 // session's descriptor set passes, a second copy of each at sector 16 on.
 class ImageWriter {
 public:
-  ImageWriter(OrvekRAWFile *file, const VolumeStart &volume)
+  ImageWriter(platform::File &file, const VolumeStart &volume)
       : file_(file), volume_(volume),
         copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
 
@@ -69,7 +87,7 @@ public:
   // after the whole run leaves what sector-by-sector writing would.
   bool Write(const uint8_t *sectors, uint32_t count, uint32_t lba) {
     const size_t bytes = size_t(count) * kSectorBytes;
-    if (WriteRawFile(sectors, 1, bytes, file_) != bytes)
+    if (file_.Write(sectors, bytes) != bytes)
       return false;
     for (uint32_t j = 0; j < count; ++j)
       if (!CopyDescriptor(sectors + size_t(j) * kSectorBytes, lba + j))
@@ -81,7 +99,7 @@ public:
     const size_t bytes = size_t(count) * kSectorBytes;
     if (zeros_.size() < bytes)
       zeros_.assign(bytes, 0);
-    return WriteRawFile(zeros_.data(), 1, bytes, file_) == bytes;
+    return file_.Write(zeros_.data(), bytes) == bytes;
   }
 
 private:
@@ -94,17 +112,17 @@ private:
     }
     if (!copying_)
       return true;
-    const int64_t back = GetRawFilePos(file_);
-    const bool written = SeekRawFile(file_, int64_t(kFirstDescriptor + index_) * kSectorBytes, 0) == 0 &&
-                         WriteRawFile(sector, 1, kSectorBytes, file_) == kSectorBytes;
+    const int64_t back = file_.Tell();
+    const bool written = file_.Seek(int64_t(kFirstDescriptor + index_) * kSectorBytes, SEEK_SET) &&
+                         file_.Write(sector, kSectorBytes) == kSectorBytes;
     if (sector[0] == kSetTerminator)
       copying_ = false;
     if (++index_ == kMaxCopiedDescriptors)
       copying_ = false;
-    return written && SeekRawFile(file_, back, 0) == 0;
+    return file_.Seek(back, SEEK_SET) && written;
   }
 
-  OrvekRAWFile *file_;
+  platform::File &file_;
   VolumeStart volume_;
   bool copyDescriptors_;
   bool copying_ = false;
@@ -149,8 +167,8 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
 
   // Track k (1-based) ends where entry k + 1 begins, the last at the total.
   auto trackEnd = [&](int k) { return k < trackCount ? uint64_t(tracks[k].start_lba) : total; };
-  OrvekRAWFile *file = OpenRawFile(path, "wb");
-  if (!file)
+  platform::WorkFile work;
+  if (!work.Create(path))
     return Report(kMsgCannotCreateFile);
   // Where each track really ends: a track table's next start lies past the
   // lead-out, lead-in and pregap between sessions, and a read running into
@@ -160,7 +178,8 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   // A drive always moves at least one sector per command.
   const uint32_t chunk = std::max<uint32_t>(1, maxTransfer / kSectorBytes);
   std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
-  ImageWriter writer(file, volume);
+  ImageWriter writer(work.Handle(), volume);
+  UnreadableSectors unreadable;
   PrintFirstPercent();
   int k = 1;
   uint64_t end = trackEnd(k);
@@ -175,10 +194,10 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     if (end > done && done + count > end)
       count = uint32_t(end - done); // a read never crosses into the next track
     const uint32_t lba = uint32_t(done);
-    const TrackExtents::Run run = extents.RunFrom(lba, count);
-    count = run.count; // nor past the end of its own
-    if (run.kind != TrackExtents::Kind::SessionGap && isData(uint32_t(k)) &&
-        ReadBlocks(drive, lba, count, buffer.data(), uint32_t(buffer.size()))) {
+    if (isData(uint32_t(k))) {
+      // A failed read is tried again sector by sector, as the window's copy
+      // does; what still fails is counted, not passed off as zeros.
+      ReadSectorsRetrying(drive, extents, lba, count, kSectorBytes, buffer.data(), ReadBlocks, unreadable);
       written = writer.Write(buffer.data(), count, lba);
     } else {
       written = writer.WriteZeros(count);
@@ -187,11 +206,18 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     if (written)
       PrintNextPercent(done, total);
   }
-  CloseRawFile(file);
   if (!written) {
     ErasePercent();
     return Report(kMsgWriteFailed);
   }
+  if (unreadable.count > 0) {
+    ErasePercent();
+    work.Abandon();
+    ReportUnreadable(unreadable);
+    return;
+  }
+  if (!work.PutInPlace())
+    return Report(kMsgWriteFailed);
   std::fputs(kMsgCopyDone, stdout);
 }
 

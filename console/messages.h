@@ -71,6 +71,12 @@ inline constexpr const char *kMsgAudioCd = "It's Audio CD!";
 inline constexpr const char *kMsgCannotCreateFile = "Failed to create file!";
 // The image file could not take the copy (the disc itself read fine).
 inline constexpr const char *kMsgWriteFailed = "Failed to write file!";
+// Sectors of a data track that no retry could read; no image is left. The
+// count, then each sector or run of sectors, then the end of the line.
+inline constexpr const char *kMsgUnreadableSectors = "Error: %llu sectors could not be read, no image was made:";
+inline constexpr const char *kMsgUnreadableOne = " %u";
+inline constexpr const char *kMsgUnreadableRun = " %u-%u";
+inline constexpr const char *kMsgUnreadableMore = " ...\n";
 
 // Erasing and burning.
 inline constexpr const char *kMsgErasingNow = "Erasing now : ";
@@ -81,3 +87,5 @@ inline constexpr const char *kMsgDiscNotBlank = "The disc is not blank!\n";
 inline constexpr const char *kMsgForceErase = "The disc is not blank, Force to erase.\n";
 inline constexpr const char *kMsgUnknownImage = "Unknown CD/DVD image file!\n";
 inline constexpr const char *kMsgCannotBurnCue = "Can't burn CUE image file!\n";
+// A track-table image holds raw CD sectors, which no DVD takes.
+inline constexpr const char *kMsgTrackTableCdOnly = "A CCD, MDS or NRG image can be burnt onto a CD only!\n";

@@ -1,6 +1,7 @@
 #include "engine/device/track_extents.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/device/mmc_disc_info.h"
 
@@ -56,4 +57,40 @@ bool TrackExtents::InsideTrack(uint32_t lba) const {
     if (lba >= e.start && lba < e.end)
       return true;
   return false;
+}
+
+void UnreadableSectors::Add(uint32_t lba) {
+  ++count;
+  if (!ranges.empty() && uint64_t(ranges.back().first) + ranges.back().count == lba)
+    ++ranges.back().count;
+  else if (ranges.size() < kKeptRanges)
+    ranges.push_back({lba, 1});
+}
+
+uint32_t ReadSectorsRetrying(_CDC_HANDLE1 *drive, const TrackExtents &extents, uint32_t lba, uint32_t count,
+                             uint32_t sectorSize, uint8_t *buffer, SectorReadCommand read,
+                             UnreadableSectors &unreadable) {
+  uint32_t zeros = 0;
+  for (uint32_t done = 0; done < count;) {
+    const TrackExtents::Run run = extents.RunFrom(lba + done, count - done);
+    uint8_t *piece = buffer + size_t(done) * sectorSize;
+    if (run.kind == TrackExtents::Kind::SessionGap) {
+      std::memset(piece, 0, size_t(run.count) * sectorSize);
+      zeros += run.count;
+    } else if (!read(drive, lba + done, run.count, piece, run.count * sectorSize)) {
+      // One bad sector would otherwise cost the whole piece: read it again
+      // a sector at a time and leave only what stays unreadable as zeros.
+      for (uint32_t i = 0; i < run.count; ++i) {
+        uint8_t *sector = piece + size_t(i) * sectorSize;
+        if (read(drive, lba + done + i, 1, sector, sectorSize))
+          continue;
+        std::memset(sector, 0, sectorSize);
+        ++zeros;
+        if (extents.InsideTrack(lba + done + i))
+          unreadable.Add(lba + done + i);
+      }
+    }
+    done += run.count;
+  }
+  return zeros;
 }

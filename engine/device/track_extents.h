@@ -42,3 +42,28 @@ private:
   };
   std::vector<Extent> extents_; // sorted by start
 };
+
+// The sectors inside tracks that stayed unreadable: how many, and the
+// first kKeptRanges runs of them (first address and length), so a report
+// can say which without holding a whole failing disc's list.
+struct UnreadableSectors {
+  static constexpr size_t kKeptRanges = 64;
+  struct Range {
+    uint32_t first, count;
+  };
+  uint64_t count = 0;
+  std::vector<Range> ranges;
+  void Add(uint32_t lba);
+};
+
+// The READ command a copy uses: (drive, lba, count, buffer, bytes).
+using SectorReadCommand = bool (*)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t);
+
+// Reads count sectors of sectorSize at lba into buffer with read, one
+// command per piece that stays inside one track; on a failed command the
+// piece's sectors are read again one by one and those still unreadable are
+// zeros (those inside a track are added to unreadable). The run between
+// two sessions is zeros without a read. Returns the sectors left as zeros.
+uint32_t ReadSectorsRetrying(_CDC_HANDLE1 *drive, const TrackExtents &extents, uint32_t lba, uint32_t count,
+                             uint32_t sectorSize, uint8_t *buffer, SectorReadCommand read,
+                             UnreadableSectors &unreadable);

@@ -9,7 +9,7 @@
 #include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/sector_geometry.h"

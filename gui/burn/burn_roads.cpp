@@ -7,7 +7,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -18,16 +18,6 @@ constexpr uint32_t kSmallDvdBuffer = 32768;
 constexpr uint32_t kStatusEvery = 64;
 
 } // namespace
-
-int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame) {
-  const int64_t frames = (int64_t(minute) * 60 + second) * 75 + frame;
-  return frames >= 2 * kCdPregap ? frames - 2 * kCdPregap : -1;
-}
-
-uint32_t CdCapacity(const _CDC_DISC_INFO &info) {
-  const uint8_t *msf = info.last_possible_lead_out;
-  return (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
-}
 
 bool IsDvdProfile(uint16_t profile) {
   switch (profile) {
@@ -48,23 +38,6 @@ uint16_t CurrentProfile(_CDC_HANDLE1 *drive) {
   return GetProfiles(drive, profiles, &current) ? current : 0;
 }
 
-std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {
-  const uint32_t size = reader.GetDescriptorSize();
-  if (size < kDescriptorHeadBytes)
-    return {};
-  std::vector<uint8_t> block(size, 0);
-  std::memcpy(block.data(), &size, sizeof size);
-  _DISC_DESCRIPTOR head;
-  if (!reader.CopyDescriptor(block.data()) || !ReadDescriptorHead(block.data(), block.size(), head))
-    return {};
-  if (head.RowsOffset > size || head.RowCount > (size - head.RowsOffset) / kTrackRowBytes)
-    return {};
-  std::vector<_ORVEK_TRACK_STRUCTURE> rows;
-  for (uint32_t i = 0; i < head.RowCount; ++i)
-    rows.push_back(ReadTrackRow(block.data(), head, i));
-  return rows;
-}
-
 bool SelectDvdParameters(TBurnThread &thread, uint8_t writeType, uint8_t sessionTrack, uint8_t linkSize) {
   const uint8_t type = uint8_t(writeType | (thread.TestWrite ? 0x10 : 0));
   return thread.SelectWriteParameters(type, sessionTrack, thread.DataBlockType(), linkSize);
@@ -76,16 +49,7 @@ bool SelectSessionAtOnce(TBurnThread &thread, uint8_t sessionTrack) {
 
 int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
                      uint32_t sectorBytes) {
-  if (count == 0)
-    return 0;
-  const std::vector<uint8_t> zeros(size_t(std::min(count, blocksPerChunk)) * sectorBytes, 0);
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = std::min(blocksPerChunk, count - done);
-    if (!thread.WriteChunk(lba + int32_t(done), n, zeros.data(), n * sectorBytes))
-      return kBurnFailed;
-    done += n;
-  }
-  return 0;
+  return WriteZeroBlocks(thread.Drive, lba, count, blocksPerChunk, sectorBytes) ? 0 : kBurnFailed;
 }
 
 DvdChunk DvdChunkFor(const TBurnThread &thread, bool eccBlocks) {

@@ -11,31 +11,15 @@
 #include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_configuration.h"
 #include "engine/device/mmc_records.h"
+#include "engine/device/track_table_burn.h"
 #include "gui/burn/burn_thread.h"
 
 struct _READ_CACHE;
-class OrvekImageFile;
 
-// A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
-inline constexpr uint32_t kCdPregap = 150;
-
-// Where a further CD session's first pregap starts (an LBA), from the B0
-// pointer of the full TOC: B0 is the absolute time (LBA + 150) at which
-// the next session's first track begins, the drive's next writable
-// address, and the pregap lies in the 150 sectors before it, as it does
-// before LBA 0 in the first session. -1 when B0 lies before any such LBA.
-int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame);
-
-// The last possible lead-out start of a CD as a frame count; 0 on DVD media.
-uint32_t CdCapacity(const _CDC_DISC_INFO &info);
 // True for the DVD profiles the burns write (DVD-R, DVD-RW, DVD+RW, DVD+R).
 bool IsDvdProfile(uint16_t profile);
 // The current profile, 0 when the drive does not say.
 uint16_t CurrentProfile(_CDC_HANDLE1 *drive);
-
-// The rows of a track-table reader's descriptor, copied out; empty when it
-// has none or the block does not hold what its head claims.
-std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 
 // MODE SELECT of a DVD road's write parameters: byte 10 (gains the test
 // write bit when the dialog asks for it), byte 11, the data block type of

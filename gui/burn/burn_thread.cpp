@@ -21,7 +21,7 @@
 #include "engine/writer/Torvekcdmemmgr.h"
 #include "gui/burn/burn_form_parts.h"
 #include "gui/burn/iso_burn_cd_form.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

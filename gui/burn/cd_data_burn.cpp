@@ -11,7 +11,7 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/reader_factory.h"
 #include "gui/burn/burn_thread.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 #include "gui/vcl/texts.h"
 #include "platform/sector_geometry.h"
 

@@ -12,7 +12,7 @@
 #include "engine/writer/Torvekcdmemmgr.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/continue_session.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 #include "platform/sector_geometry.h"
 
 namespace {

@@ -105,7 +105,7 @@ void TCDReadThread::FinishOutput(OrvekRAWFile *&file, const std::string &path) {
   file = nullptr;
   if (Cancelled())
     std::remove(path.c_str());
-  else if (Form->ResultCode == 0 && unreadable_ > 0)
+  else if (Form->ResultCode == 0 && unreadable_.count > 0)
     Form->ResultCode = kReadSectorFailed;
 }
 
@@ -118,30 +118,8 @@ void TCDReadThread::LoadTrackExtents() {
 }
 
 uint32_t TCDReadThread::ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer,
-                                    bool (*read)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t)) {
-  uint32_t zeros = 0;
-  for (uint32_t done = 0; done < count;) {
-    const TrackExtents::Run run = extents_.RunFrom(lba + done, count - done);
-    uint8_t *piece = buffer + size_t(done) * sectorSize;
-    if (run.kind == TrackExtents::Kind::SessionGap) {
-      std::memset(piece, 0, size_t(run.count) * sectorSize);
-      zeros += run.count;
-    } else if (!read(Form->Drive, lba + done, run.count, piece, run.count * sectorSize)) {
-      // One bad sector would otherwise cost the whole piece: read it again
-      // a sector at a time and leave only what stays unreadable as zeros.
-      for (uint32_t i = 0; i < run.count; ++i) {
-        uint8_t *sector = piece + size_t(i) * sectorSize;
-        if (read(Form->Drive, lba + done + i, 1, sector, sectorSize))
-          continue;
-        std::memset(sector, 0, sectorSize);
-        ++zeros;
-        if (extents_.InsideTrack(lba + done + i))
-          ++unreadable_;
-      }
-    }
-    done += run.count;
-  }
-  return zeros;
+                                    SectorReadCommand read) {
+  return ReadSectorsRetrying(Form->Drive, extents_, lba, count, sectorSize, buffer, read, unreadable_);
 }
 
 void TCDReadThread::ReadToIso() {

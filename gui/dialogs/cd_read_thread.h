@@ -68,13 +68,9 @@ private:
   OrvekRAWFile *CreateOutput(const std::string &path);
   // Writes count bytes; a short write (full disk) sets kReadCannotCreate.
   bool WriteOut(OrvekRAWFile *file, const void *data, size_t count);
-  // Reads count sectors of sectorSize at lba with read, one command per
-  // piece that stays inside one track; on a failed command the piece's
-  // sectors are read again one by one and those still unreadable are
-  // zeros. The run between two sessions is zeros without a read. Returns
-  // the number of sectors left as zeros.
-  uint32_t ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer,
-                       bool (*read)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, uint32_t));
+  // ReadSectorsRetrying over the disc's track extents, counting what stays
+  // unreadable inside a track. Returns the sectors left as zeros.
+  uint32_t ReadSectors(uint32_t lba, uint32_t count, uint32_t sectorSize, uint8_t *buffer, SectorReadCommand read);
   // The block counts of the disc's tracks (READ TRACK INFORMATION), so that
   // reads stop at a track's end and an unreadable sector inside a track can
   // be told from the unrecorded gap between sessions, which no drive reads.
@@ -84,5 +80,5 @@ private:
   void FinishOutput(OrvekRAWFile *&file, const std::string &path);
 
   TrackExtents extents_;
-  uint32_t unreadable_ = 0;
+  UnreadableSectors unreadable_;
 };

@@ -30,6 +30,11 @@ struct LoadedMedium {
   int64_t saved_at_ms = 0; // when the state was last loaded or saved (monotonic)
   bool simulated = false; // changed by a test write: never saved, reloaded at its end
   bool reload = false;    // read the medium again after the command (a test write ended)
+  // Why a writer cannot store sectors on this recordable medium (its sector
+  // file would not open for writing); empty when it can. Every recording
+  // command is then refused before it changes the state.
+  std::string unwritable;
+  bool unwritable_told = false; // the reason was printed once
 };
 
 // Identifies one version of a state file: a rewrite through rename changes

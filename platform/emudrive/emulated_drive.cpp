@@ -15,6 +15,21 @@ namespace {
 constexpr uint8_t kGetPerformance = 0xAC;
 constexpr uint8_t kWrite10 = 0x2A;
 
+// The commands that record on the medium or change its state.
+bool Records(uint8_t opcode) {
+  switch (opcode) {
+  case 0x04: // FORMAT UNIT
+  case kWrite10:
+  case 0x53: // RESERVE TRACK
+  case 0x5B: // CLOSE TRACK/SESSION
+  case 0x5D: // SEND CUE SHEET
+  case 0xA1: // BLANK
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 // One stat for the whole stamp: it is taken before every command but a
@@ -101,8 +116,11 @@ std::unique_ptr<LoadedMedium> EmulatedDrive::LoadMedium() {
   loaded->saved_at_ms = MonotonicMs();
   loaded->profile = FindProfile(loaded->state.profile);
   bool writable = config_.kind == DriveKind::Writer && loaded->profile->recordable;
-  if (!loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), writable))
+  std::string why;
+  if (!loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), writable, &why)) {
+    loaded->unwritable = std::string(kSectorFile) + " " + why;
     loaded->sectors.Open(config_.medium_folder, StoredSectorSize(*loaded->profile), false);
+  }
   return loaded;
 }
 
@@ -147,6 +165,14 @@ ScsiResult EmulatedDrive::Execute(const ScsiRequest &request) {
   } else if (entry->needs_medium && runtime_.becoming_ready_left) {
     --runtime_.becoming_ready_left;
     reply.Fail(kSenseBecomingReady);
+  } else if (medium && !medium->unwritable.empty() && Records(entry->opcode)) {
+    // Refused before anything changes: the medium stays as it was, and the
+    // user learns why from the recorder itself.
+    if (!medium->unwritable_told)
+      std::fprintf(stderr, "orvek: emulated medium %s: %s: it cannot be written\n", config_.medium_folder.c_str(),
+                   medium->unwritable.c_str());
+    medium->unwritable_told = true;
+    reply.Fail(kSenseCannotWriteMedium);
   } else {
     DriveContext context{config_, runtime_, medium};
     const bool trayWasOpen = runtime_.tray_open;

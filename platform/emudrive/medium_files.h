@@ -12,7 +12,8 @@ namespace platform::emu {
 
 // Opens path for reading, or for reading and writing (created, mode 0644,
 // when missing and create is set). False when path is a symbolic link or
-// anything but a regular file, or cannot be opened.
-bool OpenMediumFile(const std::string &path, bool writable, bool create, File &file);
+// anything but a regular file, or cannot be opened; then why (when given)
+// says which.
+bool OpenMediumFile(const std::string &path, bool writable, bool create, File &file, std::string *why = nullptr);
 
 } // namespace platform::emu

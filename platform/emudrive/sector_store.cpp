@@ -7,12 +7,12 @@
 
 namespace platform::emu {
 
-bool SectorStore::Open(const std::string &folder, uint32_t sector_size, bool writable) {
+bool SectorStore::Open(const std::string &folder, uint32_t sector_size, bool writable, std::string *why) {
   sector_size_ = sector_size;
   file_.Close();
   std::string path = JoinPath(folder, kSectorFile);
   if (writable)
-    return OpenMediumFile(path, true, true, file_);
+    return OpenMediumFile(path, true, true, file_, why);
   // Missing (or not a file of its own): every sector reads as zeros.
   OpenMediumFile(path, false, false, file_);
   return true;

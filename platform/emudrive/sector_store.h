@@ -16,8 +16,9 @@ class SectorStore {
 public:
   // Opens the folder's sector file for reading (and writing when writable;
   // then the file is created when missing). A missing file is fine for
-  // reading: every sector reads as zeros.
-  bool Open(const std::string &folder, uint32_t sector_size, bool writable);
+  // reading: every sector reads as zeros. A refused writable open says why
+  // (when given).
+  bool Open(const std::string &folder, uint32_t sector_size, bool writable, std::string *why = nullptr);
   uint32_t SectorSize() const { return sector_size_; }
   // Reads count sectors from lba into out (count × sector size bytes).
   bool Read(uint32_t lba, uint32_t count, uint8_t *out) const;

@@ -1,8 +1,11 @@
 // -b, -be and -e on the emulated recorder: every writable medium takes an
 // image and gives it back (through the recorder's own dump and through -i),
-// rewritable media are erased first when asked, and every refusal of the
-// drive ends the burn with an error and exit status 1.
+// rewritable media are erased first when asked (a DVD+RW is written over),
+// CCD, MDS and NRG images go onto CDs raw, and every refusal of the drive
+// ends the burn with an error and exit status 1.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "support/emulated_media.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/track_table_images.h"
 #include "support/vesk_runner.h"
 
 namespace {
@@ -182,16 +186,112 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
 }
 
-// A written DVD+RW cannot be blanked (the drive refuses BLANK): the erase
-// says "failed", and the run ends with the reason the burn did not start.
-TEST_F(VeskBurning, RefusedBlankEndsWithTheReason) {
-  MakeIso("y.iso", "second image");
+// A DVD+RW needs no blanking (its drive refuses BLANK): with -be a written
+// one is written over from the start, with -b it is still refused, and -e
+// alone says "failed".
+TEST_F(VeskBurning, WrittenDvdPlusRwIsWrittenOverWithErase) {
+  const std::string second = MakeIso("y.iso", "second image");
   const std::string medium = NewMedium("dvd+rw");
   ASSERT_EQ(Vesk({"x.iso", "-b", "1"}).status, 0);
-  const testsupport::VeskRun forced = Vesk({"y.iso", "-be", "1"});
-  EXPECT_EQ(forced.status, 1) << forced.out;
-  EXPECT_NE(forced.out.find("Erasing now : failed\nThe disc is not blank!\n"), std::string::npos) << forced.out;
+
+  const testsupport::VeskRun refused = Vesk({"y.iso", "-b", "1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("The disc is not blank!\n"), std::string::npos) << refused.out;
   ExpectImageThenZeros(Dump(medium), image);
+
+  const std::pair<std::string, const std::string *> burns[] = {{"y.iso", &second}, {"x.iso", &image}};
+  for (const auto &[name, expected] : burns) {
+    SCOPED_TRACE(name);
+    const testsupport::VeskRun forced = Vesk({name, "-be", "1"});
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_EQ(forced.out.find("Erasing now"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << forced.out;
+    EXPECT_EQ(Log(medium), "");
+    ExpectImageThenZeros(Dump(medium), *expected);
+  }
+
+  const testsupport::VeskRun erase = Vesk({"y.iso", "-e", "1"});
+  EXPECT_EQ(erase.status, 1) << erase.out;
+  EXPECT_NE(erase.out.find("Erasing now : failed\n"), std::string::npos) << erase.out;
+  ExpectImageThenZeros(Dump(medium), image);
+}
+
+// CCD, MDS and NRG images go onto a CD raw, session by session, as the
+// window burns them: every track reads back raw as the image holds it. A
+// DVD is refused with the reason before anything is written.
+TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
+  const uint32_t dataSectors = uint32_t(image.size() / 2048);
+  std::vector<testsupport::DiscTrack> tracks = {
+      {1, false, 0, testsupport::EncodeDataTrack(image, 0)},
+      {1, true, 0, testsupport::AudioTrack(300, 1)},
+  };
+  const uint32_t leadOut = dataSectors + 300;
+  const uint32_t second = testsupport::NextSessionStart(leadOut);
+  tracks.push_back({2, false, second, testsupport::EncodeDataTrack(image, second)});
+  const testsupport::DiscModel two = testsupport::MakeDisc(tracks);
+  tracks.pop_back();
+  const testsupport::DiscModel one = testsupport::MakeDisc(tracks);
+  struct Case {
+    const char *name;
+    std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    const testsupport::DiscModel *disc;
+  } cases[] = {
+      {"disc.ccd", testsupport::WriteCcdImage, &one},
+      {"disc.mds", testsupport::WriteMdsImage, &one},
+      {"disc.nrg", testsupport::WriteNrgImage, &two},
+      {"two.ccd", testsupport::WriteCcdImage, &two},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
+    const std::string path = c.write(*c.disc, dir.path(), stem);
+    ASSERT_EQ(path, dir / c.name);
+    for (const char *profile : {"cd-r", "cd-rw"}) {
+      SCOPED_TRACE(profile);
+      const std::string medium = NewMedium(profile);
+      const testsupport::VeskRun burn = Vesk({c.name, "-b", "1"});
+      EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+      EXPECT_NE(burn.out.find("Burning " + std::string(c.name) + " :   0%"), std::string::npos) << burn.out;
+      EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+      EXPECT_EQ(Log(medium), "");
+      for (size_t i = 0; i < c.disc->tracks.size(); ++i)
+        EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == c.disc->tracks[i].raw)
+            << "track " << i + 1;
+    }
+    for (const char *profile : {"dvd+r", "dvd-rw"}) {
+      SCOPED_TRACE(profile);
+      const std::string medium = NewMedium(profile);
+      const testsupport::VeskRun refused = Vesk({c.name, "-b", "1"});
+      EXPECT_EQ(refused.status, 1) << refused.out;
+      EXPECT_NE(refused.out.find("A CCD, MDS or NRG image can be burnt onto a CD only!\n"), std::string::npos)
+          << refused.out;
+      EXPECT_NE(testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium))
+                    .find("disc blank"),
+                std::string::npos);
+    }
+  }
+}
+
+// A medium folder whose sector file is a link is refused by the recorder:
+// the burn fails with the recorder's reason, nothing is written through the
+// link, and the medium's state is as it was before the burn.
+TEST_F(VeskBurning, UnwritableMediumKeepsItsStateAndSaysWhy) {
+  for (const char *profile : {"cd-r", "dvd+rw", "dvd-rw"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const std::string elsewhere = dir / (std::string("elsewhere-") + profile);
+    testsupport::WriteWholeFile(elsewhere, "");
+    std::remove((medium + "/sectors.bin").c_str());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (medium + "/sectors.bin").c_str()), 0);
+    const std::string before = testsupport::ReadWholeFile(medium + "/medium.state");
+    ASSERT_FALSE(before.empty());
+    const testsupport::VeskRun burn = Vesk({"x.iso", "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+    EXPECT_NE(burn.err.find("sectors.bin is a symbolic link: it cannot be written"), std::string::npos) << burn.err;
+    EXPECT_EQ(testsupport::ReadWholeFile(medium + "/medium.state"), before);
+    EXPECT_EQ(testsupport::ReadWholeFile(elsewhere), "");
+  }
 }
 
 TEST_F(VeskBurning, WrittenWriteOnceDiscIsRefused) {

@@ -1,9 +1,11 @@
 // -i: a disc in an emulated drive is copied into the image file. A pressed
 // disc gives back its image byte for byte; a multi-session disc puts its
-// last session's descriptors at sector 16; audio sectors become zeros; the
-// drive prompt takes only recordable drives.
+// last session's descriptors at sector 16; audio sectors become zeros;
+// sectors that do not read fail the copy; the drive prompt takes only
+// recordable drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/emudrive/medium_state.h"
 #include "platform/emudrive/profiles.h"
 #include "platform/emudrive/sector_store.h"
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
@@ -120,6 +123,17 @@ std::string SectorOf(const std::string &image, uint32_t lba) {
 
 std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
 
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string &folder) {
+  std::vector<platform::DirEntry> entries;
+  platform::ListDirectory(folder, entries);
+  std::vector<std::string> names;
+  for (const platform::DirEntry &entry : entries)
+    names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(VeskDiscReading, LastSessionDescriptorsStandAtSector16) {
   const std::string medium = dir / "multi";
   const MediumState state = testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 64, 1},
@@ -158,6 +172,41 @@ TEST_F(VeskDiscReading, DiscWithoutVolumeDescriptorTakesTheCapacityAndZeroesAudi
     EXPECT_TRUE(SectorOf(image, lba) == Bytes(testsupport::TestUserData(lba))) << lba;
   for (uint32_t lba : {40u, 69u})
     EXPECT_TRUE(SectorOf(image, lba) == std::string(2048, '\0')) << lba;
+}
+
+// Sectors of a data track the drive cannot read, even one at a time, fail
+// the copy: they are named (only they, not the whole command's chunk), the
+// exit status is 1, and no image is left under the name; a file already
+// there stays as it was, and no work file is left beside it.
+TEST_F(VeskDiscReading, UnreadableSectorsFailTheCopyAndAreNamed) {
+  const std::string medium = dir / "scratched";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 100, 1}});
+  struct Case {
+    const char *errors;
+    const char *named;
+  } cases[] = {
+      {"20,21,22,70", "Error: 4 sectors could not be read, no image was made: 20-22 70\n"},
+      {"0", "Error: 1 sectors could not be read, no image was made: 0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.errors);
+    testsupport::WriteWholeFile(dir / "copy.iso", "the user's old copy");
+    testsupport::WriteWholeFile(dir / "drives.txt", "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" +
+                                                        medium + "\" read_errors=" + c.errors + "\n");
+    const testsupport::VeskRun run = Vesk({"copy.iso", "-i", "1"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("OK"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "copy.iso"), "the user's old copy");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"copy.iso", "drives.txt", "scratched"}));
+  }
+  // Without the faults the same disc copies whole.
+  Drives({{"reader", medium}});
+  const testsupport::VeskRun good = Vesk({"copy.iso", "-i", "1"});
+  EXPECT_EQ(good.status, 0) << good.out;
+  const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
+  ASSERT_EQ(image.size(), 100u * 2048);
+  EXPECT_TRUE(SectorOf(image, 21) == Bytes(testsupport::TestUserData(21)));
 }
 
 TEST_F(VeskDiscReading, AudioCdIsRefusedAndNothingIsWritten) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/image/container_base.h"
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The read-ahead cache: one ring, one filler thread, two auto-reset events.
-#include "gui/burn/read_cache.h"
+#include "engine/device/read_cache.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,255 @@
+// The reader's sector server of a track-table image is a flat file of raw
+// sectors numbered like the disc, so each session is read from where it
+// lies on the disc, and the disc's own TOC must agree with the image on
+// where each later session starts.
+#include "engine/device/track_table_burn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/wrap_file.h"
+#include "engine/device/burn_pages.h"
+#include "engine/device/checked_commands.h"
+#include "engine/device/mmc_commands.h"
+#include "engine/device/read_cache.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/reader_factory.h"
+#include "platform/sector_geometry.h"
+
+namespace {
+
+constexpr uint32_t kFullTocBytes = 1024;
+constexpr uint32_t kTocHeadBytes = 4;
+constexpr uint32_t kTocEntryBytes = 11;
+
+// One session's tracks (POINT 1-63, in row order) and its lead-out row.
+struct SessionRows {
+  std::vector<_ORVEK_TRACK_STRUCTURE> tracks;
+  const _ORVEK_TRACK_STRUCTURE *leadOut = nullptr;
+};
+
+SessionRows RowsOfSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows, uint8_t session) {
+  SessionRows found;
+  for (const _ORVEK_TRACK_STRUCTURE &row : rows) {
+    if (row.Session != session)
+      continue;
+    if (row.Point >= 1 && row.Point <= kMaxCueSheetTracks)
+      found.tracks.push_back(row);
+    else if (row.Point == 0xA2 && !found.leadOut)
+      found.leadOut = &row;
+  }
+  return found;
+}
+
+// Where the disc lets the session after `session` begin (the LBA of its
+// first pregap sector): from the B0 pointer of the full TOC, else the next
+// writable address of the invisible track less the pregap. False when the
+// drive says neither.
+bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
+  std::vector<uint8_t> toc(kFullTocBytes, 0);
+  if (ReadToc(drive, 2, 0, toc.data(), kFullTocBytes)) {
+    const uint32_t length = uint32_t(toc[0]) << 8 | toc[1];
+    const uint32_t count = length >= 2 ? std::min((length - 2) / kTocEntryBytes,
+                                                  (kFullTocBytes - kTocHeadBytes) / kTocEntryBytes)
+                                       : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t *d = toc.data() + kTocHeadBytes + i * kTocEntryBytes;
+      if (d[0] == session && d[3] == 0xB0) {
+        start = PregapFromB0(d[4], d[5], d[6]);
+        return start >= 0;
+      }
+    }
+  }
+  _CDC_TRACK_INFO invisible;
+  if (ReadInvisibleTrackInfo(drive, invisible) && invisible.nwa_valid) {
+    start = int64_t(invisible.next_writable) - kCdPregap;
+    return true;
+  }
+  return false;
+}
+
+class RawImageBurn {
+public:
+  RawImageBurn(const TrackTableBurn &burn, TrackTableBurnSteps &steps) : burn_(burn), steps_(steps) {}
+  ~RawImageBurn() {
+    CloseReadCache(cache_);
+    // The server belongs to the reader; the wrapper only borrowed it.
+    wrapper_.Close();
+  }
+
+  int Run();
+
+private:
+  int WriteSession(const SessionRows &session, int64_t expectedStart);
+  bool Read(void *buffer, uint32_t bytes) {
+    if (cache_ != nullptr)
+      return ReadFromCache(cache_, buffer, bytes) == bytes;
+    return wrapper_.Read(buffer, bytes) == bytes;
+  }
+
+  const TrackTableBurn &burn_;
+  TrackTableBurnSteps &steps_;
+  // Destroyed last: the wrapper and the cache's filler read its server.
+  std::unique_ptr<OrvekFile> reader_;
+  OrvekWrapFile wrapper_;
+  _READ_CACHE *cache_ = nullptr;
+  uint32_t sectors_ = 0; // the progress total: the server's raw sectors
+  uint32_t d_ = 0;       // sectors per WRITE(10)
+};
+
+int RawImageBurn::Run() {
+  _CDC_HANDLE1 *drive = burn_.drive;
+  RezeroUnit(drive);
+  _CDC_DISC_INFO info;
+  if (!ReadDiscInformation(drive, info))
+    return ISO_ERR_FAILED;
+  const uint32_t capacity = CdCapacity(info);
+  uint8_t mastering[64] = {};
+  if (!GetFeatureDescriptor(drive, kFeatureCdMastering, mastering, sizeof mastering) || !(mastering[4] & 0x20))
+    return ISO_ERR_FAILED;
+
+  reader_.reset(CreateImageReader(burn_.path, 0));
+  auto *table = dynamic_cast<OrvekImageFile *>(reader_.get());
+  if (!table)
+    return ISO_ERR_NO_READER;
+  if (!table->Open(burn_.path, "rb"))
+    return ISO_ERR_NOT_IMAGE;
+  if (!table->File || !wrapper_.Attach(table->File))
+    return ISO_ERR_FAILED;
+  sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));
+  if (!(uint64_t(sectors_) + kCdPregap < capacity))
+    return ISO_ERR_DISK_FULL;
+  const std::vector<_ORVEK_TRACK_STRUCTURE> rows = DescriptorRows(*table);
+  if (rows.empty())
+    return ISO_ERR_NO_READER;
+  d_ = burn_.chunkBytes / kRawSectorBytes;
+  if (d_ == 0)
+    return ISO_ERR_FAILED;
+
+  const uint8_t lastSession = rows.back().Session;
+  steps_.Started(sectors_);
+  int64_t expectedStart = -int64_t(kCdPregap);
+  int result = ISO_ERR_FAILED;
+  for (uint32_t s = 1; s <= lastSession; ++s) {
+    const SessionRows session = RowsOfSession(rows, uint8_t(s));
+    result = WriteSession(session, expectedStart);
+    if (result != 0 || s + 1 > lastSession)
+      break;
+    result = ISO_ERR_FAILED;
+    if (!NextSessionStart(drive, uint8_t(s), expectedStart))
+      break;
+  }
+  wrapper_.Close();
+  if (result == ISO_ERR_SUCCESS) {
+    steps_.Closing(sectors_);
+    steps_.SelectSessionAtOnce(0x04);
+  }
+  return result;
+}
+
+int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart) {
+  if (session.tracks.empty() || !session.leadOut)
+    return ISO_ERR_NO_READER;
+  const _ORVEK_TRACK_STRUCTURE &opening = session.tracks.front();
+  const int64_t indexZero = int64_t(GetTrackRowAddress(opening)) - opening.Pregap;
+  if (indexZero != expectedStart + kCdPregap)
+    return ISO_ERR_NO_READER;
+  if (!steps_.SelectSessionAtOnce(0xC4))
+    return ISO_ERR_FAILED;
+  SetCDSpeed(burn_.drive, 0xFFFF, burn_.writeSpeed);
+  uint8_t sheet[kCueSheetBytes];
+  const size_t length = BuildTrackTableSheet(session.tracks, *session.leadOut, sheet);
+  if (!SendCueSheet(burn_.drive, sheet, uint32_t(length)))
+    return ISO_ERR_FAILED;
+
+  const int64_t leadOut = GetTrackRowAddress(*session.leadOut);
+  const int64_t end = leadOut - kCdPregap;
+  int64_t b = indexZero - kCdPregap;
+  if (b + int64_t(kCdPregap) >= leadOut)
+    return ISO_ERR_FAILED;
+  const int64_t first = std::max<int64_t>(b, 0);
+  cache_ = OpenReadCache(&wrapper_, kRawBurnCacheBytes, uint64_t(first) * kRawSectorBytes,
+                         uint64_t(end - first) * kRawSectorBytes);
+  if (b < 0) {
+    if (!WriteZeroBlocks(burn_.drive, int32_t(b), uint32_t(-b), d_, kRawSectorBytes))
+      return ISO_ERR_FAILED;
+    b = 0;
+  }
+  if (!cache_)
+    wrapper_.Seek(b * kRawSectorBytes, 0);
+
+  std::vector<uint8_t> buffer(size_t(d_) * kRawSectorBytes);
+  int failure = 0;
+  while (b < end && !steps_.Cancelled()) {
+    const uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
+    const uint32_t bytes = n * kRawSectorBytes;
+    if (!Read(buffer.data(), bytes)) {
+      failure = ISO_ERR_READ;
+      break;
+    }
+    if (!WriteBurnBlocks(burn_.drive, int32_t(b), n, buffer.data(), bytes)) {
+      failure = ISO_ERR_FAILED;
+      break;
+    }
+    b += n;
+    steps_.Written(uint32_t(b), sectors_, cache_);
+  }
+  CloseReadCache(cache_);
+  cache_ = nullptr;
+  const bool flushed = CheckedSynchronizeCache(burn_.drive);
+  if (failure)
+    return failure;
+  if (b < end || steps_.Cancelled() || !flushed)
+    return ISO_ERR_FAILED;
+  return ISO_ERR_SUCCESS;
+}
+
+} // namespace
+
+int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame) {
+  const int64_t frames = (int64_t(minute) * 60 + second) * 75 + frame;
+  return frames >= 2 * kCdPregap ? frames - 2 * kCdPregap : -1;
+}
+
+uint32_t CdCapacity(const _CDC_DISC_INFO &info) {
+  const uint8_t *msf = info.last_possible_lead_out;
+  return (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
+}
+
+std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {
+  const uint32_t size = reader.GetDescriptorSize();
+  if (size < kDescriptorHeadBytes)
+    return {};
+  std::vector<uint8_t> block(size, 0);
+  std::memcpy(block.data(), &size, sizeof size);
+  _DISC_DESCRIPTOR head;
+  if (!reader.CopyDescriptor(block.data()) || !ReadDescriptorHead(block.data(), block.size(), head))
+    return {};
+  if (head.RowsOffset > size || head.RowCount > (size - head.RowsOffset) / kTrackRowBytes)
+    return {};
+  std::vector<_ORVEK_TRACK_STRUCTURE> rows;
+  for (uint32_t i = 0; i < head.RowCount; ++i)
+    rows.push_back(ReadTrackRow(block.data(), head, i));
+  return rows;
+}
+
+bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
+                     uint32_t sectorBytes) {
+  if (count == 0)
+    return true;
+  const std::vector<uint8_t> zeros(size_t(std::min(count, blocksPerChunk)) * sectorBytes, 0);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(blocksPerChunk, count - done);
+    if (!WriteBurnBlocks(drive, lba + int32_t(done), n, zeros.data(), n * sectorBytes))
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps) {
+  RawImageBurn run(burn, steps);
+  return run.Run();
+}

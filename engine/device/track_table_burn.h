@@ -1,0 +1,70 @@
+#pragma once
+// A track-table image (CCD, MDS, NRG) burned raw onto a blank CD, session by
+// session, each session at once after a cue sheet of its tracks. One routine
+// for the window's burn and the console's: each program supplies only how it
+// selects the write parameters and shows the progress.
+#include <cstdint>
+#include <vector>
+
+#include "engine/containers/disc_descriptor.h"
+#include "engine/device/cdc_records.h"
+#include "engine/device/mmc_records.h"
+
+class OrvekImageFile;
+struct _READ_CACHE;
+
+// A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
+inline constexpr uint32_t kCdPregap = 150;
+
+// Where a further CD session's first pregap starts (an LBA), from the B0
+// pointer of the full TOC: B0 is the absolute time (LBA + 150) at which
+// the next session's first track begins, the drive's next writable
+// address, and the pregap lies in the 150 sectors before it, as it does
+// before LBA 0 in the first session. -1 when B0 lies before any such LBA.
+int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame);
+
+// The last possible lead-out start of a CD as a frame count; 0 on DVD media.
+uint32_t CdCapacity(const _CDC_DISC_INFO &info);
+
+// The rows of a track-table reader's descriptor, copied out; empty when it
+// has none or the block does not hold what its head claims.
+std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
+
+// Writes count zero sectors of sectorBytes from lba in chunks of
+// blocksPerChunk. False when the drive refused a write.
+bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
+                     uint32_t sectorBytes);
+
+// What the program running a track-table burn does around it.
+class TrackTableBurnSteps {
+public:
+  virtual ~TrackTableBurnSteps() = default;
+  // MODE SELECT of the session-at-once write parameters of raw CD writing
+  // (block type 0); sessionTrack 0xC4 leaves the disc open for another
+  // session, 0x04 does not. True when the drive took them.
+  virtual bool SelectSessionAtOnce(uint8_t sessionTrack) = 0;
+  // The writing begins: total raw sectors are to be written.
+  virtual void Started(uint32_t total) = 0;
+  // After each chunk: written of total (written may pass total by the
+  // zeros of a last session's run-out), the cache while one is open.
+  virtual void Written(uint32_t written, uint32_t total, const _READ_CACHE *cache) = 0;
+  // Between chunks: true stops the burn (it then ends with ISO_ERR_FAILED).
+  virtual bool Cancelled() const { return false; }
+  // Every session is written; the disc is being closed.
+  virtual void Closing(uint32_t total) = 0;
+};
+
+struct TrackTableBurn {
+  _CDC_HANDLE1 *drive = nullptr;
+  const char *path = nullptr;
+  uint32_t chunkBytes = 0;     // bytes per WRITE(10), at most the drive's transfer
+  uint16_t writeSpeed = 0xFFFF; // kB/s for SET CD SPEED
+};
+
+// Burns the image at burn.path onto the blank CD in burn.drive. 0, or the
+// result code: ISO_ERR_NO_READER (not a track-table image, or a table the
+// disc cannot follow), ISO_ERR_NOT_IMAGE (it does not open),
+// ISO_ERR_DISK_FULL (it does not fit, or the disc is no CD),
+// ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused
+// command, a drive without raw writing, or a cancel). The caller ejects.
+int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps);
