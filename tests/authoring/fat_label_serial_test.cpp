@@ -5,9 +5,10 @@
 // same byte for byte, as every other output of the programs is.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "authoring/fat_test_helpers.h"
+#include "support/emulated_media.h"
 
 namespace {
 
@@ -31,26 +32,6 @@ std::string LabelEntry(const std::string &image) {
       return bytes.substr(at, 32);
   return "";
 }
-
-class EnvironmentValue {
-public:
-  EnvironmentValue(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name))
-      old_ = old, had_ = true;
-    setenv(name, value, 1);
-  }
-  ~EnvironmentValue() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char *name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(FatLabelEntry, UnchangedLabelKeepsItsEntryAndAChangedOneIsWritten) {
   testsupport::RequirePeer("mkfs.fat");
@@ -107,7 +88,7 @@ TEST(FatSerial, NewFloppiesUnderSourceDateEpochAreTheSame) {
   testsupport::RequirePeer("minfo");
   ScratchDir scratch;
   SetFloppyTempFolder(scratch.path().c_str());
-  const EnvironmentValue epoch("SOURCE_DATE_EPOCH", "1700000000");
+  const testsupport::EnvOverride epoch("SOURCE_DATE_EPOCH", "1700000000");
   WriteWholeFile(scratch / "file.txt", "same bytes");
   std::string saved[2], serial[2];
   for (int run = 0; run < 2; ++run) {
