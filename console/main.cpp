@@ -55,12 +55,13 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   return true;
 }
 
-// The kind of track-table container a new image's name calls for, which
+// The kind of raw or track-table container a new image's name calls for, which
 // vesk cannot write; null for a name vesk can save under, or an existing file.
 const char *UnwrittenContainerName(const char *path) {
   if (platform::FileExists(path))
     return nullptr;
   switch (ChooseImageReader(path, 0)) {
+  case ImageReaderKind::Bin: return "BIN";
   case ImageReaderKind::Cue: return "CUE";
   case ImageReaderKind::Ccd: return "CCD";
   case ImageReaderKind::Mds: return "MDS";

@@ -8,7 +8,7 @@ inline constexpr const char *kMsgUncompletedCommand = "Error: Uncompleted comman
 inline constexpr const char *kMsgOpenError = "Error: %s\n";
 inline constexpr const char *kMsgPathNotFound = "Error: Path '%s' is not exist\n";
 inline constexpr const char *kMsgImagePathTooLong = "Error: The image file name is longer than %d characters\n";
-// A new image named like a track-table container: vesk writes ISO images
+// A new image named like a raw or track-table container: vesk writes ISO images
 // only, and a plain ISO under such a name would open as nothing, not even in vesk.
 inline constexpr const char *kMsgContainerNotWritten =
     "Error: vesk does not write %s images; '%s' would be an ISO image under that name. "

@@ -78,13 +78,13 @@ TEST(VeskInputs, EntriesLeftOutOfAnAddedFolderAreNamed) {
             (std::map<std::string, std::string>{{"/b.txt", "bbb"}, {"/d/b.txt", "bbb"}}));
 }
 
-// A new image named as a track-table container would be a plain ISO under
+// A new image named as a raw or track-table container would be a plain ISO under
 // that name, which nothing (vesk included) opens as such: refused before
 // anything is done, and no file is made.
 TEST(VeskInputs, NewImageNamedAsAContainerIsRefused) {
   testsupport::ScratchDir dir;
   testsupport::WriteWholeFile(dir / "a.txt", "aaa");
-  for (const char *name : {"out.cue", "out.NRG", "out.mds", "out.ccd"}) {
+  for (const char *name : {"out.cue", "out.NRG", "out.mds", "out.ccd", "out.bin"}) {
     SCOPED_TRACE(name);
     const testsupport::VeskRun run = testsupport::RunVesk({name, "-a", "a.txt"}, dir.path());
     EXPECT_EQ(run.status, 1) << run.out;
