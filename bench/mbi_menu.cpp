@@ -13,8 +13,11 @@ namespace {
 
 int Make(const char *path, long items, long lines) {
   OrvekMultiBootImage menu;
+  // Made in an array of the whole size: a step per line would take minutes.
+  _Array<char *> info(lines > 0 ? int(lines) : 1);
   for (long i = 0; i < lines; ++i)
-    menu.InfoLines.Add(CopyMenuLine("", 0));
+    info.Add(CopyMenuLine("", 0));
+  menu.InfoLines = std::move(info);
   for (long i = 0; i < items; ++i) {
     auto *item = new _ORVEK_BOOT_ITEM;
     item->Kind = BOOT_ITEM_REBOOT;

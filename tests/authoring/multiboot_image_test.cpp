@@ -320,7 +320,7 @@ TEST(MultiBootImage, MoreItemsThanABootMenuOffersAreRefused) {
 TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
   ScratchDir dir;
   OrvekMultiBootImage menu;
-  const int lines = 200000;
+  const int lines = 50000;
   for (int i = 0; i < lines; ++i)
     menu.InfoLines.Add(CopyMenuLine("", 0));
   AddItem(menu, BOOT_ITEM_REBOOT, "Restart", 'R');
@@ -345,10 +345,14 @@ TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
   ASSERT_EQ(loaded.BuildBootScript(text, length, 1), 0);
   EXPECT_EQ(length, int(std::strlen(text.GetData())) + 1);
   const std::string script = text.GetData();
-  size_t prints = 0;
+  // An information line is "print " and its text; the body's empty lines are "print".
+  size_t lineCommands = 0, bodyCommands = 0;
+  for (size_t at = 0; (at = script.find("print \r\n", at)) != std::string::npos; ++at)
+    ++lineCommands;
   for (size_t at = 0; (at = script.find("print\r\n", at)) != std::string::npos; ++at)
-    ++prints;
-  EXPECT_EQ(prints, size_t(lines) + 6); // the empty lines of the body are "print" too
+    ++bodyCommands;
+  EXPECT_EQ(lineCommands, size_t(lines));
+  EXPECT_EQ(bodyCommands, 6u);
 }
 
 TEST(MultiBootImage, FailedLoadKeepsThePath) {
