@@ -387,6 +387,8 @@ TEST_F(ReadDisc, NrgImagesOpenInOurReaderAndInPeers) {
 // and vcd-info the Video CD through the NRG file, iat and our reader give
 // the data back.
 TEST_F(ReadDisc, NrgOfMode2DiscsIsReadByLibcdioIatAndUs) {
+  for (const char *peer : {"cd-info", "vcd-info", "iat"})
+    testsupport::RequirePeer(peer);
   const std::string data = *dir_ / "mode2.nrg";
   RunRead({"EMU MODE2", 2, false, data});
   EXPECT_EQ(Messages(), QStringList());
