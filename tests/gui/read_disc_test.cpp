@@ -509,8 +509,8 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
     open << item->text();
   for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
     writers << item->text();
-  ASSERT_EQ(open.size(), 6);
-  for (int i = 0; i < 6; ++i)
+  ASSERT_EQ(open.size(), 8);
+  for (int i = 0; i < 8; ++i)
     EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
   ASSERT_EQ(writers.size(), 2);
   EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
@@ -550,7 +550,7 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
-  EXPECT_EQ(dialog->DriverComboBox->count(), 6);
+  EXPECT_EQ(dialog->DriverComboBox->count(), 8);
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());
