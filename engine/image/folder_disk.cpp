@@ -66,7 +66,7 @@ std::string WhyNotAdded(const platform::DirEntry &entry, const std::string &path
     if (error || target.type() == std::filesystem::file_type::not_found)
       return "a link whose target is missing";
     return target.type() == std::filesystem::file_type::directory ? "a link to a folder is not followed"
-                                                                   : "a link to something that is not a file";
+                                                                  : "a link to something that is not a file";
   }
   if (S_ISFIFO(entry.mode))
     return "a FIFO holds no file data";

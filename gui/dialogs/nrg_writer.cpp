@@ -33,10 +33,10 @@ constexpr uint32_t kMode2StoredBytes = kRawSectorBytes - 16;
 
 // Where a track lies in the data area, as the DAOX chunk gives it.
 struct TrackPlace {
-  uint32_t size = 0;    // bytes stored per sector
-  uint64_t index0 = 0;  // where its pregap begins
-  uint64_t index1 = 0;  // where the track begins
-  uint64_t end = 0;     // behind its last sector
+  uint32_t size = 0;   // bytes stored per sector
+  uint64_t index0 = 0; // where its pregap begins
+  uint64_t index1 = 0; // where the track begins
+  uint64_t end = 0;    // behind its last sector
 };
 
 uint32_t StartFrame(const _ORVEK_TRACK_STRUCTURE &row) {

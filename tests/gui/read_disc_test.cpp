@@ -71,8 +71,8 @@ protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::ScratchDir;
     const testsupport::ScratchDir &dir = *dir_;
-    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso", "iat",
-                             "vcd-info", "vcdimager", "ffmpeg"})
+    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso",
+                             "iat", "vcd-info", "vcdimager", "ffmpeg"})
       if (std::system(("command -v " + std::string(peer) + " >/dev/null").c_str()) != 0)
         missing_ += std::string(" ") + peer;
     // A bootable data disc: a no-emulation image of 5 load sectors (2560
