@@ -7,6 +7,7 @@
 #include "console/console_state.h"
 #include "console/image_commands.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/left_out_entries.h"
 #include "console/key_input.h"
 #include "console/messages.h"
 #include "console/path_helpers.h"
@@ -70,6 +71,7 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
       SetConsoleColour(kColourNormal);
   }
   if (!folder->FindChild(nodeName.c_str())) {
+    LeftOutCollector leftOut;
     const int code = folder->AddPath(path.c_str(), nullptr);
     if (code != 0) {
       if (kind == AddKind::Wildcard)
@@ -79,6 +81,11 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
     } else {
       std::fputs(kMsgOkLine, stdout);
     }
+    // The add went through, but the user asked for these too.
+    for (const LeftOutEntry &entry : leftOut.Entries)
+      std::printf(kMsgLeftOut, entry.Path.c_str(), entry.Why.c_str());
+    if (leftOut.Count > leftOut.Entries.size())
+      std::printf(kMsgMoreLeftOut, unsigned(leftOut.Count - leftOut.Entries.size()));
   }
   if (kind == AddKind::Wildcard)
     SetConsoleColour(kColourNormal);

@@ -11,11 +11,13 @@
 #include "engine/device/drive_list.h"
 #include "console/image_commands.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/reader_factory.h"
 #include "console/key_input.h"
 #include "console/disc_burning.h"
 #include "console/messages.h"
 #include "console/option_parser.h"
 #include "console/path_helpers.h"
+#include "platform/file.h"
 #include "platform/tracked_thread.h"
 #include "console/progress.h"
 #include "console/run_state.h"
@@ -53,6 +55,21 @@ bool SaveChangedImage(ConsoleRun &run, const char *name) {
   return true;
 }
 
+// The kind of raw or track-table container a new image's name calls for, which
+// vesk cannot write; null for a name vesk can save under, or an existing file.
+const char *UnwrittenContainerName(const char *path) {
+  if (platform::FileExists(path))
+    return nullptr;
+  switch (ChooseImageReader(path, 0)) {
+  case ImageReaderKind::Bin: return "BIN";
+  case ImageReaderKind::Cue: return "CUE";
+  case ImageReaderKind::Ccd: return "CCD";
+  case ImageReaderKind::Mds: return "MDS";
+  case ImageReaderKind::Nrg: return "NRG";
+  default: return nullptr;
+  }
+}
+
 int Finish(int status) {
   std::fflush(stdout);
   platform::ProcessThreads().WaitAll();
@@ -72,6 +89,10 @@ int main(int argc, char **argv) {
   const _bufferPtr<char> name = UnquoteArgument(argv[1]);
   if (std::strlen(name.GetData()) >= size_t(kPathBufferSize)) {
     std::printf(kMsgImagePathTooLong, kPathBufferSize - 1);
+    return Finish(1);
+  }
+  if (const char *container = UnwrittenContainerName(name.GetData())) {
+    std::printf(kMsgContainerNotWritten, container, name.GetData());
     return Finish(1);
   }
   InitDeviceLayer();

@@ -8,6 +8,11 @@ inline constexpr const char *kMsgUncompletedCommand = "Error: Uncompleted comman
 inline constexpr const char *kMsgOpenError = "Error: %s\n";
 inline constexpr const char *kMsgPathNotFound = "Error: Path '%s' is not exist\n";
 inline constexpr const char *kMsgImagePathTooLong = "Error: The image file name is longer than %d characters\n";
+// A new image named like a raw or track-table container: vesk writes ISO images
+// only, and a plain ISO under such a name would open as nothing, not even in vesk.
+inline constexpr const char *kMsgContainerNotWritten =
+    "Error: vesk does not write %s images; '%s' would be an ISO image under that name. "
+    "Name the new image .iso\n";
 
 // Saving at the end of the run.
 inline constexpr const char *kMsgCreating = "Creating '%s':   0%%";
@@ -34,6 +39,9 @@ inline constexpr const char *kMsgOverwriteQuery = "Query - '%s' has already been
                                                   "Yes(y)/No(n)/All Yes(a)/All No(o)/Quit(q):";
 inline constexpr const char *kMsgAlreadyExists = "error - '%s' has already been existed!\n";
 inline constexpr const char *kMsgErrorPrefix = "error - ";
+// An entry of an added folder that was not added, with why; one line each.
+inline constexpr const char *kMsgLeftOut = "  left out '%s': %s\r\n";
+inline constexpr const char *kMsgMoreLeftOut = "  and %u more entries left out\r\n";
 
 // Extracting, creating, deleting, hiding.
 inline constexpr const char *kMsgExtracting = "extracting '%s': ";

@@ -37,6 +37,15 @@ int64_t NowSeconds() {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
+std::timespec NowPrecise() {
+  int64_t epoch;
+  if (SourceDateEpoch(epoch))
+    return std::timespec{static_cast<std::time_t>(epoch), 0};
+  std::timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 std::tm NowUtc() {
   std::time_t now = static_cast<std::time_t>(NowSeconds());
   std::tm out{};

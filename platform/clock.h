@@ -8,6 +8,9 @@ namespace platform {
 
 // Seconds since 1970-01-01 UTC.
 int64_t NowSeconds();
+// NowSeconds() with the nanoseconds within that second (0 when
+// SOURCE_DATE_EPOCH gives the time, so two runs still agree).
+std::timespec NowPrecise();
 // Broken-down UTC time of NowSeconds().
 std::tm NowUtc();
 // Broken-down local time of NowSeconds().

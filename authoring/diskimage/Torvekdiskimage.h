@@ -30,6 +30,8 @@ enum DI_ERROR : int {
   DI_ERR_ADD_FAILED = 0x4000A,
   DI_ERR_TOO_LARGE = 0x4000B,
   DI_ERR_NOT_FOUND = 0x4000C,
+  // A multi-boot container has more items than a boot menu offers.
+  DI_ERR_TOO_MANY_BOOT_ITEMS = 0x4000D,
 };
 
 // The fixed English text of a disk-image error code; null for any other code.

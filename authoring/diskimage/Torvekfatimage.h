@@ -82,6 +82,12 @@ public:
   uint8_t SectorShift = 0;
   uint8_t ClusterShift = 0;
   uint32_t LabelSlot = uint32_t(-1);
+  // The label entry as the image holds it, and its label: while the label
+  // stays the same a save writes the entry back byte for byte, so its times
+  // and attribute bits survive.
+  uint8_t LabelEntryBytes[32] = {};
+  std::string LabelEntryText;
+  bool LabelEntryKnown = false;
   uint32_t EndMark = 4080;
   uint32_t FatBits = 12;
   OrvekFATMemMgr *FatTable = nullptr;

@@ -22,6 +22,8 @@ const char *GetDiskImageErrorText(uint32_t code) {
     return "The files you added is too large.";
   case DI_ERR_NOT_FOUND:
     return "Can't found the specified file.";
+  case DI_ERR_TOO_MANY_BOOT_ITEMS:
+    return "The multi-boot image has more than 90 items; a boot menu offers at most 90, one key each.";
   default:
     return nullptr;
   }

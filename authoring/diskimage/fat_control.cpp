@@ -2,6 +2,7 @@
 // the label, the in-memory FAT and the folder tree.
 #include "Torvekfatimage.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/byte_order.h"
@@ -179,6 +180,7 @@ int OrvekFATControl::OpenChecked() {
 
 void OrvekFATControl::FindLabelEntry() {
   LabelSlot = uint32_t(-1);
+  LabelEntryKnown = false;
   VolumeLabel.Assign("");
   uint8_t entry[32];
   for (int32_t at = 0; at + 32 <= RootBytes; at += 32) {
@@ -194,6 +196,9 @@ void OrvekFATControl::FindLabelEntry() {
       text[--length] = 0;
     LabelSlot = uint32_t(at / 32);
     VolumeLabel.Assign(text);
+    std::memcpy(LabelEntryBytes, entry, 32);
+    LabelEntryText = text;
+    LabelEntryKnown = true;
     return;
   }
 }

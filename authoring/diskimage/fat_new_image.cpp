@@ -91,10 +91,10 @@ int OrvekFATControl::NewImage(unsigned type) {
   std::vector<uint8_t> image(kind.bytes, 0);
   std::memset(image.data() + dataStart, 0xF6, kind.bytes - dataStart);
   // The serial number tells disks apart, so each image gets its own, taken
-  // from the moment it is made (seconds in the high bits, microseconds low).
-  timespec precise = {};
-  clock_gettime(CLOCK_REALTIME, &precise);
-  const uint32_t serial = uint32_t(uint64_t(platform::NowSeconds()) << 20) ^ uint32_t(precise.tv_nsec / 1000);
+  // from the moment it is made (seconds in the high bits, microseconds low);
+  // under SOURCE_DATE_EPOCH that moment is fixed, as every other time is.
+  const std::timespec precise = platform::NowPrecise();
+  const uint32_t serial = uint32_t(uint64_t(precise.tv_sec) << 20) ^ uint32_t(precise.tv_nsec / 1000);
   BuildBootSector(kind, serial, image.data());
   for (int copy = 0; copy < 2; ++copy) {
     uint8_t *fat = image.data() + 512 + size_t(copy) * kind.sectorsPerFat * 512;

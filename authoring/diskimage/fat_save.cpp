@@ -150,14 +150,18 @@ int OrvekFATControl::WriteLabelEntry(OrvekDIOuputControl *output) {
   }
   uint8_t entry[32] = {};
   const char *label = VolumeLabel.GetData();
-  if (label[0]) {
-    std::memset(entry, ' ', 11);
-    for (int k = 0; k < 11 && label[k]; ++k)
-      entry[k] = uint8_t(label[k] >= 'a' && label[k] <= 'z' ? label[k] - 'a' + 'A' : label[k]);
+  if (LabelEntryKnown && LabelEntryText == label) {
+    std::memcpy(entry, LabelEntryBytes, 32);
   } else {
-    entry[0] = 0xE5;
+    if (label[0]) {
+      std::memset(entry, ' ', 11);
+      for (int k = 0; k < 11 && label[k]; ++k)
+        entry[k] = uint8_t(label[k] >= 'a' && label[k] <= 'z' ? label[k] - 'a' + 'A' : label[k]);
+    } else {
+      entry[0] = 0xE5;
+    }
+    entry[11] = 0x08;
   }
-  entry[11] = 0x08;
   output->WriteAt(entry, uint64_t(RootOffset) + uint64_t(slot) * 32, 32);
   // The boot sector's copy of the label must say the same, or the checkers
   // take one of the two for damage.

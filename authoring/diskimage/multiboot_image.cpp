@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Torvekdiskimage.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
@@ -128,21 +129,33 @@ std::vector<uint8_t> BuildHeader(const OrvekMultiBootImage &menu, const Containe
   return out;
 }
 
-// A line section at offset into lines. False on any short read.
+// A line section at offset into lines. False on any short read. Every line
+// takes at least its 4-byte length in the file, so a count the rest of the
+// file cannot hold is refused before anything is made for it; the lines go
+// into an array sized for the count at once (a step per line would copy the
+// array over and over: a million lines took a minute).
 bool ReadLines(ContainerReader &reader, uint32_t offset, _Array<char *> &lines) {
   uint32_t count = 0;
-  if (!reader.Seek(offset) || !reader.U32(count))
+  if (!reader.Seek(offset) || !reader.U32(count) || count > reader.Remaining() / 4)
     return false;
-  for (uint32_t i = 0; i < count; ++i) {
+  _Array<char *> read(count > 0 ? int(count) : 1);
+  bool whole = true;
+  for (uint32_t i = 0; i < count && whole; ++i) {
     uint32_t length = 0;
-    if (!reader.U32(length) || length > reader.Remaining())
-      return false;
-    std::vector<char> text(length);
-    if (!reader.Bytes(text.data(), length))
-      return false;
-    lines.Add(CopyMenuLine(text.data(), length));
+    whole = reader.U32(length) && length <= reader.Remaining();
+    if (!whole)
+      break;
+    char *line = new char[size_t(length) + 1];
+    whole = reader.Bytes(line, length);
+    line[whole ? length : 0] = '\0';
+    if (whole)
+      read.Add(line);
+    else
+      delete[] line;
   }
-  return true;
+  // What was read stays, also after a failure (Load starts from empty lists).
+  lines = std::move(read);
+  return whole;
 }
 
 void AppendLines(std::vector<uint8_t> &out, const _Array<char *> &lines) {
@@ -260,7 +273,9 @@ char *CopyMenuLine(const char *text, uint32_t length) {
   return line;
 }
 
-_ORVEK_BOOT_ITEM::_ORVEK_BOOT_ITEM() : Title(1024), SourcePath(1024) {}
+// Empty texts of one byte each; every writer of them puts in a buffer of
+// its own size.
+_ORVEK_BOOT_ITEM::_ORVEK_BOOT_ITEM() : Title(1), SourcePath(1) {}
 
 void _ORVEK_BOOT_ITEM::CopyFrom(const _ORVEK_BOOT_ITEM &other) {
   if (this == &other)
@@ -326,6 +341,8 @@ int OrvekMultiBootImage::Load(const char *path) {
     uint32_t count = 0;
     if (!reader.Seek(header.ItemOffset) || !reader.U32(count))
       return ISO_ERR_BAD_MBI;
+    if (count > kMaxItems)
+      return DI_ERR_TOO_MANY_BOOT_ITEMS;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t recordLength = 0, index = 0, kind = 0, titleLength = 0;
       uint8_t isDefault = 0, drive = 0;
@@ -334,18 +351,18 @@ int OrvekMultiBootImage::Load(const char *path) {
           !reader.U32(kind) || !reader.U16(hotKey) || !reader.U32(titleLength) || titleLength > reader.Remaining())
         return ISO_ERR_BAD_MBI;
       // A longer title is cut, and the rest of it is passed over so that it
-      // is not read as the next item.
+      // is not read as the next item. The title's buffer is as long as what
+      // is kept, read straight into it.
       const uint32_t kept = titleLength < kMaxTitleLength ? titleLength : kMaxTitleLength;
-      std::vector<char> title(size_t(kept) + 1, '\0');
-      if (!reader.Bytes(title.data(), kept) || !reader.Skip(titleLength - kept))
+      _bufferPtr<char> title(int(kept) + 1);
+      if (!reader.Bytes(title.GetData(), kept) || !reader.Skip(titleLength - kept))
         return ISO_ERR_BAD_MBI;
       auto *item = new _ORVEK_BOOT_ITEM;
       item->Kind = kind;
       item->HotKey = hotKey;
       item->BiosDrive = drive;
       item->ImageIndex = int32_t(index);
-      item->Title.Assign(title.data());
-      item->SourcePath.Assign("");
+      item->Title = std::move(title);
       item->SourceKind = 0;
       Items.Add(item);
       if (isDefault)

@@ -26,6 +26,8 @@ struct _ORVEK_BOOT_ITEM {
 
   uint32_t Kind = BOOT_ITEM_IMAGE;
   uint32_t HotKey = 0;          // virtual-key code, + 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt
+  // Both texts hold what they say, no more: a loaded container has an item
+  // per 20-odd bytes of file.
   _bufferPtr<char> Title;       // the menu text
   _bufferPtr<char> SourcePath;  // the disk file of the image, or the node path shown
   uint32_t SourceKind = 0;      // 1: the image is the disk file at SourcePath; 0: ImageNode
@@ -45,6 +47,11 @@ public:
   static constexpr uint32_t kMaxImageBytes = 0x1400000;
   // Longest title kept when a container is loaded.
   static constexpr uint32_t kMaxTitleLength = 1023;
+  // Most items a boot menu offers: the menu program picks an item by its
+  // key, and its script names 90 keys (26 letters, 10 digits, 18 other keys
+  // and 36 function keys with and without Shift and Alt). A container with
+  // more items is refused with DI_ERR_TOO_MANY_BOOT_ITEMS.
+  static constexpr uint32_t kMaxItems = 90;
 
   OrvekMultiBootImage();
   ~OrvekMultiBootImage();
@@ -55,9 +62,10 @@ public:
   void Clear();
   // Clear, then the default three-line information text. Returns 0.
   int NewImage();
-  // Reads the menu of a container (not its images). 0, ISO_ERR_OPEN_FILE or
-  // ISO_ERR_BAD_MBI; after a failure the menu holds what was read before it
-  // and Path is unchanged.
+  // Reads the menu of a container (not its images). 0, ISO_ERR_OPEN_FILE,
+  // ISO_ERR_BAD_MBI or DI_ERR_TOO_MANY_BOOT_ITEMS; after a failure the menu
+  // holds what was read before it and Path is unchanged. Memory follows
+  // what the file holds, never the counts it claims.
   int Load(const char *path);
   // Writes the menu and every image item's boot image into a new container.
   // 0 or ISO_ERR_OPEN_FILE, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI,

@@ -1,5 +1,6 @@
 // The boot-menu script "mboot.mbt" that the menu program runs, and the menu
 // screen that script draws (for the preview).
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,8 +9,6 @@
 #include "multiboot_keys.h"
 
 namespace {
-
-constexpr int kGrowStep = 2048;
 
 // The script is line-based: a title or help line holding a line break would
 // become commands of its own. Every control character is shown as a blank.
@@ -21,20 +20,28 @@ std::string ShownText(const char *text) {
   return shown;
 }
 
+// Lines are appended to a string that grows by doubling, and the buffer is
+// made once at the end: appending to the buffer itself measured the whole
+// text at every line and grew it by a fixed step, so a large menu took
+// minutes.
 class TextBuilder {
 public:
-  TextBuilder() : text_(kGrowStep) {}
+  // A buffer's size is an int: lines that would pass it are left off.
   void Line(const std::string &line) {
-    text_.Append(line.c_str(), kGrowStep);
-    text_.Append("\r\n", kGrowStep);
+    if (text_.size() + line.size() + 3 > size_t(INT_MAX))
+      return;
+    text_ += line;
+    text_ += "\r\n";
   }
   void Finish(_bufferPtr<char> &text, int &length) {
-    text = text_;
-    length = int(std::strlen(text_.GetData())) + 1;
+    _bufferPtr<char> out = _bufferPtr<char>::Unfilled(int(text_.size()) + 1);
+    std::memcpy(out.GetData(), text_.c_str(), text_.size() + 1);
+    text = std::move(out);
+    length = int(text_.size()) + 1;
   }
 
 private:
-  _bufferPtr<char> text_;
+  std::string text_;
 };
 
 std::string KeyName(uint32_t hotKey, const char *fallback) {

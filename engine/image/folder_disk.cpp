@@ -1,4 +1,6 @@
 // Adding disk files and folders, and files fed by a data provider.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -8,9 +10,12 @@
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/left_out_entries.h"
 #include "platform/directory.h"
 
 namespace {
+
+thread_local LeftOutCollector *g_collector = nullptr;
 
 enum class DiskKind { Folder, File, Skipped, Missing };
 
@@ -52,6 +57,26 @@ DiskKind KindOfEntry(const platform::DirEntry &entry, const std::string &path) {
   }
 }
 
+// Why an entry of a listed folder is not added, for the list of entries
+// left out: the user asked for the whole folder and is told what is missing.
+std::string WhyNotAdded(const platform::DirEntry &entry, const std::string &path) {
+  if (entry.kind == platform::EntryKind::Symlink) {
+    std::error_code error;
+    const std::filesystem::file_status target = std::filesystem::status(path, error);
+    if (error || target.type() == std::filesystem::file_type::not_found)
+      return "a link whose target is missing";
+    return target.type() == std::filesystem::file_type::directory ? "a link to a folder is not followed"
+                                                                  : "a link to something that is not a file";
+  }
+  if (S_ISFIFO(entry.mode))
+    return "a FIFO holds no file data";
+  if (S_ISCHR(entry.mode) || S_ISBLK(entry.mode))
+    return "a device holds no file data";
+  if (S_ISSOCK(entry.mode))
+    return "a socket holds no file data";
+  return "neither a file nor a folder";
+}
+
 // What LoadFromDisk would find at an entry the listing looked at itself.
 platform::PathInfo ListedInfo(const platform::DirEntry &entry) {
   platform::PathInfo info;
@@ -71,6 +96,18 @@ std::string LastComponent(const std::string &path) {
 }
 
 } // namespace
+
+LeftOutCollector::LeftOutCollector() : previous_(g_collector) { g_collector = this; }
+
+LeftOutCollector::~LeftOutCollector() { g_collector = previous_; }
+
+void LeftOutCollector::Note(const std::string &path, const std::string &why) {
+  if (!g_collector)
+    return;
+  if (g_collector->Entries.size() < kMaxEntries)
+    g_collector->Entries.push_back({path, why});
+  ++g_collector->Count;
+}
 
 int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
   if (out)
@@ -116,13 +153,17 @@ int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *k
     for (const platform::DirEntry &entry : entries) {
       const std::string entryPath = platform::JoinPath(path, entry.name);
       const DiskKind kind = KindOfEntry(entry, entryPath);
-      if (kind != DiskKind::Folder && kind != DiskKind::File)
+      if (kind != DiskKind::Folder && kind != DiskKind::File) {
+        LeftOutCollector::Note(entryPath, WhyNotAdded(entry, entryPath));
         continue;
+      }
       // A link is looked at once more, for what it points to; anything
       // else is what the listing saw.
       const platform::PathInfo seen = ListedInfo(entry);
-      AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
-                  entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
+      const int added = AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
+                                    entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
+      if (added != 0)
+        LeftOutCollector::Note(entryPath, GetEngineErrorText(uint32_t(added)).GetData());
     }
   if (Parent)
     Parent->SetModified(1);

@@ -2,6 +2,12 @@
 // sectors stored from frame 0 (LBA -150) on, then per session a CUEX and a
 // DAOX chunk, the SINF chunks, MTYP, END! and the "NER5" footer with the
 // offset of the first chunk. Numbers in the chunks are big-endian.
+//
+// Read raw, the sectors of a Mode 2 track (and the frames before it) are
+// stored without their sync and header, 2336 bytes each, as an NRG of a
+// Mode 2 disc holds them: libcdio (cd-info, vcd-info, vcdxrip) finds a
+// Mode 2 track's sectors only at 2336 bytes a frame and reads no Mode 2
+// track stored at 2352.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,6 +27,17 @@ namespace {
 constexpr uint32_t kLeadInFrames = 150;
 
 using Rows = std::vector<_ORVEK_TRACK_STRUCTURE>;
+
+// Bytes a Mode 2 sector keeps without its 12-byte sync and 4-byte header.
+constexpr uint32_t kMode2StoredBytes = kRawSectorBytes - 16;
+
+// Where a track lies in the data area, as the DAOX chunk gives it.
+struct TrackPlace {
+  uint32_t size = 0;   // bytes stored per sector
+  uint64_t index0 = 0; // where its pregap begins
+  uint64_t index1 = 0; // where the track begins
+  uint64_t end = 0;    // behind its last sector
+};
 
 uint32_t StartFrame(const _ORVEK_TRACK_STRUCTURE &row) {
   return uint32_t(row.PMin) * 4500 + uint32_t(row.PSec) * 75 + row.PFrame;
@@ -66,9 +83,16 @@ void PutCueEntry(std::vector<uint8_t> &out, uint8_t adrControl, uint8_t track, u
   PutBe(out, uint32_t(int32_t(lba)), 4);
 }
 
-// The CUEX and DAOX chunks of one session.
+// Where a track the data area does not hold (its copy stopped early) would
+// lie, counted in frames of Z bytes.
+TrackPlace FramePlace(const _ORVEK_TRACK_STRUCTURE &row, uint32_t Z) {
+  const uint64_t start = StartFrame(row);
+  return {Z, (start - std::min<uint64_t>(start, row.Pregap)) * Z, start * Z, (start + row.Length) * Z};
+}
+
+// The CUEX and DAOX chunks of one session; places[i] is where tracks[i] lies.
 void PutSessionChunks(std::vector<uint8_t> &out, const std::vector<const _ORVEK_TRACK_STRUCTURE *> &tracks,
-                      const _ORVEK_TRACK_STRUCTURE &leadOut, uint32_t Z) {
+                      const std::vector<TrackPlace> &places, const _ORVEK_TRACK_STRUCTURE &leadOut) {
   const uint32_t n = uint32_t(tracks.size());
   PutChunkHead(out, "CUEX", 16 * n + 16);
   const _ORVEK_TRACK_STRUCTURE &t1 = *tracks.front();
@@ -87,15 +111,16 @@ void PutSessionChunks(std::vector<uint8_t> &out, const std::vector<const _ORVEK_
   out.insert(out.end(), 16, 0);
   out.push_back(a);
   out.push_back(b);
-  for (const _ORVEK_TRACK_STRUCTURE *t : tracks) {
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const _ORVEK_TRACK_STRUCTURE *t = tracks[i];
+    const TrackPlace &place = places[i];
     out.insert(out.end(), 12, 0);
-    PutBe(out, Z, 2);
-    out.push_back(Z == kSectorBytes ? 0 : t->Mode == 1 ? 0 : t->Mode == 2 ? 3 : 7);
+    PutBe(out, place.size, 2);
+    out.push_back(place.size == kSectorBytes ? 0 : t->Mode == 1 ? 0 : t->Mode == 2 ? 3 : 7);
     out.insert(out.end(), 3, 0);
-    const uint64_t start = StartFrame(*t);
-    PutBe(out, (start - std::min<uint64_t>(start, t->Pregap)) * Z, 8);
-    PutBe(out, start * Z, 8);
-    PutBe(out, (start + t->Length) * Z, 8);
+    PutBe(out, place.index0, 8);
+    PutBe(out, place.index1, 8);
+    PutBe(out, place.end, 8);
   }
 }
 
@@ -122,8 +147,11 @@ void TCDReadThread::ReadToNrg() {
   LoadTrackExtents();
 
   uint32_t P = 0;
+  uint64_t stored = 0; // bytes of the data area written so far
+  std::vector<TrackPlace> places(rows.size());
   bool failed = false;
-  for (const _ORVEK_TRACK_STRUCTURE &row : rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const _ORVEK_TRACK_STRUCTURE &row = rows[r];
     if (!IsTrackPoint(row.Point) || failed || Cancelled())
       continue;
     const uint32_t F = StartFrame(row);
@@ -131,12 +159,20 @@ void TCDReadThread::ReadToNrg() {
       Form->ResultCode = kReadSectorFailed;
       break;
     }
+    // The frames before the track are stored at the track's own size, so
+    // that frame and byte counts agree for a reader that steps by it.
+    const uint32_t S = Z == kRawSectorBytes && row.Mode == 2 ? kMode2StoredBytes : Z;
+    TrackPlace &place = places[r];
+    place.size = S;
+    place.index0 = stored + uint64_t(F - P - std::min(F - P, row.Pregap)) * S;
     std::fill(buffer.begin(), buffer.end(), 0);
     while (P < F && !failed) {
       const uint32_t k = std::min(F - P, chunk);
-      failed = !WriteOut(file, buffer.data(), size_t(k) * Z);
+      failed = !WriteOut(file, buffer.data(), size_t(k) * S);
+      stored += uint64_t(k) * S;
       P += k;
     }
+    place.index1 = stored;
     SetGaugePosition(int(P));
     // Without READ CD a track that holds no data cannot be read at all: it
     // is stored as zeros without trying (and is no read failure).
@@ -147,11 +183,17 @@ void TCDReadThread::ReadToNrg() {
         ReadSectors(P - kLeadInFrames, k, Z, buffer.data(), Z == kRawSectorBytes ? ReadCDRaw : ReadBlocks);
       else
         std::fill(buffer.begin(), buffer.end(), 0);
-      failed = !WriteOut(file, buffer.data(), size_t(k) * Z);
+      // Each sector moves down over the sync and header of those before it.
+      if (S != Z)
+        for (uint32_t i = 0; i < k; ++i)
+          std::memmove(buffer.data() + size_t(i) * S, buffer.data() + size_t(i) * Z + (Z - S), S);
+      failed = !WriteOut(file, buffer.data(), size_t(k) * S);
+      stored += uint64_t(k) * S;
       P += k;
       left -= k;
       SetGaugePosition(int(P));
     }
+    place.end = stored;
   }
   if (Cancelled() || failed) {
     FinishOutput(file, Form->OutputPath);
@@ -163,23 +205,26 @@ void TCDReadThread::ReadToNrg() {
   std::vector<uint8_t> chunks;
   std::vector<uint32_t> sinf;
   std::vector<const _ORVEK_TRACK_STRUCTURE *> tracks;
+  std::vector<TrackPlace> trackPlaces;
   const _ORVEK_TRACK_STRUCTURE *leadOut = nullptr;
   uint32_t s = 1;
   for (size_t i = 0; i <= rows.size(); ++i) {
     if (i == rows.size() || rows[i].Session != s) {
       if (!tracks.empty() && leadOut != nullptr) {
-        PutSessionChunks(chunks, tracks, *leadOut, Z);
+        PutSessionChunks(chunks, tracks, trackPlaces, *leadOut);
         sinf.push_back(tracks.front()->Mode == 1 ? 1 : tracks.front()->Mode == 2 ? 2 : 15);
       }
       if (i == rows.size())
         break;
       tracks.clear();
+      trackPlaces.clear();
       leadOut = nullptr;
       ++s;
     }
-    if (IsTrackPoint(rows[i].Point))
+    if (IsTrackPoint(rows[i].Point)) {
       tracks.push_back(&rows[i]);
-    else if (rows[i].Point == 0xA2)
+      trackPlaces.push_back(places[i].size ? places[i] : FramePlace(rows[i], Z));
+    } else if (rows[i].Point == 0xA2)
       leadOut = &rows[i];
   }
   for (uint32_t value : sinf) {

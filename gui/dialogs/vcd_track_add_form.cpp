@@ -51,18 +51,23 @@ private:
     return result;
   }
   void ScanFiles() {
+    auto *image = ISOMakerForm ? dynamic_cast<TOrvekVCDControl *>(ISOMakerForm->ImageControl) : nullptr;
     for (int i = 0; i < form_->FileNames.GetCount() && !form_->CancelRequested; ++i) {
       form_->Current = i;
+      // A disc full of tracks takes no more: the file is not even scanned,
+      // and the window says which files were left out.
+      if (image && image->Tracks.GetCount() >= TOrvekVCDControl::kMaxTracks) {
+        form_->Result = TVCDTrackAddForm::kTrackLimitReached;
+        break;
+      }
       done_ = 0;
       ShowProgress();
       auto *source = new TOrvekMPEGSource;
       form_->Result = source->OpenFile(form_->FileNames[i]);
       if (form_->Result == MPEG_OK)
         form_->Result = ScanOne(source);
-      auto *image = ISOMakerForm ? dynamic_cast<TOrvekVCDControl *>(ISOMakerForm->ImageControl) : nullptr;
       if (form_->Result == MPEG_OK && image && image->AddTrack(source) >= 0)
         continue;
-      // A disc already full of tracks takes no more; the source is dropped.
       delete source;
       break;
     }

@@ -44,7 +44,10 @@ public:
   int32_t Current = 0;
   std::atomic<uint8_t> CancelRequested{0};
   uint8_t CanClose = 1;
+  // An MPEG_ result of the item at Current, or kTrackLimitReached when the
+  // Video CD already held its most tracks before that file was scanned.
   int32_t Result = 0;
+  static constexpr int32_t kTrackLimitReached = -1;
 
   QLabel *fcLabel2, *TrackStatusLabel, *TrackLabel, *FilesLabel;
   QProgressBar *TrackScanGauge, *FileGauge;

@@ -45,7 +45,13 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
     current = dialog->Current;
   }
   // A scan the user stopped is no fault of the file: nothing to report.
-  if (current < names.GetCount() && result != 0 && result != MPEG_CANCELLED) {
+  if (current < names.GetCount() && result == TVCDTrackAddForm::kTrackLimitReached) {
+    const QString text = vcl::MessageText(210, "A Video CD holds at most %d tracks. '%s' and the files after it "
+                                               "were not added.")
+                             .replace("%d", QString::number(TOrvekVCDControl::kMaxTracks))
+                             .replace("%s", QString::fromUtf8(names[current]));
+    vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
+  } else if (current < names.GetCount() && result != 0 && result != MPEG_CANCELLED) {
     const QString name = QString::fromUtf8(names[current]);
     const QString text = result == MPEG_CANNOT_OPEN
                              ? QString("Can't open '%1' file").arg(name)

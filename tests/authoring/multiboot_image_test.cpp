@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/diskimage/Torvekdiskimage.h"
 #include "authoring/diskimage/multiboot_image.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
@@ -249,7 +250,7 @@ TEST(MultiBootImage, HostileContainersAreRefused) {
       {"line count past the end", info, 0x40000000u, false},
       {"line length past the end", info + 4, 0xFFFFFFFFu, false},
       {"item offset past the end", 44, uint32_t(good.size() + 1), false},
-      {"item count past the end", items, 0xFFFFFFFFu, false},
+      {"item count past the end", items, OrvekMultiBootImage::kMaxItems, false},
       {"title length past the end", items + 4 + 16, 0x7FFFFFFFu, false},
       {"image offset past the end", images + 4, 0xFFFFFFFCu, true},
       {"image length past the end", LE32(good, images + 4), 0xFFFFFFF0u, true},
@@ -277,6 +278,81 @@ TEST(MultiBootImage, HostileContainersAreRefused) {
     else
       EXPECT_NE(ItemImage(menu, 0), "IMAGE") << size;
   }
+}
+
+// A menu program picks items by key, and its script names 90 keys: a
+// container with more items than that is refused, and the text says the
+// limit. Counts a file cannot hold are refused before anything is made.
+TEST(MultiBootImage, MoreItemsThanABootMenuOffersAreRefused) {
+  ScratchDir dir;
+  for (const uint32_t count : {OrvekMultiBootImage::kMaxItems, OrvekMultiBootImage::kMaxItems + 1, 50000u}) {
+    SCOPED_TRACE(count);
+    OrvekMultiBootImage menu;
+    menu.NewImage();
+    for (uint32_t i = 0; i < count; ++i)
+      AddItem(menu, BOOT_ITEM_REBOOT, "Restart", 'A' + i % 26);
+    const std::string path = dir / ("items" + std::to_string(count) + ".mbi");
+    ASSERT_EQ(menu.Save(path.c_str()), 0);
+    OrvekMultiBootImage loaded;
+    const int result = loaded.Load(path.c_str());
+    if (count <= OrvekMultiBootImage::kMaxItems) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(loaded.Items.GetCount(), int(count));
+      continue;
+    }
+    EXPECT_EQ(result, DI_ERR_TOO_MANY_BOOT_ITEMS);
+    EXPECT_EQ(loaded.Items.GetCount(), 0);
+    EXPECT_STREQ(loaded.Path.GetData(), "");
+    EXPECT_STREQ(GetDiskImageErrorText(uint32_t(result)),
+                 "The multi-boot image has more than 90 items; a boot menu offers at most 90, one key each.");
+  }
+  // A line count that the rest of the file cannot hold.
+  std::string bytes = TwoItemContainer(dir, "T");
+  PutLE32(bytes, LE32(bytes, 40), 0xFFFFFFFFu);
+  WriteWholeFile(dir / "lines.mbi", bytes);
+  OrvekMultiBootImage menu;
+  EXPECT_EQ(menu.Load((dir / "lines.mbi").c_str()), ISO_ERR_BAD_MBI);
+}
+
+// Information lines are not limited: a container with very many loads whole,
+// and both texts hold every line (the bench mbi_menu shows the time grows
+// with the count, not its square). Loaded texts take what they hold.
+TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
+  ScratchDir dir;
+  OrvekMultiBootImage menu;
+  const int lines = 50000;
+  for (int i = 0; i < lines; ++i)
+    menu.InfoLines.Add(CopyMenuLine("", 0));
+  AddItem(menu, BOOT_ITEM_REBOOT, "Restart", 'R');
+  ASSERT_EQ(menu.Save((dir / "lines.mbi").c_str()), 0);
+  OrvekMultiBootImage loaded;
+  ASSERT_EQ(loaded.Load((dir / "lines.mbi").c_str()), 0);
+  ASSERT_EQ(loaded.InfoLines.GetCount(), lines);
+  EXPECT_STREQ(loaded.InfoLines[lines - 1], "");
+  ASSERT_EQ(loaded.Items.GetCount(), 1);
+  EXPECT_EQ(loaded.Items[0]->Title.GetSize(), int(sizeof "Restart"));
+  EXPECT_EQ(loaded.Items[0]->SourcePath.GetSize(), 1);
+  _bufferPtr<char> text(0);
+  int length = 0;
+  ASSERT_EQ(loaded.BuildMenuScreen(text, length), 0);
+  EXPECT_EQ(length, int(std::strlen(text.GetData())) + 1);
+  // Every empty line is a CR LF, then the seven lines of the menu's body.
+  const std::string body = "\r\n\r\n\r\n" + std::string(20, ' ') + "Restart\r\n\r\nHit the key of choice:\r\n\r\n\r\n";
+  std::string expected;
+  for (int i = 0; i < lines; ++i)
+    expected += "\r\n";
+  EXPECT_TRUE(std::string(text.GetData()) == expected + body);
+  ASSERT_EQ(loaded.BuildBootScript(text, length, 1), 0);
+  EXPECT_EQ(length, int(std::strlen(text.GetData())) + 1);
+  const std::string script = text.GetData();
+  // An information line is "print " and its text; the body's empty lines are "print".
+  size_t lineCommands = 0, bodyCommands = 0;
+  for (size_t at = 0; (at = script.find("print \r\n", at)) != std::string::npos; ++at)
+    ++lineCommands;
+  for (size_t at = 0; (at = script.find("print\r\n", at)) != std::string::npos; ++at)
+    ++bodyCommands;
+  EXPECT_EQ(lineCommands, size_t(lines));
+  EXPECT_EQ(bodyCommands, 6u);
 }
 
 TEST(MultiBootImage, FailedLoadKeepsThePath) {

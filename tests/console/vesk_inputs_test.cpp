@@ -58,4 +58,49 @@ TEST(VeskInputs, TheImageIsNotAddedToItself) {
             (std::map<std::string, std::string>{{"/a.txt", "aaa"}, {"/d/b.txt", "bbb"}}));
 }
 
+// An added folder's FIFO, and the image being edited inside it, are left
+// out with a line each that says why; the rest is added and the run ends well.
+TEST(VeskInputs, EntriesLeftOutOfAnAddedFolderAreNamed) {
+  testsupport::RequirePeer("7z");
+  testsupport::ScratchDir dir;
+  platform::MakeDirectory(dir / "d");
+  testsupport::WriteWholeFile(dir / "d/b.txt", "bbb");
+  ASSERT_EQ(testsupport::RunVesk({"d/s.iso", "-a", "d/b.txt"}, dir.path()).status, 0);
+  ASSERT_TRUE(testsupport::MakeFifo(dir / "d/pipe"));
+  const testsupport::VeskRun run = testsupport::RunVesk({"d/s.iso", "-a", "d"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Adding 'd': ok\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  left out 'd/pipe': a FIFO holds no file data\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  left out 'd/s.iso': The file is the image being edited; it can't be added to itself.\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(testsupport::ExtractWith("7z", dir / "d/s.iso", dir / "out"),
+            (std::map<std::string, std::string>{{"/b.txt", "bbb"}, {"/d/b.txt", "bbb"}}));
+}
+
+// A new image named as a raw or track-table container would be a plain ISO under
+// that name, which nothing (vesk included) opens as such: refused before
+// anything is done, and no file is made.
+TEST(VeskInputs, NewImageNamedAsAContainerIsRefused) {
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "a.txt", "aaa");
+  for (const char *name : {"out.cue", "out.NRG", "out.mds", "out.ccd", "out.bin"}) {
+    SCOPED_TRACE(name);
+    const testsupport::VeskRun run = testsupport::RunVesk({name, "-a", "a.txt"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Error: vesk does not write "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Adding"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / name));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  }
+  const testsupport::VeskRun run = testsupport::RunVesk({"out.cue", "-a", "a.txt"}, dir.path());
+  EXPECT_NE(run.out.find("Error: vesk does not write CUE images; 'out.cue' would be an ISO image under that name. "
+                         "Name the new image .iso\n"),
+            std::string::npos)
+      << run.out;
+  // Other names still make an ISO image.
+  EXPECT_EQ(testsupport::RunVesk({"out.img", "-a", "a.txt"}, dir.path()).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "out.img"));
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -34,6 +35,8 @@
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/emudrive/medium_state.h"
+#include "platform/sector_encoding.h"
+#include "support/mpeg_fixtures.h"
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -68,7 +71,8 @@ protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::ScratchDir;
     const testsupport::ScratchDir &dir = *dir_;
-    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso", "iat"})
+    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso",
+                             "iat", "vcd-info", "vcdimager", "ffmpeg"})
       if (std::system(("command -v " + std::string(peer) + " >/dev/null").c_str()) != 0)
         missing_ += std::string(" ") + peer;
     // A bootable data disc: a no-emulation image of 5 load sectors (2560
@@ -110,6 +114,23 @@ protected:
                                         Msf(audioAt) + "\nREM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 " +
                                         Msf(audioAt + 200) + "\n");
 
+    // Mode 2 discs: the bootable volume in Form 1 sectors, as a data CD
+    // recorded in Mode 2 holds it, and a Video CD made by vcdimager.
+    std::string mode2;
+    for (size_t at = 0; at < boot_.size(); at += 2048) {
+      std::string sector(kRaw, '\0');
+      auto *bytes = reinterpret_cast<uint8_t *>(sector.data());
+      WriteSyncAndHeader(bytes, int64_t(at / 2048), 2);
+      bytes[18] = bytes[22] = 0x08; // a data sector
+      std::memcpy(bytes + 24, boot_.data() + at, 2048);
+      EncodeMode2Form1Sector(bytes);
+      mode2 += sector;
+    }
+    WriteWholeFile(dir / "mode2.bin", mode2);
+    WriteWholeFile(dir / "mode2.cue", "FILE \"mode2.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    testsupport::MakeMpegFixture(dir.path(), "clip.mpg", "pal-vcd", 1.0);
+    RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t vcd2 -c vcd.cue -b vcd.bin clip.mpg >/dev/null 2>&1");
+
     // A volume size far past the disc's end, as a damaged disc may hold.
     std::string huge = boot_;
     for (int i = 0; i < 4; ++i)
@@ -122,6 +143,8 @@ protected:
     RunPeer(tool + " press " + ShellQuote(dir / "dvd") + " --from " + ShellQuote(dir / "boot.iso") +
             " --profile dvd-rom");
     RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
+    RunPeer(tool + " press " + ShellQuote(dir / "mode2") + " --from " + ShellQuote(dir / "mode2.cue"));
+    RunPeer(tool + " press " + ShellQuote(dir / "vcd") + " --from " + ShellQuote(dir / "vcd.cue"));
     // The bad disc fails at a sector of big.dat and at the boot image's second sector.
     WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
                                    "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
@@ -130,7 +153,9 @@ protected:
                                    "vendor=ORVEK product=\"EMU BAD\" kind=reader medium=bad read_errors=" +
                                        std::to_string(BootImageLba() + 1) + "," + std::to_string(BigFileLba() + 7) +
                                        "\n"
-                                       "vendor=ORVEK product=\"EMU HUGE\" kind=reader medium=huge\n");
+                                       "vendor=ORVEK product=\"EMU HUGE\" kind=reader medium=huge\n"
+                                       "vendor=ORVEK product=\"EMU MODE2\" kind=reader medium=mode2\n"
+                                       "vendor=ORVEK product=\"EMU VCD\" kind=reader medium=vcd\n");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -357,6 +382,44 @@ TEST_F(ReadDisc, NrgImagesOpenInOurReaderAndInPeers) {
   }
 }
 
+// An NRG of a Mode 2 disc keeps its sectors at 2336 bytes (no sync or
+// header), the size at which libcdio finds them: cd-info reads the volume
+// and vcd-info the Video CD through the NRG file, iat and our reader give
+// the data back.
+TEST_F(ReadDisc, NrgOfMode2DiscsIsReadByLibcdioIatAndUs) {
+  for (const char *peer : {"cd-info", "vcd-info", "iat"})
+    testsupport::RequirePeer(peer);
+  const std::string data = *dir_ / "mode2.nrg";
+  RunRead({"EMU MODE2", 2, false, data});
+  EXPECT_EQ(Messages(), QStringList());
+  const std::string info =
+      RunPeer("cd-info --no-header --no-device-info --no-cddb --nrg-file " + ShellQuote(data) + " 2>&1");
+  EXPECT_NE(info.find("CD-ROM with ISO 9660 filesystem"), std::string::npos) << info;
+  EXPECT_NE(info.find("1: 00:02:00  000000 XA"), std::string::npos) << info;
+  RunPeer("iat " + ShellQuote(data) + " " + ShellQuote(*dir_ / "mode2-iat.iso") + " >/dev/null 2>&1");
+  EXPECT_TRUE(ReadWholeFile(*dir_ / "mode2-iat.iso").substr(0, boot_.size()) == boot_);
+  OrvekNRGImageFile reader;
+  ASSERT_TRUE(reader.Open(data.c_str(), "rb")) << reader.ErrorText;
+  std::string back(boot_.size(), '\0');
+  ASSERT_EQ(reader.Seek(0, 0), 0);
+  ASSERT_EQ(reader.Read(back.data(), back.size()), back.size());
+  EXPECT_TRUE(back == boot_);
+
+  const std::string vcd = *dir_ / "vcd.nrg";
+  RunRead({"EMU VCD", 2, false, vcd});
+  EXPECT_EQ(Messages(), QStringList());
+  const std::string vcdInfo = RunPeer("vcd-info --no-banner --nrg-file " + ShellQuote(vcd) + " 2>&1");
+  EXPECT_NE(vcdInfo.find("VCD 2.0 detected"), std::string::npos) << vcdInfo;
+  EXPECT_NE(vcdInfo.find("volume id: `VIDEOCD'"), std::string::npos) << vcdInfo;
+  EXPECT_EQ(vcdInfo.find("ERROR"), std::string::npos) << vcdInfo;
+  const std::string vcdCdInfo =
+      RunPeer("cd-info --no-header --no-device-info --no-cddb --nrg-file " + ShellQuote(vcd) + " 2>&1");
+  EXPECT_NE(vcdCdInfo.find("ISO 9660 filesystem"), std::string::npos) << vcdCdInfo;
+  OrvekNRGImageFile vcdReader;
+  ASSERT_TRUE(vcdReader.Open(vcd.c_str(), "rb")) << vcdReader.ErrorText;
+  EXPECT_EQ(vcdReader.Tracks.GetCount(), 2);
+}
+
 TEST_F(ReadDisc, TwoSessionNrgKeepsItsTrackTable) {
   const std::string out = *dir_ / "two.nrg";
   RunRead({"EMU TWO", 2, false, out});
@@ -446,8 +509,8 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
     open << item->text();
   for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
     writers << item->text();
-  ASSERT_EQ(open.size(), 6);
-  for (int i = 0; i < 6; ++i)
+  ASSERT_EQ(open.size(), 8);
+  for (int i = 0; i < 8; ++i)
     EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
   ASSERT_EQ(writers.size(), 2);
   EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
@@ -487,7 +550,7 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
-  EXPECT_EQ(dialog->DriverComboBox->count(), 6);
+  EXPECT_EQ(dialog->DriverComboBox->count(), 8);
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());

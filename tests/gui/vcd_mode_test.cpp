@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -456,6 +457,57 @@ TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {
   form.VCDBurnToolButton->click();
   ASSERT_EQ(h.Ui.Modals.size(), modals + 1);
   EXPECT_EQ(h.Ui.Modals.back().Name, "VCDBurnForm");
+}
+
+// A Video CD takes 98 tracks: the files chosen past them are not scanned,
+// and a message names the limit and the first file left out, in the
+// window's language. Pictures of the message in English and German.
+TEST(VideoCdMode, FilesPastTheTrackLimitAreRefusedWithAMessage) {
+  const Streams &mpegs = Mpegs();
+  for (const char *language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    MainWindowHarness h;
+    NoSaveQuestion noSave;
+    TISOMakerForm &form = *h.Form;
+    form.LoadLanguage(language);
+    form.VideoCDimagefilebin1->trigger();
+    // 100 files: the same stream 99 times, then another one.
+    QStringList chosen;
+    for (int i = 0; i < 99; ++i)
+      chosen << QString::fromStdString(mpegs.vcd[0]);
+    chosen << QString::fromStdString(mpegs.vcd[1]);
+    h.Ui.FileAnswers.push_back(chosen.join("\n"));
+    int scanned = -1;
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      WaitForModalResult(dialog);
+      scanned = static_cast<TVCDTrackAddForm *>(dialog)->Current;
+      return int(vcl::mrNone);
+    });
+    form.AddVideoFile1->trigger();
+    EXPECT_EQ(scanned, 98);
+    EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 98);
+    EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 98);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    const vcl::MessageBoxCall box = h.Ui.MessageBoxes[0];
+    const QString name = QString::fromStdString(mpegs.vcd[0]);
+    if (std::string(language) == "English") {
+      EXPECT_EQ(box.Text, "A Video CD holds at most 98 tracks. '" + name + "' and the files after it were not added.");
+      EXPECT_EQ(box.Caption, "ERROR");
+    } else {
+      EXPECT_EQ(box.Text, "Eine Video-CD fasst höchstens 98 Videotitel. '" + name +
+                              "' und die Dateien danach wurden nicht hinzugefügt.");
+    }
+    // The message as the window shows it.
+    QMessageBox shown(QMessageBox::NoIcon, box.Caption, box.Text, QMessageBox::Ok, &form);
+    SaveShot(&shown, std::string(language) == "English" ? "gui-vcd-track-limit.png" : "gui-vcd-track-limit-german.png");
+    // A full disc takes no more: the next add says so at once.
+    h.Ui.FileAnswers.push_back(QString::fromStdString(mpegs.vcd[1]));
+    h.Ui.ModalAnswers.push_back(WaitForModalResult);
+    form.AddVideoFile1->trigger();
+    EXPECT_EQ(VideoCD(form)->Tracks.GetCount(), 98);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+    EXPECT_TRUE(h.Ui.MessageBoxes[1].Text.contains(QString::fromStdString(mpegs.vcd[1])));
+  }
 }
 
 // Pictures of the Video CD mode and the scan dialog for a person to look at.
