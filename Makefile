@@ -61,6 +61,7 @@ bench: test-deps
 	@ORVEK_BUILD=$(BENCH) bench/gui_open.sh
 	@ORVEK_BUILD=$(BENCH) bench/mpeg_scan.sh
 	@ORVEK_BUILD=$(BENCH) bench/audio_compare.sh
+	@ORVEK_BUILD=$(BENCH) bench/mbi_menu.sh
 	@ORVEK_BUILD=$(BENCH) bench/burn_cache.sh
 	@$(BENCH)/bench/orvek-sector-bench
 

@@ -67,6 +67,8 @@ std::vector<std::string> MessageIds() {
   // Drives, burn dialogs, boot items and the desktop's launcher.
   for (int id = 190; id <= 199; ++id)
     ids.push_back(std::to_string(id));
+  // The Video CD's track limit.
+  ids.push_back("210");
   return ids;
 }
 
