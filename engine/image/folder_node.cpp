@@ -356,12 +356,19 @@ void OrvekISONodeTree::GiveShortName(OrvekISONodeObject *child, const char *long
 OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {
   if (!name)
     return nullptr;
-  const SiblingNames::Holders holders = IndexedNames().Look(platform::AsciiUpper(name));
-  if (holders.LongUses == 1)
-    return const_cast<OrvekISONodeObject *>(holders.AnyLong);
-  if (holders.LongUses == 0)
-    return nullptr;
-  // Several children of that name: the first in attach order counts.
+  // The index answers when it is there. It is not made for one look-up:
+  // making it gives every child its 8.3 name, which costs far more than
+  // comparing each name once, and opening an image looks up a few names
+  // (the Video CD and DVD-Video folders) in a root that may hold a hundred
+  // thousand entries.
+  if (childNames_.Count() == size_t(Children.GetCount())) {
+    const SiblingNames::Holders holders = childNames_.Look(platform::AsciiUpper(name));
+    if (holders.LongUses == 1)
+      return const_cast<OrvekISONodeObject *>(holders.AnyLong);
+    if (holders.LongUses == 0)
+      return nullptr;
+  }
+  // No index, or several children of that name: the first in attach order.
   for (OrvekISONodeObject *child : Children)
     if (platform::AsciiEqualNoCase(child->Name.GetData(), name))
       return child;

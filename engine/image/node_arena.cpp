@@ -25,6 +25,9 @@ constexpr size_t kGapBytes = 0;
 
 size_t RoundUp8(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 
+// The smallest block given large pages (see the header).
+constexpr size_t kLargePageBlockBytes = size_t(1) << 23;
+
 } // namespace
 
 void *NodeArena::Take(size_t bytes) {
@@ -40,6 +43,10 @@ NodeArena::Block NodeArena::NewBlock(size_t bytes) {
   void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED)
     throw std::bad_alloc();
+  // Only the 2 MiB-aligned stretches inside the block can take a large page;
+  // the advice is a wish the kernel may ignore.
+  if (bytes >= kLargePageBlockBytes)
+    ::madvise(at, bytes, MADV_HUGEPAGE);
   return {at, bytes, true};
 }
 

@@ -53,10 +53,13 @@ private:
   // one call: a page fault per 4 KiB page costs far more, above all in a
   // virtual machine. A window is a quarter of its block, at most
   // kPresentWindowBytes, so that a small image makes few pages present it
-  // does not use. (Huge pages would save the faults too, but the kernel may
-  // compact memory to make them, which costs more than it saves on a busy
-  // machine.) A piece that fits in no block of the next size gets a block
-  // of its own.
+  // does not use. Blocks of 8 MiB and more (an arena that already holds
+  // 8 MiB) may also be backed by the kernel's 2 MiB pages: on a virtual
+  // machine the first touch of every new 4 KiB page costs tens of
+  // microseconds even after the kernel made it present, and a 2 MiB page
+  // costs that once; a smaller arena does without, as the last large page
+  // is partly unused. A piece that fits in no block of the next size gets
+  // a block of its own.
   static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
   static constexpr size_t kMappedBlockBytes = kFirstBlockBytes;

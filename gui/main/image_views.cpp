@@ -7,7 +7,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
-#include <optional>
+#include <numeric>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
@@ -170,21 +171,37 @@ void TISOMakerForm::SortListedFolder() {
     return;
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseSensitive);
-  // Each name's collation key is made once, not once per comparison, so a
-  // folder of 100,000 files sorts in a blink.
-  std::vector<std::pair<std::optional<QCollatorSortKey>, OrvekISONodeObject *>> rows;
-  rows.reserve(size_t(folder->Children.GetCount()));
-  for (OrvekISONodeObject *child : folder->Children)
-    rows.emplace_back(SortColumn == 0 ? std::optional(collator.sortKey(NodeName(child))) : std::nullopt, child);
+  const int count = folder->Children.GetCount();
   const int column = SortColumn;
   const bool ascending = SortAscending;
-  std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-    const int result = CompareListNodes(a.second, b.second, column, collator, a.first ? &*a.first : nullptr,
-                                        b.first ? &*b.first : nullptr);
+  // Each name's collation key is made once, not once per comparison. The
+  // rows are sorted as numbers that index the keys: a key is a shared
+  // object without a cheap move, so sorting the keys themselves copied one
+  // (two atomic counts) for every element moved.
+  std::vector<QCollatorSortKey> keys;
+  if (column == 0) {
+    keys.reserve(size_t(count));
+    for (OrvekISONodeObject *child : folder->Children)
+      keys.push_back(collator.sortKey(NodeName(child)));
+  }
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  const auto before = [&](int a, int b) {
+    const int result = CompareListNodes(folder->Children[a], folder->Children[b], column, collator,
+                                        keys.empty() ? nullptr : &keys[size_t(a)],
+                                        keys.empty() ? nullptr : &keys[size_t(b)]);
     return ascending ? result < 0 : result > 0;
-  });
-  for (size_t i = 0; i < rows.size(); ++i)
-    folder->Children[int(i)] = rows[i].second;
+  };
+  // The records of an image usually lie in name order already (writers
+  // sort them), and then one pass over the rows is all it takes.
+  if (std::is_sorted(order.begin(), order.end(), before))
+    return;
+  std::stable_sort(order.begin(), order.end(), before);
+  std::vector<OrvekISONodeObject *> rows(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    rows[size_t(i)] = folder->Children[order[size_t(i)]];
+  for (int i = 0; i < count; ++i)
+    folder->Children[i] = rows[size_t(i)];
 }
 
 void TISOMakerForm::ISOListViewColumnClick(int column) {

@@ -135,6 +135,42 @@ TEST_F(Loaders, LoadedChildrenGetTheEightThreeNamesOfAttaching) {
   EXPECT_STREQ(image.Root->Children[2]->ShortName.GetData(), "LONGNA~2.TXT");
 }
 
+// Looking up one name of a folder just read (the window checks for the
+// Video CD and DVD-Video folders in a root of maybe a hundred thousand
+// entries) must not make every child's 8.3 name; it finds what the index
+// finds: the first child of that name in attach order, whatever the case.
+TEST_F(Loaders, FindingOneNameLeavesTheEightThreeNamesUnmade) {
+  std::string records = DotRecords(18, 2048, 18);
+  for (int i = 0; i < 3; ++i)
+    records += IsoRecord(0, 0, 0, "LONGNAME" + std::to_string(i) + ".TXT;1");
+  records += IsoRecord(0, 0, 0, "TWICE.TXT;1") + IsoRecord(0, 0, 0, "TWICE.TXT;1");
+  std::string bytes;
+  PutSector(bytes, 18, records);
+  ASSERT_EQ(LoadRoot(bytes), 0);
+  image.IsoLevel = 0;
+  ASSERT_EQ(image.Root->Children.GetCount(), 5);
+  const auto unnamed = [&] {
+    int count = 0;
+    for (OrvekISONodeObject *child : image.Root->Children)
+      count += child->ShortName.GetData()[0] == '\0';
+    return count;
+  };
+
+  EXPECT_EQ(image.Root->FindChild("longname1.txt"), image.Root->Children[1]);
+  EXPECT_EQ(image.Root->FindChild("twice.TXT"), image.Root->Children[3]);
+  EXPECT_EQ(image.Root->FindChild("LONGNAME"), nullptr);
+  EXPECT_FALSE(image.Root->ChildExists("MISSING.TXT"));
+  EXPECT_EQ(unnamed(), 5);
+
+  // Once the names are made, the index gives the same answers.
+  image.Root->NameChildren();
+  EXPECT_EQ(unnamed(), 0);
+  EXPECT_STREQ(image.Root->Children[1]->ShortName.GetData(), "LONGNA~1.TXT");
+  EXPECT_EQ(image.Root->FindChild("longname1.txt"), image.Root->Children[1]);
+  EXPECT_EQ(image.Root->FindChild("twice.TXT"), image.Root->Children[3]);
+  EXPECT_EQ(image.Root->FindChild("LONGNAME"), nullptr);
+}
+
 TEST_F(Loaders, DirectoriesThatLoopOrShareAreRefusedAndDepthIsBounded) {
   std::string bytes;
   // 18: the root, holding "SELF" (18 again), "UP" (19, whose ".." is fine)
