@@ -5,11 +5,9 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <QUrl>
 
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
@@ -23,8 +21,6 @@
 namespace {
 
 const QString kLanguageValue = QStringLiteral("Language");
-// Where translators find how to help.
-const char kTranslatePage[] = "https://www.orvekiso.org/translate.html";
 
 } // namespace
 
@@ -144,4 +140,6 @@ void TISOMakerForm::SaveLanguageSetting(const std::string &name) {
   store.WriteString(vcl::kSettingsKey, kLanguageValue, QString::fromStdString(name));
 }
 
-void TISOMakerForm::TranslateItemClick() { QDesktopServices::openUrl(QUrl(kTranslatePage)); }
+// Where translators find how to help: under the program's reserved domain
+// unless a setting names another page, as the Help menu's links.
+void TISOMakerForm::TranslateItemClick() { OpenWebLink("TranslateAddress", "https://orvekiso.example/translate/"); }

@@ -31,6 +31,7 @@ double Fraction(const std::string &text) {
 
 Probe ProbeVideo(const std::string &path) {
   Probe probe;
+  RequirePeer("ffprobe");
   std::istringstream fields(RunPeer("ffprobe -v error -select_streams v:0 -show_entries "
                                     "stream=width,height,r_frame_rate,duration,sample_aspect_ratio -of "
                                     "default=noprint_wrappers=1 " + ShellQuote(path)));
