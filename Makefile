@@ -9,6 +9,9 @@ ARGS      ?=
 # Compiler-cache entries name our files relative to the checkout, so a fresh
 # checkout in another folder (CI's) reuses what was compiled here.
 export CCACHE_BASEDIR := $(CURDIR)
+# Debug builds would otherwise hash the build folder's absolute path, so that
+# no two checkouts ever share an entry.
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: run vesk build test tsan deps test-deps fuzz bench clean
 
