@@ -30,6 +30,10 @@ int main(int argc, char **argv) {
   }
   if (result == 0)
     result = fat.SaveAs(argv[2], nullptr, 0);
+  // The new image's own file is a work copy the window's temp folder sweep
+  // takes away; this program has no such sweep, so it removes the file.
+  if (fat.TempImagePath.GetData()[0] != '\0')
+    std::remove(fat.TempImagePath.GetData());
   if (result != 0)
     std::fprintf(stderr, "failed: %d\n", result);
   return result == 0 ? 0 : 1;

@@ -35,6 +35,9 @@ mkdir -p "$out"
 fsck.fat -n "$out/ours.img" >/dev/null
 held=$(MTOOLS_SKIP_CHECK=1 mdir -/ -b -i "$out/ours.img" ::/ | grep -c 'file_[0-9]*\.txt$' || true)
 [ "$held" = "$files" ] || { echo "our floppy holds $held of $files files" >&2; exit 1; }
+# The new image's work copy is gone once the program ends.
+left=$(find "$out" -name '*.ima')
+[ -z "$left" ] || { echo "orvek-fat-bench left $left behind" >&2; exit 1; }
 
 rounds --label "a floppy of $files files" --before "rm -f '$out'/*.img" \
   --version "dosfstools=dpkg-query -W -f='${Version}' dosfstools" --version "mcopy=mcopy -V | head -n 1" \

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/boot_records.h"
 #include "console/console_output.h"
 #include "console/console_state.h"
 #include "console/messages.h"
@@ -26,16 +27,9 @@ struct BootEmulation {
 };
 
 BootEmulation EmulationForSize(uint64_t size) {
-  switch (size) {
-  case 1228800:
-    return {1, 1};
-  case 1474560:
-    return {2, 1};
-  case 2949120:
-    return {3, 1};
-  default:
-    return {0, uint32_t((size + 511) / 512)};
-  }
+  if (const uint8_t type = FloppyMediaType(size))
+    return {type, 1};
+  return {0, uint32_t((size + 511) / 512)};
 }
 
 } // namespace

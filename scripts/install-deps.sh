@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. With --test it adds the
 # peers the tests compare against. Does nothing when all are present.
+# --list-test prints the test packages, one a line, and installs nothing
+# (scripts/without_peers.py leaves their programs off PATH).
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev
@@ -13,6 +15,11 @@ test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-util
            python3-pycdlib seabios syslinux syslinux-utils
            ffmpeg vcdimager dvdauthor lsdvd dvdbackup sox lame mpg123
            xvfb xauth xdotool openbox fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
+
+if [[ "${1:-}" == "--list-test" ]]; then
+  printf '%s\n' "${test_pkgs[@]}"
+  exit 0
+fi
 
 pkgs=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

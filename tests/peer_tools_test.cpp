@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/peer_tools.h"
 
 namespace {
@@ -23,6 +25,22 @@ TEST(RequirePeer, AMissingPeerEndsTheTestFromInsideAHelper) {
 }
 
 TEST(RequirePeer, AnInstalledProgramLetsTheTestGoOn) {
+  EXPECT_TRUE(ReachedPastRequirement("sh"));
+}
+
+// ctest runs the tests outside the peer lane with ORVEK_NO_PEERS=1: there a
+// peer reached through a helper fails the test even when it is installed,
+// and the message says where the declaration belongs.
+TEST(RequirePeer, OutsideThePeerLaneEvenAnInstalledProgramEndsTheTest) {
+  setenv("ORVEK_NO_PEERS", "1", 1);
+  bool reached = false;
+  try {
+    reached = ReachedPastRequirement("sh");
+  } catch (const testsupport::MissingPeer &missing) {
+    EXPECT_NE(std::string(missing.what()).find("not in the peer lane"), std::string::npos) << missing.what();
+  }
+  unsetenv("ORVEK_NO_PEERS");
+  EXPECT_FALSE(reached);
   EXPECT_TRUE(ReachedPastRequirement("sh"));
 }
 

@@ -181,8 +181,6 @@ private:
   // The "." and ".." entries that open a subfolder's first cluster.
   void BuildDotEntries(_PACKED_DIRENT &dot, _PACKED_DIRENT &dotdot);
   uint32_t SlotsPerCluster() const;
-  // Byte offset in the image of slot i of this directory; 0 when past its chain.
-  uint64_t SlotOffset(uint32_t slot);
   // One cluster of free slots with "." and ".." taken (a new folder's directory).
   int TakeFirstDirectoryCluster();
   bool IsAncestorOrSelf(const OrvekDIObject *node) const;

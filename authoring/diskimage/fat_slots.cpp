@@ -27,17 +27,6 @@ OrvekFATTreeObject::OrvekFATTreeObject(OrvekDIControl *control, OrvekDIObject *p
 
 uint32_t OrvekFATTreeObject::SlotsPerCluster() const { return uint32_t(Fat()->ClusterBytes) / 32; }
 
-uint64_t OrvekFATTreeObject::SlotOffset(uint32_t slot) {
-  OrvekFATControl *fat = Fat();
-  if (FirstCluster == 0)
-    return slot < fat->RootEntries ? uint64_t(fat->RootOffset) + uint64_t(slot) * 32 : 0;
-  uint32_t cluster = 0;
-  const uint64_t offset = uint64_t(slot) * 32;
-  if (fat->FindClusterAt(uint32_t(FirstCluster), offset, cluster) != 0)
-    return 0;
-  return fat->ClusterOffset(cluster) + (offset & uint64_t(fat->ClusterBytes - 1));
-}
-
 int32_t OrvekFATTreeObject::FindFreeSlots(uint32_t n) {
   if (n == 0)
     return -1;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kEntry = 32;
-constexpr uint32_t kLargestFloppy = 2949120;
+constexpr uint32_t kLargestFloppy = kEmulatedFloppyBytes[3];
 
 bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
 
@@ -25,13 +25,9 @@ bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes) {
     bytes = sectorCount == 0 ? kSectorBytes : uint32_t(sectorCount) * 512;
     return true;
   case 1:
-    bytes = 1228800;
-    return true;
   case 2:
-    bytes = 1474560;
-    return true;
   case 3:
-    bytes = kLargestFloppy;
+    bytes = kEmulatedFloppyBytes[mediaType & 0x0F];
     return true;
   default:
     return false;

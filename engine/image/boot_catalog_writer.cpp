@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kChunkSectors = 64;
 constexpr const char kIdString[] = "OrvekISO Boot Record";
 
-bool IsFloppySize(uint64_t bytes) { return bytes == 1228800 || bytes == 1474560 || bytes == 2949120; }
-
 // Copies the boot file into the image sectors from first on. The tail of the
 // last sector is zeroed; a loader with a boot information table learns its
 // new place.
@@ -33,7 +31,7 @@ int CopyBootFile(OrvekOuputControl *control, OrvekRAWFile *file, uint64_t length
     if (ReadRawFile(buffer.data(), 1, bytes, file) != bytes)
       return ISO_ERR_READ;
     std::memset(buffer.data() + bytes, 0, size_t(chunk) * kSectorBytes - bytes);
-    if (done == 0 && !IsFloppySize(length))
+    if (done == 0 && FloppyMediaType(length) == 0)
       PatchBootInfoTable(buffer.data(), first, sectors);
     const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSectorBytes, uint64_t(chunk) * kSectorBytes);
     if (written != 0)

@@ -9,6 +9,20 @@ class OrvekISOControl;
 // Bytes of one catalog entry.
 inline constexpr uint32_t kBootEntryBytes = 32;
 
+// The diskettes a boot image can emulate, by El Torito media type: 1, 2 and
+// 3 are the 1.2 MB, 1.44 MB and 2.88 MB diskettes. Type 0 (no emulation)
+// has no size of its own.
+inline constexpr uint32_t kEmulatedFloppyBytes[4] = {0, 1228800, 1474560, 2949120};
+
+// The media type (1 to 3) of a boot image of exactly `bytes`; 0 for any
+// other size, which boots without emulation.
+inline uint8_t FloppyMediaType(uint64_t bytes) {
+  for (uint8_t type = 1; type < 4; ++type)
+    if (bytes == kEmulatedFloppyBytes[type])
+      return type;
+  return 0;
+}
+
 // The boot record volume descriptor (2048 bytes) naming the catalog sector.
 void BuildBootRecordDescriptor(uint8_t *descriptor, uint32_t catalogSector);
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-bool IsFloppySize(uint64_t bytes) { return bytes == 1228800 || bytes == 1474560 || bytes == 2949120; }
-
 // The catalog and default image of a boot file.
 int PlaceBootFile(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint8_t> &catalog,
                   _CD_SECTOR_EXTENT **catalogExtent) {
@@ -47,7 +45,7 @@ int PlaceBootFile(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint8
   // read; any other boot file is burnt as it is.
   uint8_t first[kSectorBytes] = {};
   const size_t got = file.ReadAt(0, first, sizeof first);
-  if (!IsFloppySize(uint64_t(length)) && got >= 24 && HasBootInfoTable(first))
+  if (FloppyMediaType(uint64_t(length)) == 0 && got >= 24 && HasBootInfoTable(first))
     return AttachBootFile(disc, bootImage, BootFileContext{path, uint64_t(length)});
   return disc.SetSource(bootImage, FileSource{path, uint64_t(length)});
 }

@@ -17,6 +17,7 @@
 
 #include "authoring/diskimage/multiboot_image.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/boot_records.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/browse_button.h"
 #include "gui/main/Torvekisoform.h"
@@ -73,15 +74,11 @@ bool ParseDecimalDigits(const QString &text, uint32_t &value) {
 }
 
 BootEmulation EmulationForSize(int64_t size) {
-  switch (size) {
-  case 1228800: return {1, 1};
-  case 1474560: return {2, 1};
-  case 2949120: return {3, 1};
-  default:
-    // The boot entry counts sectors in 16 bits: a larger image loads as
-    // many as the entry can name rather than a wrapped-around count.
-    return {0, uint32_t(std::min<int64_t>((size + 511) / 512, kMaxEntrySectors))};
-  }
+  if (const uint8_t type = FloppyMediaType(uint64_t(size)))
+    return {type, 1};
+  // The boot entry counts sectors in 16 bits: a larger image loads as many
+  // as the entry can name rather than a wrapped-around count.
+  return {0, uint32_t(std::min<int64_t>((size + 511) / 512, kMaxEntrySectors))};
 }
 
 TISOBootOptionForm::TISOBootOptionForm(QWidget *owner, OrvekISOControl *image) : vcl::TForm(owner), image_(image) {

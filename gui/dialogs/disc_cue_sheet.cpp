@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/device/msf.h"
+#include "engine/image/boot_catalog_reader.h"
 #include "platform/byte_order.h"
 
 DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC_DESC> &toc, const uint8_t *fullToc,
@@ -60,18 +61,6 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
 }
 
 uint32_t BootImageBytes(const uint8_t *entry) {
-  switch (entry[1] & 0x0F) {
-  case 0: {
-    const uint32_t count = get_le16(entry + 6);
-    return count == 0 ? 2048 : count * 512;
-  }
-  case 1:
-    return 1228800;
-  case 2:
-    return 1474560;
-  case 3:
-    return 2949120;
-  default:
-    return 0;
-  }
+  uint32_t bytes = 0;
+  return BootImageBytes(entry[1], get_le16(entry + 6), bytes) ? bytes : 0;
 }

@@ -119,8 +119,6 @@ private:
   // A row for node found in the folder at location (GUI thread).
   void AddResultRow(OrvekISONodeObject *node, const QString &location);
   void ShowFolderStatus(const QString &path);
-  // Takes the node out of the image as Delete does; false for a system object.
-  bool RemoveNode(OrvekISONodeObject *node);
   // Disables or enables the main window's editing while searches run.
   static void HoldMainWindowEdits();
 

@@ -22,8 +22,6 @@
 namespace {
 
 const QString kLanguageValue = QStringLiteral("Language");
-// Where translators find how to help.
-const char kTranslatePage[] = "https://www.orvekiso.org/translate.html";
 
 } // namespace
 
@@ -143,4 +141,6 @@ void TISOMakerForm::SaveLanguageSetting(const std::string &name) {
   store.WriteString(vcl::kSettingsKey, kLanguageValue, QString::fromStdString(name));
 }
 
-void TISOMakerForm::TranslateItemClick() { vcl::OpenUrlOrSay(this, kTranslatePage); }
+// Where translators find how to help: under the program's reserved domain
+// unless a setting names another page, as the Help menu's links.
+void TISOMakerForm::TranslateItemClick() { OpenWebLink("TranslateAddress", "https://orvekiso.example/translate/"); }

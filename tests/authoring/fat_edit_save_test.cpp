@@ -74,6 +74,7 @@ TEST_F(FatEdits, SavedImagePassesThePeers) {
   const std::string saved = scratch / "saved.img";
   ASSERT_EQ(fat.SaveAs(saved.c_str(), nullptr, 0), 0);
   EXPECT_EQ(fattest::FsckComplaints(saved), "");
+  testsupport::RequirePeer("fatlabel");
   EXPECT_EQ(testsupport::RunPeer("fatlabel " + ShellQuote(saved)), "ORVEK DISK\n");
 
   const std::set<std::string> expected = {
@@ -267,6 +268,7 @@ TEST_F(FatEdits, FoldersGrowOnFat12AndFat16) {
   // A new folder on a floppy and an existing folder of a FAT16 volume made
   // by mkfs.fat both outgrow their first cluster.
   const std::string fat16 = scratch / "fat16.img";
+  testsupport::RequirePeer("mkfs.fat");
   testsupport::RunPeer("mkfs.fat -C -F 16 " + ShellQuote(fat16) + " 16384 >/dev/null");
   fattest::Mtools("mmd", fat16, "::/Existing");
   for (const bool floppy : {true, false}) {

@@ -18,6 +18,7 @@ using testsupport::ShellQuote;
 class HostileImage {
 public:
   explicit HostileImage(const std::string &path) : path_(path) {
+    testsupport::RequirePeer("mkfs.fat");
     testsupport::RunPeer("mkfs.fat -C " + ShellQuote(path) + " 1440 >/dev/null");
   }
   void Patch(uint64_t offset, const uint8_t *bytes, size_t n) {

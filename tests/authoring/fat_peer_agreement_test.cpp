@@ -41,6 +41,7 @@ std::string RootEntry(const std::string &image, const char *packed) {
 
 std::string MakePeerFloppy(const ScratchDir &scratch, const std::string &name) {
   const std::string image = scratch / name;
+  testsupport::RequirePeer("mkfs.fat");
   RunPeer("mkfs.fat -C " + ShellQuote(image) + " 1440 >/dev/null");
   return image;
 }
@@ -62,6 +63,7 @@ TEST(FatPeerAgreement, UntouchedEntriesKeepEveryByte) {
   WriteWholeFile(scratch / "readme.txt", "lower-case 8.3 name\n");
   WriteWholeFile(scratch / "NOTES.TXT", "upper\n");
   WriteWholeFile(scratch / "Mixed Name.html", "<p>\n");
+  testsupport::RequirePeer("mcopy");
   RunPeer("cd " + ShellQuote(scratch.path()) + " && MTOOLS_SKIP_CHECK=1 mcopy -m -i peer.img readme.txt NOTES.TXT " +
           "'Mixed Name.html' ::/");
   const std::string readmeBefore = RootEntry(image, "README  TXT");
@@ -103,6 +105,7 @@ TEST(FatPeerAgreement, TimesAreLocalBothWays) {
     const std::string image = MakePeerFloppy(scratch, "times.img");
     WriteWholeFile(scratch / "peer.txt", "copied in by the peer\n");
     SetModifySeconds(scratch / "peer.txt", stamp);
+    testsupport::RequirePeer("mcopy");
     RunPeer("cd " + ShellQuote(scratch.path()) + " && " + zoneFor +
             "MTOOLS_SKIP_CHECK=1 mcopy -m -i times.img peer.txt ::/");
 
@@ -122,6 +125,7 @@ TEST(FatPeerAgreement, TimesAreLocalBothWays) {
     EXPECT_EQ(ModifySeconds(out + "/peer.txt"), stamp);
 
     const std::string peerOut = scratch / "peer-out.txt";
+    testsupport::RequirePeer("mcopy");
     RunPeer(zoneFor + "MTOOLS_SKIP_CHECK=1 mcopy -m -n -i " + ShellQuote(image) + " ::/ours.txt " +
             ShellQuote(peerOut));
     EXPECT_EQ(ModifySeconds(peerOut), stamp);
@@ -153,11 +157,13 @@ TEST(FatPeerAgreement, RootTakesAllItsSlots) {
 
   // A root that the peer filled to 111 entries takes the 112th from us.
   const std::string peer = scratch / "peer.img";
+  testsupport::RequirePeer("mkfs.fat");
   RunPeer("mkfs.fat -C " + ShellQuote(peer) + " 720 >/dev/null");
   std::string names;
   for (int k = 0; k < 111; ++k)
     names += " " + ShellQuote(scratch / ("F" + std::string(k < 10 ? "00" : k < 100 ? "0" : "") + std::to_string(k) +
                                          ".TXT"));
+  testsupport::RequirePeer("mcopy");
   RunPeer("MTOOLS_SKIP_CHECK=1 mcopy -i " + ShellQuote(peer) + names + " ::/");
   OrvekFATControl filled;
   ASSERT_EQ(filled.Open(peer.c_str()), 0);
@@ -209,6 +215,7 @@ protected:
   void SetUp() override {
     image = MakePeerFloppy(scratch, "whole.img");
     WriteWholeFile(scratch / "inside.txt", "the image's own bytes\n");
+    testsupport::RequirePeer("mcopy");
     RunPeer("cd " + ShellQuote(scratch.path()) + " && MTOOLS_SKIP_CHECK=1 mcopy -i whole.img inside.txt ::/");
   }
   std::set<std::string> FolderNames() {

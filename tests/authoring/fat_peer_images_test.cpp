@@ -1,6 +1,9 @@
 // Images made by mkfs.fat and mtools open with the tree mdir shows and
-// extract byte for byte as mcopy extracts them.
+// extract byte for byte as mcopy extracts them; a label entry in a root
+// that mkfs.fat made is found by its attribute.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "authoring/fat_test_helpers.h"
 
@@ -47,6 +50,8 @@ TEST_P(PeerMadeImage, OpensWithTheSameTreeAndExtractsTheSameBytes) {
   const std::string image = scratch / "peer.img";
   const std::string source = scratch / "source";
   MakeSourceTree(source);
+  testsupport::RequirePeer("mkfs.fat");
+  testsupport::RequirePeer("mformat");
   testsupport::RunPeer("IMG=" + ShellQuote(image) + "; " + p.make + " >/dev/null");
   fattest::Mtools("mcopy", image, "-s -Q " + ShellQuote(source) + "/* ::/");
   // A deleted entry in the middle of the root.
@@ -77,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerMadeImage, ::testing::ValuesIn(kImages),
 TEST(PeerMadeImage, FullRootDirectory) {
   ScratchDir scratch;
   const std::string image = scratch / "full.img";
+  testsupport::RequirePeer("mkfs.fat");
   testsupport::RunPeer("mkfs.fat -C -r 16 " + ShellQuote(image) + " 360 >/dev/null");
   std::string names;
   for (int k = 0; k < 16; ++k) {
@@ -95,6 +101,23 @@ TEST(PeerMadeImage, FullRootDirectory) {
   EXPECT_EQ(fat.Root->FolderOperation(1, nullptr, &folder), DI_ERR_ADD_FAILED);
   EXPECT_EQ(folder, nullptr);
   EXPECT_EQ(fat.FatTable->FreeCount, freeBefore);
+}
+
+TEST(FatBootSector, LabelEntryKinds) {
+  for (const auto &[attribute, found] : {std::pair{uint8_t(0x28), true}, std::pair{uint8_t(0x0F), false}}) {
+    ScratchDir scratch;
+    const std::string path = scratch / "label.img";
+    testsupport::RequirePeer("mkfs.fat");
+    testsupport::RunPeer("mkfs.fat -C " + ShellQuote(path) + " 1440 >/dev/null");
+    std::string image = testsupport::ReadWholeFile(path);
+    std::memcpy(image.data() + 9728, "MYLABEL    ", 11);
+    image[9728 + 11] = char(attribute);
+    testsupport::WriteWholeFile(path, image);
+    OrvekFATControl fat;
+    ASSERT_EQ(fat.Open(path.c_str()), 0);
+    EXPECT_STREQ(fat.VolumeLabel.GetData(), found ? "MYLABEL" : "");
+    EXPECT_EQ(fat.LabelSlot, found ? 0u : uint32_t(-1));
+  }
 }
 
 } // namespace

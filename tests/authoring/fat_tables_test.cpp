@@ -179,22 +179,6 @@ TEST(FatBootSector, ClusterCountDecidesTheWidth) {
   }
 }
 
-TEST(FatBootSector, LabelEntryKinds) {
-  for (const auto &[attribute, found] : {std::pair{uint8_t(0x28), true}, std::pair{uint8_t(0x0F), false}}) {
-    ScratchDir scratch;
-    const std::string path = scratch / "label.img";
-    testsupport::RunPeer("mkfs.fat -C " + testsupport::ShellQuote(path) + " 1440 >/dev/null");
-    std::string image = testsupport::ReadWholeFile(path);
-    std::memcpy(image.data() + 9728, "MYLABEL    ", 11);
-    image[9728 + 11] = char(attribute);
-    testsupport::WriteWholeFile(path, image);
-    OrvekFATControl fat;
-    ASSERT_EQ(fat.Open(path.c_str()), 0);
-    EXPECT_STREQ(fat.VolumeLabel.GetData(), found ? "MYLABEL" : "");
-    EXPECT_EQ(fat.LabelSlot, found ? 0u : uint32_t(-1));
-  }
-}
-
 TEST(DiskImageBases, GenericAnswers) {
   OrvekDIControl control;
   uint64_t used = 7, total = 9;

@@ -22,12 +22,14 @@ using testsupport::ShellQuote;
 
 // mtools without a configuration file.
 inline std::string Mtools(const std::string &tool, const std::string &image, const std::string &args) {
+  testsupport::RequirePeer(tool);
   return RunPeer("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + tool + " -i " + ShellQuote(image) + " " + args);
 }
 
 // What fsck.fat -n -v says beyond its usual report of a clean volume: empty
 // when the checker found nothing to complain about.
 inline std::string FsckComplaints(const std::string &image) {
+  testsupport::RequirePeer("fsck.fat");
   const std::string report =
       testsupport::RunPeer("fsck.fat -n -v " + ShellQuote(image) + " 2>&1; echo \"exit $?\"");
   std::istringstream lines(report);

@@ -31,6 +31,7 @@ double Fraction(const std::string &text) {
 
 Probe ProbeVideo(const std::string &path) {
   Probe probe;
+  RequirePeer("ffprobe");
   std::istringstream fields(RunPeer("ffprobe -v error -select_streams v:0 -show_entries "
                                     "stream=width,height,r_frame_rate,duration,sample_aspect_ratio -of "
                                     "default=noprint_wrappers=1 " + ShellQuote(path)));
@@ -78,8 +79,9 @@ TEST_P(ScanAgainstProbe, SizeRateDurationAndAccessPointsMatchFfprobe) {
   EXPECT_EQ(source.AudioLayout, 1);
   EXPECT_EQ(source.PackCount, (ReadWholeFile(path).size() + 2323) / 2324);
   // MPEG-1 streams carry the pel aspect ratio itself; ffprobe's sample aspect is its inverse.
-  if (GetParam().version == 1)
+  if (GetParam().version == 1) {
     EXPECT_NEAR(1 / source.Aspect, probe.aspect, 0.01);
+  }
   EXPECT_EQ(source.AccessPoints[0].Time, 0.0);
 }
 

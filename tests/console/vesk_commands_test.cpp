@@ -364,6 +364,8 @@ TEST_P(VeskCommands, PrintsExitsAndWritesAsExpected) {
   // The peers see the same tree (hidden entries included).
   const std::string ours = testsupport::OutlineImage(image, false);
   if (!ours.empty() && ours[0] == '/') {
+    testsupport::RequirePeer("isoinfo");
+    testsupport::RequirePeer("7z");
     EXPECT_EQ(testsupport::OutlineRows(
                   testsupport::ParseIsoinfoListing(testsupport::RunPeer("isoinfo -J -l -i " + ShellQuote(image)))),
               ours);

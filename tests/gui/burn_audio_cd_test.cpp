@@ -3,6 +3,7 @@
 // recorder's CD-R and CD-RW session at once, read back through the device
 // layer and by cd-info and cd-read through the preload library: the track
 // list and every sample as the audio model holds them.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -2,6 +2,7 @@
 // open (edited, unsaved) image burned onto CD-R and CD-RW, read back by the
 // recorder's dump, by vesk and by xorriso through the preload library;
 // erase, cancel, and the error boxes of refused steps.
+// thread lane: the burn runs on a worker thread.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>

@@ -71,8 +71,9 @@ TEST_P(BurnDvdMedia, DiscGivesTheImageBack) {
   ASSERT_GE(dumped.size(), image.size());
   EXPECT_TRUE(dumped.compare(0, image.size(), image) == 0);
   EXPECT_EQ(dumped.find_first_not_of('\0', image.size()), std::string::npos);
-  if (c.padded)
+  if (c.padded) {
     EXPECT_EQ(dumped.size() % (16 * 2048), 0u);
+  }
 
   // The console program reads the disc in the drive into a file.
   rig.StopLayer();

@@ -3,6 +3,7 @@
 // the emulated recorder's CD-R track at once with Mode 2 blocks, read back
 // through the device layer sector for sector against the BIN the window
 // saves of the same disc, and read by vcd-info through the preload library.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -3,6 +3,7 @@
 // bchunk with every sector's EDC and ECC checked independently, BIN back to
 // the same ISO bytes, the "any format" pair, read-only sources, cancel and
 // the errors the routines report.
+// thread lane: conversions run on a worker thread.
 #include <QApplication>
 #include <QAction>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 // dialog with its worker. What lands on disk is compared byte for byte with
 // what the console program extracts from the same image made by xorriso;
 // a cancel stops before the next item and leaves only whole files.
+// thread lane: the extraction runs on a worker thread.
 #include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>

@@ -126,8 +126,9 @@ TEST_P(FloppyFailures, ShowTheirCodeAndLeaveNoFile) {
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
   EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text);
   EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
-  if (c.read)
+  if (c.read) {
     EXPECT_NE(access((dir / "out.img").c_str(), F_OK), 0) << "a file was made";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

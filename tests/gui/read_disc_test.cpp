@@ -3,6 +3,7 @@
 // that peers read back equal to the pressed sources; the drive menus open a
 // disc as an image; empty drives, unreadable sectors and a cancel give their
 // messages and leave no cut image behind.
+// thread lane: the disc is read on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -71,10 +72,6 @@ protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::ScratchDir;
     const testsupport::ScratchDir &dir = *dir_;
-    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso",
-                             "iat", "vcd-info", "vcdimager", "ffmpeg"})
-      if (std::system(("command -v " + std::string(peer) + " >/dev/null").c_str()) != 0)
-        missing_ += std::string(" ") + peer;
     // A bootable data disc: a no-emulation image of 5 load sectors (2560
     // bytes, read as two whole sectors) and a file of some 300 sectors.
     const std::string tree = dir / "boot-tree";
@@ -162,7 +159,9 @@ protected:
     dir_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_EQ(missing_, "") << "missing peers:" << missing_;
+    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso", "iat",
+                             "vcd-info", "vcdimager", "ffmpeg"})
+      testsupport::RequirePeer(peer);
     setenv("ORVEK_DRIVES", (*dir_ / "drives").c_str(), 1);
     ASSERT_EQ(InitDeviceLayer(), 256);
     ReleaseDrives();
@@ -252,13 +251,13 @@ protected:
   }
 
   static testsupport::ScratchDir *dir_;
-  static std::string boot_, first_, second_, audio_, missing_;
+  static std::string boot_, first_, second_, audio_;
   static uint32_t secondStart_;
   std::unique_ptr<testsupport::MainWindowHarness> harness_;
 };
 
 testsupport::ScratchDir *ReadDisc::dir_ = nullptr;
-std::string ReadDisc::boot_, ReadDisc::first_, ReadDisc::second_, ReadDisc::audio_, ReadDisc::missing_;
+std::string ReadDisc::boot_, ReadDisc::first_, ReadDisc::second_, ReadDisc::audio_;
 uint32_t ReadDisc::secondStart_ = 0;
 
 TEST_F(ReadDisc, PressedCdAndDvdReadIntoIsoEqualToTheirSource) {

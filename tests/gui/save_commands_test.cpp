@@ -2,6 +2,7 @@
 // and read back by peer programs: Add Files, Add directory, New Folder,
 // renames, delete, drag copy and move, Save As (ISO and BIN), Save in
 // place, failed saves, the save question, and the boot image commands.
+// thread lane: saves run on a worker thread.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>

@@ -4,6 +4,7 @@
 // held still while a search runs, the windows closed before another image
 // comes in, and their texts following a language switch. A search over
 // 10,000 files is checked against what grep and find list in the source tree.
+// thread lane: the search runs on a worker thread.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

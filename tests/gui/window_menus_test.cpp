@@ -179,6 +179,11 @@ TEST(AboutMenu, AboutBoxHelpAndLinks) {
   form.OnlineHelp1->trigger();
   EXPECT_EQ(h.Ui.OpenedDocuments[5], "https://mirror.example/orvek/");
   EXPECT_EQ(h.Ui.OpenedDocuments[6], "https://orvekiso.example/help/");
+
+  // The language menu's last item, the translators' page, the same way.
+  form.LanguageMenu->actions().last()->trigger();
+  ASSERT_EQ(h.Ui.OpenedDocuments.size(), 8u);
+  EXPECT_EQ(h.Ui.OpenedDocuments[7], "https://orvekiso.example/translate/");
 }
 
 TEST(BarLayout, PanelsAndFieldsFollowTheWidths) {

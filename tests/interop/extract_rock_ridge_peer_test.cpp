@@ -117,16 +117,18 @@ TEST_P(ExtractRockRidge, LinksAndPermissionsComeOutAsAPeerExtractsThem) {
   EXPECT_EQ(ours.at("tool"), "file 0755 setuid tool");
   EXPECT_EQ(ours.at("shared"), "file 0604 setgid and sticky");
   EXPECT_EQ(ours.at("shut"), "folder 0555");
-  if (ours.count("long"))
+  if (ours.count("long")) {
     EXPECT_EQ(ours.at("long").size(), std::string("link -> ").size() + 6 * 61 - 1);
+  }
 
   // bsdtar reads the same link targets (all but the long one, which it
   // joins wrongly across SL entries).
   fs::create_directories(dir / "tar");
   RunPeer("bsdtar -xf " + ShellQuote(iso) + " -C " + ShellQuote(dir / "tar"));
   for (const auto &[path, row] : Entries(dir / "tar"))
-    if (row.rfind("link", 0) == 0 && path != "long")
+    if (row.rfind("link", 0) == 0 && path != "long") {
       EXPECT_EQ(ours.at(path), row) << path;
+    }
 }
 
 // Extracting again over the first extraction replaces each link with the

@@ -119,8 +119,9 @@ TEST(RockRidgePerFile, ASaveKeepsEachFilesOwnAttributes) {
     tree.File(path, testsupport::PseudoRandomBytes(size_t(i * 37 % 3000), uint32_t(i)));
     const std::string full = tree.Root() + "/" + path;
     const unsigned uid = root ? 1000 + unsigned(i) : ::geteuid(), gid = root ? 2000 + unsigned(i % 5) : ::getegid();
-    if (root)
+    if (root) {
       ASSERT_EQ(::chown(full.c_str(), uid, gid), 0);
+    }
     ASSERT_EQ(::chmod(full.c_str(), modes[i % 8]), 0);
     // Every file its own times, and every third an access time of its own.
     const long mtime = 1500000000L + i * 7 + i * i * 86400L;

@@ -140,8 +140,9 @@ protected:
     }
     // Only a partition from sector 16 may overlap the volume's own structures.
     const std::string overlap = "udfinfo: Warning: Partition Space overlaps with other blocks\n";
-    if (udfinfo.partition != "16" || udfinfo.complaints != overlap)
+    if (udfinfo.partition != "16" || udfinfo.complaints != overlap) {
       EXPECT_EQ(udfinfo.complaints, "");
+    }
     testsupport::ExpectSameFiles(files, testsupport::ExtractWith("7z", iso, tree.Scratch("x-7z-" + when)), true, "7z");
 
     const std::string out = tree.Scratch("x-vesk-" + when);

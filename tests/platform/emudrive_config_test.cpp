@@ -69,7 +69,7 @@ TEST(DrivesFile, ProtocolLogIsAFileOfTheMediumFolder) {
 }
 
 TEST(DrivesFile, ErrorsShowControlBytesOfBadKeysQuoted) {
-  for (const std::string line : {std::string("\x1b]2;owned\x07=1"), std::string("a\x9b\x1b[2J\\=\"open")}) {
+  for (const std::string &line : {std::string("\x1b]2;owned\x07=1"), std::string("a\x9b\x1b[2J\\=\"open")}) {
     std::vector<std::string> errors;
     ParseDriveList(line + "\n", "/", errors);
     ASSERT_EQ(errors.size(), 1u);

@@ -1,5 +1,6 @@
 // The wave-out layer: queued buffers reach the sink in order and come back
 // DONE; Reset and Close hand every buffer back; ORVEK_WAVEOUT chooses the sink.
+// thread lane: the sink plays the queued buffers on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <chrono>

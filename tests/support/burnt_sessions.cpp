@@ -21,6 +21,8 @@ std::string Sector(const std::string &bytes, size_t index) {
 } // namespace
 
 TwoSessionCd BurnTwoSessionCdr(const std::string &work, const std::string &drivesFile, const std::string &medium) {
+  RequirePeer("genisoimage");
+  RequirePeer("cdrskin");
   TwoSessionCd disc;
   RunPeer("mkdir -p " + ShellQuote(work + "/one") + " " + ShellQuote(work + "/two/deeper"));
   // Sizes that leave the first track a length no read chunk divides.

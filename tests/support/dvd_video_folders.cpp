@@ -47,6 +47,8 @@ std::string SetName(int set, const char *extension, int part) {
 } // namespace
 
 std::string AuthorVideoTs(const std::string &folder, int titleSets, bool withMenus) {
+  RequirePeer("ffmpeg");
+  RequirePeer("dvdauthor");
   fs::create_directories(folder);
   auto clip = [&](const std::string &name, int frequency) {
     const std::string path = folder + "/" + name;

@@ -18,6 +18,9 @@ std::string ShellQuote(const std::string &text) {
 }
 
 void RequirePeer(const std::string &tool) {
+  if (const char *lane = std::getenv("ORVEK_NO_PEERS"); lane && std::string(lane) == "1")
+    throw MissingPeer("this test runs peer program " + tool + " but is not in the peer lane: call " +
+                      "testsupport::RequirePeer(\"" + tool + "\") in the test's own file");
   std::string probe = "command -v " + ShellQuote(tool) + " >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0)
     throw MissingPeer("peer program " + tool + " is not installed (make test installs it)");

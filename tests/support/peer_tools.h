@@ -11,6 +11,11 @@ namespace testsupport {
 // framework reports as the failure of the test (or of the SetUp it was
 // called from) and runs nothing more of it. So no caller goes on without
 // the peer, whether or not it checks HasFatalFailure afterwards.
+// A helper that runs a peer calls it too. ctest runs the tests outside the
+// peer lane with ORVEK_NO_PEERS=1 (the lane comes from the test's own file
+// naming RequirePeer); there it fails even with the peer installed, so a
+// test that reaches a peer through a helper without declaring it is found
+// on every run, not only on a machine without the peer.
 void RequirePeer(const std::string &tool);
 
 // What RequirePeer throws; its text names the missing program.

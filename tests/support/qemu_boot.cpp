@@ -72,6 +72,7 @@ std::string WithoutEscapes(const std::string &text) {
 
 std::string AssembleSerialBootProgram(const std::string &folder, const std::string &name, const std::string &message,
                                       bool floppy) {
+  RequirePeer("nasm");
   std::string source = kProgram;
   source += "message: db \"" + message + "\", 13, 10, 0\n";
   if (floppy)

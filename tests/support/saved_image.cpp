@@ -70,6 +70,7 @@ bool UserDataOfBin(const std::string &bin, const std::string &iso) {
 }
 
 std::string XorrisoProblems(const std::string &iso) {
+  RequirePeer("xorriso");
   const std::string report =
       RunPeer("sh -c " + ShellQuote("xorriso -indev " + ShellQuote(iso) + " -report_about WARNING -find / 2>&1"));
   std::istringstream lines(report);
@@ -86,6 +87,8 @@ std::map<std::string, std::string> ExtractWith(const std::string &tool, const st
   namespace fs = std::filesystem;
   fs::create_directories(folder);
   const std::string in = ShellQuote(iso), out = ShellQuote(folder);
+  // pycdlib is a Python module; its package's program stands for it.
+  RequirePeer(tool == "pycdlib" ? "pycdlib-extract-files" : tool);
   if (tool == "xorriso")
     RunPeer("xorriso -osirrox on -indev " + in + " -extract / " + out + " >/dev/null");
   else if (tool == "7z")

@@ -31,8 +31,9 @@ void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sect
     ASSERT_EQ(std::fwrite(t.raw.data(), 1, t.raw.size(), file), t.raw.size());
   }
   std::fclose(file);
-  if (sectorBytes == kRawSectorBytes) // the file ends at the last lead-out even when it is a hole
+  if (sectorBytes == kRawSectorBytes) { // the file ends at the last lead-out even when it is a hole
     ASSERT_EQ(truncate(path.c_str(), off_t(disc.LeadOut(disc.Sessions())) * kRawSectorBytes), 0);
+  }
 }
 
 uint8_t Control(const DiscTrack &t) { return t.audio ? 0x00 : 0x04; }

@@ -2,6 +2,7 @@
 // whatever the ring size and the request sizes, the start and limit bound
 // them, a short source read ends the data, and closing never waits for a
 // filler that sits on a full ring.
+// thread lane: a filler thread reads ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>

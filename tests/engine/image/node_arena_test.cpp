@@ -73,10 +73,12 @@ TEST(NodeArena, SharedBytesShareOnlyEqualNeighbours) {
     const _bufferPtr<unsigned char> &last = held.back();
     ASSERT_EQ(last.GetSize(), int(step.bytes->size()));
     EXPECT_EQ(std::memcmp(last.GetData(), step.bytes->data(), step.bytes->size()), 0) << *step.bytes;
-    if (held.size() > 1)
+    if (held.size() > 1) {
       EXPECT_EQ(last.GetData() == held[held.size() - 2].GetData(), step.shared) << *step.bytes;
-    if (step.shared)
+    }
+    if (step.shared) {
       EXPECT_EQ(arena.HeldBytes(), before) << "a shared piece takes no more memory";
+    }
   }
   held.erase(held.begin(), held.begin() + 2);
   EXPECT_EQ(std::memcmp(held[0].GetData(), px.data(), px.size()), 0) << "the last holder still reads it";

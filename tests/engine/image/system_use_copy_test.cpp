@@ -138,8 +138,9 @@ TEST(SystemUseCopy, PackedAreasReadBackAsTheyWere) {
     const std::string record = Record("F;1", c.area);
     size_t packed = 0;
     EXPECT_EQ(ReadBack(record, packed), c.area) << c.what;
-    if (c.smaller)
+    if (c.smaller) {
       EXPECT_LT(packed, 1 + c.area.size()) << c.what;
+    }
   }
   size_t packed = 0;
   ReadBack(Record("F;1", Px({0100644, 1, 0, 0}) + tf), packed);

@@ -102,6 +102,7 @@ QStringList DropLines(const QByteArray &bytes) {
 }
 
 std::string Mtools(const std::string &tool, const std::string &image, const std::string &args) {
+  RequirePeer(tool);
   return RunPeer("MTOOLS_SKIP_CHECK=1 " + tool + " -i " + ShellQuote(image) + " " + args);
 }
 
@@ -115,6 +116,7 @@ std::set<std::string> FatPeerPaths(const std::string &image) {
 }
 
 bool FatFsckClean(const std::string &image) {
+  RequirePeer("fsck.fat");
   return RunPeer("fsck.fat -n " + ShellQuote(image) + " >/dev/null 2>&1; echo $?") == "0\n";
 }
 
@@ -156,6 +158,7 @@ void FillSampleTree(const std::string &root) {
 
 std::string MakeXorrisoTwoSessionImage(const ScratchDir &dir) {
   const std::string src = dir / "src", image = dir / "two.iso";
+  RequirePeer("xorriso");
   FillSampleTree(src);
   RunPeer("xorriso -outdev " + ShellQuote(image) + " -rockridge on -joliet on -map " + ShellQuote(src) +
           " / -commit 2>&1");
@@ -166,6 +169,7 @@ std::string MakeXorrisoTwoSessionImage(const ScratchDir &dir) {
 
 std::string MakeUdfImage(const ScratchDir &dir) {
   const std::string src = dir / "src", image = dir / "udf.iso";
+  RequirePeer("genisoimage");
   FillSampleTree(src);
   RunPeer("genisoimage -quiet -udf -o " + ShellQuote(image) + " " + ShellQuote(src));
   return image;
@@ -208,6 +212,7 @@ std::string MakeTwoSessionCue(const ScratchDir &dir) {
 }
 
 std::map<std::string, uint32_t> PeerRootLbas(const std::string &image) {
+  RequirePeer("isoinfo");
   std::map<std::string, uint32_t> lbas;
   std::istringstream listing(RunPeer("isoinfo -R -l -i " + ShellQuote(image)));
   bool inRoot = false;
@@ -232,6 +237,8 @@ std::map<std::string, uint32_t> PeerRootLbas(const std::string &image) {
 }
 
 std::string MakePeerFloppy(const ScratchDir &dir) {
+  RequirePeer("mkfs.fat");
+  RequirePeer("mcopy");
   const std::string image = dir / "peer.img";
   const std::string files = dir / "peerfiles";
   std::filesystem::create_directories(files + "/Docs");
