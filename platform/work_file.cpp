@@ -160,7 +160,11 @@ std::string WorkNameBeside(const std::string &name) {
   static std::atomic<uint32_t> counter{0};
   char suffix[48];
   std::snprintf(suffix, sizeof suffix, "%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1));
-  return "." + NamePart(name) + kWorkMark + suffix;
+  std::string work = ".";
+  work += NamePart(name);
+  work += kWorkMark;
+  work += suffix;
+  return work;
 }
 
 int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter) {
