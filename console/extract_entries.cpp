@@ -62,8 +62,9 @@ void ReportSkippedBelow(OrvekISONodeTree *folder) {
 
 } // namespace
 
-// Every matching entry is extracted, whatever failed before it; each
-// failure is shown with what went wrong, and the run ends with an error.
+// Every matching entry is extracted, whatever failed before it, until the
+// disk is full; each failure is shown with what went wrong, and the run
+// ends with an error.
 void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *folder) {
   if (!platform::IsDirectory(target)) {
     SetConsoleColour(kColourBrightRed);
@@ -81,6 +82,8 @@ void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *
       PrintEngineError(code, entry->Image->LastErrorText);
       SetConsoleColour(kColourNormal);
       ConsoleError = code;
+      if (code == ISO_ERR_DISK_FULL)
+        break;
       continue;
     }
     std::fputs("ok", stdout);

@@ -35,6 +35,7 @@ bool GetPathInfo(const std::string &path, PathInfo &out) {
   if (::stat(path.c_str(), &st) != 0)
     return false;
   out.folder = S_ISDIR(st.st_mode);
+  out.mode = static_cast<uint32_t>(st.st_mode);
   out.size = out.folder ? 0 : static_cast<int64_t>(st.st_size);
   out.times.access = FromTimespec(st.st_atim);
   out.times.modify = FromTimespec(st.st_mtim);

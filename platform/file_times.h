@@ -19,12 +19,13 @@ struct FileTimes {
 };
 
 // What one look at path finds (following symlinks): whether it is a
-// folder, a file's size (0 for a folder) and its times. False when path
+// folder, a file's size (0 for a folder), its times and its mode. False when path
 // cannot be read.
 struct PathInfo {
   bool folder = false;
   int64_t size = 0;
   FileTimes times;
+  uint32_t mode = 0; // st_mode
 };
 bool GetPathInfo(const std::string &path, PathInfo &out);
 

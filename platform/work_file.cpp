@@ -15,11 +15,11 @@ namespace platform {
 
 namespace {
 
-constexpr char kSavingMark[] = ".saving-";
-constexpr char kCopyMark[] = ".orvek-copy-"; // mkostemp names of earlier copies
-// ".orvek-extract-PID-N": earlier extractions' files, made without the lock,
-// so only the death of the process named in them tells they are left over.
-constexpr char kExtractMark[] = ".orvek-extract-";
+// Every work file's name, and the name of a link made beside its place,
+// carries this mark followed by the maker's process number and a count:
+// ".NAME.orvekiso-work-PID-N". The clean-up takes nothing without it, so a
+// user's file that merely looks like a work file is never touched.
+constexpr char kWorkMark[] = ".orvekiso-work-";
 // The target's name in a work file's name is cut so that the whole name
 // stays well within the 255 bytes a Linux file name may have.
 constexpr size_t kMaxNamePart = 200;
@@ -57,9 +57,7 @@ bool AllOf(const std::string &text, size_t from, size_t to, bool (*accept)(char)
   return true;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Takes the lock that marks a work file as in use; never waits. The lock
 // goes with the process, so a killed save's file is free to remove.
@@ -81,18 +79,38 @@ timespec RealNow() {
   return now;
 }
 
-// False for an earlier extraction's file whose process still runs.
-bool ProcessNamedIsGone(const std::string &name) {
-  if (name.rfind(kExtractMark, 0) != 0)
-    return true;
-  const long pid = std::strtol(name.c_str() + sizeof kExtractMark - 1, nullptr, 10);
-  return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+// True when no process of that number runs (in this process's view).
+bool ProcessIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The maker's process number in a work-file name; 0 when the name is not
+// of our shape.
+pid_t MakerOf(const std::string &name) {
+  if (name.size() < 2 || name[0] != '.')
+    return 0;
+  // ".NAME" + mark + "PID-N", NAME not empty.
+  const size_t mark = name.rfind(kWorkMark);
+  if (mark == std::string::npos || mark < 2)
+    return 0;
+  const size_t first = mark + sizeof kWorkMark - 1;
+  const size_t dash = name.find('-', first);
+  if (dash == std::string::npos || dash - first > 9 || !AllOf(name, first, dash, IsDigit) ||
+      name.size() - (dash + 1) > 10 || !AllOf(name, dash + 1, name.size(), IsDigit))
+    return 0;
+  return pid_t(std::strtol(name.c_str() + first, nullptr, 10));
 }
 
 // Removes folder/name when it is a stale work file (see RemoveStaleWorkFiles).
 bool RemoveIfStale(int folderFd, const std::string &name, const timespec &notAfter) {
-  if (!ProcessNamedIsGone(name))
+  if (!ProcessIsGone(MakerOf(name)))
     return false;
+  struct stat seen;
+  if (::fstatat(folderFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || seen.st_uid != ::geteuid() ||
+      !NotLater(seen.st_mtim, notAfter))
+    return false;
+  // A link made to be renamed over its place: removing the name follows
+  // nothing.
+  if (S_ISLNK(seen.st_mode))
+    return ::unlinkat(folderFd, name.c_str(), 0) == 0;
   const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return false;
@@ -102,8 +120,10 @@ bool RemoveIfStale(int folderFd, const std::string &name, const timespec &notAft
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
       !NotLater(st.st_mtim, notAfter))
     return false;
-  // A live save holds its lock from the moment it made the file; a maker
-  // that finds the lock taken here gives that file up.
+  // A live maker holds its lock for as long as the file has this name (a
+  // maker whose process number means something else here, in another
+  // process name space, included); one that finds the lock taken here
+  // gives that file up.
   if (!TryLock(fd))
     return false;
   // The name must still be the file that was checked and locked.
@@ -134,26 +154,17 @@ int SweepFolder(int folderFd, const timespec &notAfter) {
 
 } // namespace
 
-bool IsWorkFileName(const std::string &name) {
-  if (name.size() < 2 || name[0] != '.')
-    return false;
-  const size_t copy = name.rfind(kCopyMark);
-  if (copy == 0)
-    return name.size() == sizeof kCopyMark - 1 + 6 && AllOf(name, sizeof kCopyMark - 1, name.size(), IsAlnum);
-  if (name.rfind(kExtractMark, 0) == 0) {
-    const size_t first = sizeof kExtractMark - 1;
-    const size_t dash = name.find('-', first);
-    return dash != std::string::npos && dash - first <= 9 && AllOf(name, first, dash, IsDigit) &&
-           AllOf(name, dash + 1, name.size(), IsDigit);
-  }
-  // ".NAME.saving-HEX-DECIMAL", NAME not empty.
-  const size_t mark = name.rfind(kSavingMark);
-  if (mark == std::string::npos || mark < 2)
-    return false;
-  const size_t first = mark + sizeof kSavingMark - 1;
-  const size_t dash = name.find('-', first);
-  return dash != std::string::npos && AllOf(name, first, dash, IsHexDigit) &&
-         AllOf(name, dash + 1, name.size(), IsDigit);
+bool IsWorkFileName(const std::string &name) { return MakerOf(name) > 0; }
+
+std::string WorkNameBeside(const std::string &name) {
+  static std::atomic<uint32_t> counter{0};
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1));
+  std::string work = ".";
+  work += NamePart(name);
+  work += kWorkMark;
+  work += suffix;
+  return work;
 }
 
 int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter) {
@@ -191,22 +202,18 @@ bool WorkFile::CreateUnnamed(const std::string &folder) {
     return false; // EOPNOTSUPP/EISDIR where the file system has no unnamed files
   file_.Attach(fd);
   unnamed_ = true;
-  // Containers open files by path; without /proc they cannot reach this one.
-  // The lock matters once the file has its work name for the final rename:
-  // no clean-up may take it then.
-  if (!FileExists(OpenPath()) || !TryLock(fd)) {
+  // Containers open files by path, and the final link goes by path too;
+  // without /proc neither reaches this one. Whether /proc is there is looked
+  // at once per process, not once per file.
+  static const bool reachable = FileExists("/proc/self/fd");
+  if (!reachable) {
     Abandon();
     return false;
   }
   return true;
 }
 
-std::string WorkFile::NextName() const {
-  static std::atomic<uint32_t> counter{0};
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, "%lx-%u", static_cast<unsigned long>(::getpid()), counter.fetch_add(1));
-  return FolderOf(target_) + "/." + NamePart(BaseOf(target_)) + kSavingMark + suffix;
-}
+std::string WorkFile::NextName() const { return FolderOf(target_) + "/" + WorkNameBeside(BaseOf(target_)); }
 
 bool WorkFile::CreateNamed() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -235,6 +242,10 @@ bool WorkFile::CreateNamed() {
 }
 
 bool WorkFile::LinkUnnamed() {
+  // Locked before it gets a name, so no clean-up takes it while it has one
+  // (nobody else can reach it before that).
+  if (!TryLock(file_.Descriptor()))
+    return false;
   const std::string self = OpenPath();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = NextName();

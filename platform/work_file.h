@@ -2,10 +2,10 @@
 // The file a save or copy builds beside its target before putting it in the
 // target's place. Where the file system allows it the file has no name until
 // it is complete (O_TMPFILE), so a process killed mid-way leaves nothing
-// behind. Elsewhere it is a dot file named after the target; such a file
-// left by a killed process is removed by the next save into that folder
-// (RemoveStaleWorkFilesBeside), and only when it is plainly ours and no live
-// process holds it.
+// behind. Elsewhere it is a dot file named after the target and marked as
+// ours (IsWorkFileName); such a file left by a killed process is removed by
+// the next save into that folder (RemoveStaleWorkFilesBeside), and only
+// when its maker is gone and no live process holds it.
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -67,14 +67,18 @@ private:
   std::string name_;
 };
 
-// True when name (a file name without folder) has the shape of a named
-// work file made by WorkFile or by earlier versions' copies and extractions.
+// True when name (a file name without folder) is a work-file name this
+// program makes: ".NAME.orvekiso-work-PID-N", the mark, the maker's process
+// number and a count. Names of any other shape are never ours.
 bool IsWorkFileName(const std::string &name);
+// A fresh name of that shape for a work file (or a link) made beside the
+// entry `name` of the same folder.
+std::string WorkNameBeside(const std::string &name);
 // Removes from folder the work files that a dead process left: names of our
-// shape, regular files of this user with one link, last written no later
-// than notAfter, and not held by any live process (for an earlier version's
-// extraction file, whose process took no lock: the process it names is
-// gone). Symbolic links are never followed. Returns how many went.
+// shape whose maker no longer runs, this user's regular files with one link
+// (or symbolic links, which are removed, never followed), last written no
+// later than notAfter, and not locked by any live process. Returns how many
+// went.
 int RemoveStaleWorkFiles(const std::string &folder, const timespec &notAfter);
 // The same for the folder that holds target, with files last written up to
 // now: a save calls it once before it makes its own work file (never per

@@ -5,8 +5,7 @@
 // neither a half file nor a stray one; the file the data is read from is
 // never the one written.
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -30,6 +29,10 @@
 namespace {
 
 constexpr uint32_t kChunkSectors = 64;
+// Files smaller than this are read once and written once: for them a copy
+// inside the kernel (and finding the image file it would copy from) costs
+// more than the bytes themselves.
+constexpr uint32_t kKernelCopyFrom = 64 * 1024;
 // Names tried for a link made beside its destination before giving up.
 constexpr int kLinkNameAttempts = 64;
 
@@ -41,18 +44,17 @@ bool PlaceSymbolicLink(const ExtractTarget &target, const char *name, const std:
   const int folder = target.Folder.Descriptor();
   if (!replace)
     return ::symlinkat(text.c_str(), folder, name) == 0;
-  static std::atomic<uint32_t> counter{0};
   for (int attempt = 0; attempt < kLinkNameAttempts; ++attempt) {
-    char fresh[64];
-    std::snprintf(fresh, sizeof fresh, ".orvek-link-%ld-%u", long(::getpid()), counter.fetch_add(1));
-    if (::symlinkat(text.c_str(), folder, fresh) != 0) {
+    // Named as a work file, so a link a killed run left here is cleared.
+    const std::string fresh = platform::WorkNameBeside(name);
+    if (::symlinkat(text.c_str(), folder, fresh.c_str()) != 0) {
       if (errno == EEXIST)
         continue;
       return false;
     }
-    if (::renameat(folder, fresh, folder, name) == 0)
+    if (::renameat(folder, fresh.c_str(), folder, name) == 0)
       return true;
-    ::unlinkat(folder, fresh, 0);
+    ::unlinkat(folder, fresh.c_str(), 0);
     return false;
   }
   return false;
@@ -86,9 +88,11 @@ ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
 // (one without a name where the file system allows it) that only Place puts
 // at the destination: over what stands there when replacing (a rename
 // replaces a symlink instead of writing through it), else only where
-// nothing does, so whatever appeared meanwhile is left alone. A partly
-// written file still reaches the destination, as an interrupted extraction
-// always left it; a killed process leaves nothing.
+// nothing does, so whatever appeared meanwhile is left alone. A failed
+// extraction never replaces what stood at the destination, and a file that
+// could not be written whole (a full disk) is never placed at all; only the
+// pieces a damaged source gave before its read error reach an empty place.
+// A killed process leaves nothing.
 class ExtractOutput {
 public:
   // mode: the permission bits to give the file, or kKeepMode for the
@@ -97,19 +101,24 @@ public:
   ExtractOutput(const ExtractTarget &target, const char *name, bool replace, uint32_t mode,
                 ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
       : replace_(replace), mode_(mode), progress_(progress), user_(user), node_(node) {
-    // Killed runs may have left named work files here: where the file
-    // system keeps no unnamed ones, and earlier versions always.
+    // Killed runs may have left named work files here, where the file
+    // system keeps no unnamed ones.
     target.SweepLeftovers();
     work_.CreateIn(target.Folder.Descriptor(), name);
   }
-  ~ExtractOutput() { Finish(); }
+  // An output not placed by then is dropped: the destination stays as it was.
+  ~ExtractOutput() { work_.Abandon(); }
   ExtractOutput(const ExtractOutput &) = delete;
   ExtractOutput &operator=(const ExtractOutput &) = delete;
   bool IsOpen() { return work_.Handle().IsOpen(); }
-  // Appends a piece: 0, or ISO_ERR_FAILED for a short write.
+  // Appends a piece: 0, or for a short write ISO_ERR_DISK_FULL when the
+  // disk is full, else ISO_ERR_FAILED.
   int Put(const void *bytes, size_t count) {
-    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count)
-      return ISO_ERR_FAILED;
+    errno = 0;
+    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count) {
+      write_failed_ = true;
+      return WriteFailureCode(errno);
+    }
     Advance(count);
     return 0;
   }
@@ -138,15 +147,17 @@ public:
     if (work_.Handle().IsOpen())
       platform::SetOpenFileTimes(work_.Handle().Descriptor(), &time, &time);
   }
-  // Takes back an output before anything was written: the destination
-  // stays as it was found.
-  void Discard() {
-    work_.Abandon();
-    discarded_ = true;
-  }
   // Finishes the extraction whose result so far is `result`: a file that
   // cannot be put in place fails an extraction that went well.
-  int Place(int result) { return Finish() || result != 0 ? result : ISO_ERR_FAILED; }
+  int Place(int result) {
+    if (result == 0)
+      return PutInPlace() ? 0 : ISO_ERR_FAILED;
+    // What a read error left is kept only where nothing stood.
+    if (!write_failed_ && !replace_)
+      PutInPlace();
+    work_.Abandon();
+    return result;
+  }
 
 private:
   void Advance(size_t count) {
@@ -156,10 +167,7 @@ private:
   }
   // Puts the work file at the destination. False when that fails; the work
   // file is then gone.
-  bool Finish() {
-    if (discarded_ || finished_)
-      return false;
-    finished_ = true;
+  bool PutInPlace() {
     if (!work_.Handle().IsOpen())
       return false;
     if (mode_ != kKeepMode)
@@ -174,8 +182,7 @@ private:
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
-  bool discarded_ = false;
-  bool finished_ = false;
+  bool write_failed_ = false;
 };
 
 void OrvekISONodeFile::SetExtractedTimes(ExtractOutput &out) const {
@@ -218,7 +225,8 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     // spelling of the path counts too) is left as it is.
     if (existing == DestinationKind::File && target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
       return 0;
-    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : ISO_ERR_FAILED;
+    errno = 0;
+    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : WriteFailureCode(errno);
   }
   // Data read from the image must never replace the image itself.
   if (existing == DestinationKind::File && fromImage &&
@@ -227,8 +235,7 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     return ISO_ERR_FAILED;
   }
   // What Rock Ridge recorded: a symbolic link is made as one, and the
-  // permission bits are given back without set-user-ID, set-group-ID and
-  // sticky bits, which an image has no business handing out.
+  // permission bits are given back as ExtractedPermissions says.
   uint32_t mode = ExtractOutput::kKeepMode;
   if (fromImage) {
     const RockRidgePosix posix = ReadRockRidgePosix(*this);
@@ -243,7 +250,7 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
                                                                                                  : ISO_ERR_FAILED;
     }
     if (posix.HasMode)
-      mode = posix.Mode & 0777;
+      mode = ExtractedPermissions(posix.Mode, false);
   }
   // What stood at the destination is replaced at the end; so is anything a
   // provider (outside code that may touch the folder while it serves) put
@@ -262,7 +269,7 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
 
 int OrvekISONodeFile::ExtractFromProvider(ExtractOutput &out) {
   if (!Provider)
-    return ISO_ERR_FAILED; // the empty file stays
+    return ISO_ERR_FAILED; // nothing is made
   uint32_t size = 0;
   const int opened = Provider(this, PROVIDER_OPEN, nullptr, 0, &size);
   if (opened != 0)
@@ -287,10 +294,8 @@ int OrvekISONodeFile::ExtractFromProvider(ExtractOutput &out) {
 int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
   _bufferPtr<char> entry(0);
   int result = ReadUdfFileEntry(entry);
-  if (result != 0) {
-    out.Discard(); // nothing was made of it
-    return result;
-  }
+  if (result != 0)
+    return result; // nothing was made of it: the output is dropped
   const uint8_t *fileEntry = reinterpret_cast<const uint8_t *>(entry.GetData());
   const uint64_t length = get_le64(fileEntry + 56);
   const uint32_t chunkBytes = kChunkSectors * Image->UdfState.UdfBlockSize;
@@ -309,7 +314,7 @@ int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
 
 int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
   uint32_t sector = StartSector + ExtendedAttributeSectors();
-  ImageRun run = FindImageRun(*Image, sector, Size);
+  ImageRun run = Size >= kKernelCopyFrom ? FindImageRun(*Image, sector, Size) : ImageRun{};
   const uint32_t chunkBytes = std::min(Size, kChunkSectors * kSectorBytes);
   const uint32_t chunkSectors = chunkBytes / kSectorBytes + (chunkBytes % kSectorBytes != 0);
   // One buffer for all chunks read here, made when the first one is, no

@@ -83,6 +83,7 @@ platform::PathInfo ListedInfo(const platform::DirEntry &entry) {
   info.folder = entry.kind == platform::EntryKind::Directory;
   info.size = info.folder ? 0 : entry.size;
   info.times.modify = platform::FileTime{entry.mtime, entry.mtimeNanoseconds};
+  info.mode = entry.mode;
   return info;
 }
 

@@ -40,7 +40,8 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
   }
   // A child that fails (an unsafe name, a read error) does not keep the
   // others from being extracted; the first failure is returned, and the
-  // image's error text names every failed entry and why, one a line.
+  // image's error text names every failed entry and why, one a line. A full
+  // disk ends the run: nothing after it could be written either.
   int result = 0;
   std::string problems;
   for (OrvekISONodeObject *child : Children) {
@@ -56,16 +57,17 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     if (text.empty())
       text = "Failed to extract '" + GetNodePath(child, false) + "': " + GetEngineErrorText(uint32_t(failed)).GetData();
     problems += problems.empty() ? text : "\n" + text;
+    if (failed == ISO_ERR_DISK_FULL)
+      break;
   }
   Image->LastErrorText = problems;
   // The permission bits Rock Ridge recorded go on a folder this extraction
-  // made once its contents are in (a folder without write permission could
-  // not take them), without set-group-ID and sticky bits; a folder that
-  // was there already keeps its own.
+  // made once its contents are in (ExtractedPermissions); a folder that was
+  // there already keeps its own.
   if (made.Made && made.Folder.IsOpen()) {
     const RockRidgePosix posix = ReadRockRidgePosix(*this);
     if (posix.HasMode)
-      ::fchmod(made.Folder.Descriptor(), mode_t(posix.Mode & 0777));
+      ::fchmod(made.Folder.Descriptor(), mode_t(ExtractedPermissions(posix.Mode, true)));
   }
   return result;
 }

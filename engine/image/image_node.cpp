@@ -204,6 +204,8 @@ int OrvekISONodeObject::LoadFromDisk(const char *path, const platform::PathInfo 
     Attributes = NODE_ATTR_FOLDER;
   } else {
     Size = uint32_t(bytes);
+    if (info.mode & 0111)
+      Attributes = NODE_ATTR_EXECUTABLE;
   }
   const int counted = Image->AddUsedBytes(Size);
   if (counted != 0)

@@ -36,7 +36,9 @@ enum : uint32_t {
 };
 
 // Attribute bits; the other bits of an ISO 9660 file-flags byte stay as read.
-enum : uint32_t { NODE_ATTR_HIDDEN = 1, NODE_ATTR_FOLDER = 2 };
+// NODE_ATTR_EXECUTABLE, above that byte, marks a file added from disk with
+// an execute permission bit, which its Rock Ridge mode then keeps.
+enum : uint32_t { NODE_ATTR_HIDDEN = 1, NODE_ATTR_FOLDER = 2, NODE_ATTR_EXECUTABLE = 0x100 };
 
 // Extraction progress: (user value, node, bytes of that node done).
 using ExtractProgressCallback = void (*)(uintptr_t user, OrvekISONodeObject *node, uint64_t done);

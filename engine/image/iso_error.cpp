@@ -1,5 +1,6 @@
 #include "engine/image/iso_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -63,6 +64,8 @@ const char *EngineErrorText(uint32_t code) {
 }
 
 } // namespace
+
+int WriteFailureCode(int error) { return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : ISO_ERR_FAILED; }
 
 _bufferPtr<char> GetEngineErrorText(uint32_t code) {
   _bufferPtr<char> text(1024);

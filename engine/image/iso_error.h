@@ -66,6 +66,11 @@ enum ISO_ERROR : int {
   ISO_ERR_UDF_BAD_ADDRESS = 219,
 };
 
+// The code of a write to disk that failed with the system's error `error`:
+// ISO_ERR_DISK_FULL when the file system (or the user's quota) has no room
+// left, so the message names the cause; otherwise ISO_ERR_FAILED.
+int WriteFailureCode(int error);
+
 // A new 1024-byte buffer holding the code's fixed English text, or
 // "Unknown Error" for a code without one. The caller owns the buffer.
 _bufferPtr<char> GetEngineErrorText(uint32_t code);

@@ -1,6 +1,7 @@
 #include "engine/image/rock_ridge_posix.h"
 
 #include <array>
+#include <sys/stat.h>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/image_node.h"
@@ -103,4 +104,8 @@ RockRidgePosix ReadRockRidgePosix(OrvekISONodeObject &node) {
       !RecordOfSystemUseCopy(copy.GetData(), size_t(copy.GetSize()), record.data()))
     return {};
   return ReadRockRidgePosix(record.data(), node.Image->MakeSectorReader());
+}
+
+uint32_t ExtractedPermissions(uint32_t recordedMode, bool folder) {
+  return (recordedMode & 0777) | (folder ? uint32_t(S_IRWXU) : uint32_t(S_IWUSR));
 }

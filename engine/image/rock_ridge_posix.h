@@ -32,3 +32,10 @@ RockRidgePosix ReadRockRidgePosix(const uint8_t *record, const SectorReader &rea
 // The same for a node read from an image with Rock Ridge (its SystemUse);
 // nothing for any other node.
 RockRidgePosix ReadRockRidgePosix(OrvekISONodeObject &node);
+
+// The permission bits an extracted file or folder gets from its recorded
+// mode: the recorded ones without set-user-ID, set-group-ID and sticky
+// bits, which an image has no business handing out, and with the owner
+// always able to write it (a folder also to list and enter it), so that
+// what was extracted can be extracted over, changed or removed again.
+uint32_t ExtractedPermissions(uint32_t recordedMode, bool folder);

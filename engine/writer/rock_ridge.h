@@ -70,9 +70,10 @@ uint32_t FillRockRidgeNM(uint8_t *at, const char *name);
 uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, bool continues);
 // Names are kept to what a Linux file system holds: 255 bytes.
 inline constexpr size_t kRockRidgeLongestName = 255;
-// "PX" in its 36-byte form: mode 040555 for a folder, 0100555 for a file;
-// one link; user and group 0.
-void FillRockRidgePX(uint8_t *at, bool folder);
+// "PX" in its 36-byte form: the mode as the usual authoring tools make it
+// for a disc anyone may read: 040555 for a folder, 0100444 for a file, and
+// 0100555 for a file whose source could be run; one link; user and group 0.
+void FillRockRidgePX(uint8_t *at, bool folder, bool executable);
 // "TF" with modify, access and attributes times, each the 6-byte node date
 // (years since 1900, month, day, hour, minute, second) at offset 0.
 void FillRockRidgeTF(uint8_t *at, const uint8_t *date);

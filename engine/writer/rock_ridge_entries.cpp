@@ -14,9 +14,13 @@ void EntryHeader(uint8_t *at, const char *signature, uint32_t length) {
   at[3] = 1;
 }
 
-// POSIX file modes: folder or regular file, read and execute for all.
+// POSIX file modes: folders readable and searchable by all, files readable
+// by all and executable by all only when their source was executable. No
+// write bits: the disc is read-only, and its extraction gives the owner
+// write permission back.
 constexpr uint32_t kFolderMode = 040555;
-constexpr uint32_t kFileMode = 0100555;
+constexpr uint32_t kFileMode = 0100444;
+constexpr uint32_t kExecuteBits = 0111;
 // TF flags: modify, access and attributes times, 7-byte form.
 constexpr uint8_t kTimesRecorded = 0x0E;
 
@@ -83,9 +87,9 @@ uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, boo
   return entry;
 }
 
-void FillRockRidgePX(uint8_t *at, bool folder) {
+void FillRockRidgePX(uint8_t *at, bool folder, bool executable) {
   EntryHeader(at, "PX", kRockRidgePXBytes);
-  put_both32(at + 4, folder ? kFolderMode : kFileMode);
+  put_both32(at + 4, folder ? kFolderMode : kFileMode | (executable ? kExecuteBits : 0));
   put_both32(at + 12, 1);
   put_both32(at + 20, 0);
   put_both32(at + 28, 0);

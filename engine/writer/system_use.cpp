@@ -159,7 +159,7 @@ int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld,
 
   if (!(entries.Flags() & RR_HAS_PX)) {
     uint8_t px[kRockRidgePXBytes];
-    FillRockRidgePX(px, node->Kind == NODE_KIND_FOLDER);
+    FillRockRidgePX(px, node->Kind == NODE_KIND_FOLDER, (node->Attributes & NODE_ATTR_EXECUTABLE) != 0);
     entries.Add(px, sizeof px);
     entries.Flags() |= RR_HAS_PX;
   }

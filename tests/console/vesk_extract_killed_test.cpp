@@ -110,20 +110,27 @@ TEST_F(VeskExtractKilled, AFileBeingMadeIsNotLeftHalfMade) {
   EXPECT_EQ(NamesIn(out), std::set<std::string>{});
 }
 
-// What killed runs left in a folder before (named work files of ours
-// that no live process holds) goes with the next extraction into it.
+// What killed runs left in a folder before (work files of ours whose maker
+// is gone and that no live process holds) goes with the next extraction
+// into it; a user's files that merely look like work files stay.
 TEST_F(VeskExtractKilled, LeftoversOfKilledRunsGoWithTheNextExtraction) {
   const pid_t gone = ::fork();
   ASSERT_GE(gone, 0);
   if (gone == 0)
     ::_exit(0);
   ::waitpid(gone, nullptr, 0);
-  const std::string leftovers[] = {".orvek-extract-" + std::to_string(gone) + "-12", ".big.bin.saving-1f-3"};
+  const std::string maker = std::to_string(gone);
+  const std::string leftovers[] = {".big.bin.orvekiso-work-" + maker + "-12", ".x.orvekiso-work-" + maker + "-3"};
   for (const std::string &name : leftovers)
     testsupport::WriteWholeFile(out + "/" + name, "left over");
-  testsupport::WriteWholeFile(out + "/kept.txt", "a user's file");
+  const std::set<std::string> users = {"kept.txt", ".notes.saving-ab-12", ".big.bin.saving-1f-3",
+                                       ".orvek-extract-" + maker + "-12", ".orvek-copy-AbC123"};
+  for (const std::string &name : users)
+    testsupport::WriteWholeFile(out + "/" + name, "a user's file");
   ExtractAndKill();
-  EXPECT_EQ(NamesIn(out), std::set<std::string>{"kept.txt"});
+  EXPECT_EQ(NamesIn(out), users);
+  for (const std::string &name : users)
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + name), "a user's file") << name;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
+#include "support/small_disk.h"
 #include "support/vesk_runner.h"
 
 namespace {
@@ -274,6 +275,36 @@ TEST(Extract, TheFirstFailureEndsTheRunAndIsShown) {
   auto tree = Tree(out);
   EXPECT_EQ(tree.count("c.txt"), 0u);
   EXPECT_EQ(tree["a.bin"], f.peer["a.bin"]);
+}
+
+// Onto a disk that fills up, with overwrite: the files being replaced keep
+// their bytes, the run stops, and the message says why.
+TEST(Extract, AFullDiskKeepsTheFilesItWouldReplaceAndSaysWhy) {
+  ExtractFixture f;
+  testsupport::SmallDisk disk(2 << 20);
+  testsupport::WriteWholeFile(disk / "a.bin", "the old a");
+  testsupport::WriteWholeFile(disk / "b.bin", "the old b");
+  const uint64_t filled = disk.FillWith("filler");
+  ASSERT_GT(filled, 16384u);
+  // Room for a piece of a.bin, not for all of it.
+  std::filesystem::resize_file(disk / "filler", filled - 16384);
+  f.SelectRows({"a.bin", "b.bin"});
+  f.h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOExtractForm *>(dialog);
+    EXPECT_TRUE(form->SelectPathName(QString::fromStdString(disk.path())));
+    form->OWCheckBox->setChecked(true);
+    form->FolderCheckBox->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  f.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  f.h.Form->ToolButton11Click();
+  ASSERT_EQ(f.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(f.h.Ui.MessageBoxes[0].Text, "No enough disk space!");
+  EXPECT_EQ(f.h.Ui.MessageBoxes[0].Caption, "ERROR");
+  auto tree = Tree(disk.path());
+  EXPECT_EQ(tree["a.bin"], "the old a");
+  EXPECT_EQ(tree["b.bin"], "the old b");
+  EXPECT_EQ(tree.size(), 3u); // and the filler: no work file is left
 }
 
 TEST(Extract, TheExtractToDialogAsAPersonSeesIt) {

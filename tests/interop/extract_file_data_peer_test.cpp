@@ -190,4 +190,25 @@ TEST_F(ExtractFileData, AnImageEndingInsideAFileFailsAfterTheWholePiecesBeforeIt
   }
 }
 
+// A file that cannot be read whole never replaces the one standing at its
+// destination: that one keeps its bytes, and no work file is left.
+TEST_F(ExtractFileData, AFileThatCannotBeReadWholeLeavesTheOneItWouldReplace) {
+  const std::string path = tree.Scratch("cut.iso");
+  fs::copy_file(volume, path, fs::copy_options::overwrite_existing);
+  OrvekISOControl image;
+  ASSERT_EQ(OpenImageInto(image, path.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+  auto *big = dynamic_cast<OrvekISONodeFile *>(image.Root->FindChild("big.bin"));
+  ASSERT_NE(big, nullptr);
+  fs::resize_file(path, uint64_t(big->StartSector) * 2048 + 2 * kPiece + 5000);
+  const std::string target = tree.Scratch("kept");
+  fs::create_directories(target);
+  WriteWholeFile(target + "/big.bin", "the user's own file");
+  EXPECT_EQ(big->ExtractToDisk(target.c_str(), 1, nullptr, 0), ISO_ERR_READ);
+  EXPECT_EQ(ReadWholeFile(target + "/big.bin"), "the user's own file");
+  size_t names = 0;
+  for ([[maybe_unused]] const auto &entry : fs::directory_iterator(target))
+    ++names;
+  EXPECT_EQ(names, 1u);
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // Extraction of Rock Ridge images on Linux: a symbolic link comes out as a
 // link with the recorded target, and files and folders get the permission
 // bits the image records, without set-user-ID, set-group-ID and sticky
-// bits. Images made by xorriso and genisoimage; what `vesk -x` makes is
-// compared with what xorriso's own extraction makes of the same image, and
-// link targets also with bsdtar's.
+// bits, and with the owner always able to write them (a folder also to
+// list and enter it). Images made by xorriso and genisoimage; what
+// `vesk -x` makes is compared with what xorriso's own extraction makes of
+// the same image, and link targets also with bsdtar's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,12 +49,17 @@ std::map<std::string, std::string> Entries(const std::string &root) {
 }
 
 // The rows of a peer's extraction as ours must be: without the bits that
-// are not given back.
-std::map<std::string, std::string> WithoutSpecialBits(std::map<std::string, std::string> rows) {
+// are not given back, with the owner's write permission (and a folder's
+// read and search permission) added.
+std::map<std::string, std::string> AsWeExtract(std::map<std::string, std::string> rows) {
   for (auto &[path, row] : rows)
     if (row.rfind("link", 0) != 0) {
       const size_t digits = row.find(' ') + 1;
-      row[digits] = '0';
+      const bool folder = row.rfind("folder", 0) == 0;
+      const unsigned mode = (std::stoul(row.substr(digits, 4), nullptr, 8) & 0777) | (folder ? 0700 : 0200);
+      char text[8];
+      std::snprintf(text, sizeof text, "%04o", mode);
+      row.replace(digits, 4, text);
     }
   return rows;
 }
@@ -113,10 +120,10 @@ TEST_P(ExtractRockRidge, LinksAndPermissionsComeOutAsAPeerExtractsThem) {
   RunPeer("xorriso -osirrox on -indev " + ShellQuote(iso) + " -extract / " + ShellQuote(dir / "peer") +
           " >/dev/null 2>&1");
   const auto ours = Entries(dir / "ours");
-  EXPECT_EQ(ours, WithoutSpecialBits(Entries(dir / "peer")));
+  EXPECT_EQ(ours, AsWeExtract(Entries(dir / "peer")));
   EXPECT_EQ(ours.at("tool"), "file 0755 setuid tool");
   EXPECT_EQ(ours.at("shared"), "file 0604 setgid and sticky");
-  EXPECT_EQ(ours.at("shut"), "folder 0555");
+  EXPECT_EQ(ours.at("shut"), "folder 0755");
   if (ours.count("long")) {
     EXPECT_EQ(ours.at("long").size(), std::string("link -> ").size() + 6 * 61 - 1);
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,46 +97,68 @@ TEST(WorkFile, NamesOfOurShape) {
     const char *name;
     bool ours;
   } cases[] = {
-      {".out.iso.saving-1f2e-0", true},
-      {".a b.bin.saving-18be5a2c9-17", true},
-      {".orvek-copy-aB3xZ9", true},
-      {"out.iso.saving-1f2e-0", false},  // no leading dot: a user's name
-      {".saving-1f2e-0", false},         // no target name
-      {".out.iso.saving-1F2E-0", false}, // we write lower-case hex
-      {".out.iso.saving-1f2e-", false},
-      {".out.iso.saving--0", false},
-      {".out.iso.saving-1f2e-0.iso", false},
-      {".out.iso.saving-xyz-0", false},
-      {".orvek-copy-aB3xZ", false},
-      {".orvek-copy-aB3xZ9.txt", false},
+      {".out.iso.orvekiso-work-4242-0", true},
+      {".a b.bin.orvekiso-work-18205-17", true},
+      {".x.orvekiso-work-4242-4294967295", true},
+      {"out.iso.orvekiso-work-4242-0", false}, // no leading dot
+      {".orvekiso-work-4242-0", false},        // no target name
+      {".out.iso.orvekiso-work-4242-", false},
+      {".out.iso.orvekiso-work--0", false},
+      {".out.iso.orvekiso-work-0-0", false},           // no process has number 0
+      {".out.iso.orvekiso-work-12345678901-7", false}, // no process number is that long
+      {".out.iso.orvekiso-work-4242-0.iso", false},
+      {".out.iso.orvekiso-work-42x-0", false},
       {".out.iso", false},
-      {".orvek-extract-4242-281474976710655", true},
-      {".orvek-extract-4242-", false},
-      {".orvek-extract--7", false},
-      {".orvek-extract-12345678901-7", false}, // no process number is that long
-      {".orvek-extract-42x-7", false},
+      // Names that only look like work files: a user's, or another program's.
+      {".notes.saving-ab-12", false},
+      {".out.iso.saving-1f2e-0", false},
+      {".orvek-copy-aB3xZ9", false},
+      {".orvek-extract-4242-7", false},
+      {".orvek-link-4242-7", false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(platform::IsWorkFileName(c.name), c.ours) << c.name;
+  EXPECT_TRUE(platform::IsWorkFileName(platform::WorkNameBeside("report.txt")));
+  EXPECT_EQ(platform::WorkNameBeside("report.txt").rfind(".report.txt.", 0), 0u);
 }
 
-// Only stale files of our shape go: a file another process still holds, one
-// written after the cut-off time, one of another shape, a symlink, a folder
-// and a file with a second link all stay as they are.
+// A process number that names no process: a child's, once it has ended.
+pid_t GoneProcess() {
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  EXPECT_GT(child, 0);
+  EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+  return child;
+}
+
+std::string WorkName(const std::string &target, pid_t maker, int count) {
+  return "." + target + ".orvekiso-work-" + std::to_string(maker) + "-" + std::to_string(count);
+}
+
+// Only stale work files of ours go: ours from a process that is gone, once
+// nothing holds them. A file another process still holds, one of a live
+// process, one written after the cut-off time, names of another shape
+// (a user's that look like work files included), a folder and a file with
+// a second link all stay as they are; a link of ours goes without being
+// followed.
 TEST(WorkFile, StaleCleanUpTakesOnlyDeadWorkFilesOfOurs) {
   ScratchDir dir;
+  const pid_t gone = GoneProcess();
   const time_t old = 1600000000, cutoff = 1700000000, later = 1800000000;
-  const std::string stale = ".img.iso.saving-1f-3", staleCopy = ".orvek-copy-AbC123";
-  const std::string fresh = ".img.iso.saving-20-1", userFile = "img.iso.saving-1f-3";
-  const std::string link = ".lnk.iso.saving-1f-3", folder = ".dir.iso.saving-1f-3";
-  const std::string twoLinks = ".two.iso.saving-1f-3";
-  for (const std::string &name : {stale, staleCopy, fresh, userFile, twoLinks})
+  const std::string stale = WorkName("img.iso", gone, 3), staleLink = WorkName("lnk", gone, 4);
+  const std::string fresh = WorkName("img.iso", gone, 1), living = WorkName("img.iso", ::getpid(), 9);
+  const std::string folder = WorkName("dir.iso", gone, 3), twoLinks = WorkName("two.iso", gone, 3);
+  const std::string userFile = ".notes.saving-ab-12", oldCopy = ".orvek-copy-AbC123";
+  const std::string oldExtract = ".orvek-extract-" + std::to_string(gone) + "-77";
+  for (const std::string &name : {stale, fresh, living, twoLinks, userFile, oldCopy, oldExtract})
     WriteWholeFile(dir / name, "data");
   ASSERT_EQ(::link((dir / twoLinks).c_str(), (dir / "keep-twin").c_str()), 0);
   WriteWholeFile(dir / "victim", "victim");
-  fs::create_symlink(dir / "victim", dir / link);
+  fs::create_symlink(dir / "victim", dir / staleLink);
   fs::create_directory(dir / folder);
-  for (const std::string &name : {stale, staleCopy, userFile, link, folder, twoLinks, std::string("victim")})
+  for (const std::string &name :
+       {stale, staleLink, living, folder, twoLinks, userFile, oldCopy, oldExtract, std::string("victim")})
     SetTime(dir / name, old);
   SetTime(dir / fresh, later);
 
@@ -146,29 +169,41 @@ TEST(WorkFile, StaleCleanUpTakesOnlyDeadWorkFilesOfOurs) {
   const std::string liveName = fs::path(live.Name()).filename().string();
 
   EXPECT_EQ(platform::RemoveStaleWorkFiles(dir.path(), timespec{cutoff, 0}), 2);
-  const std::set<std::string> expected = {fresh, userFile, link, folder, twoLinks, "keep-twin", "victim", liveName};
+  const std::set<std::string> expected = {fresh,    living,  folder,     twoLinks, "keep-twin",
+                                          userFile, oldCopy, oldExtract, "victim", liveName};
   EXPECT_EQ(NamesIn(dir.path()), expected);
   EXPECT_EQ(ReadWholeFile(dir / "victim"), "victim");
+  EXPECT_EQ(ReadWholeFile(dir / userFile), "data");
 
-  // Once the save is gone, its file is stale as well.
-  live.Abandon();
-  WriteWholeFile(dir / liveName, "left by a killed save");
-  SetTime(dir / liveName, old);
+  // A file of ours whose maker is gone, though its name is that of a live
+  // process here (another process name space's), stays while it is held.
+  const std::string held = WorkName("held.iso", gone, 5);
+  WriteWholeFile(dir / held, "held");
+  SetTime(dir / held, old);
+  const int holder = ::open((dir / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(platform::RemoveStaleWorkFiles(dir.path(), timespec{cutoff, 0}), 0);
+  EXPECT_EQ(NamesIn(dir.path()).count(held), 1u);
+  ::close(holder);
   EXPECT_EQ(platform::RemoveStaleWorkFiles(dir.path(), timespec{cutoff, 0}), 1);
-  EXPECT_EQ(NamesIn(dir.path()).count(liveName), 0u);
+  EXPECT_EQ(NamesIn(dir.path()).count(held), 0u);
+
+  // The live save's file is ours and locked while it runs; it is kept
+  // because its maker (this process) still runs, lock or not.
+  live.Abandon();
+  WriteWholeFile(dir / liveName, "written again by this live process");
+  SetTime(dir / liveName, old);
+  EXPECT_EQ(platform::RemoveStaleWorkFiles(dir.path(), timespec{cutoff, 0}), 0);
+  EXPECT_EQ(NamesIn(dir.path()).count(liveName), 1u);
 }
 
-// Earlier extractions named their files after their process and took no
-// lock: such a file goes once that process is gone, never while it runs.
-TEST(WorkFile, EarlierExtractionFilesGoWhenTheirProcessIsGone) {
+// The open-folder form takes files up to now: a work file of ours from a
+// process that is gone goes, one of this live process stays.
+TEST(WorkFile, WorkFilesGoOnlyWhenTheirMakerIsGone) {
   ScratchDir dir;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0)
-    ::_exit(0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child); // its number now names no process
-  const std::string dead = ".orvek-extract-" + std::to_string(child) + "-77";
-  const std::string alive = ".orvek-extract-" + std::to_string(::getpid()) + "-78";
+  const std::string dead = WorkName("a.bin", GoneProcess(), 77);
+  const std::string alive = WorkName("a.bin", ::getpid(), 78);
   WriteWholeFile(dir / dead, "left by a killed extraction");
   WriteWholeFile(dir / alive, "still being written");
   const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

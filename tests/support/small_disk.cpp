@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -46,6 +49,22 @@ bool SmallDisk::FillLeaving(const std::string &name, uint64_t left) const {
       break;
   }
   return true;
+}
+
+uint64_t SmallDisk::FillWith(const std::string &name) const {
+  const int fd = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return 0;
+  const std::vector<char> block(4096, 'f');
+  uint64_t taken = 0;
+  for (;;) {
+    const ssize_t written = ::write(fd, block.data(), block.size());
+    if (written <= 0)
+      break;
+    taken += uint64_t(written);
+  }
+  ::close(fd);
+  return taken;
 }
 
 } // namespace testsupport

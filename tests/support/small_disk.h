@@ -18,12 +18,16 @@ public:
   SmallDisk &operator=(const SmallDisk &) = delete;
 
   bool Mounted() const { return mounted_; }
+  const std::string &path() const { return root_.path(); }
   std::string operator/(const std::string &name) const { return root_ / name; }
   // Bytes still free on the disk.
   uint64_t FreeBytes() const;
   // Writes a file of `name` that leaves `left` bytes free (fewer when the
   // disk rounds); false when the disk already has less free.
   bool FillLeaving(const std::string &name, uint64_t left) const;
+  // Fills what is left with the file `name` until a write fails for want of
+  // space; returns the bytes it took.
+  uint64_t FillWith(const std::string &name) const;
 
 private:
   ScratchDir root_;

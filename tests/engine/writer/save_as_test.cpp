@@ -21,6 +21,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/open_image.h"
 #include "engine/writer/Torvekoutputcontrol.h"
+#include "platform/work_file.h"
 #include "support/peer_tools.h"
 #include "support/saved_image.h"
 #include "support/scratch_dir.h"
@@ -94,7 +95,7 @@ protected:
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir.path()))
-      if (entry.path().filename().string().find(".saving-") != std::string::npos)
+      if (platform::IsWorkFileName(entry.path().filename().string()))
         names.push_back(entry.path().string());
     return names;
   }
