@@ -109,7 +109,11 @@ TEST_P(BurnAvPictures, IdleAndMidBurnThenCancelled) {
 
   // A Video CD of one track.
   const std::string mpeg = MakeMpegFixture(rig.dir.path(), "clip.mpg", "pal-vcd", 1.0);
+  // The edited audio CD is asked about first; it is not kept.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDNO);
   h.Form->VideoCDimagefilebin1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  h.Ui.MessageBoxes.clear();
   h.Ui.FileAnswers.push_back(QString::fromStdString(mpeg));
   h.Ui.ModalAnswers.push_back(WaitForModalResult);
   h.Form->AddVideoFile1->trigger();

@@ -85,9 +85,9 @@ Bytes Built(const _bufferPtr<char> &out, uint32_t length) {
 
 const uint8_t kDate[6] = {121, 3, 4, 5, 6, 7};
 
-Bytes Px(bool folder) {
+Bytes Px(bool folder, bool executable = false) {
   Bytes px(kRockRidgePXBytes);
-  FillRockRidgePX(px.data(), folder);
+  FillRockRidgePX(px.data(), folder, executable);
   return px;
 }
 Bytes Tf() {
@@ -159,7 +159,9 @@ TEST_F(SystemUse, EveryEntryIsLaidOutByteForByte) {
   EXPECT_EQ(Text(Bytes(nm, nm + 13)), std::string("NM\x0D\x01\x00name.txt", 13));
   const std::string links = std::string("\x01\0\0\0\0\0\0\x01", 8), zero(8, '\0');
   EXPECT_EQ(Text(Px(true)), std::string("PX\x24\x01\x6D\x41\0\0\0\0\x41\x6D", 12) + links + zero + zero);
-  EXPECT_EQ(Text(Px(false)), std::string("PX\x24\x01\x6D\x81\0\0\0\0\x81\x6D", 12) + links + zero + zero);
+  // Files readable by all, executable by all only when their source was.
+  EXPECT_EQ(Text(Px(false)), std::string("PX\x24\x01\x24\x81\0\0\0\0\x81\x24", 12) + links + zero + zero);
+  EXPECT_EQ(Text(Px(false, true)), std::string("PX\x24\x01\x6D\x81\0\0\0\0\x81\x6D", 12) + links + zero + zero);
   const std::string time("\x79\x03\x04\x05\x06\x07\x00", 7);
   EXPECT_EQ(Text(Tf()), std::string("TF\x1A\x01\x0E", 5) + time + time + time);
 }
