@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 
 #include "gui/main/Torvekisoform.h"
@@ -17,6 +18,7 @@
 #include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
+#include "support/emudisc_tool.h"
 #include "support/audio_fixtures.h"
 #include "support/dvd_video_folders.h"
 #include "support/mpeg_fixtures.h"
@@ -176,10 +178,17 @@ TEST(SaveQuestion, EveryRoadAsksOnceAboutTheEditedImageInEveryMode) {
   for (const char *peer : {"xorriso", "isoinfo", "ffmpeg"})
     RequirePeer(peer);
   ASSERT_FALSE(HasFatalFailure());
-  // A disc in the emulated drive, there before the windows list their drives.
+  // A written disc in the emulated drive, there before the windows list
+  // their drives (a blank one would be said to be blank, not opened).
   BurnRig rig;
-  rig.NewMedium("cd-r");
   Files files;
+  const std::string disc = rig.dir / "pressed";
+  ASSERT_EQ(std::system((ShellQuote(EmudiscToolPath()) + " press " + ShellQuote(disc) + " --from " +
+                         ShellQuote(files.iso) + " >/dev/null")
+                            .c_str()),
+            0);
+  rig.UseMedium(disc);
+  rig.StartLayer();
   for (const Mode &mode : Modes()) {
     const QString question =
         mode.question.isEmpty() ? QString::fromStdString("Do you want to save " + files.iso + "?") : mode.question;
