@@ -30,12 +30,7 @@ bool SourceDateEpoch(int64_t &out) {
 
 } // namespace
 
-int64_t NowSeconds() {
-  int64_t epoch;
-  if (SourceDateEpoch(epoch))
-    return epoch;
-  return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t NowSeconds() { return static_cast<int64_t>(NowPrecise().tv_sec); }
 
 std::timespec NowPrecise() {
   int64_t epoch;
