@@ -121,7 +121,9 @@ QString Xdotool(const QStringList &arguments) {
 // beside this process, whose event loop must go on meanwhile.
 class MouseDrag {
 public:
-  MouseDrag(QPoint from, QPoint to, bool cancel = false) {
+  // How the drag ends: let go, Escape then let go, or the button still held.
+  enum End { kDrop, kCancel, kHold };
+  MouseDrag(QPoint from, QPoint to, End end = kDrop) {
     QStringList args{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
                      "mousedown", "1", "sleep", "0.3"};
     constexpr int kSteps = 24;
@@ -129,10 +131,16 @@ public:
       const QPoint at = from + (to - from) * i / kSteps;
       args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.05";
     }
+    // A hand at rest still moves a little: the last positions reach the
+    // drop target even when a slow source held back one sent while it
+    // waited for the target's answer to the one before.
+    for (const int dx : {1, 0, 1, 0})
+      args << "sleep" << "0.2" << "mousemove" << QString::number(to.x() + dx) << QString::number(to.y());
     args << "sleep" << "0.5";
-    if (cancel)
+    if (end == kCancel)
       args << "key" << "Escape" << "sleep" << "0.5";
-    args << "mouseup" << "1";
+    if (end != kHold)
+      args << "mouseup" << "1";
     tool_.start("xdotool", args);
     EXPECT_TRUE(tool_.waitForStarted());
   }
@@ -199,7 +207,7 @@ struct ShownImage {
 // folder by the progress dialog.
 void DragRowsOntoTheExplorerPane(ShownImage &s, const std::vector<const char *> &rows) {
   {
-    MouseDrag drag(s.GlobalRowPoint(rows.front()), s.ExplorerPoint(), true);
+    MouseDrag drag(s.GlobalRowPoint(rows.front()), s.ExplorerPoint(), MouseDrag::kCancel);
     ASSERT_TRUE(WaitFor([&] { return drag.Finished(); }));
     EXPECT_EQ(drag.ExitCode(), 0);
   }
@@ -247,15 +255,20 @@ public:
     process_.start(QString::fromStdString(bin + "/gui/OrvekISO"), {QString::fromStdString(s.image)});
     EXPECT_TRUE(process_.waitForStarted());
     const QString pid = QString::number(process_.processId());
-    // Its window once mapped, then moved and sized like this one.
+    // Its window once mapped, moved and sized like this one. The program may
+    // still place its own window after the first move, and under load the
+    // window found first may be one it replaces, so each try looks the
+    // window up again and moves it again until it stays.
     EXPECT_TRUE(WaitFor([&] {
       window_ = Xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "Orvek ISO Maker"}).section('\n', 0, 0);
-      return !window_.isEmpty();
-    }));
-    Xdotool({"windowmove", window_, QString::number(kSecondX), "0", "windowsize", window_, "1000", "900"});
-    EXPECT_TRUE(WaitFor([&] {
+      if (window_.isEmpty())
+        return false;
       const QString geometry = Xdotool({"getwindowgeometry", window_});
-      return geometry.contains(QString("Position: %1,0").arg(kSecondX)) && geometry.contains("1000x900");
+      if (geometry.contains(QString("Position: %1,0").arg(kSecondX)) && geometry.contains("1000x900"))
+        return true;
+      Xdotool({"windowmove", window_, QString::number(kSecondX), "0", "windowsize", window_, "1000", "900"});
+      WaitFor([] { return false; }, 200);
+      return false;
     }));
   }
   ~SecondInstance() {
@@ -274,11 +287,32 @@ private:
 
 // Drags from one point to another until arrived() holds: the other window
 // may still be laying itself out, so a drag that brought nothing is made
-// again, up to three times.
-bool DragUntil(QPoint from, QPoint to, const std::function<bool()> &arrived) {
+// again, up to three times. With overTarget the button is let go only once
+// this window shows the drop target under the pointer, as a person waits
+// for the highlight: a slow source may not have passed on the last moves.
+bool DragUntil(QPoint from, QPoint to, const std::function<bool()> &arrived,
+               const std::function<bool()> &overTarget = nullptr) {
   for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
-    MouseDrag drag(from, to);
-    WaitFor([&] { return drag.Finished() && arrived(); }, 30000);
+    if (!overTarget) {
+      MouseDrag drag(from, to);
+      WaitFor([&] { return drag.Finished() && arrived(); }, 30000);
+      continue;
+    }
+    {
+      MouseDrag press(from, to, MouseDrag::kHold);
+      WaitFor([&] { return press.Finished(); });
+    }
+    int dx = 1;
+    WaitFor([&] {
+      if (overTarget())
+        return true;
+      Xdotool({"mousemove", QString::number(to.x() + dx), QString::number(to.y())});
+      dx ^= 1;
+      WaitFor([] { return false; }, 200);
+      return false;
+    }, 30000);
+    Xdotool({"mouseup", "1"});
+    WaitFor(arrived, 30000);
   }
   return arrived();
 }
@@ -308,7 +342,9 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   s.h.Form->RefreshList();
   QApplication::processEvents();
   const QPoint boxRow = s.GlobalRowPoint("box");
-  ASSERT_TRUE(DragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; }));
+  const int boxIndex = s.Row("box");
+  ASSERT_TRUE(DragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; },
+                        [&] { return s.h.Form->IsDropHighlighted(boxIndex); }));
   ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
   const std::string handed = s.h.Form->DragFolders[0].GetData();
   EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
@@ -408,7 +444,8 @@ TEST(RealDrag, DiskImageRowsFromASecondInstance) {
   // extraction folder this window takes over.
   OrvekDIObject *docs = s.h.Form->DiskImageControl->Root->FindChild("Docs");
   ASSERT_NE(docs, nullptr);
-  ASSERT_TRUE(DragUntil(readme, s.GlobalRowPoint("Docs"), [&] { return docs->FindChild("readme.txt") != nullptr; }));
+  ASSERT_TRUE(DragUntil(readme, s.GlobalRowPoint("Docs"), [&] { return docs->FindChild("readme.txt") != nullptr; },
+                        [&] { return s.h.Form->DIDropHighlight == docs; }));
   ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
   const std::string handed = s.h.Form->DragFolders[0].GetData();
   EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
