@@ -13,7 +13,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # no two checkouts ever share an entry.
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: run vesk build test tsan deps test-deps fuzz bench clean
+.PHONY: run vesk build test tsan deps test-deps fuzz bench format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -69,6 +69,17 @@ bench: test-deps
 FUZZ_SECONDS ?= 300
 fuzz: test-deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzzers.sh build/fuzz
+
+# Every C++ source file of the tree, laid out by .clang-format.
+FORMAT  := clang-format-14
+SOURCES := find . \( -path ./build -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+
+format: test-deps
+	@$(SOURCES) | xargs -0 -P $(JOBS) -n 40 $(FORMAT) -i
+
+# Fails naming each file whose layout differs from `make format`'s.
+format-check: test-deps
+	@$(SOURCES) | xargs -0 -P $(JOBS) -n 40 $(FORMAT) --dry-run -Werror
 
 clean:
 	rm -rf build

@@ -26,12 +26,8 @@ void AskOverwrite(const char *name, AddKind kind) {
   std::printf(kMsgOverwriteQuery, name);
   const int key = ReadKey();
   switch (key == kNoKey ? 'Q' : std::toupper(key)) {
-  case 'Y':
-    OverwriteAnswer = true;
-    break;
-  case 'N':
-    OverwriteAnswer = false;
-    break;
+  case 'Y': OverwriteAnswer = true; break;
+  case 'N': OverwriteAnswer = false; break;
   case 'A':
     OverwriteAnswer = true;
     AnswerForAll = true;
@@ -44,8 +40,7 @@ void AskOverwrite(const char *name, AddKind kind) {
     SetConsoleColour(kColourNormal);
     std::fputs(kind == AddKind::Single ? "\n\n" : "\n", stdout);
     QuitProcess();
-  default:
-    break; // the last answer stands
+  default: break; // the last answer stands
   }
   std::fputs(kind == AddKind::Single ? "\n" : "\n\n", stdout);
 }

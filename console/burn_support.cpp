@@ -23,16 +23,11 @@ struct PageBytes {
 
 PageBytes BytesOf(WritePage page) {
   switch (page) {
-  case WritePage::TrackAtOnce:
-    return {0x01, 0xC4, 10, 0};
-  case WritePage::SessionAtOnce:
-    return {0x42, 0x04, 0, 0};
-  case WritePage::SessionAtOnceOpen:
-    return {0x42, 0xC4, 0, 0};
-  case WritePage::DvdMinusIncremental:
-    return {0x60, 0xC5, 10, 16};
-  case WritePage::DvdPlus:
-    break;
+  case WritePage::TrackAtOnce: return {0x01, 0xC4, 10, 0};
+  case WritePage::SessionAtOnce: return {0x42, 0x04, 0, 0};
+  case WritePage::SessionAtOnceOpen: return {0x42, 0xC4, 0, 0};
+  case WritePage::DvdMinusIncremental: return {0x60, 0xC5, 10, 16};
+  case WritePage::DvdPlus: break;
   }
   return {0x02, 0xC4, 10, 0};
 }
@@ -89,8 +84,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
   // The window's read-ahead cache: a thread of its own reads the image
   // while this one writes, so reading and writing no longer take turns.
   // Without it (no ring to be had) the image is read here.
-  _READ_CACHE *cache = n ? OpenReadCache(image.reader.get(), kBurnCacheBytes, 0, uint64_t(n) * kSectorBytes)
-                         : nullptr;
+  _READ_CACHE *cache = n ? OpenReadCache(image.reader.get(), kBurnCacheBytes, 0, uint64_t(n) * kSectorBytes) : nullptr;
   if (!cache)
     image.reader->Seek(0, 0);
   PrintFirstPercent();
@@ -107,8 +101,8 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
     if (ring) {
       data = ring;
     } else if (fromImage) {
-      const size_t got = cache ? ReadFromCache(cache, buffer.data(), uint32_t(wanted))
-                               : image.reader->Read(buffer.data(), wanted);
+      const size_t got =
+          cache ? ReadFromCache(cache, buffer.data(), uint32_t(wanted)) : image.reader->Read(buffer.data(), wanted);
       if (got != wanted) {
         code = ISO_ERR_READ;
         break;

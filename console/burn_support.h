@@ -22,7 +22,6 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page);
 #include "engine/device/checked_commands.h"
 #include "platform/sector_geometry.h"
 
-
 // The image opened as 2048-byte sectors.
 struct BurnImage {
   std::unique_ptr<OrvekFile> reader;

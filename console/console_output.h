@@ -6,12 +6,12 @@
 #include <cstdint>
 
 enum : uint16_t {
-  kColourGreen = 0x02,        // the banner
-  kColourNormal = 0x07,       // everything else; every colour ends with it
-  kColourBrightBlue = 0x09,   // a disc detected while waiting
-  kColourBrightGreen = 0x0A,  // the overwrite question
-  kColourBrightRed = 0x0C,    // errors, examples, recordable drives
-  kColourYellow = 0x0E,       // usage headings
+  kColourGreen = 0x02,       // the banner
+  kColourNormal = 0x07,      // everything else; every colour ends with it
+  kColourBrightBlue = 0x09,  // a disc detected while waiting
+  kColourBrightGreen = 0x0A, // the overwrite question
+  kColourBrightRed = 0x0C,   // errors, examples, recordable drives
+  kColourYellow = 0x0E,      // usage headings
 };
 
 // Decides once, from standard output, whether colours are written.

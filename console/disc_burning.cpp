@@ -134,16 +134,11 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
     return Refuse(kMsgCannotBurnCue);
   }
   switch (type) {
-  case kDiscDvdPlusR:
-    return BurnDVDPlusR(drive, path, maxTransfer);
-  case kDiscDvdMinusR:
-    return BurnDVDMinusR(drive, path, maxTransfer);
-  case kDiscDvdMinusRw:
-    return BurnDVDMinusRW(drive, path, maxTransfer);
-  case kDiscDvdPlusRw:
-    return BurnDVDPlusRW(drive, path, maxTransfer);
-  default:
-    return BurnCD(drive, path, maxTransfer);
+  case kDiscDvdPlusR: return BurnDVDPlusR(drive, path, maxTransfer);
+  case kDiscDvdMinusR: return BurnDVDMinusR(drive, path, maxTransfer);
+  case kDiscDvdMinusRw: return BurnDVDMinusRW(drive, path, maxTransfer);
+  case kDiscDvdPlusRw: return BurnDVDPlusRW(drive, path, maxTransfer);
+  default: return BurnCD(drive, path, maxTransfer);
   }
 }
 

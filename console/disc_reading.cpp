@@ -79,8 +79,7 @@ VolumeStart FindVolumeStart(_CDC_HANDLE1 *drive, int trackCount) {
 class ImageWriter {
 public:
   ImageWriter(platform::File &file, const VolumeStart &volume)
-      : file_(file), volume_(volume),
-        copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
+      : file_(file), volume_(volume), copyDescriptors_(volume.sector != kFirstDescriptor && volume.track > 1) {}
 
   // The count sectors read at lba, in one write; then the descriptor
   // copies, which always land below the sector they copy, so writing them

@@ -32,5 +32,4 @@ void SetHidden(const char *pattern, OrvekISONodeTree *folder, int hide);
 // The entries of folder, in list order, whose names match pattern. An empty
 // pattern matches all, and so does "*.*" when starDotStarIsAll is set (the
 // deleting and hiding commands); otherwise "*.*" wants a '.' in the name.
-std::vector<OrvekISONodeObject *> MatchingEntries(OrvekISONodeTree *folder, const char *pattern,
-                                                  bool starDotStarIsAll);
+std::vector<OrvekISONodeObject *> MatchingEntries(OrvekISONodeTree *folder, const char *pattern, bool starDotStarIsAll);

@@ -21,9 +21,9 @@ bool RunOptions(ConsoleRun &run, int argc, char **argv) {
     const ConsoleOption *option = FindOption(argument + 1);
     if (run.openFailed && !(option && option->worksWithoutImage)) {
       // The container's own reason names what is wrong with which file.
-      const std::string reason =
-          run.openErrorText.empty() ? std::string(GetEngineErrorText(uint32_t(run.openError)).GetData())
-                                    : run.openErrorText;
+      const std::string reason = run.openErrorText.empty()
+                                     ? std::string(GetEngineErrorText(uint32_t(run.openError)).GetData())
+                                     : run.openErrorText;
       std::printf(kMsgOpenError, reason.c_str());
       ConsoleError = 1;
       return false;
@@ -41,12 +41,9 @@ bool RunOptions(ConsoleRun &run, int argc, char **argv) {
     }
     OptionCursor cursor{argc, argv, i};
     switch (option->handler(run, cursor)) {
-    case OptionFlow::Continue:
-      break;
-    case OptionFlow::Stop:
-      return true;
-    case OptionFlow::EndRun:
-      return false;
+    case OptionFlow::Continue: break;
+    case OptionFlow::Stop: return true;
+    case OptionFlow::EndRun: return false;
     }
   }
   return true;

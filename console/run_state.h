@@ -19,7 +19,7 @@ struct ConsoleRun {
   std::string openErrorText;                   // why, when the reader could tell
   bool burnRequested = false;
   bool eraseBeforeBurn = false;
-  int burnDrive = -1;                          // 1-based; -1 asks
+  int burnDrive = -1; // 1-based; -1 asks
   bool eraseRequested = false;
   int eraseDrive = -1;
 };

@@ -150,15 +150,9 @@ uint32_t SendASPI32Command(void *request) {
   uint8_t *status = static_cast<uint8_t *>(request) + 1;
   *status = kAspiStatusPending;
   switch (*static_cast<const uint8_t *>(request)) {
-  case kAspiHostAdapterInquiry:
-    HostAdapterInquiry(*static_cast<AspiHostAdapterInquiry *>(request));
-    return *status;
-  case kAspiGetDeviceType:
-    GetDeviceType(*static_cast<AspiGetDeviceType *>(request));
-    return *status;
-  case kAspiGetSetTimeouts:
-    SetTimeouts(*static_cast<AspiGetSetTimeouts *>(request));
-    return *status;
+  case kAspiHostAdapterInquiry: HostAdapterInquiry(*static_cast<AspiHostAdapterInquiry *>(request)); return *status;
+  case kAspiGetDeviceType: GetDeviceType(*static_cast<AspiGetDeviceType *>(request)); return *status;
+  case kAspiGetSetTimeouts: SetTimeouts(*static_cast<AspiGetSetTimeouts *>(request)); return *status;
   case kAspiExecScsiCommand: {
     auto &exec = *static_cast<AspiExecScsiCommand *>(request);
     ExecCommand(exec);
@@ -168,9 +162,7 @@ uint32_t SendASPI32Command(void *request) {
     // outcome from the request's status, after the event when it asked for one.
     return kAspiStatusPending;
   }
-  default:
-    *status = kAspiStatusInvalidCommand;
-    return kAspiStatusInvalidCommand;
+  default: *status = kAspiStatusInvalidCommand; return kAspiStatusInvalidCommand;
   }
 }
 

@@ -42,13 +42,13 @@ constexpr uint8_t kAspiSenseLength = 14;
 // Host adapter inquiry, 60 bytes.
 struct AspiHostAdapterInquiry {
   uint8_t command = kAspiHostAdapterInquiry;
-  uint8_t status = 0;           // out
+  uint8_t status = 0; // out
   uint8_t adapter = 0;
   uint8_t flags = 0;
   uint8_t reserved_header[4] = {};
-  uint8_t adapter_count = 0;    // out
-  uint8_t adapter_target_id = 0; // out: the adapter's own SCSI id
-  char manager_id[16] = {};     // out
+  uint8_t adapter_count = 0;        // out
+  uint8_t adapter_target_id = 0;    // out: the adapter's own SCSI id
+  char manager_id[16] = {};         // out
   char adapter_identifier[16] = {}; // out
   uint8_t adapter_unique[16] = {};  // out: byte 3 is the number of targets
   uint8_t reserved[2] = {};
@@ -58,13 +58,13 @@ static_assert(sizeof(AspiHostAdapterInquiry) == 60);
 // Device type of a target, 12 bytes.
 struct AspiGetDeviceType {
   uint8_t command = kAspiGetDeviceType;
-  uint8_t status = 0;           // out: complete, or no device
+  uint8_t status = 0; // out: complete, or no device
   uint8_t adapter = 0;
   uint8_t flags = 0;
   uint8_t reserved_header[4] = {};
   uint8_t target = 0;
   uint8_t lun = 0;
-  uint8_t device_type = 0;      // out: kAspiDeviceTypeCdrom for drives
+  uint8_t device_type = 0; // out: kAspiDeviceTypeCdrom for drives
   uint8_t reserved = 0;
 };
 static_assert(sizeof(AspiGetDeviceType) == 12);
@@ -78,7 +78,7 @@ struct AspiGetSetTimeouts {
   uint8_t reserved_header[4] = {};
   uint8_t target = 0;
   uint8_t lun = 0;
-  uint8_t timeout[4] = {};      // seconds
+  uint8_t timeout[4] = {}; // seconds
 };
 static_assert(sizeof(AspiGetSetTimeouts) == 14);
 
@@ -86,23 +86,23 @@ static_assert(sizeof(AspiGetSetTimeouts) == 14);
 // event are pointers, so on 64-bit the record keeps natural alignment.
 struct AspiExecScsiCommand {
   uint8_t command = kAspiExecScsiCommand;
-  uint8_t status = 0;           // out: pending until done, then complete or error
+  uint8_t status = 0; // out: pending until done, then complete or error
   uint8_t adapter = 0;
-  uint8_t flags = 0;            // kAspiFlagDataIn/Out, kAspiFlagEventNotify
+  uint8_t flags = 0; // kAspiFlagDataIn/Out, kAspiFlagEventNotify
   uint8_t reserved_header[4] = {};
   uint8_t target = 0;
   uint8_t lun = 0;
   uint8_t reserved1[2] = {};
   uint32_t buffer_length = 0;
   uint8_t *buffer = nullptr;
-  uint8_t sense_length = 0;     // sense bytes wanted after the CDB (at most 16)
+  uint8_t sense_length = 0; // sense bytes wanted after the CDB (at most 16)
   uint8_t cdb_length = 0;
-  uint8_t adapter_status = 0;   // out
-  uint8_t target_status = 0;    // out: the SCSI status byte
-  Event *post_event = nullptr;  // set when the request completes, with kAspiFlagEventNotify
+  uint8_t adapter_status = 0;  // out
+  uint8_t target_status = 0;   // out: the SCSI status byte
+  Event *post_event = nullptr; // set when the request completes, with kAspiFlagEventNotify
   uint8_t reserved2[20] = {};
   uint8_t cdb[16] = {};
-  uint8_t sense_area[16] = {};  // out: sense data on CHECK CONDITION
+  uint8_t sense_area[16] = {}; // out: sense data on CHECK CONDITION
 };
 static_assert(sizeof(void *) != 4 || sizeof(AspiExecScsiCommand) == 80);
 

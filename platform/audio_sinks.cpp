@@ -78,7 +78,7 @@ public:
       snd_pcm_close(pcm_);
   }
   bool Open(const std::string &device, const WaveFormat &format, std::string *why) {
-    snd_pcm_format_t sample = format.BitsPerSample == 16 ? SND_PCM_FORMAT_S16_LE
+    snd_pcm_format_t sample = format.BitsPerSample == 16  ? SND_PCM_FORMAT_S16_LE
                               : format.BitsPerSample == 8 ? SND_PCM_FORMAT_U8
                                                           : SND_PCM_FORMAT_UNKNOWN;
     if (format.FormatTag != 1 || sample == SND_PCM_FORMAT_UNKNOWN || format.Channels == 0) {

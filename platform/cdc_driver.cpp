@@ -26,7 +26,7 @@ struct Service {
 };
 
 struct ServiceTable {
-  std::mutex mutex; // guards services
+  std::mutex mutex;                        // guards services
   std::map<std::string, Service> services; // by lower-case name
 };
 
@@ -192,8 +192,8 @@ ServiceHandle OpenDriverService(ServiceHandle manager, const std::string &name, 
 }
 
 ServiceHandle CreateDriverService(ServiceHandle manager, const std::string &name, const std::string &display_name,
-                                  uint32_t access, uint32_t service_type, uint32_t start_type,
-                                  uint32_t error_control, const std::string &image_path) {
+                                  uint32_t access, uint32_t service_type, uint32_t start_type, uint32_t error_control,
+                                  const std::string &image_path) {
   (void)access;
   if (!IsManager(manager) || name.empty() || image_path.empty())
     return 0;
@@ -254,8 +254,8 @@ CdcHandle OpenCdcDevice(const std::string &path) {
 
 bool CloseCdcDevice(CdcHandle handle) { return CdcHandles().Remove(handle); }
 
-bool CdcDeviceIoControl(CdcHandle handle, uint32_t code, const void *in, uint32_t in_size, void *out,
-                        uint32_t out_size, uint32_t *returned) {
+bool CdcDeviceIoControl(CdcHandle handle, uint32_t code, const void *in, uint32_t in_size, void *out, uint32_t out_size,
+                        uint32_t *returned) {
   uint32_t ignored = 0;
   if (!returned)
     returned = &ignored;
@@ -269,12 +269,9 @@ bool CdcDeviceIoControl(CdcHandle handle, uint32_t code, const void *in, uint32_
     put_le32(static_cast<uint8_t *>(out), kCdcDriverVersion);
     *returned = 4;
     return true;
-  case kCdcIoctlListDrives:
-    return ListDrives(static_cast<uint8_t *>(out), out_size, returned);
-  case kCdcIoctlExecCommand:
-    return in && ExecCommand(in, in_size, out, out_size, returned);
-  default:
-    return false;
+  case kCdcIoctlListDrives: return ListDrives(static_cast<uint8_t *>(out), out_size, returned);
+  case kCdcIoctlExecCommand: return in && ExecCommand(in, in_size, out, out_size, returned);
+  default: return false;
   }
 }
 

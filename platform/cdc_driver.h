@@ -33,10 +33,9 @@ ServiceHandle OpenServiceManager(uint32_t access);
 // An installed service by name (case-insensitive), 0 when not installed.
 ServiceHandle OpenDriverService(ServiceHandle manager, const std::string &name, uint32_t access);
 // Installs a service, stopped; 0 when the name is taken or arguments are bad.
-ServiceHandle CreateDriverService(ServiceHandle manager, const std::string &name,
-                                  const std::string &display_name, uint32_t access,
-                                  uint32_t service_type, uint32_t start_type,
-                                  uint32_t error_control, const std::string &image_path);
+ServiceHandle CreateDriverService(ServiceHandle manager, const std::string &name, const std::string &display_name,
+                                  uint32_t access, uint32_t service_type, uint32_t start_type, uint32_t error_control,
+                                  const std::string &image_path);
 bool QueryDriverServiceStatus(ServiceHandle service, ServiceStatus &status);
 // Starts a stopped service: true when it is running afterwards. Fails when it
 // is already running, when the platform is not NT 4 or the image is missing.
@@ -51,9 +50,9 @@ using CdcHandle = intptr_t;
 constexpr CdcHandle kInvalidCdcHandle = -1;
 constexpr const char *kCdcDevicePath = "\\\\.\\CDROM_CONTROL";
 
-constexpr uint32_t kCdcIoctlVersion = 0x42400;      // out: 32-bit version (> 255)
-constexpr uint32_t kCdcIoctlListDrives = 0x42404;   // out: header and rows below
-constexpr uint32_t kCdcIoctlExecCommand = 0x42408;  // in/out: header, sense, data
+constexpr uint32_t kCdcIoctlVersion = 0x42400;     // out: 32-bit version (> 255)
+constexpr uint32_t kCdcIoctlListDrives = 0x42404;  // out: header and rows below
+constexpr uint32_t kCdcIoctlExecCommand = 0x42408; // in/out: header, sense, data
 constexpr uint32_t kCdcDriverVersion = 0x0200;
 
 // Byte layout of the drive list answer (little-endian 32-bit fields).
@@ -62,10 +61,9 @@ constexpr uint32_t kCdcListRowSize = 72;   // id, maximum transfer, 64-byte name
 constexpr uint32_t kCdcNameSize = 64;
 // Byte layout of the command header (offsets of little-endian 32-bit fields).
 constexpr uint32_t kCdcCommandHeaderSize = 56;
-constexpr uint32_t kCdcOffDeviceId = 0, kCdcOffTotalSize = 4, kCdcOffStatus = 8,
-                   kCdcOffTimeout = 12, kCdcOffDirection = 16, kCdcOffDataLength = 20,
-                   kCdcOffDataOffset = 24, kCdcOffSenseLength = 28, kCdcOffSenseOffset = 32,
-                   kCdcOffCdbLength = 36, kCdcOffCdb = 40;
+constexpr uint32_t kCdcOffDeviceId = 0, kCdcOffTotalSize = 4, kCdcOffStatus = 8, kCdcOffTimeout = 12,
+                   kCdcOffDirection = 16, kCdcOffDataLength = 20, kCdcOffDataOffset = 24, kCdcOffSenseLength = 28,
+                   kCdcOffSenseOffset = 32, kCdcOffCdbLength = 36, kCdcOffCdb = 40;
 constexpr uint32_t kCdcMaxSenseLength = 18;
 
 // Request statuses the driver writes at kCdcOffStatus.
@@ -87,7 +85,7 @@ bool CloseCdcDevice(CdcHandle handle);
 //   execute: the header's total size equals 56 + sense length + data length
 //     and fits both buffers, the offsets match that layout, sense length at
 //     most 18, CDB length 1-16, a known device id.
-bool CdcDeviceIoControl(CdcHandle handle, uint32_t code, const void *in, uint32_t in_size,
-                        void *out, uint32_t out_size, uint32_t *returned);
+bool CdcDeviceIoControl(CdcHandle handle, uint32_t code, const void *in, uint32_t in_size, void *out, uint32_t out_size,
+                        uint32_t *returned);
 
 } // namespace platform

@@ -9,12 +9,12 @@ namespace platform {
 enum class EntryKind { File, Directory, Symlink, Other };
 
 struct DirEntry {
-  std::string name;     // without the folder; never "." or ".."
+  std::string name;                  // without the folder; never "." or ".."
   EntryKind kind = EntryKind::Other; // of the entry itself (symlinks not followed)
-  int64_t size = 0;     // bytes, for files
-  int64_t mtime = 0;    // seconds since 1970 UTC
+  int64_t size = 0;                  // bytes, for files
+  int64_t mtime = 0;                 // seconds since 1970 UTC
   int32_t mtimeNanoseconds = 0;
-  uint32_t mode = 0;    // st_mode
+  uint32_t mode = 0; // st_mode
 };
 
 // Lists the entries of a folder into out (replacing its contents) in the

@@ -8,8 +8,7 @@ namespace {
 constexpr int64_t kLongestTimedWaitMs = int64_t{100} * 365 * 24 * 3600 * 1000;
 } // namespace
 
-Event::Event(bool manual_reset, bool initially_set)
-    : manual_reset_(manual_reset), signalled_(initially_set) {}
+Event::Event(bool manual_reset, bool initially_set) : manual_reset_(manual_reset), signalled_(initially_set) {}
 
 void Event::Set() {
   // Notified under the lock: a waiter that wakes and destroys the event then

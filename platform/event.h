@@ -17,7 +17,7 @@ public:
   bool Wait(int64_t timeout_ms = -1);
 
 private:
-  std::mutex mutex_;               // guards signalled_
+  std::mutex mutex_; // guards signalled_
   std::condition_variable cond_;
   bool manual_reset_;
   bool signalled_;

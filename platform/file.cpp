@@ -143,7 +143,11 @@ bool File::Seek(int64_t offset, int whence) {
   switch (whence) {
   case 0: base = 0; break;
   case 1: base = pos_; break;
-  case 2: base = Size(); if (base < 0) return false; break;
+  case 2:
+    base = Size();
+    if (base < 0)
+      return false;
+    break;
   default: return false;
   }
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
@@ -168,9 +172,8 @@ size_t File::ReadAt(int64_t offset, void *buf, size_t n) const {
   if (fd_ < 0 || !RangeFits(offset, n))
     return 0;
   auto *p = static_cast<char *>(buf);
-  return TransferAll(n, [&](size_t done, size_t chunk) {
-    return ::pread(fd_, p + done, chunk, offset + static_cast<int64_t>(done));
-  });
+  return TransferAll(
+      n, [&](size_t done, size_t chunk) { return ::pread(fd_, p + done, chunk, offset + static_cast<int64_t>(done)); });
 }
 
 size_t File::WriteAt(int64_t offset, const void *buf, size_t n) {
@@ -286,8 +289,6 @@ int64_t FreeDiskSpace(const std::string &path) {
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
-bool RenameFile(const std::string &from, const std::string &to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
+bool RenameFile(const std::string &from, const std::string &to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 } // namespace platform

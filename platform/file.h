@@ -9,8 +9,8 @@
 namespace platform {
 
 enum class OpenMode {
-  Read,          // existing file, read only
-  ReadWrite,     // existing file, read and write
+  Read,           // existing file, read only
+  ReadWrite,      // existing file, read and write
   CreateTruncate, // create or empty, read and write
   CreateNew       // create, read and write; fails when anything is at path,
                   // a symlink included, so nothing existing is followed or emptied

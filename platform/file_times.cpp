@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10'000'000;      // 100 ns ticks
+constexpr int64_t kTicksPerSecond = 10'000'000; // 100 ns ticks
 constexpr int64_t kSeconds1601To1970 = 11'644'473'600;
 
 FileTime FromTimespec(const timespec &ts) {

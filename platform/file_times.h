@@ -8,7 +8,7 @@
 namespace platform {
 
 struct FileTime {
-  int64_t seconds = 0;     // since 1970-01-01 UTC
+  int64_t seconds = 0; // since 1970-01-01 UTC
   int32_t nanoseconds = 0;
 };
 

@@ -19,8 +19,8 @@ struct SizeRow {
 };
 // Disk sizes and what a drive holding such a disk answers.
 constexpr SizeRow kSizes[] = {
-    {368640, kFloppyMedia525_360, kFloppyDrive360},   {737280, kFloppyMedia35_720, kFloppyDrive720},
-    {1228800, kFloppyMedia525_1Pt2, kFloppyDrive1Pt2}, {1474560, kFloppyMedia35_1Pt44, kFloppyDrive1Pt44},
+    {368640, kFloppyMedia525_360, kFloppyDrive360},     {737280, kFloppyMedia35_720, kFloppyDrive720},
+    {1228800, kFloppyMedia525_1Pt2, kFloppyDrive1Pt2},  {1474560, kFloppyMedia35_1Pt44, kFloppyDrive1Pt44},
     {2949120, kFloppyMedia35_2Pt88, kFloppyDrive2Pt88},
 };
 

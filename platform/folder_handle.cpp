@@ -69,9 +69,7 @@ FileIdentity FolderHandle::IdentityOf(const char *name) const {
   return identity;
 }
 
-bool FolderHandle::MakeFolder(const char *name, uint32_t mode) const {
-  return ::mkdirat(fd_, name, mode_t(mode)) == 0;
-}
+bool FolderHandle::MakeFolder(const char *name, uint32_t mode) const { return ::mkdirat(fd_, name, mode_t(mode)) == 0; }
 
 bool FolderHandle::Remove(const char *name) const { return ::unlinkat(fd_, name, 0) == 0; }
 

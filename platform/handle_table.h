@@ -9,8 +9,7 @@
 
 namespace platform {
 
-template <typename T>
-class HandleTable {
+template <typename T> class HandleTable {
 public:
   // first: the first handle given out (handles are never reused).
   explicit HandleTable(intptr_t first) : next_(first) {}

@@ -24,14 +24,10 @@ OsFamily OsKind() {
 
 OsVersionInfo GetOsVersion() {
   switch (OsKind()) {
-  case OsFamily::Windows9x:
-    return {kPlatformWin32Windows, 4, 10};
-  case OsFamily::WindowsNt4:
-    return {kPlatformWin32Nt, 4, 0};
-  case OsFamily::WindowsNt:
-    return {kPlatformWin32Nt, 5, 1};
-  case OsFamily::Other:
-    break;
+  case OsFamily::Windows9x: return {kPlatformWin32Windows, 4, 10};
+  case OsFamily::WindowsNt4: return {kPlatformWin32Nt, 4, 0};
+  case OsFamily::WindowsNt: return {kPlatformWin32Nt, 5, 1};
+  case OsFamily::Other: break;
   }
   return {kPlatformWin32s, 3, 10};
 }

@@ -25,12 +25,12 @@ enum class ScsiDirection { None, In, Out };
 // must stay valid for the duration of the call.
 struct ScsiRequest {
   uint8_t cdb[kMaxCdbLength] = {};
-  uint8_t cdb_length = 0;               // 6, 10, 12 or 16
+  uint8_t cdb_length = 0; // 6, 10, 12 or 16
   ScsiDirection direction = ScsiDirection::None;
-  uint8_t *data = nullptr;              // In: filled by the drive; Out: sent to it
+  uint8_t *data = nullptr; // In: filled by the drive; Out: sent to it
   uint32_t data_length = 0;
-  uint8_t *sense = nullptr;             // receives sense data on CHECK CONDITION
-  uint8_t sense_capacity = 0;           // bytes available at sense, at most kMaxSenseLength
+  uint8_t *sense = nullptr;   // receives sense data on CHECK CONDITION
+  uint8_t sense_capacity = 0; // bytes available at sense, at most kMaxSenseLength
   uint32_t timeout_seconds = 7200;
 };
 
@@ -51,10 +51,10 @@ public:
 
 // One entry of the drive registry.
 struct ScsiDrive {
-  char letter = 0;             // 'D', 'E', ... in registry order
-  bool emulated = false;       // emulated recorder, else a /dev/sr* device
-  std::string source;          // the medium folder of an emulated drive, or the device path
-  std::string identification;  // the 24 INQUIRY bytes 8-31 (vendor and product), as reported
+  char letter = 0;               // 'D', 'E', ... in registry order
+  bool emulated = false;         // emulated recorder, else a /dev/sr* device
+  std::string source;            // the medium folder of an emulated drive, or the device path
+  std::string identification;    // the 24 INQUIRY bytes 8-31 (vendor and product), as reported
   uint32_t max_transfer = 65536; // largest data transfer per command, in bytes
   std::shared_ptr<ScsiBackend> backend;
 };

@@ -113,7 +113,7 @@ inline uint64_t TimesAlpha8(uint64_t x) {
 }
 
 // Sector bytes from byte 12 on: 1170 words of two bytes, each byte in its own plane.
-constexpr size_t kPRowBytes = 86;      // 43 columns x 2 planes
+constexpr size_t kPRowBytes = 86; // 43 columns x 2 planes
 constexpr size_t kPDataRows = 24;
 constexpr size_t kPParityOffset = 2064; // word 1032
 constexpr size_t kQDiagonals = 26;
@@ -229,6 +229,4 @@ void EncodeMode2Form1Sector(uint8_t *sector) {
   std::memcpy(sector + 12, header, 4);
 }
 
-void EncodeMode2Form2Sector(uint8_t *sector) {
-  put_le32(sector + 2348, ComputeEdc(sector + 16, 2332));
-}
+void EncodeMode2Form2Sector(uint8_t *sector) { put_le32(sector + 2348, ComputeEdc(sector + 16, 2332)); }

@@ -19,9 +19,7 @@ bool Fail(uint32_t *error, uint32_t code) {
   return false;
 }
 
-char UpperLetter(char letter) {
-  return letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
-}
+char UpperLetter(char letter) { return letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter; }
 
 } // namespace
 
@@ -57,10 +55,9 @@ bool SptiPassThroughDirectCall(SptiHandle handle, SptiRequestBlock &block, uint3
   if (!drive)
     return Fail(error, kErrorInvalidHandle);
   SptiPassThroughDirect &header = block.header;
-  if (header.length != kSptiHeaderLength || header.sense_info_offset != kSptiHeaderLength ||
-      header.cdb_length == 0 || header.cdb_length > sizeof(header.cdb) ||
-      header.sense_info_length > kSptiSenseAreaLength || header.data_in > kSptiDataUnspecified ||
-      (header.data_transfer_length && !header.data_buffer))
+  if (header.length != kSptiHeaderLength || header.sense_info_offset != kSptiHeaderLength || header.cdb_length == 0 ||
+      header.cdb_length > sizeof(header.cdb) || header.sense_info_length > kSptiSenseAreaLength ||
+      header.data_in > kSptiDataUnspecified || (header.data_transfer_length && !header.data_buffer))
     return Fail(error, kErrorInvalidParameter);
 
   ScsiRequest request;

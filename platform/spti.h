@@ -41,16 +41,16 @@ constexpr uint8_t kSptiSenseAreaLength = 18;
 // The pass-through-direct header, fields in their system order. In memory
 // only (the data buffer is a pointer), so it keeps natural alignment.
 struct SptiPassThroughDirect {
-  uint16_t length = 0;            // kSptiHeaderLength
-  uint8_t scsi_status = 0;        // out: the SCSI status byte
+  uint16_t length = 0;     // kSptiHeaderLength
+  uint8_t scsi_status = 0; // out: the SCSI status byte
   uint8_t path_id = 0;
   uint8_t target_id = 0;
   uint8_t lun = 0;
-  uint8_t cdb_length = 0;         // 1-16
-  uint8_t sense_info_length = 0;  // at most kSptiSenseAreaLength
-  uint8_t data_in = 0;            // kSptiData...
+  uint8_t cdb_length = 0;            // 1-16
+  uint8_t sense_info_length = 0;     // at most kSptiSenseAreaLength
+  uint8_t data_in = 0;               // kSptiData...
   uint32_t data_transfer_length = 0; // in: buffer length; out: bytes moved
-  uint32_t timeout_value = 0;     // seconds
+  uint32_t timeout_value = 0;        // seconds
   void *data_buffer = nullptr;
   uint32_t sense_info_offset = 0; // kSptiHeaderLength: the sense area follows
   uint8_t cdb[16] = {};

@@ -43,10 +43,14 @@ int32_t DecodeUtf8(const std::string &s, size_t i, size_t &used) {
     // values past U+10FFFF.
     if (k == 1) {
       unsigned char lo = 0x80, hi = 0xBF;
-      if (lead == 0xE0) lo = 0xA0;
-      else if (lead == 0xED) hi = 0x9F;
-      else if (lead == 0xF0) lo = 0x90;
-      else if (lead == 0xF4) hi = 0x8F;
+      if (lead == 0xE0)
+        lo = 0xA0;
+      else if (lead == 0xED)
+        hi = 0x9F;
+      else if (lead == 0xF0)
+        lo = 0x90;
+      else if (lead == 0xF4)
+        hi = 0x8F;
       if (c < lo || c > hi)
         return -1;
     } else if (!IsContinuation(c)) {

@@ -30,7 +30,7 @@ private:
   void Begin();  // counts one more running thread
   void Finish(); // counts one thread as ended and wakes the waiters
 
-  std::mutex mutex_;               // guards running_
+  std::mutex mutex_; // guards running_
   std::condition_variable done_;
   std::size_t running_ = 0;
 };

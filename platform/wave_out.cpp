@@ -73,9 +73,9 @@ private:
   }
 
   std::unique_ptr<AudioSink> sink_;
-  std::mutex mutex_;                  // guards queue_, playing_, ending_, reset_
-  std::condition_variable wake_;      // something queued, or ending
-  std::condition_variable idle_;      // a buffer was played
+  std::mutex mutex_;             // guards queue_, playing_, ending_, reset_
+  std::condition_variable wake_; // something queued, or ending
+  std::condition_variable idle_; // a buffer was played
   std::deque<WaveHeader *> queue_;
   bool playing_ = false;
   bool ending_ = false;

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 struct ResourceTableEntry {
-  const char *type;     // "LANGUAGE_RES", "DRIVER_RES", ...
+  const char *type; // "LANGUAGE_RES", "DRIVER_RES", ...
   uint32_t id;
   const uint8_t *begin;
-  const uint8_t *end;   // one past the last byte
+  const uint8_t *end; // one past the last byte
 };
 
 // Every embedded payload, ended by an entry whose type is null.

@@ -14,7 +14,8 @@ test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-util
            cdrskin wodim growisofs cdrdao
            python3-pycdlib seabios syslinux syslinux-utils
            ffmpeg vcdimager dvdauthor lsdvd dvdbackup sox lame mpg123
-           xvfb xauth xdotool openbox fonts-dejavu-core fonts-noto-core fonts-noto-cjk)
+           xvfb xauth xdotool openbox fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+           clang-format-14)
 
 if [[ "${1:-}" == "--list-test" ]]; then
   printf '%s\n' "${test_pkgs[@]}"

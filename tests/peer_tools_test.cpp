@@ -24,9 +24,7 @@ TEST(RequirePeer, AMissingPeerEndsTheTestFromInsideAHelper) {
   }
 }
 
-TEST(RequirePeer, AnInstalledProgramLetsTheTestGoOn) {
-  EXPECT_TRUE(ReachedPastRequirement("sh"));
-}
+TEST(RequirePeer, AnInstalledProgramLetsTheTestGoOn) { EXPECT_TRUE(ReachedPastRequirement("sh")); }
 
 // ctest runs the tests outside the peer lane with ORVEK_NO_PEERS=1: there a
 // peer reached through a helper fails the test even when it is installed,

@@ -112,8 +112,8 @@ int OrvekFATControl::OpenChecked() {
   }
 
   const uint64_t total = TotalSectors16 != 0 ? TotalSectors16 : TotalSectors32;
-  const uint64_t overhead = uint64_t(RootEntries) * 32 / BytesPerSector + uint64_t(NumberOfFats) * SectorsPerFat +
-                            ReservedSectors;
+  const uint64_t overhead =
+      uint64_t(RootEntries) * 32 / BytesPerSector + uint64_t(NumberOfFats) * SectorsPerFat + ReservedSectors;
   // A geometry whose tables and root alone outgrow the volume has no data
   // area; its cluster count would wrap around.
   if (overhead >= total)

@@ -329,12 +329,9 @@ int OrvekFATTreeObject::MoveChild(OrvekDIObject *object) {
 
 int OrvekFATTreeObject::FolderOperation(int code, const void *argument, OrvekDIObject **out) {
   switch (code) {
-  case 1:
-    return NewFolder(out, static_cast<const char *>(argument));
-  case 2:
-    return HasChild(static_cast<const char *>(argument)) ? 1 : 0;
-  case 3:
-    return AddDiskPath(static_cast<const char *>(argument), out);
+  case 1: return NewFolder(out, static_cast<const char *>(argument));
+  case 2: return HasChild(static_cast<const char *>(argument)) ? 1 : 0;
+  case 3: return AddDiskPath(static_cast<const char *>(argument), out);
   case 4: {
     OrvekDIObject *node = const_cast<OrvekDIObject *>(static_cast<const OrvekDIObject *>(argument));
     const int result = MoveChild(node);
@@ -342,7 +339,6 @@ int OrvekFATTreeObject::FolderOperation(int code, const void *argument, OrvekDIO
       *out = result == 0 ? node : nullptr;
     return result;
   }
-  default:
-    return 1;
+  default: return 1;
   }
 }

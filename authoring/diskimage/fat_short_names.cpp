@@ -45,7 +45,8 @@ void OrvekFATTreeObject::MakeShortName(const char *longName, _bufferPtr<char> &s
   const std::string name = longName ? longName : "";
   auto taken = [&](const std::string &candidate) {
     for (OrvekDIObject *child : Children)
-      if (child != self && child->ShortName.GetData()[0] && SameShortName(child->ShortName.GetData(), candidate.c_str()))
+      if (child != self && child->ShortName.GetData()[0] &&
+          SameShortName(child->ShortName.GetData(), candidate.c_str()))
         return true;
     return false;
   };

@@ -25,7 +25,7 @@ void LongNameUnits(const uint8_t *e, char16_t units[13]) {
 // Collects the long-name entries in front of a short entry.
 struct LongNameRun {
   bool collecting = false;
-  int expected = 0;   // entries in the run
+  int expected = 0; // entries in the run
   int nextSequence = 0;
   uint8_t checksum = 0;
   int32_t firstSlot = -1;
@@ -143,8 +143,8 @@ int OrvekFATTreeObject::LoadFromEntry(const uint8_t *entry, const char *longName
   if (Parent) {
     // A sub-folder at cluster 0 is the root again, and one whose chain is
     // already owned leads back to an ancestor (or shares clusters).
-    result = FirstCluster == 0 || Depth() > kMaxFolderDepth ? DI_ERR_BAD_FOLDER
-                                                             : fat->ClaimChain(uint32_t(FirstCluster));
+    result =
+        FirstCluster == 0 || Depth() > kMaxFolderDepth ? DI_ERR_BAD_FOLDER : fat->ClaimChain(uint32_t(FirstCluster));
     if (result != 0) {
       if (fat->OpenFailure == 0)
         fat->OpenFailure = result;

@@ -28,7 +28,9 @@ struct ContainerHeader {
   int32_t Timeout = 0;
 };
 
-uint32_t GetLE32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t GetLE32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void PutLE16(std::vector<uint8_t> &out, uint32_t value) {
   out.push_back(uint8_t(value));
@@ -409,8 +411,8 @@ int OrvekMultiBootImage::Save(const char *path) {
   // written: saving onto that same file would empty it first and lose them,
   // so that case builds a work file beside it and puts it in its place at
   // the end (a killed save leaves the old file and no stray work file).
-  const bool ontoSource = Path.GetData() && *Path.GetData() &&
-                          platform::IdentityOf(path) == platform::IdentityOf(Path.GetData());
+  const bool ontoSource =
+      Path.GetData() && *Path.GetData() && platform::IdentityOf(path) == platform::IdentityOf(Path.GetData());
   platform::WorkFile work;
   if (ontoSource && !work.Create(path))
     return ISO_ERR_CREATE_FILE;

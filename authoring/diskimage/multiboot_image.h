@@ -25,14 +25,14 @@ struct _ORVEK_BOOT_ITEM {
   void CopyFrom(const _ORVEK_BOOT_ITEM &other);
 
   uint32_t Kind = BOOT_ITEM_IMAGE;
-  uint32_t HotKey = 0;          // virtual-key code, + 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt
+  uint32_t HotKey = 0; // virtual-key code, + 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt
   // Both texts hold what they say, no more: a loaded container has an item
   // per 20-odd bytes of file.
-  _bufferPtr<char> Title;       // the menu text
-  _bufferPtr<char> SourcePath;  // the disk file of the image, or the node path shown
-  uint32_t SourceKind = 0;      // 1: the image is the disk file at SourcePath; 0: ImageNode
-  int32_t ImageIndex = -1;      // the image's number in the loaded container; -1 elsewhere
-  uint32_t BiosDrive = 0;       // BOOT_ITEM_DRIVE: 0 A:, 1 B:, 0x80 first hard disk, ...
+  _bufferPtr<char> Title;                // the menu text
+  _bufferPtr<char> SourcePath;           // the disk file of the image, or the node path shown
+  uint32_t SourceKind = 0;               // 1: the image is the disk file at SourcePath; 0: ImageNode
+  int32_t ImageIndex = -1;               // the image's number in the loaded container; -1 elsewhere
+  uint32_t BiosDrive = 0;                // BOOT_ITEM_DRIVE: 0 A:, 1 B:, 0x80 first hard disk, ...
   OrvekISONodeFile *ImageNode = nullptr; // not owned
 };
 
@@ -81,13 +81,13 @@ public:
   // length counts the terminating zero. Returns 0.
   int BuildMenuScreen(_bufferPtr<char> &text, int &length);
 
-  _bufferPtr<char> Path;            // container last loaded through Load; "" when new
+  _bufferPtr<char> Path; // container last loaded through Load; "" when new
   uint8_t HasHelp = 0;
-  _Array<char *> InfoLines{512};    // owned, zero-terminated
-  _Array<char *> HelpLines{512};    // owned, zero-terminated
-  _Array<_ORVEK_BOOT_ITEM *> Items{512}; // owned, in menu order
+  _Array<char *> InfoLines{512};           // owned, zero-terminated
+  _Array<char *> HelpLines{512};           // owned, zero-terminated
+  _Array<_ORVEK_BOOT_ITEM *> Items{512};   // owned, in menu order
   _ORVEK_BOOT_ITEM *DefaultItem = nullptr; // one of Items or null
-  uint8_t WaitForKey = 1;           // pick the default item after Timeout seconds
+  uint8_t WaitForKey = 1;                  // pick the default item after Timeout seconds
   int32_t Timeout = 20;
 };
 

@@ -115,7 +115,7 @@ public:
   int32_t VolumeCount = 1;
   int32_t VolumeNumber = 1;
   uint32_t TrackAreaSectors = 0;
-  _Array<TOrvekMPEGSource *> Tracks{512}; // owned, in disc order
+  _Array<TOrvekMPEGSource *> Tracks{512};         // owned, in disc order
   _Array<OrvekISONodeFile *> GeneratedFiles{512}; // sizes follow the track list; owned by the tree
   int32_t TrackDataSectors = 0;
   // Segment play items (stills, menus) an opened disc holds in SEGMENT. The
@@ -130,8 +130,8 @@ public:
     uint32_t Start;
     void *Extent;
   };
-  FixedPlace FixedPlaces[4] = {{"info", 150, nullptr}, {"entries", 151, nullptr}, {"lot", 152, nullptr},
-                               {"psd", 184, nullptr}};
+  FixedPlace FixedPlaces[4] = {
+      {"info", 150, nullptr}, {"entries", 151, nullptr}, {"lot", 152, nullptr}, {"psd", 184, nullptr}};
   // Contents of the open descriptor files (built on the provider's open, freed on close).
   std::vector<uint8_t> InfoBuffer, EntriesBuffer, LotBuffer, PsdBuffer, TracksBuffer, SearchBuffer, ScanDataBuffer;
 
@@ -145,8 +145,8 @@ private:
   // A provider-fed generated file; appended to GeneratedFiles when listed.
   OrvekISONodeFile *AddGeneratedFile(OrvekISONodeTree *folder, const char *tag, const char *name, uint32_t size,
                                      bool listed);
-  OrvekISONodeFile *ReplaceGeneratedFile(OrvekISONodeTree *folder, const char *tag, const char *name,
-                                         uint32_t size, bool listed);
+  OrvekISONodeFile *ReplaceGeneratedFile(OrvekISONodeTree *folder, const char *tag, const char *name, uint32_t size,
+                                         bool listed);
   // Adds every generated file of the kind, replacing what is there when replace.
   void AddKindFiles(bool replace);
   // The root folder of that name, made when missing (replace: a file of the name goes first).

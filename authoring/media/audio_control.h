@@ -67,7 +67,7 @@ public:
   int32_t CursorTrackSector = -1;
   uint8_t Modified = 0;
   std::atomic<uint8_t> CancelFlag{0}; // set by another thread to stop an extraction between tracks
-  std::string LastError;           // why the last add or open was refused
+  std::string LastError;              // why the last add or open was refused
 };
 
 // True when path opens as a track-table image whose tracks are all audio.

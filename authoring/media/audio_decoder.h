@@ -70,7 +70,7 @@ private:
   mpg123_handle_struct *handle_ = nullptr;
   binfile *source_ = nullptr;
   BlockReader reader_; // the library's way to source_
-  int64_t length_ = 0;      // decoded bytes a full read delivers
+  int64_t length_ = 0; // decoded bytes a full read delivers
   int channels_ = 0;
   bool framesEnded_ = false; // the decoder has nothing more; the rest is silence
   const char *error_ = "";

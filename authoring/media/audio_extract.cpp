@@ -121,8 +121,8 @@ int TOrvekAudioTrack::ExtractToMP3(const char *folder, int overwrite, AudioExtra
   auto *bytes = reinterpret_cast<uint8_t *>(pcm.data());
   uint32_t written = 0;
   auto encode = [&](const uint8_t *at, size_t count) {
-    return beEncodeChunk(stream, uint32_t(count / 2), reinterpret_cast<const int16_t *>(at), output.data(),
-                         written) == 0 &&
+    return beEncodeChunk(stream, uint32_t(count / 2), reinterpret_cast<const int16_t *>(at), output.data(), written) ==
+               0 &&
            WriteAll(file, output.data(), written);
   };
 

@@ -48,8 +48,8 @@ int TOrvekAudioTrack::SetSourceFile(const char *path) {
       return 1;
     }
     if (probe.SampleRate < kMinMpegSampleRate) {
-      RefusalText = "MPEG audio of " + std::to_string(probe.SampleRate) +
-                    " Hz: an audio CD track needs at least 40000 Hz";
+      RefusalText =
+          "MPEG audio of " + std::to_string(probe.SampleRate) + " Hz: an audio CD track needs at least 40000 Hz";
       return 1;
     }
     sound = probe.control(kStreamLengthControl);

@@ -70,9 +70,9 @@ public:
   int32_t StartSector = 0;                 // first sector in the image's data file (image tracks)
   int32_t Length = 0;                      // sectors, pause included
   TOrvekAudioControl *Owner = nullptr;
-  int32_t ReadPosition = 0;                // next data sector the open source delivers
-  binfile *Stream = nullptr;               // open source of a file track; owned
-  std::string RefusalText;                 // why SetSourceFile refused
+  int32_t ReadPosition = 0;  // next data sector the open source delivers
+  binfile *Stream = nullptr; // open source of a file track; owned
+  std::string RefusalText;   // why SetSourceFile refused
 
 private:
   // Reports the start of an extraction and makes the work file of

@@ -11,10 +11,10 @@ class OrvekISONodeFile;
 enum class IfoKind { VideoManager, TitleSet };
 
 struct IfoHeader {
-  uint32_t LastSetSector = 0;   // bytes 12-15: last sector of the whole set
-  uint32_t LastIfoSector = 0;   // bytes 28-31: last sector of the IFO itself
-  uint32_t MenuVobSector = 0;   // bytes 192-195: first sector of the menu VOB, 0 without one
-  uint32_t TitleVobSector = 0;  // bytes 196-199 of a title set: first sector of its title VOBs
+  uint32_t LastSetSector = 0;    // bytes 12-15: last sector of the whole set
+  uint32_t LastIfoSector = 0;    // bytes 28-31: last sector of the IFO itself
+  uint32_t MenuVobSector = 0;    // bytes 192-195: first sector of the menu VOB, 0 without one
+  uint32_t TitleVobSector = 0;   // bytes 196-199 of a title set: first sector of its title VOBs
   uint32_t TitleTableSector = 0; // bytes 196-199 of the video manager: its table of titles (IFO sector)
 };
 

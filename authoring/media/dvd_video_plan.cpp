@@ -49,11 +49,10 @@ int TOrvekDVDControl::PlanFixedBlocks() {
   OrvekISONodeFile *managerBup = FindDvdFile(videoTs, "VIDEO_TS.BUP");
   if (managerBup && SectorsOf(managerBup) != ifoSectors)
     return ISO_ERR_DVD_BAD_IFO; // a backup IFO is a copy of the IFO
-  if ((managerVob != nullptr) != (manager.MenuVobSector != 0) ||
-      (managerVob && manager.MenuVobSector != ifoSectors))
+  if ((managerVob != nullptr) != (manager.MenuVobSector != 0) || (managerVob && manager.MenuVobSector != ifoSectors))
     return ISO_ERR_DVD_LENGTH;
-  const uint64_t managerFiles = uint64_t(ifoSectors) + (managerVob ? SectorsOf(managerVob) : 0) +
-                                (managerBup ? SectorsOf(managerBup) : 0);
+  const uint64_t managerFiles =
+      uint64_t(ifoSectors) + (managerVob ? SectorsOf(managerVob) : 0) + (managerBup ? SectorsOf(managerBup) : 0);
   if (managerFiles > uint64_t(manager.LastSetSector) + 1)
     return ISO_ERR_DVD_LENGTH;
 

@@ -52,19 +52,16 @@ int PlaceFile(DvdRun &run, void *control, uintptr_t a, uintptr_t b) {
   return run.ClientTakesPart ? PassOn(run, control, SAVE_PLACE_FILE, a, b) : 1;
 }
 
-template <typename Reserve> int Answer(DvdRun &run, void *control, int code, uintptr_t a, uintptr_t b,
-                                       Reserve reserve) {
+template <typename Reserve>
+int Answer(DvdRun &run, void *control, int code, uintptr_t a, uintptr_t b, Reserve reserve) {
   switch (code) {
   case SAVE_RESERVE_FIXED:
     run.ClientTakesPart = PassOn(run, control, code, a, b) == SAVE_HANDLED;
     ReservePlan(run.Image->FixBlocks, reserve);
     return SAVE_HANDLED;
-  case SAVE_PLACE_FILE:
-    return PlaceFile(run, control, a, b);
-  case SAVE_LAYOUT_END:
-    return run.ClientTakesPart ? PassOn(run, control, code, a, b) : 0;
-  default:
-    return PassOn(run, control, code, a, b);
+  case SAVE_PLACE_FILE: return PlaceFile(run, control, a, b);
+  case SAVE_LAYOUT_END: return run.ClientTakesPart ? PassOn(run, control, code, a, b) : 0;
+  default: return PassOn(run, control, code, a, b);
   }
 }
 

@@ -10,7 +10,7 @@ struct LameStream {
 namespace {
 // One MPEG-1 Layer III frame holds 1152 samples a channel.
 constexpr uint32_t kFrameSamples = 1152;
-}
+} // namespace
 
 int beInitStream(const BE_CONFIG &config, uint32_t &samples, uint32_t &outputBytes, LameStream *&stream) {
   stream = nullptr;

@@ -10,12 +10,12 @@
 // private bit, no tag; an Info frame (see beGetInfoFrame).
 struct BE_CONFIG {
   uint32_t SampleRate = 44100;
-  uint32_t ResampleRate = 0;  // 0: as the input
-  int Mode = 1;               // 1 joint stereo
-  uint32_t BitRate = 192;     // kbit/s
+  uint32_t ResampleRate = 0; // 0: as the input
+  int Mode = 1;              // 1 joint stereo
+  uint32_t BitRate = 192;    // kbit/s
   uint32_t MaxBitRate = 0;
-  int Preset = 2;             // 2 high quality
-  int MpegVersion = 1;        // MPEG-1
+  int Preset = 2;      // 2 high quality
+  int MpegVersion = 1; // MPEG-1
   int PsyModel = 0;
   int Emphasis = 0;
   bool Original = true;

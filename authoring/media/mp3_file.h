@@ -26,8 +26,8 @@ public:
   // otherwise the window's or the decoder's failure value.
   int open(const std::string &path);
 
-  uint8_t Id3v1Tag[128];     // the file's last 128 bytes when they begin "TAG", else Id3v1Tag[0] is 0
-  int32_t SampleRate = 0;    // Hz, as the decoder reports it
-  int32_t Stereo = 0;        // 1 when the stream itself is stereo
+  uint8_t Id3v1Tag[128];         // the file's last 128 bytes when they begin "TAG", else Id3v1Tag[0] is 0
+  int32_t SampleRate = 0;        // Hz, as the decoder reports it
+  int32_t Stereo = 0;            // 1 when the stream itself is stereo
   wavebinfile *Window = nullptr; // owned
 };

@@ -13,7 +13,7 @@ struct _MPEG_PARSE_STATE {
   uint8_t PrivateSeen = 0;     // private stream 1 (0xBD)
   uint8_t PaddingSeen = 0;
   uint8_t EndCodeSeen = 0;
-  uint8_t Empty = 0;           // the pack was zeros only
+  uint8_t Empty = 0; // the pack was zeros only
   uint8_t SystemHeaderSeen = 0;
   uint8_t AccessPoint = 0;
   double AccessPointTime = 0;
@@ -49,9 +49,9 @@ struct _MPEG_PARSE_STATE {
 
 // The sector kind of a pack and its audio streams, for the sector subheaders.
 struct PackKind {
-  uint8_t Kind = 0;           // 1 video, 2 audio, 3 private stream 1, 4 empty, 5 system header or padding
-  uint8_t Stream[3] = {};     // audio streams 0xC0-0xC2 in the pack
-  uint8_t EndCode = 0;        // a program end code was in the pack
+  uint8_t Kind = 0;       // 1 video, 2 audio, 3 private stream 1, 4 empty, 5 system header or padding
+  uint8_t Stream[3] = {}; // audio streams 0xC0-0xC2 in the pack
+  uint8_t EndCode = 0;    // a program end code was in the pack
 };
 
 // Parse results.

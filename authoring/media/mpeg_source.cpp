@@ -55,8 +55,8 @@ uint8_t GetVideoFormat(uint32_t width, uint32_t height, double rate) {
     double rate;
   };
   static const Row kRows[] = {
-      {3, 352, 240, 24000.0 / 1001}, {1, 352, 288, 25}, {2, 352, 240, 30000.0 / 1001},
-      {4, 480, 576, 25},             {5, 480, 480, 30000.0 / 1001},
+      {3, 352, 240, 24000.0 / 1001}, {1, 352, 288, 25}, {2, 352, 240, 30000.0 / 1001}, {4, 480, 576, 25},
+      {5, 480, 480, 30000.0 / 1001},
   };
   for (const Row &row : kRows)
     if (row.width == width && row.height == height && std::fabs(row.rate - rate) < 0.001)
@@ -230,8 +230,8 @@ int TOrvekMPEGSource::Scan() {
     return MPEG_OK;
   if (!PlainFile && !TrackFile)
     return MPEG_NOTHING_BOUND;
-  const uint64_t total = PlainFile ? uint64_t(std::max<int64_t>(FileLength(PlainFile), 0))
-                                   : uint64_t(SectorCount) * kForm2SectorBytes;
+  const uint64_t total =
+      PlainFile ? uint64_t(std::max<int64_t>(FileLength(PlainFile), 0)) : uint64_t(SectorCount) * kForm2SectorBytes;
   AccessPoints.Clear();
   _MPEG_PARSE_STATE state;
   if (Notify(MPEG_SCAN_PROGRESS, uintptr_t(total), 0))

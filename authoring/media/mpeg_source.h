@@ -86,15 +86,15 @@ public:
   double Duration = 0;
   uint32_t PackCount = 0;
   _Array<_aps_data> AccessPoints{128};
-  OrvekRAWFile *PlainFile = nullptr;    // owned
-  std::string Path;                     // the file, or the node's name for an image track
+  OrvekRAWFile *PlainFile = nullptr; // owned
+  std::string Path;                  // the file, or the node's name for an image track
   TOrvekVCDControl *Image = nullptr;
   uint32_t FirstSector = 0;
   uint32_t SectorCount = 0;
-  OrvekRAWFile *SectorFile = nullptr;   // the image's BIN (not owned) or RiffFile
+  OrvekRAWFile *SectorFile = nullptr;      // the image's BIN (not owned) or RiffFile
   OrvekTrackMpegFile *TrackFile = nullptr; // owned
   uint64_t DataOffset = 0;
-  OrvekRAWFile *RiffFile = nullptr;     // owned
+  OrvekRAWFile *RiffFile = nullptr; // owned
 
 private:
   // A RIFF CDXA file's Form 2 data: true when bound as a sector source.

@@ -12,10 +12,8 @@ constexpr int64_t kBatchFrames = 4096;
 // round past the largest sample stays at it.
 int16_t To16(const uint8_t *p, int bytes) {
   switch (bytes) {
-  case 1:
-    return int16_t((int(p[0]) - 128) * 256);
-  case 2:
-    return int16_t(p[0] | (p[1] << 8));
+  case 1: return int16_t((int(p[0]) - 128) * 256);
+  case 2: return int16_t(p[0] | (p[1] << 8));
   case 3: {
     const int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
     return int16_t(std::min<int32_t>((v + 128) >> 8, 32767));
@@ -67,8 +65,8 @@ int64_t CdPcmStream::read(void *buffer, int64_t len) {
   while (source_ && done < len && position_ < frames_ * kCdFrameBytes) {
     const int64_t frame = position_ / kCdFrameBytes;
     const int within = int(position_ % kCdFrameBytes);
-    const int64_t wanted = std::min({(len - done + within + kCdFrameBytes - 1) / kCdFrameBytes, kBatchFrames,
-                                     frames_ - frame});
+    const int64_t wanted =
+        std::min({(len - done + within + kCdFrameBytes - 1) / kCdFrameBytes, kBatchFrames, frames_ - frame});
     scratch_.resize(size_t(wanted * frameBytes));
     if (source_->seek(frame * frameBytes) != frame * frameBytes)
       break;

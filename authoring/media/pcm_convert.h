@@ -26,6 +26,6 @@ private:
   binfile *source_ = nullptr;
   int channels_ = 0;
   int bytesPerSample_ = 0;
-  int64_t frames_ = 0;             // whole source frames
-  std::vector<uint8_t> scratch_;   // source bytes of one batch
+  int64_t frames_ = 0;           // whole source frames
+  std::vector<uint8_t> scratch_; // source bytes of one batch
 };

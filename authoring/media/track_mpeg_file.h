@@ -39,8 +39,8 @@ public:
   // moves *position on by the bytes read.
   size_t ReadAt(uint64_t *position, void *buffer, size_t count);
 
-  uint64_t PayloadStart = 37656; // payload of sector 16 until opened
-  uint32_t PayloadSize = kSectorBytes;   // 2324 once opened
+  uint64_t PayloadStart = 37656;       // payload of sector 16 until opened
+  uint32_t PayloadSize = kSectorBytes; // 2324 once opened
   uint64_t Position = 0;
   uint32_t SectorCount = 0;
 

@@ -104,8 +104,7 @@ int PlaceFixedFiles(TOrvekVCDControl *control, void *output, int code, uintptr_t
   const char *tag = reinterpret_cast<const char *>(node->ProviderData);
   for (int i = 0; i < places; ++i) {
     TOrvekVCDControl::FixedPlace &place = control->FixedPlaces[i];
-    if (std::strcmp(tag, place.Tag) == 0 && place.Extent &&
-        SectorsFor(question->Size) <= FixedSectors(*control, i)) {
+    if (std::strcmp(tag, place.Tag) == 0 && place.Extent && SectorsFor(question->Size) <= FixedSectors(*control, i)) {
       question->Extent = place.Extent;
       question->StartSector = place.Start;
       place.Extent = nullptr; // one file per place
@@ -131,8 +130,7 @@ int VCDIsoTrackCallback(void *output, uintptr_t user, int code, uintptr_t a, uin
   auto *control = reinterpret_cast<TOrvekVCDControl *>(user);
   switch (code) {
   case SAVE_RESERVE_FIXED:
-  case SAVE_PLACE_FILE:
-    return PlaceFixedFiles(control, output, code, a, b);
+  case SAVE_PLACE_FILE: return PlaceFixedFiles(control, output, code, a, b);
   case SAVE_PROGRESS:
     if (control->Callback)
       control->Callback(control, VCD_CB_ISO_PROGRESS, b, a);
@@ -158,8 +156,7 @@ int VCDIsoTrackCallback(void *output, uintptr_t user, int code, uintptr_t a, uin
     }
     break;
   }
-  default:
-    break;
+  default: break;
   }
   return 0;
 }
@@ -191,11 +188,13 @@ int TOrvekVCDControl::WriteIsoTrackFile(const std::string &path) {
     return 1;
   // "CD-XA001" in the primary descriptor marks the disc as CD-XA.
   std::vector<uint8_t> sector(kRawSectorBytes);
-  bool ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 && ReadRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
+  bool ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 &&
+            ReadRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
   if (ok) {
     std::memcpy(sector.data() + 24 + 1024, "CD-XA001", 8);
     EncodeMode2Form1Sector(sector.data());
-    ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 && WriteRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
+    ok = SeekRawFile(file, int64_t(16) * kRawSectorBytes, 0) == 0 &&
+         WriteRawFile(sector.data(), 1, kRawSectorBytes, file) == kRawSectorBytes;
   }
   // Zero sectors up to the track's length (a zero Form 1 sector is valid as it stands).
   if (ok && SeekRawFile(file, 0, 2) == 0) {
@@ -264,8 +263,7 @@ void TOrvekVCDControl::WriteTrackMap(int index) {
     while (MapRecords < records)
       append(EmptyRecord(n, 0x60));
   };
-  const uint32_t trackEnd =
-      MapRecords + Pregap + uint32_t(FrontMargin) + source->PackCount + uint32_t(RearMargin);
+  const uint32_t trackEnd = MapRecords + Pregap + uint32_t(FrontMargin) + source->PackCount + uint32_t(RearMargin);
 
   for (uint32_t i = 0; i < Pregap; ++i)
     append(EmptyRecord(0, 0x20));
@@ -316,8 +314,7 @@ uint32_t TOrvekVCDControl::ReadIsoTrack(uint32_t first, uint8_t *buffer, uint32_
   return done;
 }
 
-uint32_t TOrvekVCDControl::ReadTrackArea(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride,
-                                         bool raw) {
+uint32_t TOrvekVCDControl::ReadTrackArea(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride, bool raw) {
   uint32_t done = 0;
   std::vector<uint8_t> records(size_t(kRecordBatch) * kRecordBytes);
   while (done < count) {
@@ -356,8 +353,8 @@ uint32_t TOrvekVCDControl::ReadDiscSectors(uint32_t first, uint8_t *buffer, uint
   uint32_t done = first < IsoTrackSectors ? ReadIsoTrack(first, buffer, count, kDiscSectorBytes) : 0;
   if (first + done < IsoTrackSectors)
     return done;
-  return done + ReadTrackArea(first + done, buffer + size_t(done) * kDiscSectorBytes, count - done,
-                              kDiscSectorBytes, false);
+  return done +
+         ReadTrackArea(first + done, buffer + size_t(done) * kDiscSectorBytes, count - done, kDiscSectorBytes, false);
 }
 
 uint32_t TOrvekVCDControl::ReadRawSectors(uint32_t first, uint8_t *buffer, uint32_t count) {
@@ -367,6 +364,6 @@ uint32_t TOrvekVCDControl::ReadRawSectors(uint32_t first, uint8_t *buffer, uint3
   uint32_t done = first < IsoTrackSectors ? ReadIsoTrack(first, buffer, count, kMode2SectorBytes) : 0;
   if (first + done < IsoTrackSectors)
     return done;
-  return done + ReadTrackArea(first + done, buffer + size_t(done) * kMode2SectorBytes, count - done, kMode2SectorBytes,
-                              true);
+  return done +
+         ReadTrackArea(first + done, buffer + size_t(done) * kMode2SectorBytes, count - done, kMode2SectorBytes, true);
 }

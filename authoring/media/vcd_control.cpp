@@ -23,32 +23,24 @@ constexpr char kSystemId[] = "CD-RTOS CD-BRIDGE";
 
 // The generated files of each kind, in the order they are made.
 struct GeneratedFile {
-  uint8_t kinds;      // bit per kind (1 << kind)
+  uint8_t kinds; // bit per kind (1 << kind)
   const char *folder;
   const char *name;
   const char *tag;
-  bool listed;        // its size follows the track list
+  bool listed; // its size follows the track list
 };
 constexpr uint8_t kVcd = 1 << VCD_KIND_VCD11 | 1 << VCD_KIND_VCD20;
 constexpr uint8_t kVcd20 = 1 << VCD_KIND_VCD20;
 constexpr uint8_t kSvcd = 1 << VCD_KIND_SVCD;
 constexpr GeneratedFile kGeneratedFiles[] = {
-    {kVcd, "VCD", "ENTRIES.VCD", "entries", false},
-    {kVcd, "VCD", "INFO.VCD", "info", false},
-    {kVcd20, "VCD", "LOT.VCD", "lot", false},
-    {kVcd20, "VCD", "PSD.VCD", "psd", true},
-    {kVcd, "CDI", "CDI_VCD.CFG", "CDI_VCD.CFG", true},
-    {kVcd, "CDI", "CDI_TEXT.FNT", "CDI_TEXT.FNT", true},
-    {kVcd, "CDI", "CDI_VCD.APP", "CDI_VCD.APP", true},
-    {kVcd, "CDI", "CDI_IMAG.RTF", "CDI_IMAG.RTF", true},
-    {kVcd20, "EXT", "PSD_X.VCD", "psd_x", true},
-    {kVcd20, "EXT", "LOT_X.VCD", "lot_x", false},
-    {kSvcd, "SVCD", "ENTRIES.SVD", "entries", false},
-    {kSvcd, "SVCD", "INFO.SVD", "info", false},
-    {kSvcd, "SVCD", "LOT.SVD", "lot", false},
-    {kSvcd, "SVCD", "PSD.SVD", "psd", true},
-    {kSvcd, "SVCD", "SEARCH.DAT", "search", true},
-    {kSvcd, "SVCD", "TRACKS.SVD", "tracks", false},
+    {kVcd, "VCD", "ENTRIES.VCD", "entries", false},    {kVcd, "VCD", "INFO.VCD", "info", false},
+    {kVcd20, "VCD", "LOT.VCD", "lot", false},          {kVcd20, "VCD", "PSD.VCD", "psd", true},
+    {kVcd, "CDI", "CDI_VCD.CFG", "CDI_VCD.CFG", true}, {kVcd, "CDI", "CDI_TEXT.FNT", "CDI_TEXT.FNT", true},
+    {kVcd, "CDI", "CDI_VCD.APP", "CDI_VCD.APP", true}, {kVcd, "CDI", "CDI_IMAG.RTF", "CDI_IMAG.RTF", true},
+    {kVcd20, "EXT", "PSD_X.VCD", "psd_x", true},       {kVcd20, "EXT", "LOT_X.VCD", "lot_x", false},
+    {kSvcd, "SVCD", "ENTRIES.SVD", "entries", false},  {kSvcd, "SVCD", "INFO.SVD", "info", false},
+    {kSvcd, "SVCD", "LOT.SVD", "lot", false},          {kSvcd, "SVCD", "PSD.SVD", "psd", true},
+    {kSvcd, "SVCD", "SEARCH.DAT", "search", true},     {kSvcd, "SVCD", "TRACKS.SVD", "tracks", false},
     {kSvcd, "EXT", "SCANDATA.DAT", "scandata", true},
 };
 
@@ -164,8 +156,8 @@ OrvekISONodeFile *TOrvekVCDControl::AddGeneratedFile(OrvekISONodeTree *folder, c
   return node;
 }
 
-OrvekISONodeFile *TOrvekVCDControl::ReplaceGeneratedFile(OrvekISONodeTree *folder, const char *tag,
-                                                         const char *name, uint32_t size, bool listed) {
+OrvekISONodeFile *TOrvekVCDControl::ReplaceGeneratedFile(OrvekISONodeTree *folder, const char *tag, const char *name,
+                                                         uint32_t size, bool listed) {
   if (!folder)
     return nullptr;
   if (OrvekISONodeObject *old = folder->FindChild(name)) {

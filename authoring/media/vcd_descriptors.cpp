@@ -35,8 +35,10 @@ bool IsPal(const TOrvekMPEGSource *track) {
 // 0 unknown, 1 PAL, 2 NTSC, as the track file tells them.
 int TelevisionSystem(const TOrvekMPEGSource *track) {
   switch (track->VideoFormat) {
-  case 1: case 4: return 1;
-  case 2: case 5: return 2;
+  case 1:
+  case 4: return 1;
+  case 2:
+  case 5: return 2;
   default: break;
   }
   if (track->Height == 240 || track->Height == 480)

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The RIFF CDXA header for a data chunk of dataBytes.
 void FillRiffHeader(uint8_t *header, uint32_t dataBytes) {
   static const uint8_t kXaRecord[16] = {0, 0, 0, 0, 0x15, 0x55, 'X', 'A', 1, 0, 0, 0, 0, 0, 0, 0};

@@ -29,9 +29,7 @@ struct _VCD_SAVE_BRIDGE {
   uintptr_t SizingTotal;
   OrvekOuputControl *Output;
 
-  int Forward(int code, uintptr_t a, uintptr_t b) const {
-    return Callback ? Callback(Output, User, code, a, b) : 0;
-  }
+  int Forward(int code, uintptr_t a, uintptr_t b) const { return Callback ? Callback(Output, User, code, a, b) : 0; }
 };
 
 int VCDSaveBridge(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b) {
@@ -46,23 +44,16 @@ int VCDSaveBridge(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b) {
     bridge->Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>("Preparing data"), b);
     bridge->Forward(SAVE_PROGRESS, b, bridge->SizingTotal);
     break;
-  case VCD_CB_ISO_PROGRESS:
-    bridge->Forward(SAVE_PROGRESS, b, a);
-    break;
-  case VCD_CB_ISO_TEXT:
-    bridge->Forward(SAVE_STATUS_TEXT, a, 0);
-    break;
+  case VCD_CB_ISO_PROGRESS: bridge->Forward(SAVE_PROGRESS, b, a); break;
+  case VCD_CB_ISO_TEXT: bridge->Forward(SAVE_STATUS_TEXT, a, 0); break;
   case VCD_CB_TRACK_MAP: {
     const std::string &path = bridge->Control->Tracks[int(a)]->Path;
     const std::string text = "Writing '" + path.substr(path.find_last_of('/') + 1) + "' track";
     bridge->Forward(SAVE_STATUS_TEXT, reinterpret_cast<uintptr_t>(text.c_str()), 0);
     break;
   }
-  case VCD_CB_MAP_PROGRESS:
-    bridge->Forward(SAVE_PROGRESS, b, a);
-    break;
-  default:
-    break;
+  case VCD_CB_MAP_PROGRESS: bridge->Forward(SAVE_PROGRESS, b, a); break;
+  default: break;
   }
   return 0;
 }

@@ -110,8 +110,8 @@ bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why) {
       layout.blockAlign == layout.channels * layout.bitsPerSample / 8)
     return true;
   if (why)
-    *why = std::string(pcm ? "PCM" : "compressed or float sound") + ", " + std::to_string(layout.sampleRate) +
-           " Hz, " + std::to_string(layout.channels) + (layout.channels == 1 ? " channel, " : " channels, ") +
+    *why = std::string(pcm ? "PCM" : "compressed or float sound") + ", " + std::to_string(layout.sampleRate) + " Hz, " +
+           std::to_string(layout.channels) + (layout.channels == 1 ? " channel, " : " channels, ") +
            std::to_string(layout.bitsPerSample) +
            "-bit: an audio CD track needs 44100 Hz integer PCM of one or two channels; convert the file first";
   return false;

@@ -31,16 +31,16 @@ public:
 // What the chunk walk found.
 struct WaveFileLayout {
   bool formatFound = false;
-  uint16_t formatTag = 0;     // 1 PCM; 0xFFFE extensible (see pcmSubformat)
-  bool pcmSubformat = false;  // an extensible block whose sub-format is PCM
+  uint16_t formatTag = 0;    // 1 PCM; 0xFFFE extensible (see pcmSubformat)
+  bool pcmSubformat = false; // an extensible block whose sub-format is PCM
   uint16_t channels = 0;
   uint32_t sampleRate = 0;
   uint32_t byteRate = 0;
   uint16_t blockAlign = 0;
   uint16_t bitsPerSample = 0;
   bool dataFound = false;
-  int64_t dataStart = 0;      // byte offset of the sound data
-  int64_t dataCount = 0;      // its length, cut at the file's end
+  int64_t dataStart = 0; // byte offset of the sound data
+  int64_t dataCount = 0; // its length, cut at the file's end
 };
 
 // Result codes of ParseWaveFile.

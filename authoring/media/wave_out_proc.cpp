@@ -12,8 +12,7 @@ bool HasFlag(const platform::WaveHeader &header, uint32_t flag) { return (header
 
 } // namespace
 
-CWaveOutProc::CWaveOutProc(const platform::WaveFormat &format, WaveOutCallback callback, void *user,
-                           int32_t seconds)
+CWaveOutProc::CWaveOutProc(const platform::WaveFormat &format, WaveOutCallback callback, void *user, int32_t seconds)
     : Seconds(seconds), Format(format), Callback(callback), UserData(user) {
   const int64_t bytes = int64_t(seconds) * format.AvgBytesPerSec;
   BufferBytes = int32_t(std::clamp<int64_t>(bytes, 0, INT32_MAX));

@@ -51,8 +51,8 @@ public:
   platform::WaveFormat Format;
   std::atomic<uint8_t> Running{0};
   int32_t BufferBytes;
-  _bufferPtr<char> Buffer{0};                       // sound memory while playing
-  std::unique_ptr<platform::WaveHeader[]> Headers;  // kBuffers headers while playing
+  _bufferPtr<char> Buffer{0};                      // sound memory while playing
+  std::unique_ptr<platform::WaveHeader[]> Headers; // kBuffers headers while playing
   WaveOutCallback Callback;
   void *UserData;
   std::string DeviceError; // why the device could not be opened, after such an end

@@ -75,9 +75,9 @@ public:
 // handle names a drive of the drive list; readers check it against the list
 // before they use it, so only a record made in this process opens a drive.
 struct _DRIVE_IMAGE_PATH {
-  char Text[16];                // "?*\" then the caption with its NUL
-  _CDC_HANDLE1 *Drive;          // 8 bytes at 16
-  uint32_t MaxTransfer;         // bytes per command
+  char Text[16];        // "?*\" then the caption with its NUL
+  _CDC_HANDLE1 *Drive;  // 8 bytes at 16
+  uint32_t MaxTransfer; // bytes per command
   uint32_t Reserved;
 };
 static_assert(sizeof(_DRIVE_IMAGE_PATH) == 32);

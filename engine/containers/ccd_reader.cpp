@@ -119,16 +119,12 @@ struct CcdParse {
       static const struct {
         const char *name;
         size_t offset;
-      } bytes[] = {{"Session", offsetof(_ORVEK_TRACK_STRUCTURE, Session)},
-                   {"Point", offsetof(_ORVEK_TRACK_STRUCTURE, Point)},
-                   {"TrackNo", offsetof(_ORVEK_TRACK_STRUCTURE, Tno)},
-                   {"AMin", offsetof(_ORVEK_TRACK_STRUCTURE, AMin)},
-                   {"ASec", offsetof(_ORVEK_TRACK_STRUCTURE, ASec)},
-                   {"AFrame", offsetof(_ORVEK_TRACK_STRUCTURE, AFrame)},
-                   {"Zero", offsetof(_ORVEK_TRACK_STRUCTURE, Zero)},
-                   {"PMin", offsetof(_ORVEK_TRACK_STRUCTURE, PMin)},
-                   {"PSec", offsetof(_ORVEK_TRACK_STRUCTURE, PSec)},
-                   {"PFrame", offsetof(_ORVEK_TRACK_STRUCTURE, PFrame)}};
+      } bytes[] = {
+          {"Session", offsetof(_ORVEK_TRACK_STRUCTURE, Session)}, {"Point", offsetof(_ORVEK_TRACK_STRUCTURE, Point)},
+          {"TrackNo", offsetof(_ORVEK_TRACK_STRUCTURE, Tno)},     {"AMin", offsetof(_ORVEK_TRACK_STRUCTURE, AMin)},
+          {"ASec", offsetof(_ORVEK_TRACK_STRUCTURE, ASec)},       {"AFrame", offsetof(_ORVEK_TRACK_STRUCTURE, AFrame)},
+          {"Zero", offsetof(_ORVEK_TRACK_STRUCTURE, Zero)},       {"PMin", offsetof(_ORVEK_TRACK_STRUCTURE, PMin)},
+          {"PSec", offsetof(_ORVEK_TRACK_STRUCTURE, PSec)},       {"PFrame", offsetof(_ORVEK_TRACK_STRUCTURE, PFrame)}};
       for (const auto &b : bytes)
         if (Is(key, b.name)) {
           if (!value(v))
@@ -140,8 +136,8 @@ struct CcdParse {
         if (!value(v))
           return false;
         const bool adr = Is(key, "ADR");
-        row.AdrControl = adr ? uint8_t((row.AdrControl & 0x0F) | ((v & 0x0F) << 4))
-                             : uint8_t((row.AdrControl & 0xF0) | (v & 0x0F));
+        row.AdrControl =
+            adr ? uint8_t((row.AdrControl & 0x0F) | ((v & 0x0F) << 4)) : uint8_t((row.AdrControl & 0xF0) | (v & 0x0F));
       }
       return true;
     }
@@ -194,8 +190,7 @@ struct CcdParse {
 };
 
 // Lengths, data offsets and stored layouts of the tracks.
-bool LayOutTracks(std::vector<_ORVEK_TRACK_STRUCTURE> &rows, const std::vector<int64_t> &pregaps,
-                  uint64_t dataLength) {
+bool LayOutTracks(std::vector<_ORVEK_TRACK_STRUCTURE> &rows, const std::vector<int64_t> &pregaps, uint64_t dataLength) {
   int64_t leadOut = 0;
   _ORVEK_TRACK_STRUCTURE *pending = nullptr;
   uint8_t session = rows.front().Session;

@@ -19,27 +19,27 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the descriptor block i
 
 // One row of the descriptor. Fields hold host (little-endian) numbers.
 struct _ORVEK_TRACK_STRUCTURE {
-  uint8_t Session;          // 1 ...
-  uint8_t AdrControl;       // ADR high nibble, CONTROL low nibble (bit 4 of CONTROL: data)
-  uint8_t Tno;              // 0 in the lead-in
-  uint8_t Point;            // 1-99 a track, 0xA0 first, 0xA1 last, 0xA2 lead-out; others kept, ignored
+  uint8_t Session;    // 1 ...
+  uint8_t AdrControl; // ADR high nibble, CONTROL low nibble (bit 4 of CONTROL: data)
+  uint8_t Tno;        // 0 in the lead-in
+  uint8_t Point;      // 1-99 a track, 0xA0 first, 0xA1 last, 0xA2 lead-out; others kept, ignored
   uint8_t AMin, ASec, AFrame;
-  uint8_t Zero;             // also the high byte of the P-time minute
+  uint8_t Zero;               // also the high byte of the P-time minute
   uint8_t PMin, PSec, PFrame; // plain numbers, 00:02:00 is sector 0
-  uint8_t Mode;             // 1, 2, or 15 for audio and unstated modes
-  uint32_t Length;          // sectors from the start to the end (next pregap not included)
-  uint64_t DataOffset;      // byte offset of the track's first sector in the data file
+  uint8_t Mode;               // 1, 2, or 15 for audio and unstated modes
+  uint32_t Length;            // sectors from the start to the end (next pregap not included)
+  uint64_t DataOffset;        // byte offset of the track's first sector in the data file
   uint32_t StoredSectorSize;
   uint32_t DeclaredSectorSize;
-  int32_t SyncStored;       // -1 not stored; any other value: stored
+  int32_t SyncStored; // -1 not stored; any other value: stored
   int32_t HeaderStored;
   int32_t SubheaderStored;
   int32_t UserDataStored;
   int32_t EdcEccStored;
-  uint8_t HeaderTemplate[4];    // only byte 3, the mode, is used
+  uint8_t HeaderTemplate[4]; // only byte 3, the mode, is used
   uint8_t SubheaderTemplate[8];
-  int32_t StartAddress;     // frames; set by the sector server, -1 for rows it does not serve
-  uint32_t Pregap;          // sectors before the start
+  int32_t StartAddress; // frames; set by the sector server, -1 for rows it does not serve
+  uint32_t Pregap;      // sectors before the start
   uint8_t Reserved[48];
 };
 static_assert(sizeof(_ORVEK_TRACK_STRUCTURE) == 120);
@@ -57,13 +57,13 @@ static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, Pregap) == 68);
 // The head of the block. The open data source takes 8 bytes at 24 (a
 // pointer); bytes 20-23 stay zero.
 struct _DISC_DESCRIPTOR {
-  uint32_t TotalSize;            // bytes of the whole block
-  uint32_t DataPathOffset;       // 64, or 0 when Source is an open file (a drive)
+  uint32_t TotalSize;      // bytes of the whole block
+  uint32_t DataPathOffset; // 64, or 0 when Source is an open file (a drive)
   uint32_t RowCount;
   uint32_t RowsOffset;
   uint32_t DescriptorPathOffset; // the .ccd/.mds/.nrg path, 0 for a drive
   uint32_t Reserved20;
-  OrvekRAWFile *Source;          // the open data source when DataPathOffset is 0
+  OrvekRAWFile *Source; // the open data source when DataPathOffset is 0
   uint8_t Reserved[32];
 };
 static_assert(sizeof(_DISC_DESCRIPTOR) == 64);

@@ -5,8 +5,7 @@
 #include <array>
 #include <cstring>
 
-namespace {
-}
+namespace {}
 
 int64_t ClampedSeek(int64_t position, int64_t size, uint32_t offsetLow, int32_t offsetHigh, int whence) {
   const int64_t offset = int64_t((uint64_t(uint32_t(offsetHigh)) << 32) | offsetLow);

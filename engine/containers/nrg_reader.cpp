@@ -147,19 +147,12 @@ private:
       _ORVEK_TRACK_STRUCTURE &row = rows[size_t(index)];
       const uint32_t size = get_be16(e + 12);
       switch (e[14]) {
-      case 0:
-        row.Mode = 1;
-        break;
+      case 0: row.Mode = 1; break;
       case 2:
       case 3:
-      case 6:
-        row.Mode = 2;
-        break;
-      case 7:
-        row.Mode = kRowModeOther;
-        break;
-      default:
-        return false;
+      case 6: row.Mode = 2; break;
+      case 7: row.Mode = kRowModeOther; break;
+      default: return false;
       }
       const uint64_t begin = get_be64(e + 26), end = get_be64(e + 34);
       if (size == 0 || end < begin || (end - begin) / size > 0xFFFFFFFFu)
@@ -196,14 +189,14 @@ bool OrvekNRGImageFile::Open(const char *path, const char *) {
   // Images of the first versions end in an 8-byte "NERO" footer instead,
   // with 32-bit offsets; they are named as such rather than as damaged.
   uint8_t oldFooter[8] = {};
-  const bool old = !parsed && length >= sizeof oldFooter &&
-                   SeekRawFile(file, int64_t(length - sizeof oldFooter), 0) == 0 &&
-                   ReadRawFile(oldFooter, 1, sizeof oldFooter, file) == sizeof oldFooter &&
-                   std::memcmp(oldFooter, "NERO", 4) == 0;
+  const bool old =
+      !parsed && length >= sizeof oldFooter && SeekRawFile(file, int64_t(length - sizeof oldFooter), 0) == 0 &&
+      ReadRawFile(oldFooter, 1, sizeof oldFooter, file) == sizeof oldFooter && std::memcmp(oldFooter, "NERO", 4) == 0;
   CloseRawFile(file);
   if (!parsed) {
-    ErrorText = old ? "The NRG image " + nrgPath + " has the old \"NERO\" footer of the first versions, which is not read"
-                    : "Not an NRG image, or its chunks are damaged: " + nrgPath;
+    ErrorText =
+        old ? "The NRG image " + nrgPath + " has the old \"NERO\" footer of the first versions, which is not read"
+            : "Not an NRG image, or its chunks are damaged: " + nrgPath;
     return false;
   }
   for (_ORVEK_TRACK_STRUCTURE &row : rows) {

@@ -206,8 +206,8 @@ bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
 // `form2` say its layout. false when the image cannot give what `flags`
 // asks or the sector is not of `expectedType`.
 bool OrvekRAWImage::BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t stored, int64_t lba, uint32_t flags,
-                                    uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector,
-                                    uint8_t &mode, bool &form2) {
+                                    uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode,
+                                    bool &form2) {
   // Header first: its mode byte says how the rest of the sector is laid out.
   sector.fill(0);
   StoredPlaces places = PlacesOf(row, 0);
@@ -231,8 +231,8 @@ bool OrvekRAWImage::BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t 
       subheaderBuilt = true;
     }
     form2 = (sector[18] & 0x20) != 0;
-    if (!(expectedType == kSectorAny || expectedType == kSectorMode2 ||
-          (expectedType == kSectorMode2Form1 && !form2) || (expectedType == kSectorMode2Form2 && form2)))
+    if (!(expectedType == kSectorAny || expectedType == kSectorMode2 || (expectedType == kSectorMode2Form1 && !form2) ||
+          (expectedType == kSectorMode2Form2 && form2)))
       return false;
   } else if (expectedType != kSectorAny && expectedType != kSectorMode1) {
     return false;
@@ -382,14 +382,13 @@ size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   if (!IsOpen())
     return 0;
   // A fetch that fails delivers zeros for its sector or batch.
-  const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
-                                      [this](uint64_t lba, uint32_t n, uint8_t *out) {
-                                        uint32_t got = 0;
-                                        if (!ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got,
-                                                    kFieldsWholeSector, kSectorAny) ||
-                                            got != n * kRawSectorBytes)
-                                          std::memset(out, 0, size_t(n) * kRawSectorBytes);
-                                      });
+  const size_t done = ReadFlatSectors(
+      position_, size_, buffer, size, count, kFlatBatch, [this](uint64_t lba, uint32_t n, uint8_t *out) {
+        uint32_t got = 0;
+        if (!ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) ||
+            got != n * kRawSectorBytes)
+          std::memset(out, 0, size_t(n) * kRawSectorBytes);
+      });
   position_ += int64_t(done);
   return done;
 }

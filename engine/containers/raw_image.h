@@ -78,15 +78,14 @@ private:
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
   // One data sector of a track, whole, as ReadCD hands out its fields.
   bool BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t stored, int64_t lba, uint32_t flags,
-                       uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode,
-                       bool &form2);
+                       uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode, bool &form2);
 
   int64_t position_ = 0;
   int64_t size_ = 0;
   std::vector<uint8_t> descriptor_;
   _DISC_DESCRIPTOR head_{};
   std::vector<_ORVEK_TRACK_STRUCTURE> rows_;
-  int64_t leadOut_ = 0;      // frames
+  int64_t leadOut_ = 0;       // frames
   int64_t trackOneStart_ = 0; // frames
   uint32_t highestTrack_ = 0;
   uint32_t lastSession_ = 0;

@@ -8,9 +8,9 @@
 
 class OrvekWrapFile : public OrvekFile {
 public:
-  bool Open(const char *path, const char *mode) override;   // false
-  bool Create(const char *path) override;                   // false
-  void Close() override;                                    // forgets the file
+  bool Open(const char *path, const char *mode) override; // false
+  bool Create(const char *path) override;                 // false
+  void Close() override;                                  // forgets the file
   // Attaches an open file (not owned); takes its length and rewinds it.
   // False for null.
   virtual bool Attach(OrvekRAWFile *file);

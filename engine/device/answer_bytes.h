@@ -24,9 +24,7 @@ public:
   uint32_t Be24(size_t at) const { return Holds(at, 3) ? get_be24(data_ + at) : 0; }
   uint32_t Be32(size_t at) const { return Holds(at, 4) ? get_be32(data_ + at) : 0; }
   // How many records of record_size fit between at and the end.
-  size_t RecordsFrom(size_t at, size_t record_size) const {
-    return at < size_ ? (size_ - at) / record_size : 0;
-  }
+  size_t RecordsFrom(size_t at, size_t record_size) const { return at < size_ ? (size_ - at) / record_size : 0; }
 
 private:
   const uint8_t *data_;

@@ -115,10 +115,10 @@ bool LoadAspiLayer() {
     ShowLibraryMissing();
     return false;
   }
-  auto support = reinterpret_cast<platform::GetASPI32SupportInfoFn>(
-      platform::GetAspiProcAddress(library, "GetASPI32SupportInfo"));
-  auto send = reinterpret_cast<platform::SendASPI32CommandFn>(
-      platform::GetAspiProcAddress(library, "SendASPI32Command"));
+  auto support =
+      reinterpret_cast<platform::GetASPI32SupportInfoFn>(platform::GetAspiProcAddress(library, "GetASPI32SupportInfo"));
+  auto send =
+      reinterpret_cast<platform::SendASPI32CommandFn>(platform::GetAspiProcAddress(library, "SendASPI32Command"));
   if (!support || !send) {
     ShowLibraryMissing();
     return false;
@@ -189,8 +189,7 @@ bool ExecAspiCommand(intptr_t value, _CDC_SCSI_COMMAND *command) {
   // ASPI hands back 14 sense bytes; the rest of the caller's area keeps the
   // zeros the caller put there.
   if (command->sense && command->sense_length)
-    std::memcpy(command->sense, srb.sense_area,
-                std::min<uint32_t>(command->sense_length, platform::kAspiSenseLength));
+    std::memcpy(command->sense, srb.sense_area, std::min<uint32_t>(command->sense_length, platform::kAspiSenseLength));
   command->request_status = kSrbStatusSuccess;
   return true;
 }

@@ -89,7 +89,8 @@ size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t shee
   const int t = std::min(cue.Tracks.GetCount(), kMaxCueSheetTracks);
   const bool dataFirst = t > 0 && cue.Tracks[0].Mode != CUE_MODE_AUDIO;
   const uint8_t zero[3] = {};
-  uint8_t *entry = PutEntry(sheet, dataFirst ? 0x41 : 0x01, 0, 0, dataFirst ? kFormMode1ByDrive : kFormAudioByDrive, zero);
+  uint8_t *entry =
+      PutEntry(sheet, dataFirst ? 0x41 : 0x01, 0, 0, dataFirst ? kFormMode1ByDrive : kFormAudioByDrive, zero);
   for (int i = 0; i < t; ++i) {
     const _CUE_TRACK_INFO &track = cue.Tracks[i];
     uint8_t ctlAdr = 0, form = 0;
@@ -111,8 +112,8 @@ size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t shee
   return size_t(entry - sheet);
 }
 
-size_t BuildTrackTableSheet(const std::vector<_ORVEK_TRACK_STRUCTURE> &tracks,
-                            const _ORVEK_TRACK_STRUCTURE &leadOut, uint8_t sheet[kCueSheetBytes]) {
+size_t BuildTrackTableSheet(const std::vector<_ORVEK_TRACK_STRUCTURE> &tracks, const _ORVEK_TRACK_STRUCTURE &leadOut,
+                            uint8_t sheet[kCueSheetBytes]) {
   std::memset(sheet, 0, kCueSheetBytes);
   const size_t n = std::min(tracks.size(), size_t(kMaxCueSheetTracks));
   if (n == 0)

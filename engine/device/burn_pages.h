@@ -35,8 +35,8 @@ size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, 
 // The sheet of one session of a track-table image: its track rows (POINT
 // 1-63, in order, at least one; only the first 63 are described) and its
 // lead-out row. Times are the rows' absolute addresses. Returns the length.
-size_t BuildTrackTableSheet(const std::vector<_ORVEK_TRACK_STRUCTURE> &tracks,
-                            const _ORVEK_TRACK_STRUCTURE &leadOut, uint8_t sheet[kCueSheetBytes]);
+size_t BuildTrackTableSheet(const std::vector<_ORVEK_TRACK_STRUCTURE> &tracks, const _ORVEK_TRACK_STRUCTURE &leadOut,
+                            uint8_t sheet[kCueSheetBytes]);
 
 // The four-entry sheet of a data session appended to a multisession CD:
 // track `track` with its 150-sector pregap from LBA pregapStart, `count`

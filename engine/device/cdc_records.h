@@ -51,9 +51,9 @@ struct _CDC_SCSI_COMMAND {
   uint32_t direction = 0;      // kDirectionIn / kDirectionOut
   uint32_t data_length = 0;
   void *data = nullptr;
-  uint32_t sense_length = 0;   // at most kSenseLength
-  uint8_t *sense = nullptr;    // zeroed by the caller before sending
-  uint32_t cdb_length = 0;     // 6, 10 or 12; at most kMaxCdbLength
+  uint32_t sense_length = 0; // at most kSenseLength
+  uint8_t *sense = nullptr;  // zeroed by the caller before sending
+  uint32_t cdb_length = 0;   // 6, 10 or 12; at most kMaxCdbLength
   uint8_t cdb[kMaxCdbLength] = {};
   // Out: data bytes the drive actually moved. Transports that cannot tell
   // leave the data length here. Answers are parsed no further than this.

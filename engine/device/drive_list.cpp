@@ -30,9 +30,9 @@ struct DeviceLayer {
   // The GUI thread and the disc readers scan and release from different
   // threads, so the lists and the reference count are kept under one lock.
   platform::CriticalSection lock;
-  _Array<_CDC_CDROM_INFO> drives{kDriveListStep}; // guarded by lock
+  _Array<_CDC_CDROM_INFO> drives{kDriveListStep};  // guarded by lock
   _Array<_CDC_HANDLE1 *> handles{kHandleListStep}; // guarded by lock; owns the handles
-  int scan_references = 0;                        // guarded by lock
+  int scan_references = 0;                         // guarded by lock
   // Read by every command on any thread.
   std::atomic<bool> legacy{true};
   std::atomic<uint32_t> state{0};
@@ -193,14 +193,10 @@ bool CarryOnce(_CDC_HANDLE1 *drive, _CDC_SCSI_COMMAND *command) {
   if (const ScsiCommandSink *sink = g_sink.load())
     return (*sink)(drive, command);
   switch (drive->kind) {
-  case kHandleDriver:
-    return LegacyTransportActive() && ExecDriverCommand(drive->value, command);
-  case kHandleSpti:
-    return ExecSptiCommand(drive->value, command);
-  case kHandleAspi:
-    return ExecAspiCommand(drive->value, command);
-  default:
-    return false;
+  case kHandleDriver: return LegacyTransportActive() && ExecDriverCommand(drive->value, command);
+  case kHandleSpti: return ExecSptiCommand(drive->value, command);
+  case kHandleAspi: return ExecAspiCommand(drive->value, command);
+  default: return false;
   }
 }
 

@@ -28,8 +28,7 @@ int PlusRwNeedsFormat(_CDC_HANDLE1 *drive, const _CDC_DISC_INFO &info, uint64_t 
     return 1;
   case 2: // formatted: big enough?
     return list[0].blocks < needed ? 1 : 0;
-  default:
-    return -1;
+  default: return -1;
   }
 }
 

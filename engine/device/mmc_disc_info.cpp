@@ -14,8 +14,8 @@ enum class TrackAnswer { NotSent, Sense, Empty, Filled };
 
 // Sends READ TRACK INFORMATION into data and tells how it went; received
 // is the number of answer bytes the drive sent.
-TrackAnswer SendReadTrackInformation(_CDC_HANDLE1 *drive, uint32_t number, uint8_t type, void *data,
-                                     uint32_t length, uint32_t &received) {
+TrackAnswer SendReadTrackInformation(_CDC_HANDLE1 *drive, uint32_t number, uint8_t type, void *data, uint32_t length,
+                                     uint32_t &received) {
   received = 0;
   if (data && length)
     std::memset(data, 0, length);
@@ -98,12 +98,9 @@ bool ReadTrackInfo(_CDC_HANDLE1 *drive, uint32_t number, uint8_t type, _CDC_TRAC
   uint32_t received = 0;
   switch (SendReadTrackInformation(drive, number, type, answer.data(), uint32_t(answer.size()), received)) {
   case TrackAnswer::NotSent:
-  case TrackAnswer::Empty:
-    return false;
-  case TrackAnswer::Sense:
-    return true;
-  case TrackAnswer::Filled:
-    break;
+  case TrackAnswer::Empty: return false;
+  case TrackAnswer::Sense: return true;
+  case TrackAnswer::Filled: break;
   }
   AnswerBytes a(answer.data(), received);
   a.LimitTo(size_t(a.Be16(0)) + 2);

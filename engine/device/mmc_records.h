@@ -26,8 +26,8 @@ struct _CDC_DISC_INFO {
   uint8_t last_track_last_session = 0;
   uint8_t disc_type = 0;
   uint32_t disc_id = 0;
-  uint8_t last_session_lead_in[4] = {};     // reserved, minute, second, frame
-  uint8_t last_possible_lead_out[4] = {};   // reserved, minute, second, frame
+  uint8_t last_session_lead_in[4] = {};   // reserved, minute, second, frame
+  uint8_t last_possible_lead_out[4] = {}; // reserved, minute, second, frame
   uint8_t background_format_status = 0;
 };
 

@@ -5,15 +5,15 @@
 
 #include "engine/device/drive_list.h"
 
-MmcRequest::MmcRequest(uint32_t direction, uint32_t cdb_length, std::initializer_list<uint8_t> cdb,
-                       bool with_sense) {
+MmcRequest::MmcRequest(uint32_t direction, uint32_t cdb_length, std::initializer_list<uint8_t> cdb, bool with_sense) {
   command_.size = kScsiCommandSize;
   command_.timeout = kScsiTimeout;
   command_.direction = direction;
   command_.cdb_length = cdb_length;
   size_t i = 0;
   for (uint8_t byte : cdb) {
-    if (i < kMaxCdbLength) command_.cdb[i++] = byte;
+    if (i < kMaxCdbLength)
+      command_.cdb[i++] = byte;
   }
   if (with_sense) {
     command_.sense = sense_;

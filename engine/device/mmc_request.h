@@ -15,8 +15,7 @@
 class MmcRequest {
 public:
   // cdb: the leading command bytes; the rest of cdb_length bytes are zero.
-  MmcRequest(uint32_t direction, uint32_t cdb_length, std::initializer_list<uint8_t> cdb,
-             bool with_sense = true);
+  MmcRequest(uint32_t direction, uint32_t cdb_length, std::initializer_list<uint8_t> cdb, bool with_sense = true);
   MmcRequest(const MmcRequest &) = delete;
   MmcRequest &operator=(const MmcRequest &) = delete;
 

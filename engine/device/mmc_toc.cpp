@@ -45,8 +45,7 @@ TocOutcome SendReadToc(_CDC_HANDLE1 *drive, uint8_t msf_byte, uint8_t format, ui
 bool ReadTrackDescriptors(_CDC_HANDLE1 *drive, bool msf, uint8_t first, std::vector<uint8_t> &buffer,
                           AnswerBytes &answer) {
   buffer.assign(kTocEntriesAnswer, 0);
-  const TocOutcome outcome =
-      SendReadToc(drive, msf ? 0x02 : 0x00, 0, first, buffer.data(), uint32_t(buffer.size()));
+  const TocOutcome outcome = SendReadToc(drive, msf ? 0x02 : 0x00, 0, first, buffer.data(), uint32_t(buffer.size()));
   if (!outcome.sent || !outcome.status_good)
     return false;
   answer = AnswerBytes(buffer.data(), outcome.received);

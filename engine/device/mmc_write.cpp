@@ -45,8 +45,9 @@ bool ReserveTrack(_CDC_HANDLE1 *drive, uint32_t size) {
 }
 
 bool CloseTrackSession(_CDC_HANDLE1 *drive, int immediate, int close_track, int close_session, uint16_t track) {
-  MmcRequest request(kDirectionOut, 10,
-                     {0x5B, uint8_t(immediate ? 0x01 : 0), uint8_t((close_track == 1 ? 1 : 0) | (close_session == 1 ? 2 : 0))});
+  MmcRequest request(
+      kDirectionOut, 10,
+      {0x5B, uint8_t(immediate ? 0x01 : 0), uint8_t((close_track == 1 ? 1 : 0) | (close_session == 1 ? 2 : 0))});
   put_be16(request.Cdb() + 4, track);
   return request.Send(drive);
 }

@@ -27,22 +27,22 @@ inline constexpr uint32_t kBurnCacheBytes = 8388608;
 inline constexpr uint32_t kRawBurnCacheBytes = 8387232;
 
 struct _READ_CACHE {
-  OrvekFile *Source = nullptr;       // not owned, never closed here
+  OrvekFile *Source = nullptr; // not owned, never closed here
   uint32_t BufferSize = 0;
-  std::atomic<uint8_t> EndFlag{0};   // no more data will come
-  std::atomic<uint8_t> StopFlag{0};  // asks the filler to leave
+  std::atomic<uint8_t> EndFlag{0};  // no more data will come
+  std::atomic<uint8_t> StopFlag{0}; // asks the filler to leave
   std::thread FillerThread;
   platform::Event SpaceEvent{false, false}; // auto-reset: the reader took data, or close
   platform::Event DataEvent{false, false};  // auto-reset: the filler finished a step
   uint64_t FileSize = 0;
-  platform::CriticalSection Lock;    // guards ReadPosition, Buffered, Remaining, ErrorFlag
+  platform::CriticalSection Lock; // guards ReadPosition, Buffered, Remaining, ErrorFlag
   std::unique_ptr<uint8_t[]> Ring;
   uint32_t ReadPosition = 0;         // next byte to hand out
   std::atomic<uint32_t> Buffered{0}; // bytes in the ring not yet handed out (read unlocked for the status text)
   int64_t Remaining = 0;             // bytes still to fetch from the source
   uint32_t ErrorFlag = 0;            // a read came back short
   uint64_t Start = 0;
-  uint64_t Limit = 0;                // 0: up to the end of the source
+  uint64_t Limit = 0; // 0: up to the end of the source
 };
 
 // Opens a cache over source from byte start, at most limit bytes (0: to the

@@ -15,9 +15,9 @@ class TrackExtents {
 public:
   // What lies from an address on, up to the next place that changes.
   enum class Kind {
-    Track,        // recorded blocks of a track
-    SessionGap,   // between the last track of a session and the next session's first
-    Unknown,      // neither (the drive did not say): read it as before
+    Track,      // recorded blocks of a track
+    SessionGap, // between the last track of a session and the next session's first
+    Unknown,    // neither (the drive did not say): read it as before
   };
   struct Run {
     Kind kind;

@@ -51,9 +51,8 @@ bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
   std::vector<uint8_t> toc(kFullTocBytes, 0);
   if (ReadToc(drive, 2, 0, toc.data(), kFullTocBytes)) {
     const uint32_t length = uint32_t(toc[0]) << 8 | toc[1];
-    const uint32_t count = length >= 2 ? std::min((length - 2) / kTocEntryBytes,
-                                                  (kFullTocBytes - kTocHeadBytes) / kTocEntryBytes)
-                                       : 0;
+    const uint32_t count =
+        length >= 2 ? std::min((length - 2) / kTocEntryBytes, (kFullTocBytes - kTocHeadBytes) / kTocEntryBytes) : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const uint8_t *d = toc.data() + kTocHeadBytes + i * kTocEntryBytes;
       if (d[0] == session && d[3] == 0xB0) {
@@ -235,8 +234,7 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {
   return rows;
 }
 
-bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
-                     uint32_t sectorBytes) {
+bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes) {
   if (count == 0)
     return true;
   const std::vector<uint8_t> zeros(size_t(std::min(count, blocksPerChunk)) * sectorBytes, 0);

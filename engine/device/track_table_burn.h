@@ -32,8 +32,7 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of
 // blocksPerChunk. False when the drive refused a write.
-bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
-                     uint32_t sectorBytes);
+bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes);
 
 // What the program running a track-table burn does around it.
 class TrackTableBurnSteps {
@@ -57,7 +56,7 @@ public:
 struct TrackTableBurn {
   _CDC_HANDLE1 *drive = nullptr;
   const char *path = nullptr;
-  uint32_t chunkBytes = 0;     // bytes per WRITE(10), at most the drive's transfer
+  uint32_t chunkBytes = 0;      // bytes per WRITE(10), at most the drive's transfer
   uint16_t writeSpeed = 0xFFFF; // kB/s for SET CD SPEED
 };
 

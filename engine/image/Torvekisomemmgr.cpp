@@ -13,9 +13,7 @@ namespace {
 
 uint64_t EndOf(const _SECTOR_EXTENT *e) { return uint64_t(e->Start) + e->Length; }
 
-bool Contains(const _SECTOR_EXTENT *e, uint32_t sector) {
-  return e->Start <= sector && sector < EndOf(e);
-}
+bool Contains(const _SECTOR_EXTENT *e, uint32_t sector) { return e->Start <= sector && sector < EndOf(e); }
 
 uint64_t Distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
@@ -58,9 +56,7 @@ void Hand(_SECTOR_EXTENT **extent_out, uint32_t *start_out, _SECTOR_EXTENT *e) {
 
 } // namespace
 
-OrvekISOMemMgr::OrvekISOMemMgr(OrvekISOControl *, uint32_t capacity) : capacity_(capacity) {
-  Reset();
-}
+OrvekISOMemMgr::OrvekISOMemMgr(OrvekISOControl *, uint32_t capacity) : capacity_(capacity) { Reset(); }
 
 OrvekISOMemMgr::~OrvekISOMemMgr() { FreeAll(); }
 

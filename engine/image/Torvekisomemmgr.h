@@ -22,13 +22,13 @@ class OrvekISOControl;
 // run's NextFree and PreviousFree. An opened image holds one record per
 // file, so the record stays at 48 bytes.
 struct _SECTOR_EXTENT {
-  uint32_t Start = 0;      // first sector
-  uint32_t Length = 0;     // sectors, at least 1
-  uint32_t InUse = 0;      // 1 used, 0 free
-  uint32_t References = 0; // holders of a used run (1 after allocation); 0 when free
-  _SECTOR_EXTENT *Next = nullptr;          // address order, all runs
+  uint32_t Start = 0;             // first sector
+  uint32_t Length = 0;            // sectors, at least 1
+  uint32_t InUse = 0;             // 1 used, 0 free
+  uint32_t References = 0;        // holders of a used run (1 after allocation); 0 when free
+  _SECTOR_EXTENT *Next = nullptr; // address order, all runs
   _SECTOR_EXTENT *Previous = nullptr;
-  union {                                  // used or free list, address order
+  union { // used or free list, address order
     _SECTOR_EXTENT *NextUsed = nullptr;
     _SECTOR_EXTENT *NextFree;
   };
@@ -101,7 +101,7 @@ private:
   struct ExtentList {
     _SECTOR_EXTENT *_SECTOR_EXTENT::*next;
     _SECTOR_EXTENT *_SECTOR_EXTENT::*previous;
-    uint32_t in_use;              // the InUse value of the list's members
+    uint32_t in_use; // the InUse value of the list's members
     _SECTOR_EXTENT *head = nullptr;
     // Lookup hints: runs visited just before recent lookups ended. Two, as
     // loading a tree alternates between two places (an entry's own sectors

@@ -117,8 +117,7 @@ public:
   // per-depth record lists. Returns 0 with the table in buffer (whole
   // sectors) and its byte length in size, or ISO_ERR_FAILED when the tree
   // has more directories than 16-bit parent numbers can name.
-  int BuildPathTable(const _Array<_Array<_RAW_PATH_ISO *>> &levels, _bufferPtr<char> &buffer, uint32_t &size,
-                     int type);
+  int BuildPathTable(const _Array<_Array<_RAW_PATH_ISO *>> &levels, _bufferPtr<char> &buffer, uint32_t &size, int type);
 
   // Opens an image file: 0 or ISO_ERR_NOT_IMAGE, _TOO_SMALL, _READ, _NO_PRIMARY,
   // _NO_TERMINATOR, or a code of the tree loaders / UDF reader. The callback is
@@ -174,17 +173,17 @@ public:
   uint32_t WrittenSectors = 0;           // volume space size SaveAs last wrote
   OrvekISONodeTree *Root = nullptr;      // owned; null while no image is open
   OrvekISOMemMgr Allocator;
-  _bufferPtr<char> ImagePath;            // path of the opened image file
-  OrvekFile *Reader = nullptr;           // owned container of an opened image
+  _bufferPtr<char> ImagePath;  // path of the opened image file
+  OrvekFile *Reader = nullptr; // owned container of an opened image
   uint32_t VolumeSpaceSize = 0;
-  char Label[33] = {};                   // at most 32 characters
+  char Label[33] = {}; // at most 32 characters
   uint32_t SectorSize = kSectorBytes;
   uint32_t SectorMask = 2047;
   uint32_t PrimarySector = 0;
   uint32_t BootRecordSector = 0;
   uint32_t SupplementarySector = 0;
   uint32_t TerminatorSector = 0;
-  int32_t JolietPresent = 0;             // names come from a Joliet tree
+  int32_t JolietPresent = 0; // names come from a Joliet tree
   uint32_t PrimarySerial = 0;
   uint32_t JolietSerial = 0;
   _SECTOR_EXTENT *BootCatalogExtent = nullptr;
@@ -205,9 +204,9 @@ public:
   // Set by the extraction dialog's thread while another thread extracts.
   std::atomic<uint8_t> ExtractCancel{0};
   _VOLUME_IDENTIFIERS Identifiers[2] = {}; // primary, then Joliet
-  int32_t IsoLevel = 0;  // 0 Level 1 (8.3), 1 Level 2 (31), 2 ISO 9660:1999 (207)
-  int32_t NameCase = 0;  // 1 keep, 2 lower, other upper
-  int32_t Joliet = 1;    // write a Joliet tree; kept by Reset
+  int32_t IsoLevel = 0;                    // 0 Level 1 (8.3), 1 Level 2 (31), 2 ISO 9660:1999 (207)
+  int32_t NameCase = 0;                    // 1 keep, 2 lower, other upper
+  int32_t Joliet = 1;                      // write a Joliet tree; kept by Reset
   uint8_t CdXa = 0;
   uint8_t RockRidgeRead = 0;
   uint8_t RockRidge = 0;

@@ -17,16 +17,15 @@ class ExtractOutput;
 // Null buffer with code 0: open, store the size in *out; code 1: close;
 // code 3: the node is being destroyed. With a buffer: copy up to count bytes
 // from the offset, store the number copied in *out.
-using NodeDataCallback = int (*)(OrvekISONodeFile *node, uint32_t offset, void *buffer, uint32_t count,
-                                 uint32_t *out);
+using NodeDataCallback = int (*)(OrvekISONodeFile *node, uint32_t offset, void *buffer, uint32_t count, uint32_t *out);
 
 // Provider codes (with a null buffer).
 enum : uint32_t { PROVIDER_OPEN = 0, PROVIDER_CLOSE = 1, PROVIDER_DESTROY = 3 };
 
 // What a provider-fed file is made from: its name, size and date.
 struct _FIND_DATA {
-  std::string FileName;        // the text after its last '/' names the file
-  uint32_t FileSizeHigh = 0;   // nonzero for 4 GiB or more (refused)
+  std::string FileName;      // the text after its last '/' names the file
+  uint32_t FileSizeHigh = 0; // nonzero for 4 GiB or more (refused)
   uint32_t FileSizeLow = 0;
   platform::FileTime LastWriteTime;
 };

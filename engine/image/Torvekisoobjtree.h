@@ -106,7 +106,7 @@ public:
   // True when node is this folder or lies below it.
   bool Contains(const OrvekISONodeObject *node) const;
 
-  void *TreeItem = nullptr;  // the views' item; never touched by the engine
+  void *TreeItem = nullptr; // the views' item; never touched by the engine
   OrvekISONodeTree *Parent;
   uint32_t NextFolderNumber = 0;
   uint32_t JolietDirSize = kEmptyDirectoryBytes;
@@ -144,8 +144,7 @@ private:
   // Makes child's 8.3 name from longName against the index as it stands.
   void GiveShortName(OrvekISONodeObject *child, const char *longName) const;
   // MakeShortName against the index as it stands.
-  int MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out,
-                                 _bufferPtr<unsigned short> &digits) const;
+  int MakeShortNameAmongChildren(const char *longName, _bufferPtr<char> &out, _bufferPtr<unsigned short> &digits) const;
   // Reading directories from an image.
   // A new child for a loader to fill: a folder or a file, made in the
   // image's arena (an opened tree holds one per entry of the image).

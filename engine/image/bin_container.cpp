@@ -112,8 +112,7 @@ bool OrvekBINFile::AdmitWrite(uint64_t stored) {
 size_t OrvekBINFile::Write(const void *buffer, size_t count) {
   if (!IsOpen() || !buffer)
     return 0;
-  return WriteMapped(File, Mapping(), Position, buffer, count,
-                     [this](uint64_t stored) { return AdmitWrite(stored); });
+  return WriteMapped(File, Mapping(), Position, buffer, count, [this](uint64_t stored) { return AdmitWrite(stored); });
 }
 
 int OrvekBINFile::Seek(int64_t offset, int whence) {

@@ -62,6 +62,6 @@ private:
   // Frames the stored sectors [first, end).
   bool FrameRun(uint64_t first, uint64_t end, uint8_t mode);
 
-  SectorRanges written_;       // stored sectors that took bytes since Open or Create
-  uint64_t existing_ = 0;      // whole stored sectors in the file at Open; 0 after Create
+  SectorRanges written_;  // stored sectors that took bytes since Open or Create
+  uint64_t existing_ = 0; // whole stored sectors in the file at Open; 0 after Create
 };

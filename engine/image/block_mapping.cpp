@@ -57,23 +57,15 @@ int SeekMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t positio
   return SeekRawFile(file, int64_t(MappedFileOffset(mapping, position)), 0);
 }
 
-int SeekMappedStream(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, int64_t offset,
-                     int whence) {
+int SeekMappedStream(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, int64_t offset, int whence) {
   if (!file)
     return 1;
   uint64_t base;
   switch (whence) {
-  case 0:
-    base = 0;
-    break;
-  case 1:
-    base = position;
-    break;
-  case 2:
-    base = MappedLogicalSize(mapping, StoredFileLength(file));
-    break;
-  default:
-    return 1;
+  case 0: base = 0; break;
+  case 1: base = position; break;
+  case 2: base = MappedLogicalSize(mapping, StoredFileLength(file)); break;
+  default: return 1;
   }
   if (offset < 0 ? uint64_t(-(offset + 1)) + 1 > base : uint64_t(offset) > UINT64_MAX - base)
     return 1;
@@ -109,8 +101,7 @@ size_t TransferMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t 
 
 } // namespace
 
-size_t ReadMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, void *buffer,
-                  size_t count) {
+size_t ReadMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, void *buffer, size_t count) {
   uint8_t *out = static_cast<uint8_t *>(buffer);
   return TransferMapped(file, mapping, position, count, [&](size_t piece, size_t done, bool systemArea) {
     if (systemArea) {

@@ -13,8 +13,8 @@
 class OrvekRAWFile;
 
 struct BlockMapping {
-  uint64_t DescriptorOffset = 0; // file offset where logical sector 16 begins
-  uint32_t BlockSize = kSectorBytes;    // bytes from one stored sector to the next
+  uint64_t DescriptorOffset = 0;     // file offset where logical sector 16 begins
+  uint32_t BlockSize = kSectorBytes; // bytes from one stored sector to the next
 };
 
 // Logical bytes without a stored place.
@@ -41,14 +41,12 @@ int SeekMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t positio
 // (from the file's length measured now) for whence 0, 1, 2, plus offset,
 // without clamping. 1, with nothing changed, for another whence, a closed
 // file or a negative result; otherwise the file's seek result.
-int SeekMappedStream(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, int64_t offset,
-                     int whence);
+int SeekMappedStream(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, int64_t offset, int whence);
 
 // Reads count bytes from `position` in pieces that never cross a logical
 // sector's end, zeros for the system area; a short piece ends the transfer.
 // position advances by the bytes delivered, which are returned.
-size_t ReadMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, void *buffer,
-                  size_t count);
+size_t ReadMapped(OrvekRAWFile *file, const BlockMapping &mapping, uint64_t &position, void *buffer, size_t count);
 
 // Asked before bytes go into a stored block (by its index): true lets them
 // in, false ends the write short. A container uses it to keep what it must

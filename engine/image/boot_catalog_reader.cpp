@@ -21,16 +21,11 @@ bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
 
 bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes) {
   switch (mediaType & 0x0F) {
-  case 0:
-    bytes = sectorCount == 0 ? kSectorBytes : uint32_t(sectorCount) * 512;
-    return true;
+  case 0: bytes = sectorCount == 0 ? kSectorBytes : uint32_t(sectorCount) * 512; return true;
   case 1:
   case 2:
-  case 3:
-    bytes = kEmulatedFloppyBytes[mediaType & 0x0F];
-    return true;
-  default:
-    return false;
+  case 3: bytes = kEmulatedFloppyBytes[mediaType & 0x0F]; return true;
+  default: return false;
   }
 }
 
@@ -52,8 +47,7 @@ int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
     return ISO_ERR_BAD_BOOT_CATALOG;
 
   const uint8_t *initial = catalog.data() + 32;
-  if (!IsBootIndicator(initial[0]) ||
-      !BootImageBytes(initial[1], get_le16(initial + 6), info.DefaultSize))
+  if (!IsBootIndicator(initial[0]) || !BootImageBytes(initial[1], get_le16(initial + 6), info.DefaultSize))
     return ISO_ERR_BAD_BOOT_CATALOG;
   info.DefaultSector = get_le32(initial + 8);
   if ((initial[1] & 0x0F) == 0 && read(info.DefaultSector, 1, first.data()) == 0 && HasBootInfoTable(first.data())) {

@@ -33,7 +33,8 @@ int CopyBootFile(OrvekOuputControl *control, OrvekRAWFile *file, uint64_t length
     std::memset(buffer.data() + bytes, 0, size_t(chunk) * kSectorBytes - bytes);
     if (done == 0 && FloppyMediaType(length) == 0)
       PatchBootInfoTable(buffer.data(), first, sectors);
-    const int written = control->WriteAt(buffer.data(), uint64_t(first + done) * kSectorBytes, uint64_t(chunk) * kSectorBytes);
+    const int written =
+        control->WriteAt(buffer.data(), uint64_t(first + done) * kSectorBytes, uint64_t(chunk) * kSectorBytes);
     if (written != 0)
       return written;
     done += chunk;

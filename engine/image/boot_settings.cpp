@@ -43,9 +43,7 @@ int WriteImageSectors(OrvekISOControl &image, OrvekRAWFile *file, uint32_t first
 
 } // namespace
 
-bool OrvekISOControl::HasBootImage() const {
-  return (BootCatalogExtent && BootImageExtent) || HasBootFile(*this);
-}
+bool OrvekISOControl::HasBootImage() const { return (BootCatalogExtent && BootImageExtent) || HasBootFile(*this); }
 
 int OrvekISOControl::ReleaseBootExtents() {
   if (BootCatalogExtent && Allocator.Release(BootCatalogExtent) == 0)

@@ -136,9 +136,7 @@ public:
   // this holder moves to a new buffer of exactly length + 1 bytes (other
   // holders keep the old one); otherwise the buffer is reused and every
   // holder sees the new text. A null text counts as empty.
-  void Assign(const char *text)
-    requires std::is_same_v<T, char>
-  {
+  void Assign(const char *text) requires std::is_same_v<T, char> {
     if (!text)
       text = "";
     const size_t length = std::strlen(text);
@@ -157,9 +155,7 @@ public:
 
   // Appends a zero-terminated text behind the current contents, growing the
   // buffer through Reserve(need, step) when it is too small. Nothing is cut.
-  void Append(const char *text, int step)
-    requires std::is_same_v<T, char>
-  {
+  void Append(const char *text, int step) requires std::is_same_v<T, char> {
     if (!text)
       return;
     const size_t used = TextLength();
@@ -181,9 +177,7 @@ public:
   // Makes room for at least n bytes: nothing when the size is already n or
   // more; otherwise the new size is size + step when that reaches n, else n.
   // The old bytes move to the new buffer, which only this holder takes.
-  void Reserve(int n, int step)
-    requires std::is_same_v<T, char>
-  {
+  void Reserve(int n, int step) requires std::is_same_v<T, char> {
     if (GetSize() < n)
       *this = Grown(n, step);
   }
@@ -191,9 +185,7 @@ public:
 private:
   // A new buffer of size + step bytes when that reaches n, else n, holding
   // this buffer's bytes (the rest zero).
-  _bufferPtr Grown(int n, int step) const
-    requires std::is_same_v<T, char>
-  {
+  _bufferPtr Grown(int n, int step) const requires std::is_same_v<T, char> {
     const int size = GetSize();
     const int64_t grown = int64_t(size) + step;
     const int newSize = grown >= n && grown <= INT_MAX ? int(grown) : n;
@@ -204,9 +196,7 @@ private:
   }
 
   // Length of the text held, bounded by the size when no terminator is there.
-  size_t TextLength() const
-    requires std::is_same_v<T, char>
-  {
+  size_t TextLength() const requires std::is_same_v<T, char> {
     const char *data = GetData();
     return data ? strnlen(data, size_t(GetSize())) : 0;
   }

@@ -71,8 +71,8 @@ bool OrvekCIFFile::Finish() {
   const uint64_t length = StoredFileLength(File);
   if (Written && BlockSize && length % BlockSize) {
     const std::vector<uint8_t> zeros(BlockSize - length % BlockSize);
-    ok = SeekRawFile(File, int64_t(length), 0) == 0 &&
-         WriteRawFile(zeros.data(), 1, zeros.size(), File) == zeros.size();
+    ok =
+        SeekRawFile(File, int64_t(length), 0) == 0 && WriteRawFile(zeros.data(), 1, zeros.size(), File) == zeros.size();
   }
   OrvekFile::Close();
   DescriptorOffset = 0;

@@ -41,10 +41,10 @@ public:
   // length is not set.
   virtual bool Create(const char *path);
 
-  uint8_t ReadOnly = 0;                     // 1 for containers a save in place must not write
-  OrvekRAWFile *File = nullptr;             // owned; null while closed
-  uint64_t Length = 0;                      // stream length measured at Open; 0 after Close
-  OpenTimeCallback OpenCallback = nullptr;  // set by the image object before Open
-  void *OpenCallbackData = nullptr;         // handed over with the callback
-  uint8_t Cancelled = 0;                    // 1 when the callback cancelled an Open
+  uint8_t ReadOnly = 0;                    // 1 for containers a save in place must not write
+  OrvekRAWFile *File = nullptr;            // owned; null while closed
+  uint64_t Length = 0;                     // stream length measured at Open; 0 after Close
+  OpenTimeCallback OpenCallback = nullptr; // set by the image object before Open
+  void *OpenCallbackData = nullptr;        // handed over with the callback
+  uint8_t Cancelled = 0;                   // 1 when the callback cancelled an Open
 };

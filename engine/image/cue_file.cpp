@@ -109,8 +109,8 @@ bool OrvekCUEFile::OpenDataAndMount() {
   const uint64_t stored = StoredSectors();
   for (const _CUE_TRACK_INFO &track : Tracks)
     if (track.StartSector >= stored) {
-      ErrorText = "Track " + std::to_string(track.TrackNumber) + " of the CUE sheet starts past the end of its data file " +
-                  DataFilePath;
+      ErrorText = "Track " + std::to_string(track.TrackNumber) +
+                  " of the CUE sheet starts past the end of its data file " + DataFilePath;
       DropDataFile();
       return false;
     }

@@ -57,12 +57,12 @@ public:
   // audio or Mode 0 track.
   bool LoadTrackVolumeDescriptors(int32_t session);
 
-  std::string DataFilePath;                          // the data file named by FILE; empty when none
-  _Array<_CUE_TRACK_INFO> Tracks{28};                // one row per TRACK line
+  std::string DataFilePath;           // the data file named by FILE; empty when none
+  _Array<_CUE_TRACK_INFO> Tracks{28}; // one row per TRACK line
   _Array<std::array<uint8_t, kSectorBytes>> MountedDescriptors{1};
-  uint64_t Position = 0;                             // logical read position
-  uint32_t SectorCount = 0;                          // stored sectors in the data file
-  std::string ErrorText;                             // why the last Open failed
+  uint64_t Position = 0;    // logical read position
+  uint32_t SectorCount = 0; // stored sectors in the data file
+  std::string ErrorText;    // why the last Open failed
 
 protected:
   // After the track table is filled (by the sheet or a derived reader):

@@ -19,8 +19,7 @@ namespace {
 // One sheet being parsed: the state that runs from line to line.
 class SheetParser {
 public:
-  SheetParser(const std::string &sheetPath, std::string &dataFile, _Array<_CUE_TRACK_INFO> &tracks,
-              std::string &error)
+  SheetParser(const std::string &sheetPath, std::string &dataFile, _Array<_CUE_TRACK_INFO> &tracks, std::string &error)
       : sheet_path_(sheetPath), data_file_(dataFile), tracks_(tracks), error_(error) {}
 
   bool Line(const std::string &line, size_t number) {

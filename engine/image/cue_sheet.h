@@ -18,19 +18,19 @@ enum : uint32_t { CUE_FLAG_PRE = 0x10, CUE_FLAG_DCP = 0x20, CUE_FLAG_4CH = 0x80 
 // readers). The audio CD model, the session chooser and the burn code read
 // these fields directly.
 struct _CUE_TRACK_INFO {
-  int32_t TrackNumber;        // 1, 2, 3 ...
-  int32_t Session;            // 1 ...
-  uint32_t Mode;              // CUE_MODE_*
-  int32_t FileSystemFound;    // 1 when the track's sector 16 holds an ISO 9660 primary descriptor
-  char CreationDate[23];      // "YYYY-MM-DD-HH MM:SS:hh" of that descriptor, else all zero
-  uint32_t StoredSectorSize;  // always 2352
-  uint8_t StartMinute;        // start sector / 4500
-  uint8_t StartSecond;        // (start sector / 75) mod 60
-  uint8_t StartFrame;         // start sector mod 75
-  uint32_t StartSector;       // first stored sector of the track (its INDEX 01)
-  uint32_t Pregap;            // sectors
-  uint32_t Postgap;           // sectors
-  uint32_t Flags;             // CUE_FLAG_*
+  int32_t TrackNumber;       // 1, 2, 3 ...
+  int32_t Session;           // 1 ...
+  uint32_t Mode;             // CUE_MODE_*
+  int32_t FileSystemFound;   // 1 when the track's sector 16 holds an ISO 9660 primary descriptor
+  char CreationDate[23];     // "YYYY-MM-DD-HH MM:SS:hh" of that descriptor, else all zero
+  uint32_t StoredSectorSize; // always 2352
+  uint8_t StartMinute;       // start sector / 4500
+  uint8_t StartSecond;       // (start sector / 75) mod 60
+  uint8_t StartFrame;        // start sector mod 75
+  uint32_t StartSector;      // first stored sector of the track (its INDEX 01)
+  uint32_t Pregap;           // sectors
+  uint32_t Postgap;          // sectors
+  uint32_t Flags;            // CUE_FLAG_*
 };
 
 // A sheet longer than this is not read (sheets are a few kilobytes).

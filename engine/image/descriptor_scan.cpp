@@ -36,7 +36,7 @@ bool FindDescriptorPositions(OrvekRAWFile *file, uint64_t limit,
   if (!file || SeekRawFile(file, int64_t(0), 0) != 0)
     return false;
   std::vector<uint8_t> buffer(kWindow);
-  size_t have = 0;  // valid bytes in buffer
+  size_t have = 0;   // valid bytes in buffer
   uint64_t base = 0; // file offset of buffer[0]
   for (;;) {
     size_t room = buffer.size() - have;

@@ -17,9 +17,9 @@ constexpr char kProductBanner[] = "OrvekISO 0.1 - Copyright (C) the OrvekISO dev
 static_assert(sizeof kProductBanner - 1 <= 64, "the Joliet layout holds a banner of at most 64 characters");
 
 // Field places shared by both descriptors.
-constexpr size_t kSystemId = 8, kVolumeId = 40, kEscapes = 88, kBlockSize = 128, kVolumeSetId = 190,
-                 kPublisherId = 318, kPreparerId = 446, kApplicationId = 574, kCopyrightId = 702,
-                 kAbstractId = 739, kBibliographicId = 776, kCreated = 813, kModified = 830, kStructureVersion = 881;
+constexpr size_t kSystemId = 8, kVolumeId = 40, kEscapes = 88, kBlockSize = 128, kVolumeSetId = 190, kPublisherId = 318,
+                 kPreparerId = 446, kApplicationId = 574, kCopyrightId = 702, kAbstractId = 739, kBibliographicId = 776,
+                 kCreated = 813, kModified = 830, kStructureVersion = 881;
 constexpr size_t kIdBytes = 32, kLongIdBytes = 128, kFileIdBytes = 37, kDateBytes = 17;
 
 void StartDescriptor(uint8_t *descriptor, uint8_t type) {
@@ -36,8 +36,8 @@ void StartDescriptor(uint8_t *descriptor, uint8_t type) {
 void PutDates(uint8_t *descriptor) {
   const std::tm now = platform::NowUtc();
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
-                now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                now.tm_hour, now.tm_min, now.tm_sec);
   for (size_t at : {kCreated, kModified}) {
     std::memset(descriptor + at, 0, kDateBytes);
     std::memcpy(descriptor + at, digits, 14);

@@ -31,43 +31,33 @@ DestinationKind InspectDestination(const std::string &path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
   switch (status.type()) {
-  case std::filesystem::file_type::not_found:
-    return DestinationKind::Missing;
-  case std::filesystem::file_type::regular:
-    return DestinationKind::File;
-  case std::filesystem::file_type::directory:
-    return DestinationKind::Folder;
-  case std::filesystem::file_type::symlink:
-    return DestinationKind::Symlink;
-  default:
-    return error ? DestinationKind::Missing : DestinationKind::Other;
+  case std::filesystem::file_type::not_found: return DestinationKind::Missing;
+  case std::filesystem::file_type::regular: return DestinationKind::File;
+  case std::filesystem::file_type::directory: return DestinationKind::Folder;
+  case std::filesystem::file_type::symlink: return DestinationKind::Symlink;
+  default: return error ? DestinationKind::Missing : DestinationKind::Other;
   }
 }
 
 bool PrepareFileDestination(const std::string &path) {
   switch (InspectDestination(path)) {
   case DestinationKind::Missing:
-  case DestinationKind::File:
-    return true;
-  case DestinationKind::Symlink:
-    return platform::RemoveFile(path);
-  default:
-    return false;
+  case DestinationKind::File: return true;
+  case DestinationKind::Symlink: return platform::RemoveFile(path);
+  default: return false;
   }
 }
 
 bool PrepareFolderDestination(const std::string &path) {
   switch (InspectDestination(path)) {
-  case DestinationKind::Folder:
-    return true;
+  case DestinationKind::Folder: return true;
   case DestinationKind::Symlink:
     if (!platform::RemoveFile(path))
       return false;
     [[fallthrough]];
   case DestinationKind::Missing:
     return platform::MakeDirectory(path) || InspectDestination(path) == DestinationKind::Folder;
-  default:
-    return false;
+  default: return false;
   }
 }
 
@@ -81,14 +71,10 @@ DestinationKind ExtractTarget::Inspect(const char *name) const {
   if (!Folder.Inspect(name, kind))
     return DestinationKind::Missing;
   switch (kind) {
-  case platform::EntryKind::File:
-    return DestinationKind::File;
-  case platform::EntryKind::Directory:
-    return DestinationKind::Folder;
-  case platform::EntryKind::Symlink:
-    return DestinationKind::Symlink;
-  default:
-    return DestinationKind::Other;
+  case platform::EntryKind::File: return DestinationKind::File;
+  case platform::EntryKind::Directory: return DestinationKind::Folder;
+  case platform::EntryKind::Symlink: return DestinationKind::Symlink;
+  default: return DestinationKind::Other;
   }
 }
 
@@ -99,8 +85,7 @@ bool ExtractTarget::OpenSubfolder(const ExtractTarget &parent, const char *name)
   Made = parent.Folder.MakeFolder(name);
   if (!Made) {
     switch (parent.Inspect(name)) {
-    case DestinationKind::Folder:
-      break;
+    case DestinationKind::Folder: break;
     case DestinationKind::Symlink:
       if (!parent.Folder.Remove(name))
         return false;
@@ -110,8 +95,7 @@ bool ExtractTarget::OpenSubfolder(const ExtractTarget &parent, const char *name)
       if (!Made && parent.Inspect(name) != DestinationKind::Folder)
         return false;
       break;
-    default:
-      return false;
+    default: return false;
     }
   }
   swept_ = Made; // a new folder holds nothing left over

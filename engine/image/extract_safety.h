@@ -34,7 +34,7 @@ bool PrepareFolderDestination(const std::string &path);
 struct ExtractTarget {
   platform::FolderHandle Folder; // not open when the path could not be opened
   std::string Path;
-  bool Made = false;             // OpenSubfolder made the folder (nothing was there)
+  bool Made = false; // OpenSubfolder made the folder (nothing was there)
   // Opens the folder at path (the target a caller gives).
   explicit ExtractTarget(const char *path);
   ExtractTarget() = default;

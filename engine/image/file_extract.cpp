@@ -223,7 +223,8 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
       progress(user, this, Size);
     // The node's own source file (by identity, so a hard link or another
     // spelling of the path counts too) is left as it is.
-    if (existing == DestinationKind::File && target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
+    if (existing == DestinationKind::File &&
+        target.Folder.IdentityOf(name) == platform::IdentityOf(SourcePath.GetData()))
       return 0;
     errno = 0;
     return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : WriteFailureCode(errno);
@@ -247,7 +248,7 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
       if (progress)
         progress(user, this, Size);
       return PlaceSymbolicLink(target, name, posix.LinkTarget, existing != DestinationKind::Missing) ? 0
-                                                                                                 : ISO_ERR_FAILED;
+                                                                                                     : ISO_ERR_FAILED;
     }
     if (posix.HasMode)
       mode = ExtractedPermissions(posix.Mode, false);

@@ -53,8 +53,7 @@ int OrvekISONodeFile::ReadDiskData(void *buffer, uint64_t offset, uint32_t count
   OrvekRAWFile *file = OpenRawFile(SourcePath.GetData(), "rb");
   if (!file)
     return ISO_ERR_READ;
-  const bool whole =
-      SeekRawFile(file, int64_t(offset), 0) == 0 && ReadRawFile(buffer, 1, count, file) == count;
+  const bool whole = SeekRawFile(file, int64_t(offset), 0) == 0 && ReadRawFile(buffer, 1, count, file) == count;
   CloseRawFile(file);
   // A file that shrank since it was added must not pass for whole.
   return whole ? 0 : ISO_ERR_READ;
@@ -75,9 +74,8 @@ int OrvekISONodeFile::ReadUdfData(void *buffer, uint64_t offset, uint32_t count)
   std::memset(static_cast<uint8_t *>(buffer) + wanted, 0, count - wanted);
   if (wanted == 0)
     return 0;
-  return Image->UdfState.ReadUdfFileData(Image->MakeSectorReader(), static_cast<uint8_t *>(buffer), wanted,
-                                         fileEntry, size_t(entry.GetSize()), UdfAllocation->PartitionRef, offset,
-                                         wanted, nullptr);
+  return Image->UdfState.ReadUdfFileData(Image->MakeSectorReader(), static_cast<uint8_t *>(buffer), wanted, fileEntry,
+                                         size_t(entry.GetSize()), UdfAllocation->PartitionRef, offset, wanted, nullptr);
 }
 
 int OrvekISONodeFile::ReadImageData(void *buffer, uint64_t offset, uint32_t count) {

@@ -46,14 +46,10 @@ DiskKind KindOnDisk(const std::string &path) {
 // entry itself; only a symlink costs another look.
 DiskKind KindOfEntry(const platform::DirEntry &entry, const std::string &path) {
   switch (entry.kind) {
-  case platform::EntryKind::Directory:
-    return DiskKind::Folder;
-  case platform::EntryKind::File:
-    return DiskKind::File;
-  case platform::EntryKind::Symlink:
-    return KindBehindLink(path);
-  default:
-    return DiskKind::Skipped;
+  case platform::EntryKind::Directory: return DiskKind::Folder;
+  case platform::EntryKind::File: return DiskKind::File;
+  case platform::EntryKind::Symlink: return KindBehindLink(path);
+  default: return DiskKind::Skipped;
   }
 }
 

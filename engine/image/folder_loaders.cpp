@@ -178,8 +178,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       position = (position / kSectorBytes + 1) * kSectorBytes;
       continue;
     }
-    if (position + length > size)
-    {
+    if (position + length > size) {
       Image->NoteSkippedEntry(this, "", ISO_ERR_BAD_DIRECTORY);
       break; // a record running past the directory's data
     }
@@ -302,8 +301,8 @@ int OrvekISONodeTree::ReadUdfDirectory() {
   for (uint64_t offset = 0; offset < length; offset += blockSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(blockSize, length - offset));
     uint32_t block = 0xFFFFFFFFu; // stays so for a block that is not recorded
-    result = udf.ReadUdfFileData(read, piece.data(), piece.size(), fileEntry, entryBytes,
-                                 UdfAllocation->PartitionRef, offset, count, &block);
+    result = udf.ReadUdfFileData(read, piece.data(), piece.size(), fileEntry, entryBytes, UdfAllocation->PartitionRef,
+                                 offset, count, &block);
     if (result != 0)
       return result;
     // Data embedded in the entry lies in the entry's block, claimed with it.

@@ -25,13 +25,15 @@ void AddRecordBytes(uint32_t &size, uint32_t length) {
 // Removing a record takes its length off without the sector rule; a
 // directory never drops below its "." and ".." records.
 void SubtractRecordBytes(uint32_t &size, uint32_t length) {
-  size = size >= length + OrvekISONodeTree::kEmptyDirectoryBytes ? size - length
-                                                                  : OrvekISONodeTree::kEmptyDirectoryBytes;
+  size =
+      size >= length + OrvekISONodeTree::kEmptyDirectoryBytes ? size - length : OrvekISONodeTree::kEmptyDirectoryBytes;
 }
 
 bool IsEmptyText(const _bufferPtr<char> &text) { return !text.GetData() || !text.GetData()[0]; }
 
-uint32_t RoundUpToSector(uint32_t bytes) { return uint32_t((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes); }
+uint32_t RoundUpToSector(uint32_t bytes) {
+  return uint32_t((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
+}
 
 // Children grows by a fixed step, which in a folder of many thousands of
 // children copies the whole array every step; a full array is regrown to

@@ -35,8 +35,8 @@ public:
   // _bufferPtr elements as new shares) and its growth step.
   _Array(const _Array &other) : step_(other.step_) { AddAll(other); }
   _Array(_Array &&other) noexcept
-      : step_(other.step_), items_(std::exchange(other.items_, nullptr)),
-        capacity_(std::exchange(other.capacity_, 0)), count_(std::exchange(other.count_, 0)) {}
+      : step_(other.step_), items_(std::exchange(other.items_, nullptr)), capacity_(std::exchange(other.capacity_, 0)),
+        count_(std::exchange(other.count_, 0)) {}
   ~_Array() { Clear(); }
 
   // Replaces the elements by copies of the other's, in order; nothing when
@@ -156,8 +156,8 @@ private:
     return true;
   }
 
-  int step_;              // slots added per growth
-  T *items_ = nullptr;    // null while no storage was allocated
-  int capacity_ = 0;      // slots allocated
-  int count_ = 0;         // live elements, slots 0 .. count-1
+  int step_;           // slots added per growth
+  T *items_ = nullptr; // null while no storage was allocated
+  int capacity_ = 0;   // slots allocated
+  int count_ = 0;      // live elements, slots 0 .. count-1
 };

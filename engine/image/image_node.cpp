@@ -242,8 +242,8 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
       uint32_t entrySector = 0;
       result = Image->UdfState.MapUdfBlock(entrySector, source->UdfAllocation->EntryBlock,
                                            source->UdfAllocation->PartitionRef);
-      if (result == 0 && Image->Allocator.AllocateAtBytes(&Extent, entrySector,
-                                                          source->UdfAllocation->EntryLength) != 0) {
+      if (result == 0 &&
+          Image->Allocator.AllocateAtBytes(&Extent, entrySector, source->UdfAllocation->EntryLength) != 0) {
         Extent = nullptr;
         result = ISO_ERR_NO_SPACE;
       }
@@ -347,9 +347,7 @@ int OrvekISONodeObject::WriteUdfEntries(OrvekOuputControl *, uint8_t *) { return
 int OrvekISONodeObject::WriteXboxEntries(OrvekOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
 int OrvekISONodeObject::WriteXboxToDisc(OrvekCDOuputControl *, uint8_t *) { return ISO_ERR_FAILED; }
 
-int OrvekISONodeObject::ExtractToDisk(const char *, int, ExtractProgressCallback, uintptr_t) {
-  return ISO_ERR_FAILED;
-}
+int OrvekISONodeObject::ExtractToDisk(const char *, int, ExtractProgressCallback, uintptr_t) { return ISO_ERR_FAILED; }
 
 int OrvekISONodeObject::ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
                                     uintptr_t user) {

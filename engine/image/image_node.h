@@ -46,11 +46,11 @@ using ExtractProgressCallback = void (*)(uintptr_t user, OrvekISONodeObject *nod
 // Where a node read from UDF keeps its file entry and the extents of its data
 // (and of the allocation extent descriptors met on the way).
 struct UdfAllocationRecord {
-  HeldExtents Extents;        // held in the image's allocator
-  uint32_t EntryLength = 0;   // bytes of the file entry
-  uint32_t EntryBlock = 0;    // logical block of the file entry
+  HeldExtents Extents;      // held in the image's allocator
+  uint32_t EntryLength = 0; // bytes of the file entry
+  uint32_t EntryBlock = 0;  // logical block of the file entry
   uint16_t PartitionRef = 0;
-  bool Present = false;       // false: the node was not read from UDF
+  bool Present = false; // false: the node was not read from UDF
 
   bool Empty() const { return !Present; }
   // Forgets everything (the extents must have been released first).
@@ -153,8 +153,7 @@ public:
   virtual int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user);
   // The same into a folder already open (a folder's extraction hands each
   // child its open folder). This default goes by the target's path.
-  virtual int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
-                          uintptr_t user);
+  virtual int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress, uintptr_t user);
 
   // Reads the node's UDF file entry again into out. 1 when the node was not
   // read from UDF.
@@ -176,7 +175,7 @@ public:
   _bufferPtr<char> SourcePath;
   _bufferPtr<char> TypeName;
   _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
-  HeldExtents ExtraExtents; // continuation areas of the record, held in the allocator
+  HeldExtents ExtraExtents;            // continuation areas of the record, held in the allocator
   UdfAllocationSlot UdfAllocation;
   uint32_t StartSector = 0; // first data sector in the opened image
   uint32_t SectorCount = 0;

@@ -120,9 +120,7 @@ int OrvekISOControl::ResetAllocator() {
   return 0;
 }
 
-bool OrvekISOControl::IsNewImage() const {
-  return Reader == nullptr || ImagePath.GetSize() == 0 || ImagePath[0] == 0;
-}
+bool OrvekISOControl::IsNewImage() const { return Reader == nullptr || ImagePath.GetSize() == 0 || ImagePath[0] == 0; }
 
 int OrvekISOControl::NewImage() {
   if (IsOpen()) {

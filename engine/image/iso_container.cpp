@@ -47,7 +47,7 @@ OrvekISOFile::~OrvekISOFile() {
 int64_t OrvekISOFile::FindDescriptorSet() {
   uint8_t buffer[kSectorBytes];
   size_t have = ReadRawFile(buffer, 1, kSectorBytes, File); // bytes valid in buffer
-  int64_t base = 0;                                   // file offset of buffer[0]
+  int64_t base = 0;                                         // file offset of buffer[0]
   int64_t readPosition = int64_t(have);
   for (;;) {
     // Only positions whose 7 probe bytes all lie in what was read are tested.
@@ -55,12 +55,9 @@ int64_t OrvekISOFile::FindDescriptorSet() {
     for (size_t i = 0; i < positions; ++i) {
       switch (ProbeAt(buffer + i)) {
       case Probe::None:
-      case Probe::Skip:
-        continue;
-      case Probe::Accept:
-        return base + int64_t(i);
-      case Probe::Refuse:
-        return -1;
+      case Probe::Skip: continue;
+      case Probe::Accept: return base + int64_t(i);
+      case Probe::Refuse: return -1;
       }
     }
     if (have < kSectorBytes || readPosition >= kSearchLimit)
@@ -119,17 +116,10 @@ int OrvekISOFile::Seek(int64_t offset, int whence) {
     return 1;
   int64_t base;
   switch (whence) {
-  case 0:
-    base = 0;
-    break;
-  case 1:
-    base = int64_t(LogicalPosition);
-    break;
-  case 2:
-    base = PhysicalSize() - HeaderOffset + kDescriptorStart;
-    break;
-  default:
-    return 1;
+  case 0: base = 0; break;
+  case 1: base = int64_t(LogicalPosition); break;
+  case 2: base = PhysicalSize() - HeaderOffset + kDescriptorStart; break;
+  default: return 1;
   }
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return 1;

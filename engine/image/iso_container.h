@@ -37,7 +37,7 @@ public:
   // or when the file now ends before the range does (reading it would fail).
   bool LocateRun(uint64_t offset, uint64_t count, int &descriptor, int64_t &fileOffset) const;
 
-  int64_t HeaderOffset = 0;    // file offset of the first descriptor; 32768 when plain
+  int64_t HeaderOffset = 0; // file offset of the first descriptor; 32768 when plain
   uint32_t SectorSize = kSectorBytes;
   uint64_t LogicalPosition = 0; // stream position while mapped
 

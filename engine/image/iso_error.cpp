@@ -46,8 +46,7 @@ const char *EngineErrorText(uint32_t code) {
   case ISO_ERR_DVD_MULTISESSION: return "DVD Video error: You can't continue multi-session on DVD VIDEO Disc.";
   case ISO_ERR_DVD_MISSING: return "DVD Video error: Missing files or folders.";
   case ISO_ERR_CANNOT_SAVE_DAMAGED: return "The image has entries that could not be read; saving would lose them.";
-  case ISO_ERR_ADDING_OWN_IMAGE:
-    return "The file is the image being edited; it can't be added to itself.";
+  case ISO_ERR_ADDING_OWN_IMAGE: return "The file is the image being edited; it can't be added to itself.";
   case ISO_ERR_PAST_IMAGE_END: return "The entry's sectors lie past the end of the image.";
   case ISO_ERR_UDF_TAG_CRC: return "UDF error: TAG is damaged(CRC)!";
   case ISO_ERR_UDF_UNEXPECTED_TAG:

@@ -48,8 +48,8 @@ int ConvertIsoDateToFileTime(const uint8_t *date, platform::FileTime *out) {
   // The fields are the time at the recorded offset from Greenwich (signed,
   // in 15-minute steps, -48 to 52); the machine's own zone plays no part.
   const int offset = std::clamp<int>(int8_t(date[6]), -48, 52);
-  out->seconds = DaysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-                 int64_t(offset) * 15 * 60;
+  out->seconds =
+      DaysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - int64_t(offset) * 15 * 60;
   out->nanoseconds = 0;
   return 0;
 }

@@ -99,7 +99,7 @@ private:
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
   char *present_ = nullptr; // where the newest mapped block's present pages end
-  size_t window_ = 0;        // bytes it makes present at a time
+  size_t window_ = 0;       // bytes it makes present at a time
   // The last copy SharedBytes made.
   _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();
 };

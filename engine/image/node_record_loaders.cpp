@@ -77,8 +77,8 @@ int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
   Size = get_le32(entry + kXboxSizeOffset);
   SectorCount = SectorsFor(Size);
   StartSector = get_le32(entry + kXboxStartOffset);
-  Name = Image->Arena.Text(WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset),
-                                         entry[kXboxNameLengthOffset]));
+  Name = Image->Arena.Text(
+      WithoutVersion(reinterpret_cast<const char *>(entry + kXboxNameOffset), entry[kXboxNameLengthOffset]));
   State = 0;
   const int reserved = ReserveRecordedData(0);
   if (reserved != 0)

@@ -57,8 +57,7 @@ LongAd ReadLongAd(const uint8_t *ad) { return {get_le32(ad), get_le32(ad + 4), g
 // them is refused, so that a save never reserves (and writes) up to them.
 class Reservations {
 public:
-  Reservations(OrvekISOMemMgr &allocator, uint64_t imageSectors)
-      : allocator_(allocator), imageSectors_(imageSectors) {}
+  Reservations(OrvekISOMemMgr &allocator, uint64_t imageSectors) : allocator_(allocator), imageSectors_(imageSectors) {}
   ~Reservations() {
     for (_SECTOR_EXTENT *extent : held_)
       allocator_.Release(extent);
@@ -106,8 +105,8 @@ int FollowIcb(UdfVolume &udf, const SectorReader &read, uint32_t blockSize, Long
       break;
     }
     udf.ClearUdfDiagnostic();
-    const int check = udf.CheckUdfTag(entry.data(), entry.size(), icb.Block, kTagIndirectEntry, 0,
-                                      uint32_t(entry.size()) - 16);
+    const int check =
+        udf.CheckUdfTag(entry.data(), entry.size(), icb.Block, kTagIndirectEntry, 0, uint32_t(entry.size()) - 16);
     if (check >= 210)
       return check;
     icb = ReadLongAd(entry.data() + 36);

@@ -135,8 +135,7 @@ SectorReader ContainerSectorReader(OrvekFile *reader) {
   };
 }
 
-int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback,
-                  void *userData) {
+int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback, void *userData) {
   std::string why;
   OrvekFile *reader = path ? CreateImageReader(path, generic, &why) : nullptr;
   if (!reader) {

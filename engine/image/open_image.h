@@ -15,8 +15,7 @@ class OrvekISOControl;
 // container (track-table readers ask it for the session). Returns 0 with
 // the image open, or an ISO_ERROR with the image closed and LastErrorText
 // saying why when the container explained itself.
-int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback,
-                  void *userData);
+int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTimeCallback callback, void *userData);
 
 // The same with a container the caller made (unopened; it is opened here
 // and owned by the image from now on, or deleted on failure).

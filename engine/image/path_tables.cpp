@@ -40,8 +40,8 @@ int OrvekISOControl::BuildPathTable(const _Array<_Array<_RAW_PATH_ISO *>> &level
   buffer = _bufferPtr<char>(int(capacity));
   std::memset(buffer.GetData(), 0, capacity);
   size = 0;
-  uint32_t before = 0;       // records in the levels above the parent's level
-  uint32_t parentLevel = 0;  // records in the parent's level
+  uint32_t before = 0;      // records in the levels above the parent's level
+  uint32_t parentLevel = 0; // records in the parent's level
   for (int depth = 0; depth < levels.GetCount(); ++depth) {
     const _Array<_RAW_PATH_ISO *> &level = levels[depth];
     for (int i = 0; i < level.GetCount(); ++i) {

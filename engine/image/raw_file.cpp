@@ -22,10 +22,8 @@ std::optional<platform::OpenMode> ModeFromText(const char *mode) {
   // "a+" opens an existing file like "rb+": the engine never wants appending
   // writes, and the position starts at 0.
   static constexpr Entry kModes[] = {
-      {"rb", platform::OpenMode::Read},
-      {"wb", platform::OpenMode::CreateTruncate},
-      {"rb+", platform::OpenMode::ReadWrite},
-      {"a+", platform::OpenMode::ReadWrite},
+      {"rb", platform::OpenMode::Read},           {"wb", platform::OpenMode::CreateTruncate},
+      {"rb+", platform::OpenMode::ReadWrite},     {"a+", platform::OpenMode::ReadWrite},
       {"ww", platform::OpenMode::CreateTruncate},
   };
   if (!mode)

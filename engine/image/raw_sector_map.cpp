@@ -5,12 +5,9 @@
 
 uint32_t RawUserDataOffset(uint32_t cueMode) {
   switch (cueMode) {
-  case CUE_MODE_1:
-    return 16;
-  case CUE_MODE_2:
-    return 24;
-  default:
-    return 0;
+  case CUE_MODE_1: return 16;
+  case CUE_MODE_2: return 24;
+  default: return 0;
   }
 }
 

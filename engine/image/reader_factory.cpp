@@ -37,22 +37,14 @@ namespace {
 
 const char *KindName(ImageReaderKind kind) {
   switch (kind) {
-  case ImageReaderKind::Drive:
-    return "Discs in drives";
-  case ImageReaderKind::Iso:
-    return "ISO images";
-  case ImageReaderKind::Cif:
-    return "Images of this kind (generic reader)";
-  case ImageReaderKind::Bin:
-    return "BIN images";
-  case ImageReaderKind::Cue:
-    return "CUE sheet images";
-  case ImageReaderKind::Ccd:
-    return "CCD images";
-  case ImageReaderKind::Mds:
-    return "MDS images";
-  case ImageReaderKind::Nrg:
-    return "NRG images";
+  case ImageReaderKind::Drive: return "Discs in drives";
+  case ImageReaderKind::Iso: return "ISO images";
+  case ImageReaderKind::Cif: return "Images of this kind (generic reader)";
+  case ImageReaderKind::Bin: return "BIN images";
+  case ImageReaderKind::Cue: return "CUE sheet images";
+  case ImageReaderKind::Ccd: return "CCD images";
+  case ImageReaderKind::Mds: return "MDS images";
+  case ImageReaderKind::Nrg: return "NRG images";
   }
   return "Images of this kind";
 }

@@ -17,9 +17,9 @@ enum class LinkRead { None, Found, Damaged };
 
 struct RockRidgePosix {
   bool HasMode = false;
-  uint32_t Mode = 0;                 // st_mode as recorded, type bits included
+  uint32_t Mode = 0; // st_mode as recorded, type bits included
   LinkRead Link = LinkRead::None;
-  std::string LinkTarget;            // when Found: never empty, no NUL byte
+  std::string LinkTarget; // when Found: never empty, no NUL byte
 };
 
 // Reads both from a directory record and its continuation areas (the first

@@ -93,8 +93,8 @@ void CounterRange(size_t width, uint32_t &first, uint32_t &last) {
 
 } // namespace
 
-int OrvekISONodeTree::MakeShortName(const char *longName, _bufferPtr<char> &out,
-                                    _bufferPtr<unsigned short> &digits, const OrvekISONodeObject *self) const {
+int OrvekISONodeTree::MakeShortName(const char *longName, _bufferPtr<char> &out, _bufferPtr<unsigned short> &digits,
+                                    const OrvekISONodeObject *self) const {
   SiblingNames &names = IndexedNames();
   // A child being renamed is not compared with itself.
   const bool lifted = self && names.Remove(self);

@@ -32,8 +32,8 @@ public:
 
   // What the children hold of one name.
   struct Holders {
-    bool Taken = false;          // some child's long or short name
-    uint32_t LongUses = 0;       // children whose long name it is
+    bool Taken = false;                          // some child's long or short name
+    uint32_t LongUses = 0;                       // children whose long name it is
     const OrvekISONodeObject *AnyLong = nullptr; // one of them
     // The digit mask of a child whose made 8.3 name it is (the group's
     // mask, which all members share); null when there is none.

@@ -9,9 +9,7 @@
 namespace {
 
 // "SP" carries the check bytes BE EF; without them the area is not SUSP.
-bool IsValidSp(const uint8_t *entry, size_t length) {
-  return length >= 7 && entry[4] == 0xBE && entry[5] == 0xEF;
-}
+bool IsValidSp(const uint8_t *entry, size_t length) { return length >= 7 && entry[4] == 0xBE && entry[5] == 0xEF; }
 
 // Calls visit(entry, length) for each entry of [data, data + size) while it
 // answers true; an entry shorter than its header or running past the area,
@@ -215,7 +213,8 @@ int SuspReadName(const uint8_t *record, const SectorReader &read, std::string &n
 int SuspContinuationBlocks(const uint8_t *record, const SectorReader &read, std::vector<uint32_t> &blocks) {
   blocks.clear();
   const ChainEnd end = WalkChain(
-      record, read, [](const uint8_t *entry, size_t length) { return !SuspEntryIs(entry, "SP") || IsValidSp(entry, length); },
+      record, read,
+      [](const uint8_t *entry, size_t length) { return !SuspEntryIs(entry, "SP") || IsValidSp(entry, length); },
       [&](const ContinuationArea &area) { blocks.push_back(area.Block); });
   return end.stopped ? 1 : end.readError;
 }

@@ -29,9 +29,7 @@ namespace {
 // anything had to be dropped.
 class BoundedWriter {
 public:
-  BoundedWriter(char *dest, size_t size) : dest_(size ? dest : nullptr), size_(dest ? size : 0) {
-    Terminate();
-  }
+  BoundedWriter(char *dest, size_t size) : dest_(size ? dest : nullptr), size_(dest ? size : 0) { Terminate(); }
   void Put(char c) {
     if (written_ + 1 < size_)
       dest_[written_++] = c;

@@ -42,8 +42,8 @@ bool UdfFileEntryLayout(const uint8_t *entry, size_t available, UdfEntryLayout &
 
 void UdfVolume::Reset() { *this = UdfVolume(); }
 
-int UdfVolume::CheckUdfTag(const uint8_t *d, size_t available, uint32_t location, int identifier,
-                           uint32_t minCrcLength, uint32_t maxCrcLength) {
+int UdfVolume::CheckUdfTag(const uint8_t *d, size_t available, uint32_t location, int identifier, uint32_t minCrcLength,
+                           uint32_t maxCrcLength) {
   auto fail = [&](uint32_t kind, uint32_t expected, uint32_t found, int result) {
     if (UdfDiagnostic.Kind == 0)
       UdfDiagnostic = {kind, location, expected, found};
@@ -101,8 +101,7 @@ int UdfVolume::MapUdfBlock(uint32_t &sector, uint32_t block, uint32_t partition)
       }
     break;
   }
-  default:
-    return ISO_ERR_UDF_BAD_ADDRESS;
+  default: return ISO_ERR_UDF_BAD_ADDRESS;
   }
   if (mapped > 0xFFFFFFFFu)
     return ISO_ERR_UDF_BAD_ADDRESS;
@@ -134,9 +133,9 @@ int UdfVolume::ReadUdfBlocks(const SectorReader &read, uint8_t *buffer, uint32_t
   return 0;
 }
 
-int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t bufferBytes,
-                               const uint8_t *fe, size_t entryBytes, uint32_t partition, uint64_t offset,
-                               uint32_t count, uint32_t *firstBlock) {
+int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t bufferBytes, const uint8_t *fe,
+                               size_t entryBytes, uint32_t partition, uint64_t offset, uint32_t count,
+                               uint32_t *firstBlock) {
   // File entries keep their allocation at 176, extended file entries at 216.
   UdfEntryLayout layout;
   if (!UdfFileEntryLayout(fe, entryBytes, layout))
@@ -191,8 +190,8 @@ int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t
         return ISO_ERR_UDF_BAD_ADDRESS;
       if (ReadUdfBlocks(read, extent_block.data(), block, part, 1) != 0)
         return ISO_ERR_READ;
-      int check = CheckUdfTag(extent_block.data(), extent_block.size(), block, UDF_TAG_ALLOCATION_EXTENT, 8,
-                              UdfBlockSize - 16);
+      int check =
+          CheckUdfTag(extent_block.data(), extent_block.size(), block, UDF_TAG_ALLOCATION_EXTENT, 8, UdfBlockSize - 16);
       if (check >= 210)
         return check;
       uint32_t inner = get_le32(extent_block.data() + 20);
@@ -212,8 +211,8 @@ int UdfVolume::ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t
           *firstBlock = block + first_block;
         size_t copied = 0;
         while (copied < take) {
-          uint32_t blocks = uint32_t(std::min<uint64_t>(kChunkBlocks, (skip + (take - copied) + UdfBlockSize - 1) /
-                                                                          UdfBlockSize));
+          uint32_t blocks =
+              uint32_t(std::min<uint64_t>(kChunkBlocks, (skip + (take - copied) + UdfBlockSize - 1) / UdfBlockSize));
           try {
             chunk.resize(size_t(blocks) * UdfBlockSize);
           } catch (const std::bad_alloc &) {

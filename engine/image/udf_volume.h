@@ -19,8 +19,8 @@
 
 // The first failed descriptor-tag check since it was last cleared.
 struct UdfDiagnosticRecord {
-  uint32_t Kind = 0;     // see UdfCheckKind
-  uint32_t Sector = 0;   // where the descriptor was read from (its expected location)
+  uint32_t Kind = 0;   // see UdfCheckKind
+  uint32_t Sector = 0; // where the descriptor was read from (its expected location)
   uint32_t Expected = 0;
   uint32_t Found = 0;
 };
@@ -64,8 +64,8 @@ struct UdfSparingRecord {
 struct _sPart_Info {
   uint32_t Kind = UDF_PARTITION_UNKNOWN;
   uint16_t PartitionNumber = 0;
-  uint32_t Start = 0;   // first sector, from the partition descriptor
-  uint32_t Length = 0;  // blocks; for a virtual partition, its table entries
+  uint32_t Start = 0;          // first sector, from the partition descriptor
+  uint32_t Length = 0;         // blocks; for a virtual partition, its table entries
   int32_t BitmapPosition = -1; // block of the unallocated space bitmap, -1 none
   uint32_t BitmapBytes = 0;
   std::vector<uint32_t> VirtualTable; // virtual: block -> physical block
@@ -91,7 +91,7 @@ bool UdfFileEntryLayout(const uint8_t *entry, size_t available, UdfEntryLayout &
 
 // What the root loader needs once the volume has been read.
 struct UdfVolumeInfo {
-  std::string Label;      // logical volume identifier
+  std::string Label;        // logical volume identifier
   uint8_t RootIcb[16] = {}; // long allocation descriptor of the root directory's ICB
 };
 
@@ -120,8 +120,8 @@ public:
   // for another identifier; 212 for a bad checksum or CRC. Each descriptor
   // is checked in full whatever earlier checks found; the diagnostic keeps
   // the first failure since it was cleared.
-  int CheckUdfTag(const uint8_t *descriptor, size_t available, uint32_t location, int identifier,
-                  uint32_t minCrcLength, uint32_t maxCrcLength);
+  int CheckUdfTag(const uint8_t *descriptor, size_t available, uint32_t location, int identifier, uint32_t minCrcLength,
+                  uint32_t maxCrcLength);
 
   // The image sector of block `block` of partition map `partition`. 0; 5 no
   // such map; 219 outside the partition or not mapped.
@@ -141,8 +141,7 @@ public:
   // came from. 0, 5 (read), 41 (no memory), 219 (bad address or
   // descriptor), or a tag check's result for a continuation extent.
   int ReadUdfFileData(const SectorReader &read, uint8_t *buffer, size_t bufferBytes, const uint8_t *fileEntry,
-                      size_t entryBytes, uint32_t partition, uint64_t offset, uint32_t count,
-                      uint32_t *firstBlock);
+                      size_t entryBytes, uint32_t partition, uint64_t offset, uint32_t count, uint32_t *firstBlock);
 
   // Finds and reads the volume of an image of `sectorCount` sectors: the
   // anchor, the prevailing descriptors of the main sequence, the partition

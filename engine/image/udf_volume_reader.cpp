@@ -53,9 +53,7 @@ bool AllZero(const uint8_t *d, size_t n) {
   return std::all_of(d, d + n, [](uint8_t b) { return b == 0; });
 }
 
-bool StartsWith(const uint8_t *bytes, const char *text) {
-  return std::memcmp(bytes, text, std::strlen(text)) == 0;
-}
+bool StartsWith(const uint8_t *bytes, const char *text) { return std::memcmp(bytes, text, std::strlen(text)) == 0; }
 
 template <typename T> bool TryResize(std::vector<T> &v, size_t n, T fill = T()) {
   try {
@@ -148,8 +146,7 @@ int ReadMainSequence(UdfVolume &volume, const SectorReader &read, uint64_t locat
     case UDF_TAG_LOGICAL_VOLUME:
       logical.Offer(uint32_t(at), d, logical.Same(d, 84, 128) && logical.Same(d, 20, 64));
       break;
-    default:
-      break; // unallocated space and unknown descriptors are not used
+    default: break; // unallocated space and unknown descriptors are not used
     }
   }
   return 0;
@@ -221,8 +218,8 @@ int ReadVirtualTable(UdfVolume &volume, const SectorReader &read, uint64_t last,
     if (!TryResize(vat, size_t(vat_length)))
       return ISO_ERR_UDF_VAT_MEMORY;
     std::array<uint8_t, kSectorBytes> entry = sector;
-    int code = volume.ReadUdfFileData(read, vat.data(), vat.size(), entry.data(), entry.size(), row.PartitionNumber,
-                                      0, uint32_t(vat_length), nullptr);
+    int code = volume.ReadUdfFileData(read, vat.data(), vat.size(), entry.data(), entry.size(), row.PartitionNumber, 0,
+                                      uint32_t(vat_length), nullptr);
     if (code != 0)
       return code;
     size_t table_at = 0, table_bytes = 0;
@@ -307,7 +304,7 @@ int ReadSpaceBitmaps(UdfVolume &volume, const SectorReader &read) {
     if (volume.ReadUdfBlocks(read, bitmap.data(), uint32_t(row.BitmapPosition), uint32_t(p), blocks) != 0)
       continue;
     if (volume.CheckUdfTag(bitmap.data(), bitmap.size(), uint32_t(row.BitmapPosition), UDF_TAG_SPACE_BITMAP, 0,
-                    row.BitmapBytes) >= 210)
+                           row.BitmapBytes) >= 210)
       continue;
     uint32_t bytes = get_le32(bitmap.data() + 20);
     if (bytes < row.BitmapBytes && 24 + uint64_t(bytes) <= bitmap.size())

@@ -19,13 +19,13 @@ struct VolumeDescriptorScan {
   uint32_t SupplementarySector = 0; // the last one found
   uint32_t BootRecordSector = 0;
   uint32_t TerminatorSector = 0;
-  uint32_t Bea01Sector = 0;         // the recognition sequence; all 0 unless an NSR was found
+  uint32_t Bea01Sector = 0; // the recognition sequence; all 0 unless an NSR was found
   uint32_t NsrSector = 0;
   uint32_t Boot2Sector = 0;
   uint32_t Tea01Sector = 0;
-  uint32_t NsrVersion = 0;          // the digit of the NSR descriptor
+  uint32_t NsrVersion = 0; // the digit of the NSR descriptor
   bool NsrVersionKnown = false;
-  bool Udf = false;                 // a recognition sequence with an NSR descriptor
+  bool Udf = false; // a recognition sequence with an NSR descriptor
 };
 
 // True when the 2048-byte sector carries the Xbox media mark at both ends.

@@ -49,9 +49,9 @@ public:
   // position that would be negative.
   int Seek(int64_t offset, int whence) override;
   uint64_t Tell() override;
-  void Close() override;                                  // nothing
-  bool IsOpen() const override;                           // true
-  bool Create(const char *path) override;                 // false
+  void Close() override;                  // nothing
+  bool IsOpen() const override;           // true
+  bool Create(const char *path) override; // false
 
   // FreeAll, then one free run over the whole range; every flag, count,
   // fixed row and the position are cleared.

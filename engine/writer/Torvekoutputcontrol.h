@@ -27,9 +27,9 @@ class OrvekCDMemMgr;
 
 // Codes of the save callback (a and b as documented per code).
 enum : int {
-  SAVE_PROGRESS = 1,       // a sectors written so far (never more than b), b used sectors
-  SAVE_ERROR = 2,          // a engine error code, b the node that failed
-  SAVE_STAGE = 3,          // a the node being written, or 0 while the path tables are made
+  SAVE_PROGRESS = 1, // a sectors written so far (never more than b), b used sectors
+  SAVE_ERROR = 2,    // a engine error code, b the node that failed
+  SAVE_STAGE = 3,    // a the node being written, or 0 while the path tables are made
   // a the output control: every sector is written and the output is still
   // open; a client patches records through the control's WriteAt.
   SAVE_OUTPUT_DONE = 4,
@@ -56,13 +56,13 @@ struct ParentLink {
 // What a folder writer keeps about the folder it is writing while its
 // subtree is written below it.
 struct _PARENT_DIR_CONTROL {
-  uint32_t DotAreaLength = 0; // Rock Ridge area of the ".." records copied from its ".", even
-  uint32_t PrimaryIndex = 0;  // its place in its level of the primary path levels
-  uint32_t JolietIndex = 0;   // the same in the Joliet path levels
-  uint32_t Level = 0;         // depth: root 0
+  uint32_t DotAreaLength = 0;           // Rock Ridge area of the ".." records copied from its ".", even
+  uint32_t PrimaryIndex = 0;            // its place in its level of the primary path levels
+  uint32_t JolietIndex = 0;             // the same in the Joliet path levels
+  uint32_t Level = 0;                   // depth: root 0
   _Array<ParentLink> PrimaryLinks{256}; // ".." records of the child folders
   _Array<ParentLink> JolietLinks{256};
-  _Array<ParentLink> UdfLinks{256};     // the UDF writer's own parent links
+  _Array<ParentLink> UdfLinks{256}; // the UDF writer's own parent links
 };
 
 // A file whose Video CD track the client places itself after the save: where
@@ -154,10 +154,10 @@ public:
   OrvekISOControl *Image;
   SaveCallback Callback;
   uintptr_t User;
-  uint8_t WriteAll = 0;          // 1: every file's data is written
-  uint32_t Written = 0;          // sectors reported so far
-  uint32_t ContinuationSector = 0; // block that Rock Ridge continuation areas are packed into
-  uint32_t ContinuationFill = 0;   // bytes of that block used
+  uint8_t WriteAll = 0;                              // 1: every file's data is written
+  uint32_t Written = 0;                              // sectors reported so far
+  uint32_t ContinuationSector = 0;                   // block that Rock Ridge continuation areas are packed into
+  uint32_t ContinuationFill = 0;                     // bytes of that block used
   _Array<_PARENT_DIR_CONTROL *> DirectoryStack{512}; // not owned
   PathLevels PrimaryPathLevels{128};                 // owned records
   PathLevels JolietPathLevels{128};
@@ -165,7 +165,7 @@ public:
   WrittenFileTable WrittenFiles;
   _Array<_COVER_BLOCK> SharedExtents{256};
   std::unordered_map<const OrvekISONodeObject *, DirectoryPlacement> DirectoryPlaces;
-  PlacedSectors ContinuationReserve;   // continuation blocks set aside with the directories
+  PlacedSectors ContinuationReserve; // continuation blocks set aside with the directories
   uint32_t ContinuationReserveUsed = 0;
   UniqueIdentifiers IsoNames{IsoIdentifierRules()};       // the ISO 9660 identifiers of this run's records
   UniqueIdentifiers JolietNames{JolietIdentifierRules()}; // and the Joliet ones
@@ -174,7 +174,7 @@ public:
   uint32_t UdfPartitionStart = kUdfPartitionStart; // logical block 0 of the UDF partition
   uint32_t UdfDirectoryCount = 0;
   uint32_t UdfFileCount = 0;
-  uint8_t ClientPlacesFiles = 0; // the client answered SAVE_HANDLED to SAVE_RESERVE_FIXED
+  uint8_t ClientPlacesFiles = 0;        // the client answered SAVE_HANDLED to SAVE_RESERVE_FIXED
   platform::FolderOpener SourceFolders; // the folder of the disk files being read, held open
 
 protected:
@@ -252,9 +252,9 @@ private:
   // gaps need no zeros.
   std::unique_ptr<uint8_t[]> gather_;
   uint64_t gather_offset_ = 0;
-  OrvekFile *gather_target_ = nullptr; // the Target the window was started for
+  OrvekFile *gather_target_ = nullptr;                  // the Target the window was started for
   std::vector<std::pair<uint64_t, uint64_t>> gathered_; // runs [begin, end) written into the window, sorted, apart
-  bool failed_ = false;         // a gathered write came out short
+  bool failed_ = false;                                 // a gathered write came out short
 };
 
 // The run context of a layout into the virtual disc image. Its writers hand
@@ -264,6 +264,6 @@ public:
   OrvekCDOuputControl(OrvekISOControl *image, SaveCallback callback, uintptr_t user);
   ~OrvekCDOuputControl();
 
-  OrvekCDMemMgr *Disc = nullptr;          // allocator and destination of the run
-  void *ContinuationExtent = nullptr;     // the virtual disc's extent of the continuation block
+  OrvekCDMemMgr *Disc = nullptr;      // allocator and destination of the run
+  void *ContinuationExtent = nullptr; // the virtual disc's extent of the continuation block
 };

@@ -201,7 +201,7 @@ int OrvekCDMemMgr::PatchExtent(_CD_SECTOR_EXTENT *extent, uint32_t offset, const
     if (offset >= block->Size)
       return ISO_ERR_FAILED;
     return temp_file_.Patch(block->Offset, offset, data, std::min(count, block->Size - offset)) ? ISO_ERR_SUCCESS
-                                                                                              : ISO_ERR_FAILED;
+                                                                                                : ISO_ERR_FAILED;
   }
   return ISO_ERR_FAILED;
 }

@@ -40,11 +40,11 @@ uint32_t RestLength(const SystemUseEntries &entries, uint32_t first) {
 int SplitIntoContinuationAreas(const SystemUseEntries &entries, ContinuationSink &sink, uint32_t recordOffset,
                                uint32_t recordLimit, std::vector<uint8_t> &record) {
   record.clear();
-  bool inRecord = true;       // the area being filled is the record's own
-  uint32_t sector = 0;        // its block, when it is a continuation area
+  bool inRecord = true; // the area being filled is the record's own
+  uint32_t sector = 0;  // its block, when it is a continuation area
   uint32_t start = recordOffset;
   uint32_t limit = recordLimit;
-  uint32_t used = 0;          // bytes in the area being filled
+  uint32_t used = 0; // bytes in the area being filled
   Lead lead;
   bool continued = false;
   for (uint32_t i = 0; i < entries.Count(); ++i) {

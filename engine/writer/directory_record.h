@@ -16,8 +16,8 @@ enum : uint16_t {
 
 // The fields in front of a record's identifier.
 struct RecordFields {
-  uint32_t Extent = 0;        // first sector
-  uint32_t DataLength = 0;    // bytes
+  uint32_t Extent = 0;           // first sector
+  uint32_t DataLength = 0;       // bytes
   const uint8_t *Date = nullptr; // six bytes: years since 1900, month, day, hour, minute, second
   uint8_t Flags = 0;
   uint8_t ExtendedAttributeLength = 0;

@@ -66,8 +66,8 @@ int PlaceImageBoot(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint
   std::memset(catalog.data(), 0, kBootEntryBytes);
   OrvekISOControl::FillValidationEntry(catalog.data());
   put_le32(catalog.data() + kBootEntryBytes + 8, bootImage->Start);
-  result = AttachImageSectors(disc, bootImage,
-                              ImageSectorContext{&image, image.BootImageSector, sectors, uint64_t(sectors) * kSectorBytes, 1});
+  result = AttachImageSectors(
+      disc, bootImage, ImageSectorContext{&image, image.BootImageSector, sectors, uint64_t(sectors) * kSectorBytes, 1});
   for (int i = 0; result == 0 && i < image.BootEntrySectors.GetCount(); ++i) {
     const uint32_t entrySectors = std::max<uint32_t>(1, SectorsFor(image.BootEntrySizes[i]));
     _CD_SECTOR_EXTENT *entry = nullptr;
@@ -76,8 +76,9 @@ int PlaceImageBoot(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint
     // The offsets come from the catalog as read, within its one sector.
     if (image.BootEntryOffsets[i] + 4 <= kSectorBytes)
       put_le32(catalog.data() + image.BootEntryOffsets[i], entry->Start);
-    result = AttachImageSectors(disc, entry, ImageSectorContext{&image, image.BootEntrySectors[i], entrySectors,
-                                                                uint64_t(entrySectors) * kSectorBytes, 0});
+    result = AttachImageSectors(
+        disc, entry,
+        ImageSectorContext{&image, image.BootEntrySectors[i], entrySectors, uint64_t(entrySectors) * kSectorBytes, 0});
   }
   return result;
 }

@@ -42,8 +42,7 @@ int AttachKept(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, ExtentDataCallbac
 
 } // namespace
 
-int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                         size_t count) {
+int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count) {
   const auto *source = static_cast<const ImageSectorContext *>(context);
   if (!source || !source->Image || PassesExtent(extent, offset, count))
     return ISO_ERR_FAILED;
@@ -113,8 +112,7 @@ int BootFileGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destinatio
   return 0;
 }
 
-int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                          size_t count) {
+int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count) {
   auto *node = static_cast<OrvekISONodeFile *>(context);
   if (!node || !node->Provider)
     return ISO_ERR_FAILED;

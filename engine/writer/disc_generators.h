@@ -31,15 +31,13 @@ struct BootFileContext {
 };
 
 // Context: ImageSectorContext.
-int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                         size_t count);
+int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: the OrvekISONodeFile; its data through ReadData.
 int NodeDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: BootFileContext.
 int BootFileGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: the OrvekISONodeFile whose NodeDataCallback provides the data.
-int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                          size_t count);
+int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 
 // Attach a generator to extent, the context kept by the disc. 0, or 1 when
 // the source is refused.

@@ -171,7 +171,8 @@ int WriteIsoTree(DiscRun &run, bool boot) {
       _bufferPtr<char> bytes(0);
       uint32_t size = 0;
       if ((result = facts.Image.BuildPathTable(*table.levels, bytes, size, type)) != 0 ||
-          (result = run.PlaceBlock(bytes.GetData(), size, type == 0 ? &table.place->LSector : &table.place->MSector)) != 0)
+          (result = run.PlaceBlock(bytes.GetData(), size, type == 0 ? &table.place->LSector : &table.place->MSector)) !=
+              0)
         return result;
       table.place->Size = size;
     }

@@ -26,9 +26,9 @@ struct DiscRun {
   SaveRun Facts;               // what the descriptors say; its own control and allocator stay unused
   OrvekCDOuputControl Control; // the run context handed to the node writers
   OrvekCDMemMgr &Disc;
-  uint32_t F;                  // the disc's first sector
+  uint32_t F; // the disc's first sector
 
-  uint32_t DescriptorArea = 0; // sectors from F + 16 that the descriptors and recognition sequence take
+  uint32_t DescriptorArea = 0;              // sectors from F + 16 that the descriptors and recognition sequence take
   _CD_SECTOR_EXTENT *Descriptors = nullptr; // F + 16: the ISO 9660 (or Xbox) descriptor set
   _CD_SECTOR_EXTENT *Recognition = nullptr; // the UDF volume recognition sequence
   _CD_SECTOR_EXTENT *PspSpaces = nullptr;   // F + 14, F + 15

@@ -82,7 +82,8 @@ int WriteUdfPassToDisc(DiscRun &run) {
     run.Control.UdfPartitionStart = facts.PartitionStart;
   } else if (result == 0) {
     const uint32_t anchor = run.F + kUdfFirstAnchor;
-    result = PlaceUdfVolumeDescriptors(run.Disc, FreeRunsInFront(run, anchor), anchor, facts, &descriptorBlock, &fileSet);
+    result =
+        PlaceUdfVolumeDescriptors(run.Disc, FreeRunsInFront(run, anchor), anchor, facts, &descriptorBlock, &fileSet);
   }
   uint8_t rootIcb[16] = {};
   if (result == 0)

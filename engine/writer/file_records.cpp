@@ -67,7 +67,7 @@ int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, Data
     }
   }
   const int taken = DataMustFollow(target, node) != 0 ? target.AllocateBehind(SectorsFor(bytes), place.placed)
-                                                     : target.Allocate(SectorsFor(bytes), place.placed);
+                                                      : target.Allocate(SectorsFor(bytes), place.placed);
   if (taken == 0)
     place.start = place.placed.Start;
   return taken;
@@ -226,8 +226,8 @@ int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoS
       node->PlacedSector = place.start;
       node->Size = place.size;
       node->PlacedFor = target.PlacedFor;
-      result = FillFileRecords(node, target, place.start, place.size, place.extendedAttributeLength, isoSlot,
-                               jolietSlot);
+      result =
+          FillFileRecords(node, target, place.start, place.size, place.extendedAttributeLength, isoSlot, jolietSlot);
     }
   }
   if (result != 0) {

@@ -59,8 +59,8 @@ int AppendPathRecord(PathLevels &levels, uint32_t level, const std::string &iden
 
 // The "." record of the ISO 9660 directory at the start of its buffer.
 void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const PlacedSectors &run, uint8_t *dot) {
-  const RecordFields fields{run.Start, run.Count * DirectoryBuffer::kSectorBytes, folder->Date,
-                            RECORD_FLAG_DIRECTORY, 0};
+  const RecordFields fields{run.Start, run.Count * DirectoryBuffer::kSectorBytes, folder->Date, RECORD_FLAG_DIRECTORY,
+                            0};
   FillDirectoryRecord(dot, fields, &kDotIdentifier, 1);
   if (plan.dotXa)
     AppendFolderXaField(dot, folder);
@@ -111,8 +111,7 @@ std::vector<uint8_t> MakeDotDotRecord(const FolderPlan &plan, const uint8_t *dot
 }
 
 // Writes the ".." record into the ".." place of every child folder.
-int PatchChildLinks(RecordTarget &target, const _Array<ParentLink> &links, const uint8_t *link,
-                    uint32_t length) {
+int PatchChildLinks(RecordTarget &target, const _Array<ParentLink> &links, const uint8_t *link, uint32_t length) {
   for (const ParentLink &place : links) {
     const int result = target.PatchLink(place, link, length);
     if (result != 0)
@@ -181,8 +180,8 @@ int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const Fold
                       const DirectoryPlacement &places, uint8_t *isoSlot, uint8_t *jolietSlot) {
   const uint8_t flags = RECORD_FLAG_DIRECTORY | ((folder->Attributes & NODE_ATTR_HIDDEN) ? RECORD_FLAG_HIDDEN : 0);
   if (isoSlot) {
-    const RecordFields fields{places.Iso.Start, places.Iso.Count * DirectoryBuffer::kSectorBytes, folder->Date,
-                              flags, 0};
+    const RecordFields fields{places.Iso.Start, places.Iso.Count * DirectoryBuffer::kSectorBytes, folder->Date, flags,
+                              0};
     FillDirectoryRecord(isoSlot, fields, plan.isoIdentifier);
     if (!plan.root && plan.ownXa)
       AppendFolderXaField(isoSlot, folder);
@@ -193,8 +192,8 @@ int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const Fold
     }
   }
   if (jolietSlot && plan.joliet) {
-    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes,
-                              folder->Date, flags, 0};
+    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes, folder->Date,
+                              flags, 0};
     FillDirectoryRecord(jolietSlot, fields, plan.jolietIdentifier);
   }
   return 0;
@@ -266,8 +265,8 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
 
   uint8_t *jolietDot = joliet.Data();
   if (plan.joliet) {
-    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes,
-                              folder->Date, RECORD_FLAG_DIRECTORY, 0};
+    const RecordFields fields{places.Joliet.Start, places.Joliet.Count * DirectoryBuffer::kSectorBytes, folder->Date,
+                              RECORD_FLAG_DIRECTORY, 0};
     FillDirectoryRecord(jolietDot, fields, &kDotIdentifier, 1);
     if (plan.root) {
       std::memcpy(jolietDot + kDotRecordBytes, jolietDot, kDotRecordBytes);

@@ -123,8 +123,7 @@ int ImageFileTarget::StoreProviderData(OrvekISONodeFile *node, const PlacedSecto
   });
 }
 
-int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const PlacedSectors &run,
-                                   uint32_t size) {
+int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) {
   // Whole chunks of a plain disk file go file to file inside the kernel
   // where the target allows it; the last chunk with its zero padding, and
   // everything from the first chunk the kernel does not finish, take the
@@ -232,8 +231,7 @@ int ImageFileTarget::MoveKeptData(OrvekISONodeFile *node, PlacedSectors &joined)
   // Progress is counted once by the caller for a file kept in place.
   const int result = CopyChunks(
       joined, node->Size,
-      [node](uint8_t *buffer, uint32_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); },
-      true);
+      [node](uint8_t *buffer, uint32_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); }, true);
   if (result != 0) {
     Release(joined);
     return result;

@@ -63,7 +63,7 @@ private:
   const uint64_t length_;
   const std::string path_;
   const int64_t physical_length_;
-  uint64_t end_;   // stream bytes the file holds now
+  uint64_t end_; // stream bytes the file holds now
   std::vector<Kept> kept_;
   uint64_t kept_bytes_ = 0;
   bool complete_ = true; // every write inside the old length was kept

@@ -252,7 +252,6 @@ private:
       HoldStructure(next, kSectorBytes);
   }
 
-
   void Visit(const Icb &icb) {
     if (!seen_.insert((uint64_t(icb.partition) << 32) | icb.block).second)
       return;
@@ -369,9 +368,9 @@ uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image) {
       image.ReadSectors(kUdfFirstAnchor, 1, anchor) != 0 || get_le16(anchor) != UDF_TAG_ANCHOR)
     return 0;
   const uint32_t block = get_le32(anchor + 20);
-  if (block < kUdfPartitionStart || get_le32(anchor + 16) != kSequenceBytes || get_le32(anchor + 24) != kSequenceBytes ||
-      get_le32(anchor + 28) != block + 16 || udf.MainVdsLocation != block || !ReadLogicalVolume(image, udf, d) ||
-      get_le32(d + 436) != block + 32 || get_le32(d + 432) != 4 * kSectorBytes ||
+  if (block < kUdfPartitionStart || get_le32(anchor + 16) != kSequenceBytes ||
+      get_le32(anchor + 24) != kSequenceBytes || get_le32(anchor + 28) != block + 16 || udf.MainVdsLocation != block ||
+      !ReadLogicalVolume(image, udf, d) || get_le32(d + 436) != block + 32 || get_le32(d + 432) != 4 * kSectorBytes ||
       uint64_t(block) + kUdfDescriptorBlockSectors > sectors)
     return 0;
   return block;

@@ -149,8 +149,9 @@ int OrvekOuputControl::Flush() {
 }
 
 bool OrvekOuputControl::OverlapsGathered(uint64_t at, uint64_t length) const {
-  auto after = std::lower_bound(gathered_.begin(), gathered_.end(), at,
-                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second <= value; });
+  auto after =
+      std::lower_bound(gathered_.begin(), gathered_.end(), at,
+                       [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second <= value; });
   return after != gathered_.end() && after->first < at + length;
 }
 
@@ -158,8 +159,9 @@ void OrvekOuputControl::Gather(const uint8_t *bytes, uint64_t at, uint64_t lengt
   std::memcpy(gather_.get() + at, bytes, length);
   // Joins the runs the new one overlaps or touches.
   uint64_t begin = at, end = at + length;
-  auto first = std::lower_bound(gathered_.begin(), gathered_.end(), begin,
-                                [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second < value; });
+  auto first =
+      std::lower_bound(gathered_.begin(), gathered_.end(), begin,
+                       [](const std::pair<uint64_t, uint64_t> &run, uint64_t value) { return run.second < value; });
   auto last = first;
   for (; last != gathered_.end() && last->first <= end; ++last) {
     begin = std::min(begin, last->first);

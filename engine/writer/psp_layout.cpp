@@ -6,7 +6,9 @@
 
 namespace {
 
-void Spaces(uint8_t *descriptor, int first, int last) { std::memset(descriptor + first, ' ', size_t(last - first + 1)); }
+void Spaces(uint8_t *descriptor, int first, int last) {
+  std::memset(descriptor + first, ' ', size_t(last - first + 1));
+}
 void Zeros(uint8_t *descriptor, int first, int last) { std::memset(descriptor + first, 0, size_t(last - first + 1)); }
 
 void PutText(uint8_t *descriptor, int at, int width, const char *text) {
@@ -33,8 +35,15 @@ void ApplyPspLayout(uint8_t *d) {
   PutBytes(d, {{1147, 8}, {1149, 36}, {1152, 1}, {1153, 10}, {1159, 37}, {1163, 37}});
   Spaces(d, 1171, 1207);
   Zeros(d, 1208, 1234);
-  PutBytes(d, {{1211, 8}, {1216, 1}, {1217, 15}, {1219, 0x70}, {1220, 0xE4}, {1221, 0x47}, {1223, 0x20},
-               {1227, 0x20}, {1231, 1}});
+  PutBytes(d, {{1211, 8},
+               {1216, 1},
+               {1217, 15},
+               {1219, 0x70},
+               {1220, 0xE4},
+               {1221, 0x47},
+               {1223, 0x20},
+               {1227, 0x20},
+               {1231, 1}});
   Spaces(d, 1235, 1266);
   Zeros(d, 1267, 1298);
   PutBytes(d, {{1275, 20}, {1277, 8}, {1280, 1}, {1281, 31}, {1287, 0x80}, {1291, 0x80}});

@@ -12,16 +12,16 @@ struct FolderPlan {
   bool root = false;
   bool joliet = false;
   bool rockRidge = false;
-  bool ownXa = false;            // its own record carries the CD-XA field
-  bool dotXa = false;            // its "." does (not the root's with Rock Ridge)
-  std::string isoIdentifier;     // one zero byte for the root
-  std::string jolietIdentifier;  // the same
-  _bufferPtr<char> dotArea{0};   // Rock Ridge area of "." (without the root's lead)
+  bool ownXa = false;           // its own record carries the CD-XA field
+  bool dotXa = false;           // its "." does (not the root's with Rock Ridge)
+  std::string isoIdentifier;    // one zero byte for the root
+  std::string jolietIdentifier; // the same
+  _bufferPtr<char> dotArea{0};  // Rock Ridge area of "." (without the root's lead)
   uint32_t dotAreaLength = 0;
-  uint32_t dotSystemUse = 0;     // bytes of "." behind its CD-XA field (root: with its lead), even
-  uint32_t linkSystemUse = 0;    // the same in the ".." records that copy "." (root: without "SP"), even
-  uint32_t dotLength = 0;        // length of "."
-  uint32_t dotDotLength = 0;     // length of ".." (the copy of the parent's ".")
+  uint32_t dotSystemUse = 0;  // bytes of "." behind its CD-XA field (root: with its lead), even
+  uint32_t linkSystemUse = 0; // the same in the ".." records that copy "." (root: without "SP"), even
+  uint32_t dotLength = 0;     // length of "."
+  uint32_t dotDotLength = 0;  // length of ".." (the copy of the parent's ".")
 };
 
 // Builds node's Rock Ridge area for its record in a parent directory (with

@@ -73,11 +73,9 @@ public:
   // From the node's provider (already opened).
   virtual int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) = 0;
   // From the node's disk file, open in file.
-  virtual int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run,
-                            uint32_t size) = 0;
+  virtual int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) = 0;
   // From the opened image's sectors from first on.
-  virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
-                                uint32_t size) = 0;
+  virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) = 0;
   // From the node's own reading of its UDF extents.
   virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) = 0;
   // A file kept where it is whose UDF data lies in several pieces: moved

@@ -88,8 +88,8 @@ void FillRockRidgeTF(uint8_t *at, const uint8_t *date);
 // allocator at its last build of the run. Returns 0, or the code of a
 // failed continuation read (the area is complete without the entries that
 // were still to be read), of a failed allocation (16) or write (1).
-int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset,
-                   _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit);
+int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset, _bufferPtr<char> &out,
+                   uint32_t &outLength, int withName, uint32_t recordLimit);
 
 // The same for a layout into the virtual disc: continuation blocks are
 // extents of the disc with a stored copy the entries are patched into.

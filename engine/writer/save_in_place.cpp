@@ -176,8 +176,7 @@ int WriteZeroSectors(SaveRun &run, uint32_t first, uint32_t last) {
 // entry's sector after the new volume gave it a new one, so the sector
 // counts as used until the image is opened again; the new volume has no
 // use for it unless the node's data was embedded in the entry.
-void CollectOldEntries(const OrvekISONodeObject *node, std::unordered_set<const _SECTOR_EXTENT *> &entries,
-                       int depth) {
+void CollectOldEntries(const OrvekISONodeObject *node, std::unordered_set<const _SECTOR_EXTENT *> &entries, int depth) {
   if (depth > OrvekISONodeTree::kMaxDepth)
     return;
   const _SECTOR_EXTENT *entry = node->Extent;

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kChunkSectors = 64;
 constexpr uint32_t kChunkBytes = kChunkSectors * kSectorBytes;
 
-
 // The last sector of [first, first + count), kept inside 32 bits.
 uint32_t LastOf(uint32_t first, uint32_t count) {
   return uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, UINT32_MAX));
@@ -102,8 +101,8 @@ bool RangesOverlap(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t la
   return first1 <= last2 && last1 >= first2;
 }
 
-void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list,
-                                          uint32_t first, uint32_t count) {
+void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list, uint32_t first,
+                                          uint32_t count) {
   if (!folder || count == 0)
     return;
   const uint32_t last = LastOf(first, count);

@@ -16,7 +16,7 @@ class OrvekFile;
 
 // Where one path table went.
 struct PathTablePlace {
-  uint32_t Size = 0;   // bytes
+  uint32_t Size = 0;    // bytes
   uint32_t LSector = 0; // type L
   uint32_t MSector = 0; // type M
 };
@@ -38,15 +38,15 @@ struct SaveRun {
 
   OrvekISOControl &Image;
   OrvekOuputControl Control;
-  OrvekISOMemMgr Allocator;     // private to the run: the image's own is not touched
-  OrvekFile *Output = nullptr;  // owned while open
-  bool Raw = false;             // the output is a raw Mode 2 BIN image (CD-XA)
+  OrvekISOMemMgr Allocator;    // private to the run: the image's own is not touched
+  OrvekFile *Output = nullptr; // owned while open
+  bool Raw = false;            // the output is a raw Mode 2 BIN image (CD-XA)
 
   uint8_t PrimaryRoot[34] = {}; // root records for the descriptors
   uint8_t JolietRoot[34] = {};
   uint8_t BootRecord[kSectorBytes] = {}; // filled by the El Torito pass
   bool JolietWritten = false;
-  bool BootWritten = false;      // the El Torito pass made a boot record
+  bool BootWritten = false;        // the El Torito pass made a boot record
   uint32_t IsoDescriptorCount = 0; // ISO 9660 descriptors written from sector 16 (n)
   PathTablePlace PrimaryTables, JolietTables;
 

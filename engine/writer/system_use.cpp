@@ -186,8 +186,8 @@ int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld,
 
 } // namespace
 
-int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset,
-                   _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
+int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset, _bufferPtr<char> &out,
+                   uint32_t &outLength, int withName, uint32_t recordLimit) {
   if (!control)
     return BuildArea(node, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
   ImageFileContinuations sink(*control);

@@ -21,8 +21,9 @@ void KeepSourceEntry(SystemUseEntries &entries, const uint8_t *entry, size_t len
     entries.Add(entry, uint32_t(length));
     entries.Flags() |= flag; // after Add: the bytes may have moved
   };
-  if (SuspEntryIs(entry, "RR") || SuspEntryIs(entry, "NM") || SuspEntryIs(entry, "SP") || SuspEntryIs(entry, "CE") || SuspEntryIs(entry, "CL") || SuspEntryIs(entry, "PL") ||
-      SuspEntryIs(entry, "RE") || SuspNamesRockRidge(entry, length)) {
+  if (SuspEntryIs(entry, "RR") || SuspEntryIs(entry, "NM") || SuspEntryIs(entry, "SP") || SuspEntryIs(entry, "CE") ||
+      SuspEntryIs(entry, "CL") || SuspEntryIs(entry, "PL") || SuspEntryIs(entry, "RE") ||
+      SuspNamesRockRidge(entry, length)) {
     // Made anew, framing, or meaningless once the tree is laid out again.
   } else if (SuspEntryIs(entry, "PX")) {
     keep(kRockRidgePXBytes, RR_HAS_PX, true);

@@ -45,13 +45,13 @@ void FillRecognitionDescriptor(uint8_t *sector, const char *identifier);
 
 // What the volume descriptors say about the volume written.
 struct UdfVolumeFacts {
-  std::string Label;            // volume, logical volume and file set identifier
-  std::tm RecordingTime{};      // UTC
-  uint32_t VolumeSetNumber = 0; // the unique part of the volume set identifier
-  uint32_t DescriptorSector = 0; // V: first sector of the descriptor block
-  uint32_t FileSetSector = 0;    // F
+  std::string Label;                            // volume, logical volume and file set identifier
+  std::tm RecordingTime{};                      // UTC
+  uint32_t VolumeSetNumber = 0;                 // the unique part of the volume set identifier
+  uint32_t DescriptorSector = 0;                // V: first sector of the descriptor block
+  uint32_t FileSetSector = 0;                   // F
   uint32_t PartitionStart = kUdfPartitionStart; // first sector of the partition
-  uint32_t PartitionLength = 0;  // P: blocks from PartitionStart
+  uint32_t PartitionLength = 0;                 // P: blocks from PartitionStart
   uint64_t NextUniqueId = 0;
   uint32_t Files = 0;
   uint32_t Directories = 0;
@@ -75,8 +75,8 @@ void BuildAnchor(uint32_t sector, uint32_t descriptorSector, uint8_t *out);
 struct UdfEntryFacts {
   uint8_t FileType = UDF_FILE_TYPE_FILE;
   uint16_t LinkCount = 1;
-  uint64_t Length = 0;       // information length in bytes
-  uint32_t FirstBlock = 0;   // logical block of the data (contiguous)
+  uint64_t Length = 0;     // information length in bytes
+  uint32_t FirstBlock = 0; // logical block of the data (contiguous)
   uint64_t UniqueId = 0;
   uint8_t Timestamp[12] = {}; // access, modification and attribute time
 };

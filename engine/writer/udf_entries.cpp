@@ -91,8 +91,8 @@ int StoreStream(RecordTarget &target, std::vector<uint8_t> &stream, const std::v
 
 // The children's identifiers, packed back to back behind the parent entry;
 // offsets gets where each begins.
-int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, UdfFolderFrame &frame,
-                  std::vector<uint8_t> &stream, std::vector<uint32_t> &offsets) {
+int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, UdfFolderFrame &frame, std::vector<uint8_t> &stream,
+                  std::vector<uint32_t> &offsets) {
   SortChildrenByName(folder, false);
   for (OrvekISONodeObject *child : folder->Children) {
     uint8_t slot[kUdfIdentifierSlotBytes] = {};

@@ -31,9 +31,7 @@ size_t IsoLimit(const OrvekISONodeObject *node) {
   return std::min<size_t>(IsoLevelLimit(image->IsoLevel), IsoIdentifierRoom(xa, image->RockRidge != 0) - suffix);
 }
 
-std::string IsoMake(const OrvekISONodeObject *node) {
-  return MakeIsoIdentifier(node, false, uint32_t(IsoLimit(node)));
-}
+std::string IsoMake(const OrvekISONodeObject *node) { return MakeIsoIdentifier(node, false, uint32_t(IsoLimit(node))); }
 
 size_t Bytes(const std::string &text) { return text.size(); }
 
@@ -77,8 +75,8 @@ const UniqueIdentifiers::Rules &IsoIdentifierRules() {
 }
 
 const UniqueIdentifiers::Rules &JolietIdentifierRules() {
-  static const UniqueIdentifiers::Rules rules{JolietName, JolietLimit, Characters, CutCharacters, SameText,
-                                              NeverEightThree};
+  static const UniqueIdentifiers::Rules rules{JolietName,    JolietLimit, Characters,
+                                              CutCharacters, SameText,    NeverEightThree};
   return rules;
 }
 

@@ -16,9 +16,9 @@ class OrvekISONodeObject;
 
 // One written file.
 struct _SYMBOL_BLOCK {
-  const char *SourcePath = nullptr; // the disk file (the node's own text, not owned); null for a node row
-  uint32_t StartSector = 0;         // where its data went
-  uint32_t Size = 0;                // its size in bytes
+  const char *SourcePath = nullptr;   // the disk file (the node's own text, not owned); null for a node row
+  uint32_t StartSector = 0;           // where its data went
+  uint32_t Size = 0;                  // its size in bytes
   OrvekISONodeObject *Node = nullptr; // for rows added without a source path
 };
 
@@ -50,7 +50,7 @@ private:
   struct Known {
     platform::FileIdentity identity;
     uint64_t hash = 0;
-    bool hashed = false;  // hash is valid
+    bool hashed = false; // hash is valid
     bool unreadable = false;
   };
 

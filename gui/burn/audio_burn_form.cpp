@@ -17,7 +17,7 @@
 
 namespace {
 
-const AvBurnCaptions kCaptions = {164, "Burn Audio CD!",         165, "Burn Audio CD! (Success)",
+const AvBurnCaptions kCaptions = {164, "Burn Audio CD!",          165, "Burn Audio CD! (Success)",
                                   166, "Burn Audio CD! (Cancel)", 167, "Burn Audio CD! (Failure)"};
 
 // Write parameters of session at once with raw audio blocks: byte 10 asks

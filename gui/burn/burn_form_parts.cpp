@@ -96,17 +96,12 @@ void StepGauge(QProgressBar *gauge) {
 
 const char *DvdKindName(uint16_t profile) {
   switch (profile) {
-  case kProfileDvdMinusR:
-    return "DVD-R";
+  case kProfileDvdMinusR: return "DVD-R";
   case kProfileDvdMinusRwRestricted:
-  case kProfileDvdMinusRwSequential:
-    return "DVD-RW";
-  case kProfileDvdPlusR:
-    return "DVD+R";
-  case kProfileDvdPlusRw:
-    return "DVD+RW";
-  default:
-    return nullptr;
+  case kProfileDvdMinusRwSequential: return "DVD-RW";
+  case kProfileDvdPlusR: return "DVD+R";
+  case kProfileDvdPlusRw: return "DVD+RW";
+  default: return nullptr;
   }
 }
 

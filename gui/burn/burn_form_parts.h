@@ -43,8 +43,8 @@ struct WriterChoice {
   uint8_t TestWrite = 0;
   uint16_t WriteSpeed = 0xFFFF; // kB/s; 0xFFFF when no speed is chosen
   uint8_t BurnProof = 0;
-  uint16_t DriveIndex = 0;      // the chosen writer's index in the drive list
-  uint32_t MaxTransfer = 0;     // that drive's maximum transfer (bytes)
+  uint16_t DriveIndex = 0;  // the chosen writer's index in the drive list
+  uint32_t MaxTransfer = 0; // that drive's maximum transfer (bytes)
 };
 WriterChoice TakeWriterChoice(const WriterControls &controls, const QComboBox *writers,
                               _Array<_CDC_CDROM_INFO> &drives);

@@ -25,10 +25,8 @@ bool IsDvdProfile(uint16_t profile) {
   case kProfileDvdMinusRwRestricted:
   case kProfileDvdMinusRwSequential:
   case kProfileDvdPlusRw:
-  case kProfileDvdPlusR:
-    return true;
-  default:
-    return false;
+  case kProfileDvdPlusR: return true;
+  default: return false;
   }
 }
 
@@ -47,8 +45,7 @@ bool SelectSessionAtOnce(TBurnThread &thread, uint8_t sessionTrack) {
   return thread.SelectWriteParameters(thread.TestWrite ? 0x52 : 0x42, sessionTrack, 0, 0);
 }
 
-int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
-                     uint32_t sectorBytes) {
+int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes) {
   return WriteZeroBlocks(thread.Drive, lba, count, blocksPerChunk, sectorBytes) ? 0 : kBurnFailed;
 }
 

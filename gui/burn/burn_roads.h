@@ -33,8 +33,7 @@ bool SelectSessionAtOnce(TBurnThread &thread, uint8_t sessionTrack);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of
 // blocksPerChunk. 0, or 1 when the drive refused a write.
-int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t blocksPerChunk,
-                     uint32_t sectorBytes);
+int WriteZeroSectors(TBurnThread &thread, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes);
 
 // The 2048-byte sectors a DVD write sends per WRITE(10), and the buffer for
 // them: whole ECC blocks of 16 when eccBlocks is set (16 blocks in a 32 KiB

@@ -80,10 +80,9 @@ void TBurnThread::TakeBurnSettings() {
     form.CloseBitBtn->setText(vcl::MessageText(41, "&Cancel"));
     form.setWindowTitle(vcl::MessageText(42, "Burn CD!"));
     ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
-    const WriterChoice choice =
-        TakeWriterChoice({form.EraseBitBtn, form.BurnBitBtn, form.TestWriteCheckBox, form.ProofCheckBox,
-                          form.SpeedComboBox},
-                         form.DriverComboBox, form.Drives);
+    const WriterChoice choice = TakeWriterChoice(
+        {form.EraseBitBtn, form.BurnBitBtn, form.TestWriteCheckBox, form.ProofCheckBox, form.SpeedComboBox},
+        form.DriverComboBox, form.Drives);
     TestWrite = choice.TestWrite;
     WriteSpeed = choice.WriteSpeed;
     BurnProof = choice.BurnProof;
@@ -173,8 +172,8 @@ bool TBurnThread::CancelRequested() const { return Form->CancelRequested.load() 
 int TBurnThread::LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite) {
   if (Image == nullptr)
     return kBurnFailed;
-  source.Disc = std::make_unique<OrvekCDMemMgr>(kSectorBytes, TempFolder.c_str(), firstSector,
-                                                OrvekCDMemMgr::kDiscEndSector);
+  source.Disc =
+      std::make_unique<OrvekCDMemMgr>(kSectorBytes, TempFolder.c_str(), firstSector, OrvekCDMemMgr::kDiscEndSector);
   source.Disc->OverwriteMode = overwrite ? 1 : 0;
   source.File = source.Disc.get();
   SetProgressRange(0, 100);

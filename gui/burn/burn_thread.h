@@ -32,15 +32,15 @@ struct _READ_CACHE;
 // Result codes of a run: engine error codes, whose texts the dialog shows.
 enum : int {
   kBurnOk = ISO_ERR_SUCCESS,
-  kBurnFailed = ISO_ERR_FAILED,                   // a refused device step, no burn possible, or a cancel
-  kBurnNotImage = ISO_ERR_NOT_IMAGE,              // the image file could not be opened
-  kBurnShortRead = ISO_ERR_READ,                  // a read from the image or the cache came back short
-  kBurnNoSpace = ISO_ERR_DISK_FULL,               // the image does not fit on the disc
-  kBurnNoReader = ISO_ERR_NO_READER,              // no reader for the image file; the open image is not from a drive
-  kBurnWrongDisc = ISO_ERR_WRONG_DISC,            // multisession: the disc is not the one the image came from
-  kBurnNoNextAddress = ISO_ERR_CANNOT_CONTINUE,   // multisession: no usable next writable address
-  kBurnNotModified = ISO_ERR_NOTHING_MODIFIED,    // multisession: nothing changed
-  kBurnDiscClosed = ISO_ERR_DISC_CLOSED,          // multisession: the last session is closed
+  kBurnFailed = ISO_ERR_FAILED,                 // a refused device step, no burn possible, or a cancel
+  kBurnNotImage = ISO_ERR_NOT_IMAGE,            // the image file could not be opened
+  kBurnShortRead = ISO_ERR_READ,                // a read from the image or the cache came back short
+  kBurnNoSpace = ISO_ERR_DISK_FULL,             // the image does not fit on the disc
+  kBurnNoReader = ISO_ERR_NO_READER,            // no reader for the image file; the open image is not from a drive
+  kBurnWrongDisc = ISO_ERR_WRONG_DISC,          // multisession: the disc is not the one the image came from
+  kBurnNoNextAddress = ISO_ERR_CANNOT_CONTINUE, // multisession: no usable next writable address
+  kBurnNotModified = ISO_ERR_NOTHING_MODIFIED,  // multisession: nothing changed
+  kBurnDiscClosed = ISO_ERR_DISC_CLOSED,        // multisession: the last session is closed
 };
 
 // Sizes every data burn uses.
@@ -74,24 +74,24 @@ public:
   _CDC_HANDLE1 *Drive = nullptr; // the chosen drive, taken with the settings
   uint8_t EraseAllowed = 0;
   uint8_t BurnAllowed = 0;
-  _bufferPtr<char> ImagePath;    // 1024 characters, the dialog's image-name field
+  _bufferPtr<char> ImagePath; // 1024 characters, the dialog's image-name field
   uint8_t TestWrite = 0;
-  uint8_t Mode1 = 1;             // 1 "Mode 1", 0 "Mode 2 / XA"
-  uint16_t WriteSpeed = 0xFFFF;  // kB/s; 0xFFFF when no speed is chosen
-  uint8_t BurnProof = 0;         // taken, read by no step
-  uint16_t DriveIndex = 0;       // index into the dialog's drive array
+  uint8_t Mode1 = 1;            // 1 "Mode 1", 0 "Mode 2 / XA"
+  uint16_t WriteSpeed = 0xFFFF; // kB/s; 0xFFFF when no speed is chosen
+  uint8_t BurnProof = 0;        // taken, read by no step
+  uint16_t DriveIndex = 0;      // index into the dialog's drive array
   int32_t ProgressMax = 0;
   int32_t ProgressMin = 0;
   std::string StatusText;
   int32_t ProgressPos = 0;
-  int32_t LastPercent = -1;      // LayoutCallback's last shown percentage
-  std::atomic<int> Result{0};    // read by the dialog's end handler
+  int32_t LastPercent = -1;   // LayoutCallback's last shown percentage
+  std::atomic<int> Result{0}; // read by the dialog's end handler
   // Taken with the settings too, so the worker never reads the dialog or the
   // main window while it runs:
-  uint32_t MaxTransfer = 0;           // the chosen drive's maximum transfer (bytes)
-  uint8_t BurnCurrentImage = 0;       // the dialog burns the open image
-  OrvekISOControl *Image = nullptr;   // the open image (valid while the modal dialog runs)
-  std::string TempFolder;             // the program's temp folder (virtual disc image's temp file)
+  uint32_t MaxTransfer = 0;         // the chosen drive's maximum transfer (bytes)
+  uint8_t BurnCurrentImage = 0;     // the dialog burns the open image
+  OrvekISOControl *Image = nullptr; // the open image (valid while the modal dialog runs)
+  std::string TempFolder;           // the program's temp folder (virtual disc image's temp file)
 
   // The run: EraseDisc, ContinueMultisession or BurnDataDisc.
   void Execute() override;

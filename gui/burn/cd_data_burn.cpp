@@ -62,21 +62,12 @@ bool TBurnThread::RunDvdRoad(uint32_t capacity) {
     if (!known)
       return false;
     switch (profile) {
-    case kProfileDvdPlusRw:
-      BurnDVDPlusRW();
-      return true;
+    case kProfileDvdPlusRw: BurnDVDPlusRW(); return true;
     case kProfileDvdMinusRwRestricted:
-    case kProfileDvdMinusRwSequential:
-      BurnDVDMinusRW();
-      return true;
-    case kProfileDvdMinusR:
-      BurnDVDMinusR();
-      return true;
-    case kProfileDvdPlusR:
-      BurnDVDPlusR();
-      return true;
-    default:
-      return false;
+    case kProfileDvdMinusRwSequential: BurnDVDMinusRW(); return true;
+    case kProfileDvdMinusR: BurnDVDMinusR(); return true;
+    case kProfileDvdPlusR: BurnDVDPlusR(); return true;
+    default: return false;
     }
   }
   // Some drives report a lead-out time for DVD+R as well.
@@ -163,8 +154,7 @@ int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint3
   if (written < total || CancelRequested() || !flushed)
     return kBurnFailed;
   SetProgressText(ClosingText(), int32_t(written));
-  if (!SelectWriteParameters(writeType, 0xC4, DataBlockType(), 0) ||
-      !CheckedCloseTrackSession(Drive, false, true, 0))
+  if (!SelectWriteParameters(writeType, 0xC4, DataBlockType(), 0) || !CheckedCloseTrackSession(Drive, false, true, 0))
     return kBurnFailed;
   return kBurnOk;
 }

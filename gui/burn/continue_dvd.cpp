@@ -83,8 +83,8 @@ struct RoadParameters {
 // One road: its checks, the place of the new session, its parameters and
 // its closing.
 struct ContinueRoad {
-  bool writeOnce;    // the disc must be open; the user confirms the session
-  bool overwrite;    // the layout continues the disc's volume in place
+  bool writeOnce; // the disc must be open; the user confirms the session
+  bool overwrite; // the layout continues the disc's volume in place
   int (*prepare)(TBurnThread &thread, const _CDC_DISC_INFO &info, const std::vector<_ORVEK_TRACK_STRUCTURE> &rows);
   int (*place)(TBurnThread &thread, const _CDC_DISC_INFO &info, SessionPlace &place);
   RoadParameters parameters; // before writing
@@ -262,8 +262,8 @@ Ending Continue(TBurnThread &thread, const ContinueRoad &road, BurnSource &sourc
   const RoadParameters &p = road.parameters;
   if (!SelectDvdParameters(thread, p.writeType, p.sessionTrack, p.linkSize))
     return {kBurnFailed};
-  cache = OpenReadCache(source.File, kBurnCacheBytes, uint64_t(place.first) * kSectorBytes,
-                        uint64_t(count) * kSectorBytes);
+  cache =
+      OpenReadCache(source.File, kBurnCacheBytes, uint64_t(place.first) * kSectorBytes, uint64_t(count) * kSectorBytes);
   if (!cache)
     source.File->Seek(int64_t(place.first) * kSectorBytes, 0);
   RequestDvdStreaming(thread.Drive);

@@ -150,22 +150,12 @@ void TBurnThread::ContinueMultisession() {
   // is never taken for a CD.
   if (capacity == 0 || IsDvdProfile(profile)) {
     switch (profile) {
-    case kProfileDvdPlusRw:
-      ContinueDVDPlusRW();
-      return;
+    case kProfileDvdPlusRw: ContinueDVDPlusRW(); return;
     case kProfileDvdMinusRwRestricted:
-    case kProfileDvdMinusRwSequential:
-      ContinueDVDMinusRW();
-      return;
-    case kProfileDvdMinusR:
-      ContinueDVDMinusR();
-      return;
-    case kProfileDvdPlusR:
-      ContinueDVDPlusR();
-      return;
-    default:
-      FinishRun(kBurnFailed, cache, source);
-      return;
+    case kProfileDvdMinusRwSequential: ContinueDVDMinusRW(); return;
+    case kProfileDvdMinusR: ContinueDVDMinusR(); return;
+    case kProfileDvdPlusR: ContinueDVDPlusR(); return;
+    default: FinishRun(kBurnFailed, cache, source); return;
     }
   }
   const int result = ContinueCd(*this, info, source, cache);

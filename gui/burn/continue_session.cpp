@@ -69,7 +69,8 @@ int RewriteDescriptors(TBurnThread &thread, BurnSource &source, uint32_t first, 
   if (!thread.WriteChunk(int32_t(base), kRewriteSectors, zeros.data(), kRewriteBytes))
     return kBurnFailed;
   const size_t descriptorBytes = size_t(disc.DescriptorSectors) * kSectorBytes;
-  if (disc.Seek(int64_t(first + 16) * kSectorBytes, 0) != 0 || disc.Read(buffer.data(), descriptorBytes) != descriptorBytes)
+  if (disc.Seek(int64_t(first + 16) * kSectorBytes, 0) != 0 ||
+      disc.Read(buffer.data(), descriptorBytes) != descriptorBytes)
     return kBurnShortRead;
   if (!thread.WriteChunk(int32_t(base + 16), kRewriteSectors, buffer.data(), kRewriteBytes) ||
       !CheckedSynchronizeCache(thread.Drive))

@@ -19,7 +19,7 @@
 
 namespace {
 
-const AvBurnCaptions kCaptions = {160, "Burn VCD!",         161, "Burn VCD! (Success)",
+const AvBurnCaptions kCaptions = {160, "Burn VCD!",          161, "Burn VCD! (Success)",
                                   162, "Burn VCD! (Cancel)", 163, "Burn VCD! (Failure)"};
 
 // The drive writes each new track's pregap (150 sectors) and the two
@@ -85,9 +85,7 @@ int TVCDBurnThread::PrepareCallback(TOrvekVCDObject *object, int code, uintptr_t
     self->SetProgressText(self->Message(168, "Preparing data"), int32_t(b));
     break;
   case VCD_CB_ISO_PROGRESS:
-  case VCD_CB_MAP_PROGRESS:
-    self->SetProgress(int32_t(b), int32_t(a));
-    break;
+  case VCD_CB_MAP_PROGRESS: self->SetProgress(int32_t(b), int32_t(a)); break;
   case VCD_CB_ISO_TEXT:
     if (a != 0)
       self->SetStatusText(reinterpret_cast<const char *>(a));
@@ -103,8 +101,7 @@ int TVCDBurnThread::PrepareCallback(TOrvekVCDObject *object, int code, uintptr_t
       self->SetStatusText(text);
     }
     break;
-  default:
-    break;
+  default: break;
   }
   return self->CancelRequested() ? 1 : 0;
 }

@@ -163,8 +163,8 @@ void TISOBootOptionForm::FormCreate() {
 
 void TISOBootOptionForm::ExpertCheckBoxClick() {
   const bool on = ExpertCheckBox->isChecked();
-  for (QWidget *control : {static_cast<QWidget *>(EnumComboBox), static_cast<QWidget *>(LSEdit),
-                           static_cast<QWidget *>(SectorCountEdit)})
+  for (QWidget *control :
+       {static_cast<QWidget *>(EnumComboBox), static_cast<QWidget *>(LSEdit), static_cast<QWidget *>(SectorCountEdit)})
     control->setEnabled(on);
   ExpertGroupBox->setVisible(on);
 }

@@ -166,8 +166,9 @@ TISOBootWizardForm::TISOBootWizardForm(QWidget *owner, const _ORVEK_BOOT_ITEM *i
   BHRadioBtn = vcl::Named<QRadioButton>("BHRadioBtn", "Boot from hard disk");
   RebootRadioBtn = vcl::Named<QRadioButton>("RebootRadioBtn", "Reboot");
   body->addWidget(BBRadioBtn);
-  body->addWidget(Explaining("Label1", "If you choose this option, System will boot from a bootable image file (a floppy "
-                                       "image, a hard disk image or a no-emulation boot program) stored on the CD/DVD."));
+  body->addWidget(Explaining("Label1",
+                             "If you choose this option, System will boot from a bootable image file (a floppy "
+                             "image, a hard disk image or a no-emulation boot program) stored on the CD/DVD."));
   body->addWidget(BFRadioBtn);
   body->addWidget(Explaining("Label2", "If you choose this option, System will boot from bootable floppy disk."));
   body->addWidget(BHRadioBtn);
@@ -382,9 +383,8 @@ bool TISOBootWizardForm::AcceptImageSource() {
   } else if (FromFloppyRadioBtn->isChecked()) {
     vcl::TSaveDialog BootSaveDialog;
     BootSaveDialog.Filter = "Boot Image File(*.bif)|*.bif|All Files(*.*)|*.*";
-    if (BootSaveDialog.Execute(this) &&
-        RunFloppyRoutine(this, FloppyReadRoutine(), BootSaveDialog.FileName,
-                         vcl::MessageText(20, "Make boot image file from disk ..."))) {
+    if (BootSaveDialog.Execute(this) && RunFloppyRoutine(this, FloppyReadRoutine(), BootSaveDialog.FileName,
+                                                         vcl::MessageText(20, "Make boot image file from disk ..."))) {
       BootItem.ImageIndex = -1;
       BootItem.SourceKind = 1;
       PutText(BootItem.SourcePath, BootSaveDialog.FileName, 1023);

@@ -13,10 +13,7 @@
 #include "platform/byte_order.h"
 #include "platform/sector_geometry.h"
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void TCDReadThread::ExportBootImage() {
   _Array<_CDC_TOC_DESC> toc(186);

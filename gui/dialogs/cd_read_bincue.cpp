@@ -16,7 +16,6 @@
 
 namespace {
 
-
 std::string FileNameOf(const std::string &path) {
   const size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -36,19 +35,18 @@ void TCDReadThread::ReadToBinCue() {
   // READ CAPACITY names the last block; the disc holds one more than that.
   const uint32_t L = lastLba + 1;
 
-  const std::string cuePath =
-      ReplaceFileExtension(QString::fromStdString(Form->OutputPath), ".cue").toStdString();
+  const std::string cuePath = ReplaceFileExtension(QString::fromStdString(Form->OutputPath), ".cue").toStdString();
   OrvekRAWFile *cue = CreateOutput(cuePath);
   if (cue == nullptr)
     return;
   const _bufferPtr<char> fullToc = ReadFullToc(Form->Drive, 1);
-  const DiscCueSheet sheet = BuildDiscCueSheet(
-      FileNameOf(Form->OutputPath), toc, reinterpret_cast<const uint8_t *>(fullToc.GetData()),
-      size_t(std::max(0, fullToc.GetSize())), [this](uint32_t lba) {
-        uint8_t mode = 1;
-        ReadHeaderMode(Form->Drive, lba, mode);
-        return mode;
-      });
+  const DiscCueSheet sheet =
+      BuildDiscCueSheet(FileNameOf(Form->OutputPath), toc, reinterpret_cast<const uint8_t *>(fullToc.GetData()),
+                        size_t(std::max(0, fullToc.GetSize())), [this](uint32_t lba) {
+                          uint8_t mode = 1;
+                          ReadHeaderMode(Form->Drive, lba, mode);
+                          return mode;
+                        });
   if (!sheet.Complete)
     Form->ResultCode = kReadNoTrackInfo;
   const bool sheetWritten = WriteOut(cue, sheet.Text.data(), sheet.Text.size());

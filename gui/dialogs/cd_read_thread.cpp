@@ -17,7 +17,6 @@
 
 namespace {
 
-
 bool IsDataTrack(const _CDC_TOC_DESC &track) { return (track.control & 4) != 0; }
 
 bool IsVolumeDescriptor(const uint8_t *block, uint8_t type) {

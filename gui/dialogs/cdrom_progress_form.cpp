@@ -123,21 +123,13 @@ void TISOCDRomProgressForm::reject() {
 
 QString CDReadResultText(int code) {
   switch (code) {
-  case 1:
-    return vcl::MessageText(8, "No CD in CD-ROM");
-  case 2:
-    return vcl::MessageText(9, "Can not read CD track information");
-  case 3:
-    return vcl::MessageText(10, "It's Audio CD");
-  case 4:
-    return vcl::MessageText(11, "Failed to Read CD Sector");
-  case 5:
-    return vcl::MessageText(12, "Can not create output file");
-  case 6:
-    return vcl::MessageText(13, "Can't found boot volume,this is nonbootable CD!");
-  case 7:
-    return vcl::MessageText(14, "Unknown or Invalid boot volume");
-  default:
-    return vcl::MessageText(15, "Failed to make ISO!");
+  case 1: return vcl::MessageText(8, "No CD in CD-ROM");
+  case 2: return vcl::MessageText(9, "Can not read CD track information");
+  case 3: return vcl::MessageText(10, "It's Audio CD");
+  case 4: return vcl::MessageText(11, "Failed to Read CD Sector");
+  case 5: return vcl::MessageText(12, "Can not create output file");
+  case 6: return vcl::MessageText(13, "Can't found boot volume,this is nonbootable CD!");
+  case 7: return vcl::MessageText(14, "Unknown or Invalid boot volume");
+  default: return vcl::MessageText(15, "Failed to make ISO!");
   }
 }

@@ -36,7 +36,6 @@ protected:
   void reject() override;
 
 public:
-
   TISOMakeFromCDRomForm *SourceForm;
   _CDC_HANDLE1 *Drive = nullptr;
   std::atomic<int> ResultCode{0};

@@ -32,8 +32,8 @@ public:
   TISOExtractNotifyForm(QWidget *owner, const char *target, uint8_t overwrite,
                         const _Array<OrvekISONodeObject *> &nodes);
   TISOExtractNotifyForm(QWidget *owner, const char *target, uint8_t overwrite, const _Array<OrvekDIObject *> &objects);
-  TISOExtractNotifyForm(QWidget *owner, const char *target, uint8_t overwrite,
-                        const _Array<TOrvekAudioTrack *> &tracks, uint8_t mp3);
+  TISOExtractNotifyForm(QWidget *owner, const char *target, uint8_t overwrite, const _Array<TOrvekAudioTrack *> &tracks,
+                        uint8_t mp3);
   ~TISOExtractNotifyForm() override;
 
   // Translates, clears the cancel flag and starts the worker (with no items

@@ -141,7 +141,8 @@ TISOFileBrowserForm::TISOFileBrowserForm(QWidget *owner) : vcl::TForm(owner) {
   connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ISOListViewChange(); });
   connect(ISOListView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ISOListViewChange(); });
   connect(ISOListView, &QTreeView::doubleClicked, this, [this] { ISOListViewDblClick(); });
-  connect(ISOListView->header(), &QHeaderView::sectionClicked, this, [this](int column) { ISOListViewColumnClick(column); });
+  connect(ISOListView->header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { ISOListViewColumnClick(column); });
   connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
   connect(OkBitBtn, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrOk); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrCancel); });

@@ -176,10 +176,18 @@ void TISOFilePropForm::BuildControls() {
   grid->addWidget(NameLabel, row++, 1);
   grid->addWidget(Rule(), row++, 0, 1, 2);
   const std::pair<QLabel *, QWidget *> rows[] = {
-      {TypeCaption, TypefcLabel},         {LocationCaption, LocationLabel}, {nullptr, nullptr},
-      {SizeCaption, SizeLabel},           {SizeOnCaption, SizeOnLabel},     {ContainsCaption, ContainsLabel},
-      {nullptr, nullptr},                 {CreatedCaption, CreatedLabel},   {ModifiedCaption, ModifiedLablel},
-      {AccessCaption, AccessLabel},       {nullptr, nullptr},               {AttributeCaption, HideCheckBox},
+      {TypeCaption, TypefcLabel},
+      {LocationCaption, LocationLabel},
+      {nullptr, nullptr},
+      {SizeCaption, SizeLabel},
+      {SizeOnCaption, SizeOnLabel},
+      {ContainsCaption, ContainsLabel},
+      {nullptr, nullptr},
+      {CreatedCaption, CreatedLabel},
+      {ModifiedCaption, ModifiedLablel},
+      {AccessCaption, AccessLabel},
+      {nullptr, nullptr},
+      {AttributeCaption, HideCheckBox},
   };
   for (const auto &[caption, value] : rows) {
     if (caption == nullptr) {

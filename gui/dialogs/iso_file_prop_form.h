@@ -46,8 +46,8 @@ public:
 
   QTabWidget *PageControl1;
   QWidget *TabSheet1;
-  QLabel *ObjImage, *NameLabel, *TypefcLabel, *LocationLabel, *SizeLabel, *SizeOnLabel, *ContainsLabel,
-      *CreatedLabel, *ModifiedLablel, *AccessLabel;
+  QLabel *ObjImage, *NameLabel, *TypefcLabel, *LocationLabel, *SizeLabel, *SizeOnLabel, *ContainsLabel, *CreatedLabel,
+      *ModifiedLablel, *AccessLabel;
   QLabel *TypeCaption, *LocationCaption, *SizeCaption, *SizeOnCaption, *ContainsCaption, *CreatedCaption,
       *ModifiedCaption, *AccessCaption, *AttributeCaption;
   QCheckBox *HideCheckBox;

@@ -133,12 +133,9 @@ bool SearchResultItem::operator<(const QTreeWidgetItem &other) const {
     return Node->IsFolder();
   const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
   switch (column) {
-  case 0:
-    return NodeName(Node).localeAwareCompare(NodeName(that.Node)) < 0;
-  case 2:
-    return Node->Size < that.Node->Size;
-  default:
-    return text(column).localeAwareCompare(that.text(column)) < 0;
+  case 0: return NodeName(Node).localeAwareCompare(NodeName(that.Node)) < 0;
+  case 2: return Node->Size < that.Node->Size;
+  default: return text(column).localeAwareCompare(that.text(column)) < 0;
   }
 }
 
@@ -295,9 +292,8 @@ void TISOMakerSearch::BuildControls() {
   for (const auto &[action, handler] : items)
     connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
   connect(ISOSearchPopupMenu, &QMenu::aboutToShow, this, [this] { ISOSearchPopupMenuPopup(); });
-  connect(ISOSearchListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-    ISOSearchPopupMenu->popup(ISOSearchListView->viewport()->mapToGlobal(at));
-  });
+  connect(ISOSearchListView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &at) { ISOSearchPopupMenu->popup(ISOSearchListView->viewport()->mapToGlobal(at)); });
   connect(ISOSearchListView, &QTreeWidget::itemDoubleClicked, this, [this] { View1Click(); });
   connect(ISOSearchListView->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { ISOSearchListViewColumnClick(column); });
@@ -659,7 +655,8 @@ void TISOMakerSearch::DropSearchResults(TISOMakerSearch *window, OrvekISONodeTre
     if (node == target || node->GetParent() == target || Inside(target, node))
       continue;
     // What lies in another selected folder goes along with that folder.
-    if (std::any_of(selected.begin(), selected.end(), [&](const OrvekISONodeObject *other) { return Inside(node, other); }))
+    if (std::any_of(selected.begin(), selected.end(),
+                    [&](const OrvekISONodeObject *other) { return Inside(node, other); }))
       continue;
     copied.push_back(node);
   }
@@ -759,8 +756,7 @@ void TISOMakerSearch::HoldMainWindowEdits() {
 }
 
 TISOSearchThread::TISOSearchThread(TISOMakerSearch *form)
-    : Form(form), SearchingText(vcl::MessageText(49, "Searching ")),
-      DirectoryText(vcl::MessageText(5, "Directory")) {}
+    : Form(form), SearchingText(vcl::MessageText(49, "Searching ")), DirectoryText(vcl::MessageText(5, "Directory")) {}
 
 void TISOSearchThread::Execute() {
   Synchronize([this] { ReadInputs(); });

@@ -77,8 +77,15 @@ QString TISOMultiSelForm::TrackRowText(const OrvekCUEFile &reader, int i) {
   const char *type = "Data";
   uint64_t bytes = uint64_t(length) * kSectorBytes;
   switch (track.Mode) {
-  case CUE_MODE_AUDIO: mode = "RAW"; type = "Audio"; bytes = uint64_t(length) * kRawSectorBytes; break;
-  case CUE_MODE_0: mode = "Mode 0"; bytes = uint64_t(length) * kRawSectorBytes; break;
+  case CUE_MODE_AUDIO:
+    mode = "RAW";
+    type = "Audio";
+    bytes = uint64_t(length) * kRawSectorBytes;
+    break;
+  case CUE_MODE_0:
+    mode = "Mode 0";
+    bytes = uint64_t(length) * kRawSectorBytes;
+    break;
   case CUE_MODE_2: mode = "Mode 2"; break;
   default: break;
   }

@@ -44,8 +44,7 @@ int DataImageSaveCallback(void *, uintptr_t user, int code, uintptr_t a, uintptr
     thread->LastPercent = percent;
     break;
   }
-  default:
-    break;
+  default: break;
   }
   thread->Code = code;
   thread->ValueA = a;
@@ -163,7 +162,7 @@ void TISOSaveForm::FormCreate() {
     }
     OutputPath = chosen.toStdString();
   }
-  const char *openPath = ImageControl ? ImageControl->ImagePath.GetData()
+  const char *openPath = ImageControl       ? ImageControl->ImagePath.GetData()
                          : DiskImageControl ? DiskImageControl->ImagePath.GetData()
                                             : nullptr;
   const std::string shown = !OutputPath.empty() ? OutputPath : (openPath ? openPath : "");
@@ -188,18 +187,13 @@ void TISOSaveForm::ShowReport(int code, uintptr_t a, uintptr_t b) {
     SaveProgressBar->setRange(0, int(std::min<uintptr_t>(b, INT32_MAX)));
     SaveProgressBar->setValue(int(std::min<uintptr_t>(a, INT32_MAX)));
     break;
-  case SAVE_ERROR:
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(a)), vcl::MessageText(2, "ERROR"));
-    break;
-  case SAVE_FINISHED:
-    NameLabel->setText(vcl::MessageText(31, "Please wait, Computing CRC now ..."));
-    break;
+  case SAVE_ERROR: vcl::MessageBox(this, GetErrorMessage(uint32_t(a)), vcl::MessageText(2, "ERROR")); break;
+  case SAVE_FINISHED: NameLabel->setText(vcl::MessageText(31, "Please wait, Computing CRC now ...")); break;
   case SAVE_STATUS_TEXT:
     if (a)
       NameLabel->setText(QString::fromUtf8(reinterpret_cast<const char *>(a)));
     break;
-  default:
-    break;
+  default: break;
   }
 }
 

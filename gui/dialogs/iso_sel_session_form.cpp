@@ -51,7 +51,8 @@ void TISOSelSessionForm::FillTrackList() {
   for (int i = 0; i < Tracks.GetCount(); ++i) {
     const _CDC_TOC_DESC &track = Tracks[i];
     const uint32_t end = i + 1 < Tracks.GetCount() ? Tracks[i + 1].start_lba : DiscEnd;
-    const QString size = end < track.start_lba ? QString() : QString::asprintf("%dM", int((end - track.start_lba) * 2048u / 1048576u));
+    const QString size =
+        end < track.start_lba ? QString() : QString::asprintf("%dM", int((end - track.start_lba) * 2048u / 1048576u));
     new QTreeWidgetItem(TrkListView, {QString::number(track.track_number), QString::number(track.start_lba), size,
                                       (track.control & 4) ? "Data Mode" : "Audio Mode"});
   }

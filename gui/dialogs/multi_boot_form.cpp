@@ -234,7 +234,7 @@ void TISOMultiBootForm::ShowItem(QTreeWidgetItem *row, const _ORVEK_BOOT_ITEM &i
   // A key without a name (only in containers written elsewhere) shows as
   // its number.
   row->setText(1, GetKeyName(item.HotKey, name) ? QString::fromUtf8(name.GetData())
-                                                 : QString("0x%1").arg(item.HotKey, 0, 16));
+                                                : QString("0x%1").arg(item.HotKey, 0, 16));
   row->setText(2, DescribeBootItem(item));
 }
 
@@ -381,9 +381,7 @@ void TISOMultiBootForm::NewBtnClick() {
   UpdateCaption(false);
 }
 
-void TISOMultiBootForm::ShowCode(int code) {
-  vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), "ERROR");
-}
+void TISOMultiBootForm::ShowCode(int code) { vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), "ERROR"); }
 
 void TISOMultiBootForm::OpenBtnClick() {
   if (!BootOpenDialog.Execute(this))

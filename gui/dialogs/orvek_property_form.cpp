@@ -30,8 +30,8 @@ constexpr size_t kFieldBytes[9] = {32, 32, 128, 128, 128, 128, 37, 37, 37};
 constexpr size_t kSystemIdIndex = 1;
 
 char *FieldOf(_VOLUME_IDENTIFIERS &block, size_t index) {
-  char *fields[9] = {block.VolumeId,       block.SystemId,    block.VolumeSetId,
-                     block.PublisherId,    block.DataPreparerId, block.ApplicationId,
+  char *fields[9] = {block.VolumeId,        block.SystemId,       block.VolumeSetId,
+                     block.PublisherId,     block.DataPreparerId, block.ApplicationId,
                      block.CopyrightFileId, block.AbstractFileId, block.BibliographicFileId};
   return fields[index];
 }
@@ -177,8 +177,7 @@ void TOrvekPropertyForm::BuildControls() {
   KeepPriRadioButton = vcl::Named<QRadioButton>("KeepPriRadioButton", "Keep serial number with original value.");
   KeepPriNumRadioButton = vcl::Named<QRadioButton>("KeepPriNumRadioButton", "Keep serial nunber with ");
   SNPriValueSpinEdit = SerialField("SNPriValueSpinEdit");
-  SNSVDCheckBox =
-      vcl::Named<QCheckBox>("SNSVDCheckBox", "Correct the serial number of  Secondary Volume Descriptor");
+  SNSVDCheckBox = vcl::Named<QCheckBox>("SNSVDCheckBox", "Correct the serial number of  Secondary Volume Descriptor");
   KeepSVDRadioButton = vcl::Named<QRadioButton>("KeepSVDRadioButton", "Keep serial number with original value.");
   KeepSVDNumRadioButton = vcl::Named<QRadioButton>("KeepSVDNumRadioButton", "Keep serial nunber with ");
   SNSVDValueSpinEdit = SerialField("SNSVDValueSpinEdit");
@@ -217,7 +216,8 @@ void TOrvekPropertyForm::BuildControls() {
   LCRadioButton = vcl::Named<QRadioButton>("LCRadioButton", "Convert to lowercase");
   CaseNoteLabel = Note("CaseNoteLabel", "Upper case is recommended for DOS and Windows 3.1x.", true);
   auto *cases = new QVBoxLayout(GroupBox5);
-  for (QWidget *widget : std::initializer_list<QWidget *>{CapitalRadioButton, KRadioButton, LCRadioButton, CaseNoteLabel})
+  for (QWidget *widget :
+       std::initializer_list<QWidget *>{CapitalRadioButton, KRadioButton, LCRadioButton, CaseNoteLabel})
     cases->addWidget(widget);
   auto *optimizePage = new QVBoxLayout(TabSheet3);
   optimizePage->addWidget(OnceAllocCheckBox);
@@ -377,9 +377,9 @@ void TOrvekPropertyForm::JolietCheckBoxClick() {
   } else {
     if (ISOModeComboBox->currentIndex() != 0)
       ISOModeComboBox->setCurrentIndex(0); // stores the Joliet texts first
-    for (QWidget *widget : std::initializer_list<QWidget *>{ISOModeComboBox, SameCheckBox, SNSVDCheckBox,
-                                                            KeepSVDRadioButton, KeepSVDNumRadioButton,
-                                                            SNSVDValueSpinEdit})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{ISOModeComboBox, SameCheckBox, SNSVDCheckBox, KeepSVDRadioButton,
+                                          KeepSVDNumRadioButton, SNSVDValueSpinEdit})
       widget->setEnabled(false);
   }
 }
@@ -393,8 +393,8 @@ void TOrvekPropertyForm::ISOCheckBoxClick() {
   } else {
     JolietCheckBox->setChecked(false);
     RRCheckBox->setChecked(false);
-    for (QWidget *widget : std::initializer_list<QWidget *>{SNPriCheckBox, KeepPriRadioButton, KeepPriNumRadioButton,
-                                                            SNPriValueSpinEdit})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{SNPriCheckBox, KeepPriRadioButton, KeepPriNumRadioButton, SNPriValueSpinEdit})
       widget->setEnabled(false);
     PSPUMDCheckBox->setChecked(false);
   }
@@ -501,6 +501,9 @@ void TOrvekPropertyForm::BitBtn1Click() {
   PropertyOptions.SecondarySerial = uint32_t(SNSVDValueSpinEdit->value());
 
   Image->ShareSameFiles = OnceAllocCheckBox->isChecked();
-  Image->NameCase = CapitalRadioButton->isChecked() ? 0 : KRadioButton->isChecked() ? 1 : LCRadioButton->isChecked() ? 2 : 0;
+  Image->NameCase = CapitalRadioButton->isChecked() ? 0
+                    : KRadioButton->isChecked()     ? 1
+                    : LCRadioButton->isChecked()    ? 2
+                                                    : 0;
   SetModalResult(vcl::mrOk);
 }

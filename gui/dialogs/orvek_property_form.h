@@ -58,8 +58,8 @@ public:
   QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5;
   QLineEdit *VolEdit, *SysIdEdit, *VolSetEdit, *PubEdit, *DataPreEdit, *AppIdEdit, *CopyrightEdit, *AbsFileEdit,
       *BibGraphEdit;
-  QLabel *VolLabel, *SysIdLabel, *VolSetLabel, *PubLabel, *DataPreLabel, *AppIdLabel, *CopyrightLabel,
-      *AbsFileLabel, *BibGraphLabel;
+  QLabel *VolLabel, *SysIdLabel, *VolSetLabel, *PubLabel, *DataPreLabel, *AppIdLabel, *CopyrightLabel, *AbsFileLabel,
+      *BibGraphLabel;
   QCheckBox *SameCheckBox;
   QCheckBox *ISOCheckBox, *XBDVDCheckBox, *PSPUMDCheckBox, *JolietCheckBox, *UDFCheckBox, *RRCheckBox;
   QLabel *JolietNoteLabel, *UDFNoteLabel;

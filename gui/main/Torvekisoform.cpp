@@ -282,10 +282,10 @@ QWidget *TISOMakerForm::BuildImagePages() {
   layout->addWidget(DIPageGroup);
 
   connect(ISOTreeView, &QTreeWidget::currentItemChanged, this, [this] { ISOTreeViewChange(); });
-  connect(ISOListView->header(), &QHeaderView::sectionClicked, this, [this](int column) { ISOListViewColumnClick(column); });
+  connect(ISOListView->header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { ISOListViewColumnClick(column); });
   connect(ISOListView, &QTreeView::doubleClicked, this, [this] { ISOListViewDblClick(); });
-  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { ISOListViewChange(); });
+  connect(ISOListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ISOListViewChange(); });
   return stack;
 }
 
@@ -326,7 +326,8 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
 
   connect(ExploreShellTree, &QTreeView::clicked, this,
           [this](const QModelIndex &index) { ExploreFolderChosen(ExploreFolders->filePath(index)); });
-  connect(ExploreShellCombo, &QComboBox::textActivated, this, [this](const QString &path) { ExploreFolderChosen(path); });
+  connect(ExploreShellCombo, &QComboBox::textActivated, this,
+          [this](const QString &path) { ExploreFolderChosen(path); });
   connect(ExploreShellList, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
     const QString path = ExploreFiles->filePath(index);
     if (ExploreFiles->isDir(index))

@@ -301,8 +301,8 @@ public:
   // Where Save As writes: the Video CD save dialog (after its checks) for a
   // Video CD, else the ISO save dialog; false when cancelled.
   bool ExecuteImageSaveDialog(QString &path);
-  QAction *VideoCDimagefilebin1 = nullptr, *SuperVideoCDImage1 = nullptr, *AddVideoFile1 = nullptr,
-          *Delete3 = nullptr, *Extract4 = nullptr, *BurnVCDimageonthefly1 = nullptr;
+  QAction *VideoCDimagefilebin1 = nullptr, *SuperVideoCDImage1 = nullptr, *AddVideoFile1 = nullptr, *Delete3 = nullptr,
+          *Extract4 = nullptr, *BurnVCDimageonthefly1 = nullptr;
   QMenu *VCDPopupMenu = nullptr;
   QTreeWidget *VCDTrackList = nullptr;
   QSplitter *VCDSplitter = nullptr;
@@ -561,8 +561,8 @@ public:
   // Extracts a file node to the temp folder and starts the text viewer on it.
   void ViewWithTextViewer(OrvekISONodeObject *node);
   QAction *Properties2 = nullptr, *Property1 = nullptr, *Properties3 = nullptr, *ViewwithNotepadexe1 = nullptr,
-          *Help1 = nullptr, *OnlineHelp1 = nullptr, *ProductSupport1 = nullptr, *HomePage1 = nullptr,
-          *About2 = nullptr, *WebPage1 = nullptr;
+          *Help1 = nullptr, *OnlineHelp1 = nullptr, *ProductSupport1 = nullptr, *HomePage1 = nullptr, *About2 = nullptr,
+          *WebPage1 = nullptr;
   QToolButton *ToolButton35 = nullptr;
   // The search windows' entry points (search_commands.cpp).
   void BuildSearchCommands();
@@ -655,8 +655,8 @@ public:
   QTimer *RefreshTimer;
   // Components of the data-image commands.
   QMenu *New1, *Reopen1, *ISOViewPopupMenu, *ISOTreePopupMenu;
-  QAction *New2, *Save1, *SaveAs1, *AddFiles1, *Adddirectory1, *NewFolder1, *Rename1, *Delete1, *Rename2,
-      *Delete2, *SelectAll1, *View3, *LoadBootImage1, *ClearBootImage1, *SaveBootImage1;
+  QAction *New2, *Save1, *SaveAs1, *AddFiles1, *Adddirectory1, *NewFolder1, *Rename1, *Delete1, *Rename2, *Delete2,
+      *SelectAll1, *View3, *LoadBootImage1, *ClearBootImage1, *SaveBootImage1;
   QToolButton *NewToolButton, *SaveToolButton, *SaveAsToolButton, *AddFilesToolButton, *AddDirToolButton,
       *NewFoldButton, *ToolButton7, *ToolButton8, *ISOUpButton, *ToolButton5, *ToolButton6, *BootSaveToolButton,
       *ToolButton24;
@@ -695,7 +695,7 @@ private:
 
   QAction *checkedLanguage_ = nullptr;
   QTreeWidgetItem *editingTreeItem_ = nullptr; // the tree item whose name is in edit
-  bool recentPaused_ = false;                   // a Reopen entry adds its path itself
+  bool recentPaused_ = false;                  // a Reopen entry adds its path itself
   OrvekISONodeObject *highlightedNode_ = nullptr;
   bool quitRequested_ = false;
   bool destroyed_ = false;

@@ -75,8 +75,7 @@ protected:
       form_->AddAudioFiles(paths, true);
       return true;
     }
-    default:
-      return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
   }
 
@@ -145,8 +144,7 @@ void TISOMakerForm::CreateAudioPanel() {
   AudioDeleteButton =
       button("AudioDeleteButton", QStyle::SP_TrashIcon, Delete4->toolTip(), false, &TISOMakerForm::Delete4Click);
   AudioToolBar->addSeparator();
-  AudioMoveUpButton =
-      button("AudioMoveUpButton", QStyle::SP_ArrowUp, "Move Up", true, &TISOMakerForm::MoveUpClick);
+  AudioMoveUpButton = button("AudioMoveUpButton", QStyle::SP_ArrowUp, "Move Up", true, &TISOMakerForm::MoveUpClick);
   AudioMoveDownButton =
       button("AudioMoveDownButton", QStyle::SP_ArrowDown, "Move Down", true, &TISOMakerForm::MoveDownClick);
   AudioToolBar->addSeparator();
@@ -156,7 +154,8 @@ void TISOMakerForm::CreateAudioPanel() {
   picture->setAlignment(Qt::AlignCenter);
   AudioToolBar->addWidget(picture);
   AudioToolBar->addSeparator();
-  AudioBurnButton = button("AudioBurnButton", QStyle::SP_DriveCDIcon, Burnonthefly1->toolTip(), false, &TISOMakerForm::Burnonthefly1Click);
+  AudioBurnButton = button("AudioBurnButton", QStyle::SP_DriveCDIcon, Burnonthefly1->toolTip(), false,
+                           &TISOMakerForm::Burnonthefly1Click);
   AudioToolBar->addSeparator();
   AudioStopButton =
       button("AudioStopButton", QStyle::SP_MediaStop, "Stop playing ...", false, &TISOMakerForm::AudioStopBtnClick);
@@ -177,9 +176,8 @@ void TISOMakerForm::CreateAudioPanel() {
     AudioListView->setColumnWidth(i, widths[i]);
   AudioListView->header()->setStretchLastSection(false);
   connect(AudioListView, &QTreeWidget::itemSelectionChanged, this, [this] { AudioListViewChange(); });
-  connect(AudioListView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-    AudioPopupMenu->popup(AudioListView->viewport()->mapToGlobal(at));
-  });
+  connect(AudioListView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &at) { AudioPopupMenu->popup(AudioListView->viewport()->mapToGlobal(at)); });
   AudioListView->setAcceptDrops(true);
   AudioListView->viewport()->setAcceptDrops(true);
   AudioListView->viewport()->installEventFilter(new AudioDropFilter(this, AudioListView));
@@ -220,8 +218,8 @@ void TISOMakerForm::DestroyAudioPanel() {
   AudioGroup = nullptr;
   AudioListView = nullptr;
   AudioToolBar = nullptr;
-  AudioDeleteButton = AudioBurnButton = AudioExtractButton = AudioMoveUpButton = AudioMoveDownButton =
-      AudioStopButton = AudioPlayButton = nullptr;
+  AudioDeleteButton = AudioBurnButton = AudioExtractButton = AudioMoveUpButton = AudioMoveDownButton = AudioStopButton =
+      AudioPlayButton = nullptr;
 }
 
 void TISOMakerForm::FillAudioTrackList() {

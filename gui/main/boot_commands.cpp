@@ -72,6 +72,5 @@ void TISOMakerForm::WriteFloppyDiskImage1Click() {
   BootOpenDialog.Filter = "Boot Image File(*.*)|*.*";
   if (!BootOpenDialog.Execute(this))
     return;
-  RunFloppyRoutine(this, FloppyWriteRoutine(), BootOpenDialog.FileName,
-                   "Write floppy disk image onto floppy disk ...");
+  RunFloppyRoutine(this, FloppyWriteRoutine(), BootOpenDialog.FileName, "Write floppy disk image onto floppy disk ...");
 }

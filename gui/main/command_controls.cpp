@@ -45,7 +45,8 @@ void TISOMakerForm::BuildCommandControls() {
   // Tools: the boot image.
   LoadBootImage1 =
       Item(this, "LoadBootImage1", "&Load Boot Image ...", ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
-  ClearBootImage1 = Item(this, "ClearBootImage1", "&Clear Boot Image", ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
+  ClearBootImage1 =
+      Item(this, "ClearBootImage1", "&Clear Boot Image", ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
   SaveBootImage1 =
       Item(this, "SaveBootImage1", "&Save Boot Image ...", ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
   ToolsMenu->addAction(LoadBootImage1);
@@ -78,7 +79,8 @@ void TISOMakerForm::BuildCommandControls() {
   NewFoldButton = ButtonFor("NewFoldButton", NewFolder1, "New folder");
   ToolButton7 = ButtonFor("ToolButton7", Delete1, "Delete the current selected files");
   ToolButton8 = ButtonFor("ToolButton8", Rename1, "Rename");
-  for (QToolButton *button : {ISOUpButton, AddFilesToolButton, AddDirToolButton, NewFoldButton, ToolButton7, ToolButton8})
+  for (QToolButton *button :
+       {ISOUpButton, AddFilesToolButton, AddDirToolButton, NewFoldButton, ToolButton7, ToolButton8})
     ToolBar2->addWidget(button);
   ToolBar2->show();
   ISOViewPopupMenu = vcl::Named<QMenu>("ISOViewPopupMenu", this);

@@ -66,18 +66,18 @@ void TISOMakerForm::BuildConvertCommands() {
 }
 
 void TISOMakerForm::ISOtoBIN1Click() {
-  RunConversion(this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(),
-                       ConvertIsoToBin});
+  RunConversion(
+      this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(), ConvertIsoToBin});
 }
 
 void TISOMakerForm::BINtoISO1Click() {
-  RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso});
+  RunConversion(
+      this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(), ConvertBinToIso});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {
-  RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO",
-                       IsoFilter(), ConvertAnyToIso});
+  RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO", IsoFilter(),
+                       ConvertAnyToIso});
 }
 
 void TISOMakerForm::AnyformattoBIN1Click() {

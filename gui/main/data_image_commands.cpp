@@ -81,9 +81,7 @@ bool TISOMakerForm::ReopenSavedImage(const QString &path, bool addToRecent) {
   return false;
 }
 
-void TISOMakerForm::New2Click() {
-  StartNewDataImage();
-}
+void TISOMakerForm::New2Click() { StartNewDataImage(); }
 
 void TISOMakerForm::SaveToolButtonClick() {
   // The disk-image and audio modes save their own images; the Video CD and

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // True when object is folder or lies somewhere below it.
 bool IsInside(const OrvekDIObject *object, const OrvekDIObject *folder) {
   for (const OrvekDIObject *at = object; at; at = at->Parent)
@@ -179,9 +178,8 @@ void TISOMakerForm::MoveDraggedDIItems(OrvekDIObject *target, bool move) {
       }
       // Only what is not being moved is replaced; deleting it would take
       // the dragged objects with it.
-      const bool holdsDragged = std::any_of(moving.begin(), moving.end(), [&](const DraggedObject &other) {
-        return IsInside(other.Object, existing);
-      });
+      const bool holdsDragged = std::any_of(
+          moving.begin(), moving.end(), [&](const DraggedObject &other) { return IsInside(other.Object, existing); });
       if (holdsDragged) {
         vcl::MessageBox(this, vcl::MessageText(6, "%s has already been existed!").replace("%s", name),
                         vcl::MessageText(2, "ERROR"));

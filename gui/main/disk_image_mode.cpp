@@ -45,14 +45,10 @@ int CompareDIObjects(const OrvekDIObject *a, const OrvekDIObject *b, int column)
   if (!a->IsFolder() && b->IsFolder())
     return 1;
   switch (column) {
-  case 1:
-    return a->Size < b->Size ? -1 : a->Size > b->Size ? 1 : 0;
-  case 2:
-    return QString::compare(TextOf(a->Extension), TextOf(b->Extension), Qt::CaseSensitive);
-  case 3:
-    return std::strcmp(a->DateText, b->DateText);
-  default:
-    return QString::compare(DIObjectName(a), DIObjectName(b), Qt::CaseSensitive);
+  case 1: return a->Size < b->Size ? -1 : a->Size > b->Size ? 1 : 0;
+  case 2: return QString::compare(TextOf(a->Extension), TextOf(b->Extension), Qt::CaseSensitive);
+  case 3: return std::strcmp(a->DateText, b->DateText);
+  default: return QString::compare(DIObjectName(a), DIObjectName(b), Qt::CaseSensitive);
   }
 }
 
@@ -355,7 +351,8 @@ void TISOMakerForm::SaveDiskImage() {
     return;
   int result = 1;
   {
-    std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), QString()));
+    std::unique_ptr<TISOSaveForm> form(
+        vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), QString()));
     form->ShowModal();
     result = form->DIResult;
   }
@@ -380,7 +377,8 @@ void TISOMakerForm::SaveDiskImageAs() {
   const QString path = DiskSaveDialog.FileName;
   int result = 1;
   {
-    std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), path));
+    std::unique_ptr<TISOSaveForm> form(
+        vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), path));
     form->ShowModal();
     result = form->DIResult;
   }
@@ -450,7 +448,8 @@ void TISOMakerForm::BuildDiskImageCommands() {
   DelDIFileBtn = ButtonFor("DelDIFileBtn", DIDeleteItem, "Delete the current selected files");
   RenameDIBtn = ButtonFor("RenameDIBtn", DIRenameItem, "Rename");
   DIExtractBtn = ButtonFor("DIExtractBtn", DIExtractItem, "Extract ...");
-  for (QToolButton *button : {DIUpBtn, AddDIFileBtn, AddDIFolderBtn, NewDIFolderBtn, DelDIFileBtn, RenameDIBtn, DIExtractBtn})
+  for (QToolButton *button :
+       {DIUpBtn, AddDIFileBtn, AddDIFolderBtn, NewDIFolderBtn, DelDIFileBtn, RenameDIBtn, DIExtractBtn})
     ToolBar5->addWidget(button);
   DIViewPopupMenu = vcl::Named<QMenu>("DIViewPopupMenu", this);
   for (QAction *action : {DIAddFilesItem, DIAddFolderItem, DIExtractItem, DIViewItem, DIViewAsNotepadItem, DIRenameItem,
@@ -466,11 +465,14 @@ void TISOMakerForm::BuildDiskImageCommands() {
   });
 
   // The tree's tool bar and popup.
-  QAction *treeNewFolder = item("DITreeNewFolderAction", "New Folder", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
+  QAction *treeNewFolder =
+      item("DITreeNewFolderAction", "New Folder", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder));
   DITreeExtractItem = item("DITreeExtractItem", "Extract ...", style()->standardIcon(QStyle::SP_DialogSaveButton));
-  DITreeRenameItem = item("DITreeRenameItem", "Rename", ThemeIcon("edit-select-all", QStyle::SP_FileDialogDetailedView));
+  DITreeRenameItem =
+      item("DITreeRenameItem", "Rename", ThemeIcon("edit-select-all", QStyle::SP_FileDialogDetailedView));
   DITreeDeleteItem = item("DITreeDeleteItem", "Delete", ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
-  DITreePropItem = item("DITreePropItem", "Properties", ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
+  DITreePropItem =
+      item("DITreePropItem", "Properties", ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
   ToolButton39 = ButtonFor("ToolButton39", treeNewFolder, "New folder");
   ToolButton40 = ButtonFor("ToolButton40", DITreeDeleteItem, "Delete");
   ToolButton42 = ButtonFor("ToolButton42", DITreeRenameItem, "Rename");
@@ -517,5 +519,6 @@ void TISOMakerForm::BuildDiskImageCommands() {
     if (changed == DIEditingTreeItem)
       DITreeViewEdited(changed, changed->text(0));
   });
-  connect(DITreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { DIEditingTreeItem = nullptr; });
+  connect(DITreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this] { DIEditingTreeItem = nullptr; });
 }

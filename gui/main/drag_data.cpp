@@ -63,8 +63,7 @@ void CImpIDropSource::RunDrag(QWidget *view, QMimeData *data) {
 }
 
 bool CImpIDropSource::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
     Dropped = 1;
   return QObject::eventFilter(watched, event);
 }
@@ -80,9 +79,7 @@ CImpDragData::~CImpDragData() {
     DeleteFolderTree(folder);
 }
 
-QStringList CImpDragData::formats() const {
-  return {kFileUrlsFormat, kOrvekIsoFormat, kOrvekIsoInternalFormat};
-}
+QStringList CImpDragData::formats() const { return {kFileUrlsFormat, kOrvekIsoFormat, kOrvekIsoInternalFormat}; }
 
 bool CImpDragData::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
 

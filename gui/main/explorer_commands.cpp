@@ -65,7 +65,8 @@ bool CopyItem(const QString &source, const QString &target) {
     return false;
   bool complete = true;
   const QDir folder(source);
-  for (const QFileInfo &child : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+  for (const QFileInfo &child :
+       folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
     complete &= CopyItem(child.filePath(), target + "/" + child.fileName());
   return complete;
 }
@@ -129,16 +130,18 @@ void TISOMakerForm::BuildExplorerCommands() {
   };
   ExplorerUpToolButton = button("ExplorerUpToolButton", "go-up", QStyle::SP_FileDialogToParent, "Up one level",
                                 &TISOMakerForm::ExplorerUpToolButtonClick);
-  ToolButton13 = button("ToolButton13", "view-refresh", QStyle::SP_BrowserReload, "Refresh",
-                        &TISOMakerForm::ToolButton13Click);
+  ToolButton13 =
+      button("ToolButton13", "view-refresh", QStyle::SP_BrowserReload, "Refresh", &TISOMakerForm::ToolButton13Click);
   ExploreNewFoldToolButton = button("ExploreNewFoldToolButton", "folder-new", QStyle::SP_FileDialogNewFolder,
                                     "New Folder", &TISOMakerForm::ExploreNewFoldToolButtonClick);
   ExploreDeleteToolButton = button("ExploreDeleteToolButton", "user-trash", QStyle::SP_TrashIcon,
                                    "Delete the current selected file.", &TISOMakerForm::ExploreDeleteToolButtonClick);
-  ToolButton18 = button("ToolButton18", "edit-cut", QStyle::SP_DialogDiscardButton, "Cut", &TISOMakerForm::ToolButton18Click);
-  ToolButton20 = button("ToolButton20", "edit-copy", QStyle::SP_FileLinkIcon, "Copy", &TISOMakerForm::ToolButton20Click);
-  ToolButton21 = button("ToolButton21", "edit-paste", QStyle::SP_DialogApplyButton, "Paste",
-                        &TISOMakerForm::ToolButton21Click);
+  ToolButton18 =
+      button("ToolButton18", "edit-cut", QStyle::SP_DialogDiscardButton, "Cut", &TISOMakerForm::ToolButton18Click);
+  ToolButton20 =
+      button("ToolButton20", "edit-copy", QStyle::SP_FileLinkIcon, "Copy", &TISOMakerForm::ToolButton20Click);
+  ToolButton21 =
+      button("ToolButton21", "edit-paste", QStyle::SP_DialogApplyButton, "Paste", &TISOMakerForm::ToolButton21Click);
 
   // The view styles, as radio items shared by both popups.
   auto *styles = new QActionGroup(this);
@@ -336,11 +339,10 @@ void TISOMakerForm::ToolButton21Click() {
 void TISOMakerForm::Properties1Click() {
   // The desktop file manager's properties window, asked for over the
   // session bus; each part is one argument of the request.
-  vcl::StartProgram("dbus-send", {"--session", "--type=method_call", "--dest=org.freedesktop.FileManager1",
-                                  "/org/freedesktop/FileManager1",
-                                  "org.freedesktop.FileManager1.ShowItemProperties",
-                                  "array:string:" + QUrl::fromLocalFile(ExploreFolder()).toString(QUrl::FullyEncoded),
-                                  "string:"});
+  vcl::StartProgram("dbus-send",
+                    {"--session", "--type=method_call", "--dest=org.freedesktop.FileManager1",
+                     "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItemProperties",
+                     "array:string:" + QUrl::fromLocalFile(ExploreFolder()).toString(QUrl::FullyEncoded), "string:"});
 }
 
 void TISOMakerForm::ToolButton13Click() {

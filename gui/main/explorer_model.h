@@ -11,8 +11,7 @@ public:
 
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   // Horizontal display texts of existing columns are kept; anything else is refused.
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                     int role = Qt::EditRole) override;
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
   QMap<int, QString> headers_;

@@ -46,12 +46,9 @@ public:
       return Failed(from);
     const std::string to = platform::JoinPath(folder, name);
     switch (KindAt(from)) {
-    case Kind::File:
-      return CopyFile(from, to, name);
-    case Kind::Folder:
-      return CopyFolder(from, to, name, depth);
-    default:
-      return true; // links and devices are not copied
+    case Kind::File: return CopyFile(from, to, name);
+    case Kind::Folder: return CopyFolder(from, to, name, depth);
+    default: return true; // links and devices are not copied
     }
   }
 
@@ -113,22 +110,14 @@ private:
           owner_, vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
                       .replace("%s", QString::fromStdString(name)));
       switch (answer) {
-      case vcl::mrYesToAll:
-        toAll_ = overwrite_ = true;
-        break;
+      case vcl::mrYesToAll: toAll_ = overwrite_ = true; break;
       case vcl::mrNoToAll:
         toAll_ = true;
         overwrite_ = false;
         break;
-      case vcl::mrYes:
-        overwrite_ = true;
-        break;
-      case vcl::mrNo:
-        overwrite_ = false;
-        break;
-      default:
-        Cancelled = true;
-        return false;
+      case vcl::mrYes: overwrite_ = true; break;
+      case vcl::mrNo: overwrite_ = false; break;
+      default: Cancelled = true; return false;
       }
     }
     return overwrite_;

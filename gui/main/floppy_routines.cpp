@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kFailed = ISO_ERR_FAILED;               // 1
-constexpr int kReadFailed = ISO_ERR_READ;             // 5
+constexpr int kFailed = ISO_ERR_FAILED;                 // 1
+constexpr int kReadFailed = ISO_ERR_READ;               // 5
 constexpr int kBadDiskFormat = ISO_ERR_BAD_DISK_FORMAT; // 27
-constexpr int kFileFailed = 28;                       // "Unknown Error"
-constexpr int kNoDisk = ISO_ERR_NO_DISC;              // 29
+constexpr int kFileFailed = 28;                         // "Unknown Error"
+constexpr int kNoDisk = ISO_ERR_NO_DISC;                // 29
 
 // The disk sizes the routines take, by the NT drive's media type.
 int64_t SizeOfMedia(uint32_t media) {

@@ -33,7 +33,9 @@ OrvekISONodeTree *ItemFolder(const QTreeWidgetItem *item) {
   return item ? static_cast<OrvekISONodeTree *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
 }
 
-QString NameOf(const OrvekISONodeObject *node) { return QString::fromUtf8(node->Name.GetData() ? node->Name.GetData() : ""); }
+QString NameOf(const OrvekISONodeObject *node) {
+  return QString::fromUtf8(node->Name.GetData() ? node->Name.GetData() : "");
+}
 
 void ShowError(QWidget *owner, int code) {
   vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
@@ -51,21 +53,14 @@ TISOMakerForm::OverwriteVerdict TISOMakerForm::AskOverwrite(const QString &name,
     const int answer = Dialogs().RunOverwriteQuery(
         this, vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?").replace("%s", name));
     switch (answer) {
-    case vcl::mrYesToAll:
-      decision.ToAll = decision.Overwrite = true;
-      break;
+    case vcl::mrYesToAll: decision.ToAll = decision.Overwrite = true; break;
     case vcl::mrNoToAll:
       decision.ToAll = true;
       decision.Overwrite = false;
       break;
-    case vcl::mrYes:
-      decision.Overwrite = true;
-      break;
-    case vcl::mrNo:
-      decision.Overwrite = false;
-      break;
-    default:
-      return OverwriteVerdict::Stop;
+    case vcl::mrYes: decision.Overwrite = true; break;
+    case vcl::mrNo: decision.Overwrite = false; break;
+    default: return OverwriteVerdict::Stop;
     }
   }
   return decision.Overwrite ? OverwriteVerdict::Replace : OverwriteVerdict::Skip;
@@ -93,10 +88,8 @@ bool TISOMakerForm::AddOnePath(OrvekISONodeTree *folder, const QString &path, Ov
   if (folder->ChildExists(baseName.constData())) {
     OrvekISONodeObject *existing = nullptr;
     switch (OverwriteCheck(folder, name, decision, existing)) {
-    case OverwriteVerdict::Stop:
-      return false;
-    case OverwriteVerdict::Skip:
-      return true;
+    case OverwriteVerdict::Stop: return false;
+    case OverwriteVerdict::Skip: return true;
     case OverwriteVerdict::Replace:
       if (existing) {
         RemoveNodeFromViews(existing);
@@ -320,8 +313,8 @@ void TISOMakerForm::CopyDraggedNodes(OrvekISONodeTree *target, bool move, bool f
   vcl::WaitCursor wait;
   struct Dragged {
     OrvekISONodeObject *Node;
-    int Row;                // list source
-    QTreeWidgetItem *Item;  // tree source
+    int Row;               // list source
+    QTreeWidgetItem *Item; // tree source
   };
   std::vector<Dragged> dragged;
   if (fromList) {

@@ -22,9 +22,8 @@ QImage ToImage(const QIcon &icon) {
   return icon.pixmap(kIconSize, kIconSize).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-int AddDerived(ImageList &source, int index, bool deleteSource, ImageList &target, QImage (*derive)(const QImage &,
-                                                                                                      int),
-               int percent) {
+int AddDerived(ImageList &source, int index, bool deleteSource, ImageList &target,
+               QImage (*derive)(const QImage &, int), int percent) {
   if (index < 0 || index >= source.Count())
     return -1;
   QImage derived = derive(ToImage(source.At(index)), percent);

@@ -187,9 +187,9 @@ void TISOMakerForm::SortListedFolder() {
   std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
   const auto before = [&](int a, int b) {
-    const int result = CompareListNodes(folder->Children[a], folder->Children[b], column, collator,
-                                        keys.empty() ? nullptr : &keys[size_t(a)],
-                                        keys.empty() ? nullptr : &keys[size_t(b)]);
+    const int result =
+        CompareListNodes(folder->Children[a], folder->Children[b], column, collator,
+                         keys.empty() ? nullptr : &keys[size_t(a)], keys.empty() ? nullptr : &keys[size_t(b)]);
     return ascending ? result < 0 : result > 0;
   };
   // The records of an image usually lie in name order already (writers

@@ -18,9 +18,7 @@ bool IsIdentChar(char c) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What may follow a section name or an unquoted value.
-bool EndsToken(const std::string &line, size_t at) {
-  return at >= line.size() || IsBlank(line[at]) || line[at] == ';';
-}
+bool EndsToken(const std::string &line, size_t at) { return at >= line.size() || IsBlank(line[at]) || line[at] == ';'; }
 
 std::string ReadIdent(const std::string &line, size_t &at) {
   const size_t start = at;

@@ -12,9 +12,7 @@ OrvekISONodeTree *MainWindowMultiBootView::AddFolderNode(OrvekISONodeTree *paren
   return form_.AddFolderNode(parent, name, &made) == 0 ? made : nullptr;
 }
 
-void MainWindowMultiBootView::RemoveNodeFromViews(OrvekISONodeObject *node) {
-  form_.RemoveNodeFromViews(node);
-}
+void MainWindowMultiBootView::RemoveNodeFromViews(OrvekISONodeObject *node) { form_.RemoveNodeFromViews(node); }
 
 void MainWindowMultiBootView::ShowEngineError(int code) {
   vcl::MessageBox(owner_, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));

@@ -80,8 +80,8 @@ QString TextViewer() {
     if (!found.isEmpty())
       return found;
   }
-  for (const char *name : {"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "xed", "pluma", "featherpad",
-                           "leafpad"}) {
+  for (const char *name :
+       {"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "xed", "pluma", "featherpad", "leafpad"}) {
     const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty())
       return found;
@@ -136,15 +136,19 @@ void TISOMakerForm::BuildPropertyCommands() {
   ToolsMenu->addAction(WebPage1);
 
   const std::pair<QAction *, void (TISOMakerForm::*)()> handlers[] = {
-      {Properties2, &TISOMakerForm::ToolButton35Click}, {Property1, &TISOMakerForm::Property1Click},
-      {Properties3, &TISOMakerForm::Properties3Click},  {ViewwithNotepadexe1, &TISOMakerForm::ViewwithNotepadexe1Click},
-      {Help1, &TISOMakerForm::Help1Click},              {About2, &TISOMakerForm::About2Click},
+      {Properties2, &TISOMakerForm::ToolButton35Click},
+      {Property1, &TISOMakerForm::Property1Click},
+      {Properties3, &TISOMakerForm::Properties3Click},
+      {ViewwithNotepadexe1, &TISOMakerForm::ViewwithNotepadexe1Click},
+      {Help1, &TISOMakerForm::Help1Click},
+      {About2, &TISOMakerForm::About2Click},
   };
   for (const auto &[action, handler] : handlers)
     connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
   connect(OnlineHelp1, &QAction::triggered, this,
           [this] { OpenWebLink("OnlineHelpAddress", "https://orvekiso.example/help/"); });
-  connect(HomePage1, &QAction::triggered, this, [this] { OpenWebLink("HomePageAddress", "https://orvekiso.example/"); });
+  connect(HomePage1, &QAction::triggered, this,
+          [this] { OpenWebLink("HomePageAddress", "https://orvekiso.example/"); });
   connect(WebPage1, &QAction::triggered, this,
           [this] { OpenWebLink("DownloadAddress", "https://orvekiso.example/download/"); });
   connect(ProductSupport1, &QAction::triggered, this, [this] {

@@ -16,18 +16,13 @@ namespace {
 // user knows it by.
 QString NewImageQuestion(TISOMakerForm::SavedKind kind) {
   switch (kind) {
-  case TISOMakerForm::SavedKind::DiskImage:
-    return vcl::MessageText(180, "Do you want to save the new disk image?");
-  case TISOMakerForm::SavedKind::VideoCD:
-    return vcl::MessageText(181, "Do you want to save the new Video CD?");
+  case TISOMakerForm::SavedKind::DiskImage: return vcl::MessageText(180, "Do you want to save the new disk image?");
+  case TISOMakerForm::SavedKind::VideoCD: return vcl::MessageText(181, "Do you want to save the new Video CD?");
   case TISOMakerForm::SavedKind::SuperVideoCD:
     return vcl::MessageText(182, "Do you want to save the new Super Video CD?");
-  case TISOMakerForm::SavedKind::AudioCD:
-    return vcl::MessageText(183, "Do you want to save the new audio CD?");
-  case TISOMakerForm::SavedKind::DVDVideo:
-    return vcl::MessageText(184, "Do you want to save the new DVD-Video image?");
-  case TISOMakerForm::SavedKind::DataImage:
-    break;
+  case TISOMakerForm::SavedKind::AudioCD: return vcl::MessageText(183, "Do you want to save the new audio CD?");
+  case TISOMakerForm::SavedKind::DVDVideo: return vcl::MessageText(184, "Do you want to save the new DVD-Video image?");
+  case TISOMakerForm::SavedKind::DataImage: break;
   }
   return vcl::MessageText(22, "Do you want to save new image file?");
 }
@@ -43,12 +38,9 @@ int TISOMakerForm::AskToSaveImage() {
   // shown image, or ones the user left and can no longer see: asking about
   // them would be a question about nothing the user knows.
   switch (GetImageMode()) {
-  case 1:
-    return QuerySaveDiskImage();
-  case 4:
-    return QuerySaveAudioImage();
-  default:
-    return QuerySaveDataImage();
+  case 1: return QuerySaveDiskImage();
+  case 4: return QuerySaveAudioImage();
+  default: return QuerySaveDataImage();
   }
 }
 
@@ -61,8 +53,9 @@ TISOMakerForm::SavedKind TISOMakerForm::ShownDataImageKind() const {
 }
 
 int TISOMakerForm::AskSaveQuestion(const QString &path, SavedKind kind) {
-  const QString text = !path.isEmpty() ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(path))
-                                       : NewImageQuestion(kind);
+  const QString text = !path.isEmpty()
+                           ? vcl::MessageText(21, "Do you want to save %s?").replace("%s", ShownImagePath(path))
+                           : NewImageQuestion(kind);
   const int answer = vcl::MessageBox(this, text, vcl::MessageText(23, "Query"), vcl::Buttons::YesNoCancel);
   if (answer == vcl::IDNO)
     return vcl::mrNo;

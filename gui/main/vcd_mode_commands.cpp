@@ -53,9 +53,10 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
     vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
   } else if (current < names.GetCount() && result != 0 && result != MPEG_CANCELLED) {
     const QString name = QString::fromUtf8(names[current]);
-    const QString text = result == MPEG_CANNOT_OPEN
-                             ? QString("Can't open '%1' file").arg(name)
-                             : QString("'%1' is invalid VCD file or this mpeg file was not encoded in VCD format!").arg(name);
+    const QString text =
+        result == MPEG_CANNOT_OPEN
+            ? QString("Can't open '%1' file").arg(name)
+            : QString("'%1' is invalid VCD file or this mpeg file was not encoded in VCD format!").arg(name);
     vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
   }
   // Tracks that came in are edits worth the save question.
@@ -174,7 +175,8 @@ int RescanVCDTracksCallback(void *owner, int code, TOrvekVCDControl *, _Array<TO
   auto *window = static_cast<QWidget *>(owner);
   std::unique_ptr<TVCDTrackAddForm> dialog(vcl::CreateForm<TVCDTrackAddForm>(ISOMakerForm, *sources));
   dialog->ShowModal();
-  if (dialog->Result != 0 && dialog->Result != MPEG_CANCELLED && dialog->Current >= 0 && dialog->Current < sources->GetCount())
+  if (dialog->Result != 0 && dialog->Result != MPEG_CANCELLED && dialog->Current >= 0 &&
+      dialog->Current < sources->GetCount())
     vcl::MessageBox(window, QString("Track %1 of VCD image file is invalid!").arg(dialog->Current + 1),
                     vcl::MessageText(2, "ERROR"));
   return 0;

@@ -94,8 +94,8 @@ void TISOMakerForm::CreateVCDTrackPanel() {
   const char *columns[5] = {"Track", "Title", "Duration", "Pause", "Size"};
   QStringList captions;
   for (int i = 0; i < 5; ++i)
-    captions << QString::fromStdString(Language.LookupFormText(
-        "ISOMakerForm", "VCDTrackList.Columns." + std::to_string(i) + ".Caption", columns[i]));
+    captions << QString::fromStdString(
+        Language.LookupFormText("ISOMakerForm", "VCDTrackList.Columns." + std::to_string(i) + ".Caption", columns[i]));
   list->setHeaderLabels(captions);
   const int widths[5] = {75, 225, 100, 100, 100};
   for (int i = 0; i < 5; ++i)

@@ -33,8 +33,7 @@ QString RunFileDialog(QWidget *owner, FileDialogCall call) {
       chosen += "." + call.DefaultExt;
     return chosen;
   }
-  case FileDialogCall::Folder:
-    return QFileDialog::getExistingDirectory(owner, call.Title, call.InitialName);
+  case FileDialogCall::Folder: return QFileDialog::getExistingDirectory(owner, call.Title, call.InitialName);
   }
   return {};
 }
@@ -55,8 +54,12 @@ int FilterIndexOf(const QString &vclFilter, const QString &name) {
 }
 
 bool Execute(QWidget *owner, TOpenDialog &dialog, FileDialogCall::Kind mode) {
-  FileDialogCall call{mode, dialog.Title, ConvertFilter(dialog.Filter), BareExtension(dialog.DefaultExt),
-                      dialog.FileName, mode == FileDialogCall::Open && dialog.MultiSelect};
+  FileDialogCall call{mode,
+                      dialog.Title,
+                      ConvertFilter(dialog.Filter),
+                      BareExtension(dialog.DefaultExt),
+                      dialog.FileName,
+                      mode == FileDialogCall::Open && dialog.MultiSelect};
   QString chosen = RunFileDialog(owner, call);
   if (chosen.isEmpty())
     return false;

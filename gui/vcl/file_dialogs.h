@@ -14,11 +14,11 @@ QString ConvertFilter(const QString &vclFilter);
 class TOpenDialog {
 public:
   QString Title;
-  QString Filter;     // class-library form
-  QString DefaultExt; // "iso" or "*.iso"; added to a saved name without one
-  QString FileName;   // in: proposed name; out: the chosen path (the first one)
+  QString Filter;           // class-library form
+  QString DefaultExt;       // "iso" or "*.iso"; added to a saved name without one
+  QString FileName;         // in: proposed name; out: the chosen path (the first one)
   bool MultiSelect = false; // an open dialog that takes several files
-  QStringList Files;  // out: every chosen path, in the dialog's order
+  QStringList Files;        // out: every chosen path, in the dialog's order
   // out: the filter (from 1) the first chosen file is of: the first whose
   // patterns match its name, else the last filter.
   int FilterIndex = 1;

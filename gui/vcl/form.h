@@ -36,8 +36,7 @@ protected:
     if (event->type() == UserMessageType()) {
       TakeOver();
       WndProc(*static_cast<UserMessageEvent *>(event));
-    }
-    else
+    } else
       Base::customEvent(event);
   }
   void closeEvent(QCloseEvent *event) override {

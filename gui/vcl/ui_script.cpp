@@ -36,10 +36,10 @@ bool OpenUrl(const QString &address) {
 namespace {
 
 void SayNotOpened(QWidget *owner, const QString &what) {
-  MessageBox(owner,
-             MessageText(199, "Could not open '%s': no program that opens it is set up on this desktop.")
-                 .replace("%s", what),
-             MessageText(2, "ERROR"));
+  MessageBox(
+      owner,
+      MessageText(199, "Could not open '%s': no program that opens it is set up on this desktop.").replace("%s", what),
+      MessageText(2, "ERROR"));
 }
 
 } // namespace

@@ -16,9 +16,7 @@ void CommandReply::Send(const std::vector<uint8_t> &answer, uint32_t allocation)
   whole_answer_ = true;
 }
 
-uint8_t *CommandReply::BulkBuffer() const {
-  return request_.direction == ScsiDirection::In ? request_.data : nullptr;
-}
+uint8_t *CommandReply::BulkBuffer() const { return request_.direction == ScsiDirection::In ? request_.data : nullptr; }
 
 uint32_t CommandReply::BulkCapacity() const {
   return request_.direction == ScsiDirection::In && request_.data ? request_.data_length : 0;

@@ -20,9 +20,15 @@ struct Feature {
 
 // The profiles of a writer, highest first as drives list them; a reader
 // knows the two read-only ones.
-const uint16_t kWriterProfiles[] = {kProfileDvdPlusR, kProfileDvdPlusRw, kProfileDvdRwSequential,
-                                    kProfileDvdRwRestricted, kProfileDvdR, kProfileDvdRom,
-                                    kProfileCdRw, kProfileCdR, kProfileCdRom};
+const uint16_t kWriterProfiles[] = {kProfileDvdPlusR,
+                                    kProfileDvdPlusRw,
+                                    kProfileDvdRwSequential,
+                                    kProfileDvdRwRestricted,
+                                    kProfileDvdR,
+                                    kProfileDvdRom,
+                                    kProfileCdRw,
+                                    kProfileCdR,
+                                    kProfileCdRom};
 const uint16_t kReaderProfiles[] = {kProfileDvdRom, kProfileCdRom};
 
 bool IsRecordable(uint16_t profile) { return profile != kProfileCdRom && profile != kProfileDvdRom; }
@@ -36,8 +42,8 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
   bool dvd = medium && !cd;
   bool readable = medium && drive.medium->state.disc != DiscStatus::Blank;
   bool overwritable = medium && (current == kProfileDvdPlusRw || current == kProfileDvdRwRestricted);
-  bool writable = writer && medium && IsRecordable(current) &&
-                  (overwritable || drive.medium->state.disc != DiscStatus::Complete);
+  bool writable =
+      writer && medium && IsRecordable(current) && (overwritable || drive.medium->state.disc != DiscStatus::Complete);
   std::vector<Feature> features;
 
   Feature profiles{0x0000, 0, true, true, {}};
@@ -51,21 +57,21 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
   }
   features.push_back(profiles);
   features.push_back({0x0001, 2, true, true, Body({0, 0, 0, 2, 0x01, 0, 0, 0})}); // core: ATAPI, DBE
-  features.push_back({0x0002, 1, true, true, Body({0x02, 0, 0, 0})});            // morphing: OCEvent
-  features.push_back({0x0003, 0, true, true, Body({0x29, 0, 0, 0})});            // tray, eject, lock
-  features.push_back({0x0010, 0, false, readable,
-                      Body({0, 0, 0x08, 0x00, 0, uint8_t(cd ? 1 : 16), 0x01, 0})}); // random readable
-  features.push_back({0x001D, 0, false, cd, {}});                                      // multi-read
-  features.push_back({0x001E, 2, false, cd, Body({0x02, 0, 0, 0})});                    // CD read: C2 flags
-  features.push_back({0x001F, 0, false, dvd, {}});                                      // DVD read
+  features.push_back({0x0002, 1, true, true, Body({0x02, 0, 0, 0})});             // morphing: OCEvent
+  features.push_back({0x0003, 0, true, true, Body({0x29, 0, 0, 0})});             // tray, eject, lock
+  features.push_back(
+      {0x0010, 0, false, readable, Body({0, 0, 0x08, 0x00, 0, uint8_t(cd ? 1 : 16), 0x01, 0})}); // random readable
+  features.push_back({0x001D, 0, false, cd, {}});                                                // multi-read
+  features.push_back({0x001E, 2, false, cd, Body({0x02, 0, 0, 0})});                             // CD read: C2 flags
+  features.push_back({0x001F, 0, false, dvd, {}});                                               // DVD read
   if (writer) {
     uint16_t p = current;
     bool cd_write = writable && cd;
     bool minus_sequential = p == kProfileDvdR || p == kProfileDvdRwSequential;
     // random writable: a formatted DVD+RW takes WRITE(10) of any 2048-byte
     // block inside its formatted area (last LBA, block size, blocking 16)
-    const bool random = writable && p == kProfileDvdPlusRw && IsFormatted(drive.medium->state) &&
-                        !drive.medium->state.tracks.empty();
+    const bool random =
+        writable && p == kProfileDvdPlusRw && IsFormatted(drive.medium->state) && !drive.medium->state.tracks.empty();
     std::vector<uint8_t> randomBody(12, 0);
     if (random)
       put_be32(&randomBody[0], drive.medium->state.tracks.front().length - 1);
@@ -74,9 +80,10 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
     features.push_back({0x0020, 0, false, random, randomBody});
     // incremental streaming: block type 8, BUF, one link size of 16
     features.push_back({0x0021, 1, false, writable && minus_sequential, Body({0x01, 0x00, 0x01, 0x01, 16, 0, 0, 0})});
-    features.push_back({0x0023, 0, false, writer && medium && (p == kProfileDvdPlusRw || p == kProfileDvdRwSequential ||
-                                                                 p == kProfileDvdRwRestricted),
-                        Body({0, 0, 0, 0})}); // formattable
+    features.push_back(
+        {0x0023, 0, false,
+         writer && medium && (p == kProfileDvdPlusRw || p == kProfileDvdRwSequential || p == kProfileDvdRwRestricted),
+         Body({0, 0, 0, 0})});                                                            // formattable
     features.push_back({0x0026, 0, false, writable && p == kProfileDvdRwRestricted, {}}); // restricted overwrite
     features.push_back({0x002A, 0, false, writable && p == kProfileDvdPlusRw, Body({0x01, 0, 0, 0})});
     features.push_back({0x002B, 0, false, writable && p == kProfileDvdPlusR, Body({0x01, 0, 0, 0})});
@@ -87,7 +94,7 @@ std::vector<Feature> Features(const DriveContext &drive, uint16_t current) {
     features.push_back({0x002F, 1, false, writable && (p == kProfileDvdR || p == kProfileDvdRwSequential),
                         Body({0x46, 0, 0, 0})}); // DVD-R/-RW write: BUF, test write, DVD-RW
   }
-  features.push_back({0x0100, 0, true, true, {}}); // power management
+  features.push_back({0x0100, 0, true, true, {}});                                                // power management
   features.push_back({0x0107, 3, false, medium, Body({uint8_t(writer ? 0x0F : 0x08), 0, 0, 0})}); // streaming
   return features;
 }

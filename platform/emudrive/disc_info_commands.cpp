@@ -83,7 +83,8 @@ void ReadDiscInformation(DriveContext &drive, const ScsiRequest &request, Comman
     last_session_state = uint8_t(SessionStatus::Empty); // the next session waits, empty
   a[2] = uint8_t((state.erasable ? 0x10 : 0) | (last_session_state << 2) | uint8_t(state.disc));
   a[3] = 1;
-  uint32_t sessions = state.disc == DiscStatus::Appendable ? OpenSessionNumber(state) : std::max(1u, SessionCount(state));
+  uint32_t sessions =
+      state.disc == DiscStatus::Appendable ? OpenSessionNumber(state) : std::max(1u, SessionCount(state));
   uint32_t first_in_last = NextTrackNumber(state), last_in_last = NextTrackNumber(state);
   for (const TrackState &t : state.tracks) {
     if (t.session == sessions) {
@@ -148,8 +149,7 @@ void ReadTrackInformation(DriveContext &drive, const ScsiRequest &request, Comma
         track = &t;
     invisible = !track && can_append && value == OpenSessionNumber(state);
     break;
-  default:
-    break;
+  default: break;
   }
   if (!track && !invisible) {
     reply.Fail(type == 0 ? kSenseLbaOutOfRange : kSenseInvalidFieldInCdb);

@@ -56,21 +56,21 @@ struct DriveConfig {
   std::string product = "EMU RECORDER";
   std::string revision = "1.00";
   DriveKind kind = DriveKind::Writer;
-  std::string medium_folder;           // empty: no medium
-  std::vector<uint16_t> write_speeds;  // kB/s, fastest first; empty for readers
+  std::string medium_folder;          // empty: no medium
+  std::vector<uint16_t> write_speeds; // kB/s, fastest first; empty for readers
   uint16_t read_speed = 7056;
   uint32_t max_transfer = 65536;
   uint16_t buffer_kb = 2048;
   bool no_get_performance = false;
   bool unit_attention = false;
   uint32_t becoming_ready = 0;
-  uint32_t answer_limit = 0;           // 0: no limit
+  uint32_t answer_limit = 0; // 0: no limit
   uint32_t long_write = 0;
   std::vector<uint32_t> read_errors;
   bool refuse_mode_select = false;
   bool refuse_cue_sheet = false;
   bool refuse_format = false;
-  std::string protocol_log;            // empty: protocol.log in the medium folder
+  std::string protocol_log; // empty: protocol.log in the medium folder
   // Not a drives-file key: the medium's tray marker is ignored, and the
   // drive's tray is its own (the tool that reads a medium as it is).
   bool ignore_tray = false;

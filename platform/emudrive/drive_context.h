@@ -21,15 +21,15 @@ struct LoadedMedium {
   MediumState state;
   const ProfileInfo *profile = nullptr;
   SectorStore sectors;
-  bool dirty = false;     // state changed: saved after the command
+  bool dirty = false; // state changed: saved after the command
   // Blocks recorded since the state was last saved. Plain progress of a
   // write is saved now and then rather than after every command (each save
   // rewrites and renames the state file); SYNCHRONIZE CACHE and every other
   // change save it.
   uint32_t unsaved_blocks = 0;
   int64_t saved_at_ms = 0; // when the state was last loaded or saved (monotonic)
-  bool simulated = false; // changed by a test write: never saved, reloaded at its end
-  bool reload = false;    // read the medium again after the command (a test write ended)
+  bool simulated = false;  // changed by a test write: never saved, reloaded at its end
+  bool reload = false;     // read the medium again after the command (a test write ended)
   // Why a writer cannot store sectors on this recordable medium (its sector
   // file would not open for writing); empty when it can. Every recording
   // command is then refused before it changes the state.
@@ -53,13 +53,13 @@ MediumStamp StampOf(const std::string &path);
 struct DriveRuntime {
   bool tray_open = false;
   bool locked = false;
-  bool unit_attention = false;     // pending, reported by the next command that honours it
+  bool unit_attention = false; // pending, reported by the next command that honours it
   Sense attention = kSensePowerOnReset;
   uint32_t becoming_ready_left = 0;
-  uint16_t read_speed = 0;         // as last set by SET CD SPEED (0: maximum)
+  uint16_t read_speed = 0; // as last set by SET CD SPEED (0: maximum)
   uint16_t write_speed = 0;
   WriteParameters write;
-  CuePlan cue;                     // the session being written at once, if any
+  CuePlan cue; // the session being written at once, if any
   uint32_t long_write_left = 0;
 };
 

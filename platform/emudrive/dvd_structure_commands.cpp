@@ -11,17 +11,12 @@ constexpr uint32_t kDataAreaStart = 0x30000; // physical sector number of LBA 0
 
 uint8_t BookType(uint16_t profile) {
   switch (profile) {
-  case kProfileDvdR:
-    return 0x25;
+  case kProfileDvdR: return 0x25;
   case kProfileDvdRwRestricted:
-  case kProfileDvdRwSequential:
-    return 0x32;
-  case kProfileDvdPlusRw:
-    return 0x92;
-  case kProfileDvdPlusR:
-    return 0xA1;
-  default:
-    return 0x01; // DVD-ROM
+  case kProfileDvdRwSequential: return 0x32;
+  case kProfileDvdPlusRw: return 0x92;
+  case kProfileDvdPlusR: return 0xA1;
+  default: return 0x01; // DVD-ROM
   }
 }
 
@@ -39,10 +34,10 @@ void ReadDvdStructure(DriveContext &drive, const ScsiRequest &request, CommandRe
     answer.assign(4 + kSectorBytes, 0);
     uint8_t *p = &answer[4];
     p[0] = BookType(medium.state.profile);
-    p[1] = 0x0F;                                      // 120 mm, maximum rate not given
+    p[1] = 0x0F; // 120 mm, maximum rate not given
     uint8_t layer = medium.profile->recordable ? (medium.profile->erasable ? 0x04 : 0x02) : 0x01;
-    p[2] = layer;                                     // one layer
-    p[3] = 0x10;                                      // 0.267 µm per bit, 0.74 µm track pitch
+    p[2] = layer; // one layer
+    p[3] = 0x10;  // 0.267 µm per bit, 0.74 µm track pitch
     put_be32(&p[4], kDataAreaStart);
     put_be32(&p[8], kDataAreaStart + medium.state.capacity - 1);
   } else if (format == 0xFF) { // the list of structures offered

@@ -25,8 +25,7 @@ bool Records(uint8_t opcode) {
   case 0x5D: // SEND CUE SHEET
   case 0xA1: // BLANK
     return true;
-  default:
-    return false;
+  default: return false;
   }
 }
 

@@ -19,9 +19,7 @@ void PutPadded(uint8_t *out, const std::string &text, size_t length) {
 }
 
 // The speed in use: the one set by SET CD SPEED, at most the fastest.
-uint16_t CurrentSpeed(uint16_t chosen, uint16_t fastest) {
-  return chosen == 0 || chosen > fastest ? fastest : chosen;
-}
+uint16_t CurrentSpeed(uint16_t chosen, uint16_t fastest) { return chosen == 0 || chosen > fastest ? fastest : chosen; }
 
 // Mode page 0x2A, capabilities and mechanical status.
 std::vector<uint8_t> CapabilitiesPage(const DriveContext &drive) {
@@ -31,13 +29,13 @@ std::vector<uint8_t> CapabilitiesPage(const DriveContext &drive) {
   std::vector<uint8_t> page(32 + 4 * speeds, 0);
   page[0] = 0x2A;
   page[1] = uint8_t(page.size() - 2);
-  page[2] = 0x1F;                    // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R
-  page[3] = writer ? 0x17 : 0x00;    // writes CD-R, CD-RW, test write, DVD-R
-  page[4] = 0x71 | (writer ? 0x80 : 0); // audio play, mode 2 forms 1 and 2, multi-session; BUF
-  page[5] = 0x03;                    // CD-DA commands, stream accurate
+  page[2] = 0x1F;                                     // reads CD-R, CD-RW, method 2, DVD-ROM, DVD-R
+  page[3] = writer ? 0x17 : 0x00;                     // writes CD-R, CD-RW, test write, DVD-R
+  page[4] = 0x71 | (writer ? 0x80 : 0);               // audio play, mode 2 forms 1 and 2, multi-session; BUF
+  page[5] = 0x03;                                     // CD-DA commands, stream accurate
   page[6] = 0x29 | (drive.runtime.locked ? 0x02 : 0); // tray, eject, lock
   put_be16(&page[8], config.read_speed);
-  put_be16(&page[10], 256);          // volume levels
+  put_be16(&page[10], 256); // volume levels
   put_be16(&page[12], config.buffer_kb);
   put_be16(&page[14], CurrentSpeed(drive.runtime.read_speed, config.read_speed));
   if (writer && !config.write_speeds.empty()) {
@@ -88,8 +86,7 @@ void ModeSense10(DriveContext &drive, const ScsiRequest &request, CommandReply &
   }
   std::vector<uint8_t> answer(kModeHeaderLength, 0);
   if (writer && page_code != 0x2A) {
-    std::vector<uint8_t> page =
-        changeable ? ChangeableWriteParametersPage() : WriteParametersPage(drive.runtime.write);
+    std::vector<uint8_t> page = changeable ? ChangeableWriteParametersPage() : WriteParametersPage(drive.runtime.write);
     answer.insert(answer.end(), page.begin(), page.end());
   }
   if (page_code != 0x05) {

@@ -12,8 +12,8 @@
 namespace platform::emu {
 
 struct Word {
-  std::string key;    // the bare word, or the part before '='
-  std::string value;  // after '=' (unquoted), empty for a bare word
+  std::string key;   // the bare word, or the part before '='
+  std::string value; // after '=' (unquoted), empty for a bare word
   bool has_value = false;
 };
 

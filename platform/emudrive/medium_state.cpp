@@ -33,12 +33,9 @@ std::string Hex(uint32_t value, int digits) {
 
 const char *SessionStatusName(SessionStatus status) {
   switch (status) {
-  case SessionStatus::Empty:
-    return "empty";
-  case SessionStatus::Incomplete:
-    return "incomplete";
-  case SessionStatus::Complete:
-    break;
+  case SessionStatus::Empty: return "empty";
+  case SessionStatus::Incomplete: return "incomplete";
+  case SessionStatus::Complete: break;
   }
   return "complete";
 }
@@ -189,8 +186,8 @@ const char *TrackModeName(TrackMode mode) {
 
 std::string FormatMediumState(const MediumState &state) {
   std::string text = "# emulated medium\nformat=1\n";
-  text += "profile=" + Hex(state.profile, 2) + " capacity=" + std::to_string(state.capacity) + " disc=" +
-          DiscStatusName(state.disc) + " erasable=" + (state.erasable ? "1" : "0") + "\n";
+  text += "profile=" + Hex(state.profile, 2) + " capacity=" + std::to_string(state.capacity) +
+          " disc=" + DiscStatusName(state.disc) + " erasable=" + (state.erasable ? "1" : "0") + "\n";
   text += "disc_type=" + Hex(state.disc_type, 2) + " disc_id=" + std::to_string(state.disc_id) +
           " next_writable=" + std::to_string(state.next_writable) +
           (state.format_status ? " format_status=" + std::to_string(state.format_status) : std::string()) + "\n";
@@ -270,8 +267,8 @@ bool CheckMediumState(const MediumState &state, std::string *error) {
   bool any_track = !state.tracks.empty();
   switch (state.disc) {
   case DiscStatus::Blank:
-    if (any_track || (!state.sessions.empty() && (state.sessions.size() > 1 ||
-                                                  state.sessions[0].status != SessionStatus::Empty)))
+    if (any_track ||
+        (!state.sessions.empty() && (state.sessions.size() > 1 || state.sessions[0].status != SessionStatus::Empty)))
       return SetError(error, "a blank disc holds no session");
     break;
   case DiscStatus::Complete:
@@ -357,9 +354,7 @@ uint32_t OpenSessionNumber(const MediumState &state) {
   return last.status == SessionStatus::Complete ? last.number + 1 : last.number;
 }
 
-uint32_t NextTrackNumber(const MediumState &state) {
-  return state.tracks.empty() ? 1 : state.tracks.back().number + 1;
-}
+uint32_t NextTrackNumber(const MediumState &state) { return state.tracks.empty() ? 1 : state.tracks.back().number + 1; }
 
 uint32_t LastLeadout(const MediumState &state) {
   uint32_t leadout = 0;

@@ -41,18 +41,18 @@ struct SessionState {
 struct TrackState {
   uint32_t number = 1;
   uint32_t session = 1;
-  uint32_t start = 0;     // LBA of index 1
-  uint32_t length = 0;    // blocks
-  uint8_t control = 4;    // Q-channel control nibble: 4 data, 0 audio (+1 pre-emphasis, +2 copy)
+  uint32_t start = 0;  // LBA of index 1
+  uint32_t length = 0; // blocks
+  uint8_t control = 4; // Q-channel control nibble: 4 data, 0 audio (+1 pre-emphasis, +2 copy)
   TrackMode mode = TrackMode::Mode1;
-  uint32_t recorded = 0;  // blocks written from start (overwritable media: the end of the furthest write)
+  uint32_t recorded = 0; // blocks written from start (overwritable media: the end of the furthest write)
   bool closed = true;
-  bool reserved = false;  // length set by RESERVE TRACK rather than by closing
+  bool reserved = false; // length set by RESERVE TRACK rather than by closing
 };
 
 struct MediumState {
   uint16_t profile = 0x08;
-  uint32_t capacity = 0;  // blocks the medium holds (lead-out limit)
+  uint32_t capacity = 0; // blocks the medium holds (lead-out limit)
   DiscStatus disc = DiscStatus::Complete;
   bool erasable = false;
   uint8_t disc_type = 0x00; // CD: 0x00 CD-DA or CD-ROM, 0x10 CD-I, 0x20 CD-ROM XA

@@ -38,16 +38,11 @@ struct Span {
 // Where the user data of each kind lies in the raw sector.
 Span UserData(SectorKind kind) {
   switch (kind) {
-  case SectorKind::Mode1:
-    return {16, 2064};
-  case SectorKind::Mode2Formless:
-    return {16, kRawSectorBytes};
-  case SectorKind::Mode2Form1:
-    return {24, 2072};
-  case SectorKind::Mode2Form2:
-    return {24, 2348};
-  default:
-    return {0, kRawSectorBytes};
+  case SectorKind::Mode1: return {16, 2064};
+  case SectorKind::Mode2Formless: return {16, kRawSectorBytes};
+  case SectorKind::Mode2Form1: return {24, 2072};
+  case SectorKind::Mode2Form2: return {24, 2348};
+  default: return {0, kRawSectorBytes};
   }
 }
 
@@ -71,8 +66,7 @@ bool RangeReadable(const MediumState &state, uint32_t lba, uint32_t count) {
 
 // Calls take(lba, stored sector) for count sectors from lba, reading them in
 // batches; stops early when take returns false.
-template <typename Take>
-void ForEachStored(const LoadedMedium &medium, uint32_t lba, uint32_t count, Take take) {
+template <typename Take> void ForEachStored(const LoadedMedium &medium, uint32_t lba, uint32_t count, Take take) {
   uint32_t size = medium.sectors.SectorSize();
   std::vector<uint8_t> batch(size_t(std::min(count, kBatchSectors)) * size);
   for (uint32_t done = 0; done < count;) {
@@ -110,20 +104,13 @@ bool ParseReadCdFields(const uint8_t *cdb, ReadCdFields &f) {
 
 bool KindMatches(uint8_t expected, SectorKind kind) {
   switch (expected) {
-  case 0:
-    return true;
-  case 1:
-    return kind == SectorKind::Audio;
-  case 2:
-    return kind == SectorKind::Mode1;
-  case 3:
-    return kind == SectorKind::Mode2Formless;
-  case 4:
-    return kind == SectorKind::Mode2Form1;
-  case 5:
-    return kind == SectorKind::Mode2Form2;
-  default:
-    return false;
+  case 0: return true;
+  case 1: return kind == SectorKind::Audio;
+  case 2: return kind == SectorKind::Mode1;
+  case 3: return kind == SectorKind::Mode2Formless;
+  case 4: return kind == SectorKind::Mode2Form1;
+  case 5: return kind == SectorKind::Mode2Form2;
+  default: return false;
   }
 }
 

@@ -164,15 +164,9 @@ bool StoreTrackAtOnce(LoadedMedium &medium, const WriteParameters &write, uint32
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t *block = bytes + size_t(i) * size;
     switch (write.data_block_type) {
-    case 0:
-      std::memcpy(raw.data(), block, kRawSectorBytes);
-      break;
-    case 8:
-      MakeMode1Sector(raw.data(), lba + i, block);
-      break;
-    case 10:
-      MakeMode2Sector(raw.data(), lba + i, subheader, block);
-      break;
+    case 0: std::memcpy(raw.data(), block, kRawSectorBytes); break;
+    case 8: MakeMode1Sector(raw.data(), lba + i, block); break;
+    case 10: MakeMode2Sector(raw.data(), lba + i, subheader, block); break;
     case 12: {
       uint8_t form2[8];
       std::memcpy(form2, subheader, 8);

@@ -7,7 +7,7 @@ namespace platform::emu {
 
 size_t WriteFixedSense(const Sense &sense, uint8_t *out, size_t capacity) {
   uint8_t fixed[kFixedSenseLength] = {};
-  fixed[0] = 0x70;           // current error, fixed format
+  fixed[0] = 0x70; // current error, fixed format
   fixed[2] = sense.key & 0x0F;
   fixed[7] = kFixedSenseLength - 8;
   fixed[12] = sense.asc;

@@ -10,27 +10,27 @@ namespace platform::emu {
 
 // One stretch of the session with one data form, from start to the next.
 struct CueRegion {
-  int64_t start = 0;       // LBA (-150 is 00:00:00)
-  uint8_t track = 0;       // 1-99; 0xAA the lead-out
+  int64_t start = 0; // LBA (-150 is 00:00:00)
+  uint8_t track = 0; // 1-99; 0xAA the lead-out
   uint8_t index = 0;
-  uint8_t control = 0;     // Q control nibble
-  uint8_t data_form = 0;   // main data form (low 6 bits)
+  uint8_t control = 0;   // Q control nibble
+  uint8_t data_form = 0; // main data form (low 6 bits)
 };
 
 struct CuePlanTrack {
   uint8_t number = 0;
   uint8_t control = 0;
-  int64_t start = 0;       // index 1
-  uint8_t data_form = 0;   // of index 1
+  int64_t start = 0;     // index 1
+  uint8_t data_form = 0; // of index 1
 };
 
 struct CuePlan {
   bool active = false;
   std::vector<CueRegion> regions; // ascending; the last is the lead-out
   std::vector<CuePlanTrack> tracks;
-  int64_t first = 0;       // the first block the host sends
-  int64_t leadout = 0;     // LBA of the lead-out
-  int64_t next = 0;        // the next block expected
+  int64_t first = 0;   // the first block the host sends
+  int64_t leadout = 0; // LBA of the lead-out
+  int64_t next = 0;    // the next block expected
   uint8_t session_format = 0;
 };
 

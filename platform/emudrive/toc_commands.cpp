@@ -49,8 +49,7 @@ void AddSessionPoints(std::vector<uint8_t> &answer, const MediumState &state, co
   const TrackState &last = *tracks.back();
   uint8_t s = uint8_t(session.number);
   const uint8_t none[3] = {0, 0, 0};
-  AddPoint(answer, s, uint8_t(0x10 | first.control), 0xA0, none, 0,
-           {uint8_t(first.number), state.disc_type, 0});
+  AddPoint(answer, s, uint8_t(0x10 | first.control), 0xA0, none, 0, {uint8_t(first.number), state.disc_type, 0});
   AddPoint(answer, s, uint8_t(0x10 | last.control), 0xA1, none, 0, {uint8_t(last.number), 0, 0});
   AddPoint(answer, s, uint8_t(0x10 | last.control), 0xA2, none, 0, MsfOf(session.leadout).bytes);
   for (const TrackState *t : tracks)
@@ -79,8 +78,8 @@ void SendAtip(DriveContext &drive, const ScsiRequest &request, CommandReply &rep
     return;
   }
   std::vector<uint8_t> answer(28, 0);
-  answer[4] = 0x54;                               // indicative writing power, reference speed
-  answer[5] = 0x40;                               // unrestricted use
+  answer[4] = 0x54; // indicative writing power, reference speed
+  answer[5] = 0x40; // unrestricted use
   answer[6] = uint8_t(0x80 | (medium.profile->erasable ? 0x40 : 0));
   answer[8] = kAtipLeadinMinute;
   answer[9] = kAtipLeadinSecond;

@@ -46,8 +46,8 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
     bytes += uint32_t(BlockBytesOfForm(RegionAt(cue, lba + i).data_form));
   if (bytes != reply.ParameterLength()) {
     Refuse(drive, request, reply, kSenseInvalidFieldInCdb,
-           "session at once: " + std::to_string(reply.ParameterLength()) + " bytes sent for " +
-               std::to_string(bytes) + " bytes of blocks");
+           "session at once: " + std::to_string(reply.ParameterLength()) + " bytes sent for " + std::to_string(bytes) +
+               " bytes of blocks");
     return;
   }
   const uint8_t *data = reply.ParameterData();
@@ -68,9 +68,7 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
       std::memcpy(raw.data() + 16, block, kSectorBytes);
       EncodeMode1Sector(raw.data());
       break;
-    case 0x20:
-      MakeMode2Sector(raw.data(), uint32_t(at), block, block + 8);
-      break;
+    case 0x20: MakeMode2Sector(raw.data(), uint32_t(at), block, block + 8); break;
     case 0x30:
       WriteSyncAndHeader(raw.data(), at, 2);
       std::memcpy(raw.data() + 16, block, kMode2SectorBytes);
@@ -93,7 +91,8 @@ void WriteSessionAtOnce(DriveContext &drive, const ScsiRequest &request, Command
     }
   }
   if (inconsistent)
-    drive.LogProtocol(request, "session at once: a raw block's header does not match its address or the cue sheet's mode");
+    drive.LogProtocol(request,
+                      "session at once: a raw block's header does not match its address or the cue sheet's mode");
   cue.next = lba + count;
   for (TrackState &t : medium.state.tracks) {
     if (t.closed)
@@ -382,7 +381,8 @@ void SendCueSheet(DriveContext &drive, const ScsiRequest &request, CommandReply 
   // The session's first pregap begins 150 blocks before the next writable
   // address (at -150 on a blank disc); the lead-out must lie on the medium.
   int64_t expected_first = state.disc == DiscStatus::Blank ? -150 : int64_t(state.next_writable) - 150;
-  if (state.disc == DiscStatus::Complete || (!state.sessions.empty() && state.sessions.back().status != SessionStatus::Complete)) {
+  if (state.disc == DiscStatus::Complete ||
+      (!state.sessions.empty() && state.sessions.back().status != SessionStatus::Complete)) {
     Refuse(drive, request, reply, kSenseSequenceError, "cue sheet for a disc that is closed or has an open session");
     return;
   }

@@ -25,19 +25,13 @@ bool Refuse(Sense *refusal, std::string *why, const Sense &sense, const char *te
 
 uint32_t BlockTypeBytes(uint8_t type) {
   switch (type) {
-  case 0:
-    return kRawSectorBytes; // raw audio
+  case 0: return kRawSectorBytes; // raw audio
   case 8:
-  case 10:
-    return kSectorBytes; // Mode 1; Mode 2 Form 1
-  case 11:
-    return kForm1CheckedBytes; // Mode 2 Form 1 with subheader
-  case 12:
-    return kForm2SectorBytes; // Mode 2 Form 2
-  case 13:
-    return 2332; // Mode 2, either form, subheader first
-  default:
-    return 0;
+  case 10: return kSectorBytes;       // Mode 1; Mode 2 Form 1
+  case 11: return kForm1CheckedBytes; // Mode 2 Form 1 with subheader
+  case 12: return kForm2SectorBytes;  // Mode 2 Form 2
+  case 13: return 2332;               // Mode 2, either form, subheader first
+  default: return 0;
   }
 }
 

@@ -88,8 +88,8 @@ TEST(AudioCdModel, CueSheetPlacesEachTrackBehindTheLastOnesPause) {
     control.Tracks.Add(track);
   }
   EXPECT_EQ(AudioCueSheet(control, "party.bin"), "FILE \"party.bin\" BINARY\r\nREM SESSION 01\r\n"
-                                                  "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
-                                                  "   TRACK 02 AUDIO\r\n      INDEX 01 03:02:00\r\n");
+                                                 "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
+                                                 "   TRACK 02 AUDIO\r\n      INDEX 01 03:02:00\r\n");
   // Cut at the last dot, so two sheets of one stem keep their own BINs.
   EXPECT_EQ(BinPathForCue("/a/b.c/party.mix.cue"), "/a/b.c/party.mix.bin");
   EXPECT_EQ(BinPathForCue("/a/Mix.A.cue"), "/a/Mix.A.bin");
@@ -374,7 +374,7 @@ TEST(AudioTrackExtraction, FileNamesAreOnePathComponent) {
   const struct {
     const char *title, *stem;
   } cases[] = {{"song.live.mp3", "song"}, {"Track 1", "Track 1"}, {"..", "Track"},
-               {"a\\b", "a_b"},          {"x\ny.wav", "x_y"},     {"", "Track"}};
+               {"a\\b", "a_b"},           {"x\ny.wav", "x_y"},    {"", "Track"}};
   for (const auto &c : cases)
     EXPECT_EQ(ExtractFileStem(c.title), c.stem) << c.title;
 }
@@ -383,15 +383,14 @@ TEST(M3UList, AddsTheNamedFilesAndReportsTheRest) {
   ScratchDir dir;
   WriteWholeFile(dir / "a.wav", PcmWav(TonePcm(3000)));
   WriteWholeFile(dir / "b.wav", PcmWav(TonePcm(4000)));
-  WriteWholeFile(dir / "list.m3u", "#EXTM3U\r\n\r\n#EXTINF:1,A\r\n  a.wav \r\n" + (dir / "b.wav") +
-                                       "\nnot-there.wav\n");
+  WriteWholeFile(dir / "list.m3u",
+                 "#EXTM3U\r\n\r\n#EXTINF:1,A\r\n  a.wav \r\n" + (dir / "b.wav") + "\nnot-there.wav\n");
   TOrvekAudioControl control;
   std::vector<std::string> refused;
-  ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
-                               [&](const std::string &path, int result) {
-                                 EXPECT_EQ(result, 1);
-                                 refused.push_back(path);
-                               }));
+  ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u", [&](const std::string &path, int result) {
+    EXPECT_EQ(result, 1);
+    refused.push_back(path);
+  }));
   ASSERT_EQ(control.Tracks.GetCount(), 2);
   EXPECT_STREQ(control.Tracks[0]->Title.GetData(), "a.wav");
   EXPECT_STREQ(control.Tracks[1]->Title.GetData(), "b.wav");
@@ -417,8 +416,8 @@ TEST(M3UList, FifosAreRefusedWithoutWaiting) {
   {
     testsupport::StuckFifoGuard guard(dir / "pipe.wav", 10);
     std::vector<std::string> refused;
-    ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
-                                 [&](const std::string &path, int) { refused.push_back(path); }));
+    ASSERT_TRUE(
+        AddTracksFromM3U(control, dir / "list.m3u", [&](const std::string &path, int) { refused.push_back(path); }));
     EXPECT_FALSE(guard.Unblocked());
     EXPECT_EQ(refused, std::vector<std::string>{dir / "pipe.wav"});
     ASSERT_EQ(control.Tracks.GetCount(), 1);
@@ -441,7 +440,9 @@ TEST(M3UList, ReadsTheFormsOtherPlayersWrite) {
   } cases[] = {
       {"bom_and_extinf", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Artist - Title\r\nsong.mp3\r\n", {"/l/song.mp3"}},
       {"backslashes", "Disc 1\\01 Intro.wav\n", {"/l/Disc 1/01 Intro.wav"}},
-      {"file_uri", "file:///music/A%20B/%C3%A9t%C3%A9.mp3\nFILE://localhost/x%zz%4.wav\n", {"/music/A B/\xC3\xA9t\xC3\xA9.mp3", "/x%zz%4.wav"}},
+      {"file_uri",
+       "file:///music/A%20B/%C3%A9t%C3%A9.mp3\nFILE://localhost/x%zz%4.wav\n",
+       {"/music/A B/\xC3\xA9t\xC3\xA9.mp3", "/x%zz%4.wav"}},
       {"nul_escape_kept", "file:///a%00b.wav\n", {"/a%00b.wav"}},
       {"current_folder_first", "here.mp3\nthere.mp3\n", {"here.mp3", "/l/there.mp3"}},
       {"absolute", "  /abs/one.wav\t\n", {"/abs/one.wav"}},
@@ -454,12 +455,12 @@ TEST(M3UList, ReadsTheFormsOtherPlayersWrite) {
   std::filesystem::create_directory(dir / "Disc 1");
   WriteWholeFile(dir / "Disc 1/a b.wav", PcmWav(TonePcm(3000)));
   WriteWholeFile(dir / "c.wav", PcmWav(TonePcm(3000)));
-  WriteWholeFile(dir / "list.m3u", "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,A\r\nDisc 1\\a b.wav\r\nfile://" +
-                                       (dir / "c.wav") + "\r\n");
+  WriteWholeFile(dir / "list.m3u",
+                 "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,A\r\nDisc 1\\a b.wav\r\nfile://" + (dir / "c.wav") + "\r\n");
   TOrvekAudioControl control;
   std::vector<std::string> refused;
-  ASSERT_TRUE(AddTracksFromM3U(control, dir / "list.m3u",
-                               [&](const std::string &path, int) { refused.push_back(path); }));
+  ASSERT_TRUE(
+      AddTracksFromM3U(control, dir / "list.m3u", [&](const std::string &path, int) { refused.push_back(path); }));
   EXPECT_TRUE(refused.empty());
   EXPECT_EQ(control.Tracks.GetCount(), 2);
 }

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, PeerWav,
     ::testing::Values(
         PeerWavCase{"sox_cd", "sox %IN -b 16 -c 2 -r 44100 %OUT", WAVE_ACCEPTED, ""},
-        PeerWavCase{"ffmpeg_list", "ffmpeg -v error -i %IN -metadata title=Song -c:a pcm_s16le %OUT", WAVE_ACCEPTED, ""},
+        PeerWavCase{"ffmpeg_list", "ffmpeg -v error -i %IN -metadata title=Song -c:a pcm_s16le %OUT", WAVE_ACCEPTED,
+                    ""},
         PeerWavCase{"ffmpeg_bext", "ffmpeg -v error -i %IN -write_bext 1 -metadata description=x %OUT", WAVE_ACCEPTED,
                     ""},
         PeerWavCase{"sox_48k", "sox %IN -r 48000 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
@@ -103,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Samples with bits below the 16 kept, up to full scale: rounding and clipping.
         PeerWavCase{"sox_24bit_noise", "sox -n -r 44100 -c 2 -b 24 %OUT synth 1.1 whitenoise gain -n 0", WAVE_ACCEPTED,
                     ""},
-        PeerWavCase{"sox_32bit_square", "sox -n -r 44100 -c 1 -b 32 %OUT synth 0.5 square 441 gain -n 0",
-                    WAVE_ACCEPTED, ""},
+        PeerWavCase{"sox_32bit_square", "sox -n -r 44100 -c 1 -b 32 %OUT synth 0.5 square 441 gain -n 0", WAVE_ACCEPTED,
+                    ""},
         PeerWavCase{"ffmpeg_24bit", "ffmpeg -v error -i %IN -c:a pcm_s24le %OUT", WAVE_ACCEPTED, ""},
         PeerWavCase{"sox_3_channels", "sox %IN -c 3 %OUT", WAVE_NOT_CD_AUDIO, "3 channels"},
         PeerWavCase{"ffmpeg_48k_mono", "ffmpeg -v error -i %IN -ar 48000 -ac 1 %OUT", WAVE_NOT_CD_AUDIO, "48000 Hz"},
@@ -145,7 +146,8 @@ TEST(WaveChunks, AreWalkedInAnyOrderWithTheirPadBytes) {
     std::string bytes;
   } cases[] = {
       {"junk_first_odd", Riff(Chunk("JUNK", "abc") + Chunk("fmt ", FormatBody()) + Chunk("data", pcm))},
-      {"list_before_fmt", Riff(Chunk("LIST", "INFOISFT\x05\0\0\0x") + Chunk("fmt ", FormatBody()) + Chunk("data", pcm))},
+      {"list_before_fmt",
+       Riff(Chunk("LIST", "INFOISFT\x05\0\0\0x") + Chunk("fmt ", FormatBody()) + Chunk("data", pcm))},
       {"odd_chunk_before_data", Riff(Chunk("fmt ", FormatBody()) + Chunk("odd ", "12345") + Chunk("data", pcm))},
       {"data_before_fmt", Riff(Chunk("data", pcm) + Chunk("fmt ", FormatBody()))},
       {"upper_case_data", Riff(Chunk("fmt ", FormatBody()) + Chunk("DATA", pcm))},
@@ -251,8 +253,7 @@ TEST_P(LameMp3, DecodesAsMpg123DoesOrIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, LameMp3,
-                         ::testing::Values(LameCase{"cbr", "-b 128", true, false},
-                                           LameCase{"vbr", "-V 4", true, false},
+                         ::testing::Values(LameCase{"cbr", "-b 128", true, false}, LameCase{"vbr", "-V 4", true, false},
                                            LameCase{"id3v2", "-b 192 --id3v2-only --tt Title --ta Artist", true, false},
                                            LameCase{"id3v1", "-b 160 --id3v1-only --tt Title", true, false},
                                            LameCase{"mono", "-m m -b 96", true, true},
@@ -312,14 +313,14 @@ TEST(BlockReader, GivesTheWindowsBytesWhateverTheRequests) {
   } steps[] = {
       {0, SEEK_SET, 0, 4, 0, 4},
       {0, SEEK_CUR, 4, 417, 4, 417},
-      {block - 421 - 3, SEEK_CUR, block - 3, 10, block - 3, 10},       // across a block's end
-      {-20, SEEK_CUR, block - 13, 5, block - 13, 5},                  // back into the block before
-      {1, SEEK_SET, 1, size_t(block) + 7, 1, size_t(block) + 7},      // larger than a block
+      {block - 421 - 3, SEEK_CUR, block - 3, 10, block - 3, 10}, // across a block's end
+      {-20, SEEK_CUR, block - 13, 5, block - 13, 5},             // back into the block before
+      {1, SEEK_SET, 1, size_t(block) + 7, 1, size_t(block) + 7}, // larger than a block
       {0, SEEK_CUR, block + 8, 3, block + 8, 3},
-      {-10, SEEK_END, size - 10, 100, size - 10, 10},                 // the end
+      {-10, SEEK_END, size - 10, 100, size - 10, 10}, // the end
       {0, SEEK_CUR, size, 5, size, 0},
-      {1, SEEK_END, -1, 4, size, 0},                                  // past the end
-      {-1, SEEK_SET, -1, 4, size, 0},                                 // before the start
+      {1, SEEK_END, -1, 4, size, 0},  // past the end
+      {-1, SEEK_SET, -1, 4, size, 0}, // before the start
       {-(size + 1), SEEK_CUR, -1, 4, size, 0},
       {2 * block + 5, SEEK_SET, 2 * block + 5, 2 * size_t(block), 2 * block + 5, size_t(size - 2 * block - 5)},
   };

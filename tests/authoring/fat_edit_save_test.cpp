@@ -77,13 +77,26 @@ TEST_F(FatEdits, SavedImagePassesThePeers) {
   testsupport::RequirePeer("fatlabel");
   EXPECT_EQ(testsupport::RunPeer("fatlabel " + ShellQuote(saved)), "ORVEK DISK\n");
 
-  const std::set<std::string> expected = {
-      "/New Folder/", "/New Folder/Inner Folder/", "/New Folder/Inner Folder/Photos 2024/",
-      "/New Folder/Inner Folder/Photos 2024/raw/", "/New Folder/Inner Folder/Photos 2024/raw/IMG_0001.dat",
-      "/New Folder/Inner Folder/Photos 2024/index.html", "/New Folder/My Document.html", "/readme.txt",
-      "/Renamed notes with a long name.txt", "/report file 0.txt", "/report file 1.txt", "/report file 2.txt",
-      "/report file 4.txt", "/report file 5.txt", "/report file 6.txt", "/report file 7.txt",
-      "/report file 8.txt", "/report file 9.txt", "/report file 10.txt", "/report file 11.txt"};
+  const std::set<std::string> expected = {"/New Folder/",
+                                          "/New Folder/Inner Folder/",
+                                          "/New Folder/Inner Folder/Photos 2024/",
+                                          "/New Folder/Inner Folder/Photos 2024/raw/",
+                                          "/New Folder/Inner Folder/Photos 2024/raw/IMG_0001.dat",
+                                          "/New Folder/Inner Folder/Photos 2024/index.html",
+                                          "/New Folder/My Document.html",
+                                          "/readme.txt",
+                                          "/Renamed notes with a long name.txt",
+                                          "/report file 0.txt",
+                                          "/report file 1.txt",
+                                          "/report file 2.txt",
+                                          "/report file 4.txt",
+                                          "/report file 5.txt",
+                                          "/report file 6.txt",
+                                          "/report file 7.txt",
+                                          "/report file 8.txt",
+                                          "/report file 9.txt",
+                                          "/report file 10.txt",
+                                          "/report file 11.txt"};
   EXPECT_EQ(fattest::PeerPaths(saved), expected);
 
   // mdir shows the short names we made next to the long ones.

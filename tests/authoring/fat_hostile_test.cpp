@@ -105,8 +105,8 @@ const Case kCases[] = {
        h.Entry(HostileImage::Cluster(2), 2, "BACK       ", 0x10, 2, 0);
      },
      DI_ERR_CHAIN_END},
-    {"folder_pointing_at_the_root",
-     [](HostileImage &h) { h.Entry(HostileImage::kRoot, 0, "ROOTAGN    ", 0x10, 0, 0); }, DI_ERR_BAD_FOLDER},
+    {"folder_pointing_at_the_root", [](HostileImage &h) { h.Entry(HostileImage::kRoot, 0, "ROOTAGN    ", 0x10, 0, 0); },
+     DI_ERR_BAD_FOLDER},
     {"folder_chain_loop",
      [](HostileImage &h) {
        h.Entry(HostileImage::kRoot, 0, "SUB        ", 0x10, 2, 0);
@@ -160,8 +160,11 @@ TEST(HostileNames, ExtractionRefusesNamesThatLeaveTheTarget) {
     std::u16string longName;
     const char *shortName;
   };
-  const Name kNames[] = {{u"..", "DOTDOT  TXT"}, {u"../escape", "ESCAPE     "}, {u"..\\escape", "ESCAPE2    "},
-                         {u"a/b", "AB         "}, {u".", "DOT        "}};
+  const Name kNames[] = {{u"..", "DOTDOT  TXT"},
+                         {u"../escape", "ESCAPE     "},
+                         {u"..\\escape", "ESCAPE2    "},
+                         {u"a/b", "AB         "},
+                         {u".", "DOT        "}};
   for (const Name &name : kNames) {
     ScratchDir scratch;
     HostileImage image(scratch / "names.img");

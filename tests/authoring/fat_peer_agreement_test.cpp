@@ -161,8 +161,11 @@ TEST(FatPeerAgreement, RootTakesAllItsSlots) {
   RunPeer("mkfs.fat -C " + ShellQuote(peer) + " 720 >/dev/null");
   std::string names;
   for (int k = 0; k < 111; ++k)
-    names += " " + ShellQuote(scratch / ("F" + std::string(k < 10 ? "00" : k < 100 ? "0" : "") + std::to_string(k) +
-                                         ".TXT"));
+    names += " " + ShellQuote(scratch / ("F" +
+                                         std::string(k < 10    ? "00"
+                                                     : k < 100 ? "0"
+                                                               : "") +
+                                         std::to_string(k) + ".TXT"));
   testsupport::RequirePeer("mcopy");
   RunPeer("MTOOLS_SKIP_CHECK=1 mcopy -i " + ShellQuote(peer) + names + " ::/");
   OrvekFATControl filled;

@@ -30,16 +30,24 @@ inline std::string Mtools(const std::string &tool, const std::string &image, con
 // when the checker found nothing to complain about.
 inline std::string FsckComplaints(const std::string &image) {
   testsupport::RequirePeer("fsck.fat");
-  const std::string report =
-      testsupport::RunPeer("fsck.fat -n -v " + ShellQuote(image) + " 2>&1; echo \"exit $?\"");
+  const std::string report = testsupport::RunPeer("fsck.fat -n -v " + ShellQuote(image) + " 2>&1; echo \"exit $?\"");
   std::istringstream lines(report);
   std::string line, complaints;
-  static const char *kUsual[] = {"fsck.fat ", "Checking ", "Boot sector contents:", "System ID ", "Media byte ",
-                                 "First FAT starts", "Root directory starts", "Data area starts",
-                                 "Volume ID is", "Volume label is", "exit 0"};
+  static const char *kUsual[] = {"fsck.fat ",
+                                 "Checking ",
+                                 "Boot sector contents:",
+                                 "System ID ",
+                                 "Media byte ",
+                                 "First FAT starts",
+                                 "Root directory starts",
+                                 "Data area starts",
+                                 "Volume ID is",
+                                 "Volume label is",
+                                 "exit 0"};
   while (std::getline(lines, line)) {
     bool usual = line.find(" bytes per ") != std::string::npos || line.find(" reserved sector") != std::string::npos ||
-                 line.find(" FATs, ") != std::string::npos || line.find("root directory entries") != std::string::npos ||
+                 line.find(" FATs, ") != std::string::npos ||
+                 line.find("root directory entries") != std::string::npos ||
                  line.find("data clusters") != std::string::npos || line.find("sectors/track") != std::string::npos ||
                  line.find("hidden sectors") != std::string::npos || line.find("sectors total") != std::string::npos ||
                  line.find(" files, ") != std::string::npos;

@@ -26,7 +26,8 @@ struct Probe {
 
 double Fraction(const std::string &text) {
   const size_t slash = text.find('/');
-  return slash == std::string::npos ? std::stod(text) : std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+  return slash == std::string::npos ? std::stod(text)
+                                    : std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
 Probe ProbeVideo(const std::string &path) {
@@ -34,20 +35,25 @@ Probe ProbeVideo(const std::string &path) {
   RequirePeer("ffprobe");
   std::istringstream fields(RunPeer("ffprobe -v error -select_streams v:0 -show_entries "
                                     "stream=width,height,r_frame_rate,duration,sample_aspect_ratio -of "
-                                    "default=noprint_wrappers=1 " + ShellQuote(path)));
+                                    "default=noprint_wrappers=1 " +
+                                    ShellQuote(path)));
   for (std::string line; std::getline(fields, line);) {
     const std::string key = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
-    if (key == "width") probe.width = uint32_t(std::stoul(value));
-    if (key == "height") probe.height = uint32_t(std::stoul(value));
-    if (key == "r_frame_rate") probe.rate = Fraction(value);
-    if (key == "duration") probe.duration = std::stod(value);
+    if (key == "width")
+      probe.width = uint32_t(std::stoul(value));
+    if (key == "height")
+      probe.height = uint32_t(std::stoul(value));
+    if (key == "r_frame_rate")
+      probe.rate = Fraction(value);
+    if (key == "duration")
+      probe.duration = std::stod(value);
     if (key == "sample_aspect_ratio") {
       std::string ratio = value;
       probe.aspect = Fraction(ratio.replace(ratio.find(':'), 1, "/"));
     }
   }
-  std::istringstream frames(RunPeer("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv " +
-                                    ShellQuote(path)));
+  std::istringstream frames(
+      RunPeer("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv " + ShellQuote(path)));
   for (std::string line; std::getline(frames, line);)
     probe.iFrames += line.find(",I") != std::string::npos;
   return probe;

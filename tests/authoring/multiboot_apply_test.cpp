@@ -139,7 +139,7 @@ TEST_F(MultiBootApply, ImagesGoToTheRootWhenMbootIsAFile) {
 TEST_F(MultiBootApply, FailuresStopTheProcedure) {
   struct Case {
     const char *name;
-    int error;       // engine error shown, or 0
+    int error;        // engine error shown, or 0
     const char *text; // fixed text shown, or null
   };
   const Case cases[] = {{"missing file", ISO_ERR_LOAD_FILE, nullptr},

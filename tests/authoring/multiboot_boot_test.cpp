@@ -82,9 +82,9 @@ void BuildDisc(Disc &disc, bool waitForKey, int timeout, bool dropDiskImage = fa
   menu.Timeout = timeout;
   AddItem(menu, BOOT_ITEM_IMAGE, "Floppy image with syslinux", 'F', MakeFloppy(disc.tree));
   AddItem(menu, BOOT_ITEM_IMAGE, "Hard disk image with syslinux", 'H', MakeHardDisk(disc.tree));
-  menu.DefaultItem = AddItem(menu, BOOT_ITEM_IMAGE, "No emulation program", 'N',
-                             testsupport::AssembleSerialBootProgram(disc.tree.Scratch(""), "noemu.bin",
-                                                                    kNoEmulationSays, false));
+  menu.DefaultItem =
+      AddItem(menu, BOOT_ITEM_IMAGE, "No emulation program", 'N',
+              testsupport::AssembleSerialBootProgram(disc.tree.Scratch(""), "noemu.bin", kNoEmulationSays, false));
   AddItem(menu, BOOT_ITEM_REBOOT, "Reboot", 'R');
   AddItem(menu, BOOT_ITEM_DRIVE, "First hard disk", 'B')->BiosDrive = 0x80;
   const std::string container = disc.tree.Scratch("menu.mbi");
@@ -171,8 +171,9 @@ TEST(MultiBootDisc, DriveItemBootsTheFirstHardDisk) {
   Disc disc;
   BuildDisc(disc, false, 0);
   ASSERT_FALSE(HasFatalFailure());
-  testsupport::QemuMachine pc(disc.tree.Scratch(""), disc.iso,
-                              {"-drive", "file=" + disc.tree.Scratch("diskmark.img") + ",format=raw,if=ide,index=0,snapshot=on"});
+  testsupport::QemuMachine pc(
+      disc.tree.Scratch(""), disc.iso,
+      {"-drive", "file=" + disc.tree.Scratch("diskmark.img") + ",format=raw,if=ide,index=0,snapshot=on"});
   ASSERT_TRUE(pc.WaitForScreen(disc.screen, kSeconds)) << testing::PrintToString(pc.Screen());
   pc.SendKey("b");
   EXPECT_TRUE(pc.WaitForSerial(kDiskSays, kSeconds)) << pc.Serial();
@@ -212,8 +213,7 @@ TEST(MultiBootDisc, PeersSeeTheLoaderAsElToritoEntry) {
   BuildDisc(disc, true, 20);
   ASSERT_FALSE(HasFatalFailure());
   const std::string report = RunPeer("xorriso -indev " + ShellQuote(disc.iso) + " -report_el_torito plain 2>/dev/null");
-  EXPECT_NE(report.find("El Torito boot img :   1  BIOS  y   none  0x07c0  0x06      4"), std::string::npos)
-      << report;
+  EXPECT_NE(report.find("El Torito boot img :   1  BIOS  y   none  0x07c0  0x06      4"), std::string::npos) << report;
   const std::string info = RunPeer("isoinfo -d -i " + ShellQuote(disc.iso));
   EXPECT_NE(info.find("El Torito VD version 1 found"), std::string::npos) << info;
   EXPECT_NE(info.find("No Emulation Boot"), std::string::npos) << info;

@@ -54,14 +54,42 @@ TEST(BootScript, ImageDriveAndRebootItems) {
   menu.DefaultItem = AddItem(menu, BOOT_ITEM_DRIVE, "Disk", '2');
   menu.DefaultItem->BiosDrive = 0x80;
   AddItem(menu, BOOT_ITEM_REBOOT, "Reboot", 0x74);
-  const std::vector<std::string> expected = {
-      ":start", "cls", "print", "print", "print",
-      "print                     Image", "print                   * Disk", "print                     Reboot",
-      "print", "print Hit the key of choice:", "print", "print", "", ":mainkey", "getkey 20 2",
-      "onkey a goto label_1", "onkey 2 goto label_2", "onkey f5 goto label_3", "goto mainkey",
-      ":label_1", "print Image", "cd mboot", "run 0.bin", "getkey", "goto start",
-      ":label_2", "print Disk", "boot 80", "getkey", "goto start",
-      ":label_3", "print Reboot", "reboot", "getkey", "goto start", ""};
+  const std::vector<std::string> expected = {":start",
+                                             "cls",
+                                             "print",
+                                             "print",
+                                             "print",
+                                             "print                     Image",
+                                             "print                   * Disk",
+                                             "print                     Reboot",
+                                             "print",
+                                             "print Hit the key of choice:",
+                                             "print",
+                                             "print",
+                                             "",
+                                             ":mainkey",
+                                             "getkey 20 2",
+                                             "onkey a goto label_1",
+                                             "onkey 2 goto label_2",
+                                             "onkey f5 goto label_3",
+                                             "goto mainkey",
+                                             ":label_1",
+                                             "print Image",
+                                             "cd mboot",
+                                             "run 0.bin",
+                                             "getkey",
+                                             "goto start",
+                                             ":label_2",
+                                             "print Disk",
+                                             "boot 80",
+                                             "getkey",
+                                             "goto start",
+                                             ":label_3",
+                                             "print Reboot",
+                                             "reboot",
+                                             "getkey",
+                                             "goto start",
+                                             ""};
   EXPECT_EQ(Script(menu), expected);
 }
 
@@ -77,11 +105,28 @@ TEST(BootScript, HelpInformationAndWaitLines) {
   EXPECT_EQ(lines[3], "print  Multi-boot CD Main Menu");
   EXPECT_EQ(lines[5], "print F1=Help");
   const std::vector<std::string> tail = AfterMainKey(lines);
-  const std::vector<std::string> expected = {
-      "getkey", "onkey f1 goto label_0", "onkey f goto label_1", "onkey q goto label_2", "goto mainkey",
-      ":label_0", "cls", "print Press a key", "getkey", "goto start",
-      ":label_1", "print Floppy", "boot 0", "getkey", "goto start",
-      ":label_2", "print Second image", "cd mboot", "run 1.bin", "getkey", "goto start", ""};
+  const std::vector<std::string> expected = {"getkey",
+                                             "onkey f1 goto label_0",
+                                             "onkey f goto label_1",
+                                             "onkey q goto label_2",
+                                             "goto mainkey",
+                                             ":label_0",
+                                             "cls",
+                                             "print Press a key",
+                                             "getkey",
+                                             "goto start",
+                                             ":label_1",
+                                             "print Floppy",
+                                             "boot 0",
+                                             "getkey",
+                                             "goto start",
+                                             ":label_2",
+                                             "print Second image",
+                                             "cd mboot",
+                                             "run 1.bin",
+                                             "getkey",
+                                             "goto start",
+                                             ""};
   EXPECT_EQ(tail, expected);
 }
 
@@ -98,9 +143,9 @@ TEST(BootScript, DefaultKeyWithoutNameWaitsForEsc) {
 
 TEST(BootScript, EmptyMenu) {
   OrvekMultiBootImage menu;
-  const std::vector<std::string> expected = {":start", "cls", "print", "print", "print", "print",
-                                             "print Hit the key of choice:", "print", "print", "",
-                                             ":mainkey", "getkey 20 esc", "goto mainkey", ""};
+  const std::vector<std::string> expected = {
+      ":start", "cls",   "print", "print",    "print",         "print",        "print Hit the key of choice:",
+      "print",  "print", "",      ":mainkey", "getkey 20 esc", "goto mainkey", ""};
   EXPECT_EQ(Script(menu), expected);
   _bufferPtr<char> text(0);
   int length = 0;
@@ -132,9 +177,18 @@ TEST(MenuScreen, LinesAsTheScriptPrintsThem) {
   _bufferPtr<char> text(0);
   int length = 0;
   EXPECT_EQ(menu.BuildMenuScreen(text, length), 0);
-  const std::vector<std::string> expected = {std::string(78, '-'), " Multi-boot CD Main Menu", std::string(78, '-'),
-                                             "", "", "", std::string(20, ' ') + "One",
-                                             std::string(18, ' ') + "* Two", "", "Hit the key of choice:", "", ""};
+  const std::vector<std::string> expected = {std::string(78, '-'),
+                                             " Multi-boot CD Main Menu",
+                                             std::string(78, '-'),
+                                             "",
+                                             "",
+                                             "",
+                                             std::string(20, ' ') + "One",
+                                             std::string(18, ' ') + "* Two",
+                                             "",
+                                             "Hit the key of choice:",
+                                             "",
+                                             ""};
   EXPECT_EQ(Lines(text, length), expected);
   menu.HelpLines.Add(CopyMenuLine("h", 1));
   menu.BuildMenuScreen(text, length);
@@ -145,10 +199,10 @@ TEST(BootKeyNames, NamesOfHotKeys) {
   struct Case {
     uint32_t key;
     const char *name; // null: no name
-  } cases[] = {{'A', "a"},      {'Z', "z"}, {0x7A, "f11"}, {0x61, nullptr},     {'7', "7"},      {0x21, "pgup"},  {0x26, "up"},
-               {0x2D, "-"},     {0x2E, "."},    {0x1B, "esc"},   {0x0D, "entr"},  {0x70, "f1"},
-               {0x7B, "f12"},   {0x2071, "sf2"}, {0x807B, "af12"}, {0x4041, nullptr}, {0x2041, nullptr},
-               {0x8031, nullptr}, {0x4070, nullptr}, {0x13, nullptr}};
+  } cases[] = {{'A', "a"},        {'Z', "z"},        {0x7A, "f11"},     {0x61, nullptr},   {'7', "7"},
+               {0x21, "pgup"},    {0x26, "up"},      {0x2D, "-"},       {0x2E, "."},       {0x1B, "esc"},
+               {0x0D, "entr"},    {0x70, "f1"},      {0x7B, "f12"},     {0x2071, "sf2"},   {0x807B, "af12"},
+               {0x4041, nullptr}, {0x2041, nullptr}, {0x8031, nullptr}, {0x4070, nullptr}, {0x13, nullptr}};
   for (const Case &c : cases) {
     _bufferPtr<char> text(16);
     text.Assign("unchanged");

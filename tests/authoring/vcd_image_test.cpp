@@ -96,7 +96,8 @@ TEST_P(SavedDisc, PeersReadTheSavedImageAndEverySectorVerifies) {
 
   // cd-info: track 2 starts behind the ISO track and its pregap.
   const uint32_t track2 = image.IsoTrackSectors + 152;
-  const std::string toc = RunPeer("cd-info --no-header --no-device-info --no-analyze --cue-file=" + ShellQuote(cue) + " 2>&1");
+  const std::string toc =
+      RunPeer("cd-info --no-header --no-device-info --no-analyze --cue-file=" + ShellQuote(cue) + " 2>&1");
   const std::regex line("\\n\\s*2: \\d\\d:\\d\\d:\\d\\d\\s+0*(\\d+)\\s");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(toc, found, line)) << toc;
@@ -152,10 +153,11 @@ TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SavedDisc,
-                         ::testing::Values(Disc{VCD_KIND_VCD11, "pal-vcd", "pal-vcd", "vcd11", "VCD 1.1 detected", "MPEGAV"},
-                                           Disc{VCD_KIND_VCD20, "pal-vcd", "ntsc-vcd", "vcd2", "VCD 2.0 detected", "MPEGAV"},
-                                           Disc{VCD_KIND_SVCD, "pal-svcd", "pal-svcd", "svcd", "SVCD detected", "MPEG2"}),
-                         [](const auto &info) { return std::string(info.param.vcdimagerType); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SavedDisc,
+    ::testing::Values(Disc{VCD_KIND_VCD11, "pal-vcd", "pal-vcd", "vcd11", "VCD 1.1 detected", "MPEGAV"},
+                      Disc{VCD_KIND_VCD20, "pal-vcd", "ntsc-vcd", "vcd2", "VCD 2.0 detected", "MPEGAV"},
+                      Disc{VCD_KIND_SVCD, "pal-svcd", "pal-svcd", "svcd", "SVCD detected", "MPEG2"}),
+    [](const auto &info) { return std::string(info.param.vcdimagerType); });
 
 } // namespace

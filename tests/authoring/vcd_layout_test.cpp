@@ -44,7 +44,8 @@ std::vector<std::string> Names(const OrvekISONodeTree *folder) {
 TEST(VcdLayout, NewImagesHoldTheFoldersAndFilesOfTheirKind) {
   TOrvekVCDControl vcd(VCD_KIND_VCD20);
   EXPECT_EQ(Names(vcd.Root), (std::vector<std::string>{"CDI", "EXT", "MPEGAV", "SEGMENT", "VCD"}));
-  EXPECT_EQ(Names(Folder(vcd.Root, "VCD")), (std::vector<std::string>{"ENTRIES.VCD", "INFO.VCD", "LOT.VCD", "PSD.VCD"}));
+  EXPECT_EQ(Names(Folder(vcd.Root, "VCD")),
+            (std::vector<std::string>{"ENTRIES.VCD", "INFO.VCD", "LOT.VCD", "PSD.VCD"}));
   EXPECT_EQ(Names(Folder(vcd.Root, "EXT")), (std::vector<std::string>{"PSD_X.VCD", "LOT_X.VCD"}));
   EXPECT_EQ(Folder(vcd.Root, "VCD")->FindChild("PSD.VCD")->Size, 8u);
   EXPECT_EQ(Folder(vcd.Root, "MPEGAV")->Children.GetCount(), 0);
@@ -160,8 +161,8 @@ TEST(VcdDescriptors, SuperVideoCdTimesAndScanPoints) {
   const std::vector<uint32_t> points = svcd.GetTrackScanPoints(0);
   ASSERT_EQ(points.size(), 201u);
   EXPECT_EQ(points[0], 0u);
-  EXPECT_EQ(points[50], 100u);  // 25 s
-  EXPECT_EQ(points[25], 0u);    // 12.5 s: equally near, the earlier stays
+  EXPECT_EQ(points[50], 100u); // 25 s
+  EXPECT_EQ(points[25], 0u);   // 12.5 s: equally near, the earlier stays
   EXPECT_EQ(svcd.BuildScanData().size(), svcd.GetScanDataSize());
   EXPECT_EQ(svcd.BuildSearch().size(), svcd.GetSearchSize());
 

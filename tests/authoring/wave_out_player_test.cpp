@@ -40,10 +40,10 @@ int ThreadsOfProcess() {
 struct Source {
   std::mutex lock; // guards codes
   std::vector<int> codes;
-  std::string sound;       // what is handed over, piece by piece
-  bool endless = false;    // repeat sound for ever (result 0)
-  int stopAfter = -1;      // answer 2 at this call of code 0
-  bool emptyLast = false;  // a 0-byte last piece
+  std::string sound;      // what is handed over, piece by piece
+  bool endless = false;   // repeat sound for ever (result 0)
+  int stopAfter = -1;     // answer 2 at this call of code 0
+  bool emptyLast = false; // a 0-byte last piece
   size_t next = 0;
   int calls = 0;
   std::atomic<int> served{0};

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 using testsupport::ShellQuote;
 
 const std::string kOk = std::string(15, '\b') + "OK               \n";
@@ -48,10 +47,10 @@ protected:
   // A blank medium of the profile in one drive, with the toggles given.
   std::string NewMedium(const std::string &profile, const std::string &toggles = "") {
     const std::string medium = dir / ("m-" + profile);
-    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium) +
-                         " --profile " + profile + " >/dev/null");
-    testsupport::WriteWholeFile(dir / "drives.txt", "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium +
-                                                        "\" " + toggles + "\n");
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium) + " --profile " +
+                         profile + " >/dev/null");
+    testsupport::WriteWholeFile(dir / "drives.txt",
+                                "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\" " + toggles + "\n");
     return medium;
   }
 
@@ -65,9 +64,7 @@ protected:
 
   static std::string Log(const std::string &medium) { return testsupport::ReadWholeFile(medium + "/protocol.log"); }
 
-  testsupport::VeskRun Vesk(const std::vector<std::string> &args) {
-    return testsupport::RunVesk(args, dir.path());
-  }
+  testsupport::VeskRun Vesk(const std::vector<std::string> &args) { return testsupport::RunVesk(args, dir.path()); }
 
   // What a disc holds after a burn of `expected`: the image, then only zeros.
   static void ExpectImageThenZeros(const std::string &dumped, const std::string &expected) {
@@ -89,7 +86,7 @@ struct Medium {
 };
 
 const Medium kMedia[] = {
-    {"cd-r", "CD-R", false},   {"cd-rw", "CD-RW", false}, {"dvd-r", "DVD-R", false},
+    {"cd-r", "CD-R", false},    {"cd-rw", "CD-RW", false}, {"dvd-r", "DVD-R", false},
     {"dvd-rw", "DVD-RW", true}, {"dvd+r", "DVD+R", false}, {"dvd+rw", "DVD+RW", true},
 };
 
@@ -102,9 +99,8 @@ TEST_F(VeskBurning, EveryMediumGivesTheImageBack) {
     const std::string shown = testsupport::WithoutProgressSteps(burn.out);
     EXPECT_NE(shown.find(std::string("- Detected ") + m.detected + " disc.\nBurning x.iso : "), std::string::npos)
         << shown;
-    const std::string format = m.formats ? "formating" + std::string(9, '\b') + std::string(9, ' ') +
-                                               std::string(9, '\b')
-                                         : "";
+    const std::string format =
+        m.formats ? "formating" + std::string(9, '\b') + std::string(9, ' ') + std::string(9, '\b') : "";
     EXPECT_NE(burn.out.find("Burning x.iso : " + format + "  0%"), std::string::npos) << shown;
     EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << shown;
     EXPECT_EQ(Log(medium), "");
@@ -165,8 +161,10 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   testsupport::WriteWholeFile(dir / "disc.bin", bin);
   char index[16];
   std::snprintf(index, sizeof index, "%02u:%02u:%02u", dataSectors / 4500, dataSectors / 75 % 60, dataSectors % 75);
-  testsupport::WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                                                "  TRACK 02 AUDIO\n    INDEX 01 " + std::string(index) + "\n");
+  testsupport::WriteWholeFile(dir / "disc.cue",
+                              "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    INDEX 01 " +
+                                  std::string(index) + "\n");
   for (const char *profile : {"cd-r", "cd-rw"}) {
     SCOPED_TRACE(profile);
     const std::string medium = NewMedium(profile);

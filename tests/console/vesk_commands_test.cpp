@@ -69,7 +69,7 @@ struct CommandCase {
   std::string input;
   std::string output; // after the banner
   int status;
-  std::string image;  // OutlineImage of the named image after the run
+  std::string image;          // OutlineImage of the named image after the run
   std::string extracted = ""; // OutlineFolder of out/
 };
 
@@ -94,8 +94,7 @@ std::vector<CommandCase> Cases() {
       {"CreatingBelowAFileFails",
        {"new.iso", "-a", "disk/a.txt", "-c", "a.txt\\b", "-c", "x"},
        "",
-       "Adding 'a.txt': ok\r\ncreating folder 'a.txt\\b': Can't create path!\r\ncreating folder 'x': ok\r\n" +
-           kCreated,
+       "Adding 'a.txt': ok\r\ncreating folder 'a.txt\\b': Can't create path!\r\ncreating folder 'x': ok\r\n" + kCreated,
        1,
        "/a.txt(5) /x/"},
       {"FoldersBeforeAnEmptyComponentStay",
@@ -186,8 +185,7 @@ std::vector<CommandCase> Cases() {
        "Adding 'a.txt': ok\r\nAdding 'b.txt': ok\r\nHiding 'a.txt'\nHiding 'b.txt'\nUnhiding 'b.txt'\n" + kCreated,
        0,
        "/a.txt*(5) /b.txt(6)"},
-      {"WildcardWithoutMatchIsSilent", {"new.iso", "-a", "disk/*.none", "-a", "disk/none.txt"}, "", "", 0,
-       "(no file)"},
+      {"WildcardWithoutMatchIsSilent", {"new.iso", "-a", "disk/*.none", "-a", "disk/none.txt"}, "", "", 0, "(no file)"},
       {"AnswerNoForAll",
        {"new.iso", "-a", "disk/a.txt", "-pn", "-a", "other/a.txt"},
        "",
@@ -246,8 +244,8 @@ std::vector<CommandCase> Cases() {
       {"WildcardQueryAllNo",
        {"new.iso", "-a", "disk/*.txt", "-a", "disk/*.txt"},
        "o",
-       "Adding 'a.txt': ok\r\nAdding 'b.txt': ok\r\nAdding 'a.txt': " + Query("a.txt") + "o\n\n" +
-           Exists("a.txt") + "Adding 'b.txt': " + Exists("b.txt") + kCreated,
+       "Adding 'a.txt': ok\r\nAdding 'b.txt': ok\r\nAdding 'a.txt': " + Query("a.txt") + "o\n\n" + Exists("a.txt") +
+           "Adding 'b.txt': " + Exists("b.txt") + kCreated,
        1,
        "/a.txt(5) /b.txt(6)"},
       {"WildcardQueryQuit",
@@ -292,7 +290,11 @@ std::vector<CommandCase> Cases() {
        "Set bootable file 'huge.img': Bootable image file is too large to load.\n",
        1,
        "(no file)"},
-      {"RemovingTheBootImageCountsAsAChange", {"new.iso", "-rb"}, "", "Remove bootable information\n" + kCreated, 0,
+      {"RemovingTheBootImageCountsAsAChange",
+       {"new.iso", "-rb"},
+       "",
+       "Remove bootable information\n" + kCreated,
+       0,
        ""},
       {"SettingsCountAsChanges",
        {"new.iso", "-aj", "-rj", "-au", "-au+", "-ru", "-ar", "-rr", "-l1", "-l2", "-l3", "-k1", "-k2", "-k3", "-py",
@@ -325,8 +327,12 @@ std::vector<CommandCase> Cases() {
        "Failed to open device!",
        1,
        "(not an image)"},
-      {"ReadDiscAsLastArgumentDoesNothing", {"new.iso", "-c", "a", "-i"}, "", "creating folder 'a': ok\r\n" + kCreated,
-       0, "/a/"},
+      {"ReadDiscAsLastArgumentDoesNothing",
+       {"new.iso", "-c", "a", "-i"},
+       "",
+       "creating folder 'a': ok\r\n" + kCreated,
+       0,
+       "/a/"},
       {"ReadDiscWithoutNumberGoesOn",
        {"new.iso", "-c", "a", "-i", "-c", "b"},
        "",

@@ -98,7 +98,8 @@ TEST(VeskDamagedFolder, ExtentPastTheEndIsNamedWithItsReason) {
   platform::MakeDirectory(dir / "out");
   const testsupport::VeskRun run = testsupport::RunVesk({"far.iso", "-x", dir / "out"}, dir.path());
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("  \\farout: The entry's sectors lie past the end of the image.\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  \\farout: The entry's sectors lie past the end of the image.\r\n"), std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("ISO action is Failed"), std::string::npos) << run.out;
   EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/near.txt"), "near");
 }

@@ -86,8 +86,7 @@ TEST_F(VeskDiscReading, PressedDiscCopiesToTheSameImage) {
     Drives({{c.kind, medium}});
     std::remove((dir / "copy.iso").c_str());
     const testsupport::VeskRun run = Vesk({"copy.iso", "-i", "1"});
-    EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
-              testsupport::kVeskBanner + kWaiting + c.detected + kCopied)
+    EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), testsupport::kVeskBanner + kWaiting + c.detected + kCopied)
         << c.kind << c.profile;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(testsupport::ReadWholeFile(dir / "copy.iso") == pressed) << c.kind << c.profile;
@@ -136,8 +135,8 @@ std::vector<std::string> Names(const std::string &folder) {
 
 TEST_F(VeskDiscReading, LastSessionDescriptorsStandAtSector16) {
   const std::string medium = dir / "multi";
-  const MediumState state = testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 64, 1},
-                                                                               {TrackMode::Mode1, 64, 2}});
+  const MediumState state =
+      testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 64, 1}, {TrackMode::Mode1, 64, 2}});
   ASSERT_EQ(state.tracks.size(), 2u);
   const uint32_t second = state.tracks[1].start;
   const uint32_t total = second + 64;

@@ -60,7 +60,8 @@ protected:
     const size_t record = bytes.find("BIG.BIN;1") - 33;
     ASSERT_LT(record, bytes.size());
     put_both32(reinterpret_cast<uint8_t *>(&bytes[record + 10]), kClaimedBytes);
-    const uint64_t end = uint64_t(get_le32(reinterpret_cast<const uint8_t *>(&bytes[record + 2]))) * 2048 + kClaimedBytes;
+    const uint64_t end =
+        uint64_t(get_le32(reinterpret_cast<const uint8_t *>(&bytes[record + 2]))) * 2048 + kClaimedBytes;
     put_both32(reinterpret_cast<uint8_t *>(&bytes[16 * 2048 + 80]), uint32_t((end + 2047) / 2048));
     testsupport::WriteWholeFile(iso, bytes);
     fs::resize_file(iso, end); // the claimed data is a hole

@@ -99,17 +99,16 @@ TEST_F(VeskEndToEnd, ReopenedImageExtractsWithAndWithoutPattern) {
       testsupport::RunVesk({"new.iso", "-f", "tools\\DIR", "-x", "all", "-x", "some", "s20*.bin"}, dir.path());
   EXPECT_EQ(run.status, 0);
   // The entries come in the order of the image's directory.
-  EXPECT_EQ(run.out, std::string(testsupport::kVeskBanner) +
-                         "extracting 'empty folder': ok\r\n"
-                         "extracting 'empty.dat': ok\r\n"
-                         "extracting 'large.bin': ok\r\n"
-                         "extracting 'Mixed Case Name With Spaces.text': ok\r\n"
-                         "extracting 'readme.txt': ok\r\n"
-                         "extracting 's2048.bin': ok\r\n"
-                         "extracting 's2049.bin': ok\r\n"
-                         "extracting 'sub': ok\r\n"
-                         "extracting 's2048.bin': ok\r\n"
-                         "extracting 's2049.bin': ok\r\n");
+  EXPECT_EQ(run.out, std::string(testsupport::kVeskBanner) + "extracting 'empty folder': ok\r\n"
+                                                             "extracting 'empty.dat': ok\r\n"
+                                                             "extracting 'large.bin': ok\r\n"
+                                                             "extracting 'Mixed Case Name With Spaces.text': ok\r\n"
+                                                             "extracting 'readme.txt': ok\r\n"
+                                                             "extracting 's2048.bin': ok\r\n"
+                                                             "extracting 's2049.bin': ok\r\n"
+                                                             "extracting 'sub': ok\r\n"
+                                                             "extracting 's2048.bin': ok\r\n"
+                                                             "extracting 's2049.bin': ok\r\n");
   std::map<std::string, std::string> all;
   for (const auto &entry : std::filesystem::recursive_directory_iterator(dir / "all"))
     if (entry.is_regular_file())

@@ -15,8 +15,7 @@ bool Shows(const std::string &out, const std::string &text) { return out.find(te
 
 TEST(VeskTerminal, UsageScreenComesInColourAndEndsOnOneKey) {
   testsupport::ScratchDir dir;
-  const testsupport::VeskRun run =
-      RunVeskOnTerminal({}, dir.path(), {"Hide *.sys in \\tools folder\r\n\r\n"}, "k");
+  const testsupport::VeskRun run = RunVeskOnTerminal({}, dir.path(), {"Hide *.sys in \\tools folder\r\n\r\n"}, "k");
   EXPECT_EQ(run.status, 0);
   const std::string &out = run.out;
   // The banner in green, its blank line too, then normal text.
@@ -35,8 +34,8 @@ TEST(VeskTerminal, QueryIsGreenErrorsAreRedAndAKeyNeedsNoEnter) {
   testsupport::WriteWholeFile(dir / "a.txt", "alpha");
   // The run goes on after the single key n: the terminal hands it over
   // without a line end.
-  const testsupport::VeskRun run = RunVeskOnTerminal({"new.iso", "-a", "a.txt", "-a", "a.txt", "-c", "x\\\\y"},
-                                                     dir.path(), {"Quit(q):"}, "n");
+  const testsupport::VeskRun run =
+      RunVeskOnTerminal({"new.iso", "-a", "a.txt", "-a", "a.txt", "-c", "x\\\\y"}, dir.path(), {"Quit(q):"}, "n");
   EXPECT_EQ(run.status, 1);
   const std::string &out = run.out;
   EXPECT_TRUE(Shows(out, "Adding 'a.txt': \033[92mQuery - 'a.txt' has already been existed!")) << out;

@@ -62,9 +62,11 @@ TEST(VeskTrackTables, RefusedImagesSayWhy) {
   testsupport::WriteWholeFile(dir / "files/a.txt", "a");
   testsupport::RunPeer("genisoimage -quiet -o " + ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
   const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
-  const testsupport::DiscModel disc = testsupport::MakeDisc(
-      {DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)}});
-  const testsupport::DiscModel audioOnly = testsupport::MakeDisc({DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}});
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)},
+                             DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)}});
+  const testsupport::DiscModel audioOnly =
+      testsupport::MakeDisc({DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}});
   // Cuts the named data file to the sectors of the first track.
   const auto cut = [&](const std::string &file, uint32_t sectorBytes) {
     const std::string bytes = testsupport::ReadWholeFile(file);
@@ -100,8 +102,9 @@ TEST(VeskTrackTables, RefusedImagesSayWhy) {
     const std::string offset = bytes.substr(bytes.size() - 4);
     bytes.resize(bytes.size() - 12);
     testsupport::WriteWholeFile(path, bytes + "NERO" + offset);
-    cases.push_back({"an NRG image with the old footer", path,
-                     "Error: The NRG image " + path + " has the old \"NERO\" footer of the first versions, which is not read"});
+    cases.push_back(
+        {"an NRG image with the old footer", path,
+         "Error: The NRG image " + path + " has the old \"NERO\" footer of the first versions, which is not read"});
   }
   cases.push_back({"an audio-only sheet", testsupport::WriteCueImage(audioOnly, dir.path(), "audio"),
                    "Error: The chosen session does not start with a data track"});

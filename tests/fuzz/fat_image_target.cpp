@@ -17,8 +17,8 @@ void Walk(OrvekFATControl &fat, OrvekDIObject *folder, int depth) {
     if (child->IsFolder())
       Walk(fat, child, depth + 1);
     else if (child->FirstCluster != 0)
-      fat.ReadChain(uint32_t(child->FirstCluster), 0, buffer, child->Size < sizeof buffer ? uint32_t(child->Size) : 4096,
-                    nullptr);
+      fat.ReadChain(uint32_t(child->FirstCluster), 0, buffer,
+                    child->Size < sizeof buffer ? uint32_t(child->Size) : 4096, nullptr);
   }
   OrvekDIObject *made = nullptr;
   if (folder->FolderOperation(1, nullptr, &made) == 0 && made)

@@ -27,8 +27,8 @@ int FuzzReadDiscAnswers(const uint8_t *data, size_t size) {
   }
   const uint8_t *full = data + 1 + n * 5;
   const size_t fullSize = size - 1 - n * 5;
-  const DiscCueSheet sheet =
-      BuildDiscCueSheet("disc.bin", toc, fullSize ? full : nullptr, fullSize, [](uint32_t lba) { return uint8_t(lba % 5); });
+  const DiscCueSheet sheet = BuildDiscCueSheet("disc.bin", toc, fullSize ? full : nullptr, fullSize,
+                                               [](uint32_t lba) { return uint8_t(lba % 5); });
   // Whatever the answers, the sheet starts with its FILE line.
   if (sheet.Text.rfind("FILE \"disc.bin\" BINARY\r\n", 0) != 0)
     std::abort();

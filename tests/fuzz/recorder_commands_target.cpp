@@ -14,9 +14,9 @@ namespace {
 
 // Small media, so that no input makes a large sector file.
 constexpr uint32_t kCapacity = 4000;
-const uint16_t kProfiles[] = {platform::emu::kProfileCdR, platform::emu::kProfileCdRw, platform::emu::kProfileDvdR,
-                              platform::emu::kProfileDvdRwSequential, platform::emu::kProfileDvdPlusR,
-                              platform::emu::kProfileDvdPlusRw};
+const uint16_t kProfiles[] = {platform::emu::kProfileCdR,      platform::emu::kProfileCdRw,
+                              platform::emu::kProfileDvdR,     platform::emu::kProfileDvdRwSequential,
+                              platform::emu::kProfileDvdPlusR, platform::emu::kProfileDvdPlusRw};
 
 } // namespace
 
@@ -57,8 +57,8 @@ int FuzzRecorderCommands(const uint8_t *data, size_t size) {
     } else {
       buffer.assign(length, 0);
     }
-    request.direction = length ? (out ? platform::ScsiDirection::Out : platform::ScsiDirection::In)
-                               : platform::ScsiDirection::None;
+    request.direction =
+        length ? (out ? platform::ScsiDirection::Out : platform::ScsiDirection::In) : platform::ScsiDirection::None;
     request.data = length ? buffer.data() : nullptr;
     request.data_length = length;
     request.sense = sense;

@@ -31,8 +31,8 @@ int FuzzUdfVolume(const uint8_t *data, size_t size) {
   std::vector<uint8_t> entry(volume.UdfBlockSize);
   if (volume.ReadUdfBlocks(read, entry.data(), block, partition, 1) == 0) {
     std::vector<uint8_t> contents(8192);
-    volume.ReadUdfFileData(read, contents.data(), contents.size(), entry.data(), entry.size(), partition, 3000,
-                           5000, nullptr);
+    volume.ReadUdfFileData(read, contents.data(), contents.size(), entry.data(), entry.size(), partition, 3000, 5000,
+                           nullptr);
   }
   // Then the whole tree: file identifiers, allocation descriptors and every
   // file's data, as opening and extracting the image would.

@@ -37,9 +37,9 @@ TEST(BootOptions, SizeDecidesTheEmulation) {
     int64_t size;
     uint32_t kind, sectors;
   };
-  for (const Case &c : {Case{1474560, 2, 1}, Case{1228800, 1, 1}, Case{2949120, 3, 1}, Case{2048, 0, 4},
-                        Case{2049, 0, 5}, Case{24576, 0, 48}, Case{1, 0, 1}, Case{1474561, 0, 2881},
-                        Case{int64_t(40) << 20, 0, 0xFFFF}}) {
+  for (const Case &c :
+       {Case{1474560, 2, 1}, Case{1228800, 1, 1}, Case{2949120, 3, 1}, Case{2048, 0, 4}, Case{2049, 0, 5},
+        Case{24576, 0, 48}, Case{1, 0, 1}, Case{1474561, 0, 2881}, Case{int64_t(40) << 20, 0, 0xFFFF}}) {
     const BootEmulation e = EmulationForSize(c.size);
     EXPECT_EQ(e.Kind, c.kind) << c.size;
     EXPECT_EQ(e.Sectors, c.sectors) << c.size;
@@ -59,8 +59,7 @@ TEST(BootOptions, SegmentAndCountParsers) {
 }
 
 struct Dialog {
-  explicit Dialog(TISOMakerForm &main)
-      : form(vcl::CreateForm<TISOBootOptionForm>(&main, main.ImageControl)) {}
+  explicit Dialog(TISOMakerForm &main) : form(vcl::CreateForm<TISOBootOptionForm>(&main, main.ImageControl)) {}
   std::unique_ptr<TISOBootOptionForm> form;
 };
 
@@ -284,7 +283,8 @@ TEST(BootOptions, ContainerSourceAppliesTheMenu) {
   EXPECT_NE(folder->FindChild("0.bin"), nullptr);
   EXPECT_EQ(folder->FindChild("1.bin"), nullptr);
   const QStringList shown = testsupport::ShownNames(*h.Form);
-  EXPECT_TRUE(shown.contains("mboot") && shown.contains("mboot.mbt") && shown.contains("mboot.bin")) << testing::PrintToString(shown);
+  EXPECT_TRUE(shown.contains("mboot") && shown.contains("mboot.mbt") && shown.contains("mboot.bin"))
+      << testing::PrintToString(shown);
 }
 
 } // namespace

@@ -57,7 +57,8 @@ protected:
     EXPECT_TRUE(h.Form->AudioBurnButton->isEnabled());
     bool shown = false;
     for (QAction *action : h.Form->AudioToolBar->actions())
-      shown = shown || (h.Form->AudioToolBar->widgetForAction(action) == h.Form->AudioBurnButton && action->isVisible());
+      shown =
+          shown || (h.Form->AudioToolBar->widgetForAction(action) == h.Form->AudioBurnButton && action->isVisible());
     EXPECT_TRUE(shown);
   }
 
@@ -132,7 +133,7 @@ TEST_F(BurnAudioCd, BurnsOntoCdRAndCdRwAndEverySampleReadsBack) {
     // gives the samples back.
     const std::string listing = rig.PeerOnDrive("cd-info --no-cddb --no-device-info --no-header /dev/sr7");
     EXPECT_NE(listing.find("1: 00:02:00  000000 audio"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("2: ") , std::string::npos) << listing;
+    EXPECT_NE(listing.find("2: "), std::string::npos) << listing;
     char leadOut[64];
     std::snprintf(leadOut, sizeof leadOut, "170: %02u:%02u:%02u  %06u leadout", (total + 150) / 4500,
                   (total + 150) / 75 % 60, (total + 150) % 75, total);

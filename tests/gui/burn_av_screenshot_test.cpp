@@ -139,11 +139,11 @@ TEST_P(BurnAvPictures, IdleAndMidBurnThenCancelled) {
   EXPECT_EQ(video->Callback, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, BurnAvPictures,
-    ::testing::Values(Language{"English", "english", "Burn Audio CD! (Cancel)", "Burn VCD! (Cancel)", "&Cancel"},
-                      Language{"German", "german", "Audio-CD brennen! (Abgebrochen)", "VCD brennen! (Abgebrochen)",
-                               "&Abbrechen"}),
-    [](const auto &info) { return std::string(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Languages, BurnAvPictures,
+                         ::testing::Values(Language{"English", "english", "Burn Audio CD! (Cancel)",
+                                                    "Burn VCD! (Cancel)", "&Cancel"},
+                                           Language{"German", "german", "Audio-CD brennen! (Abgebrochen)",
+                                                    "VCD brennen! (Abgebrochen)", "&Abbrechen"}),
+                         [](const auto &info) { return std::string(info.param.file); });
 
 } // namespace

@@ -57,8 +57,8 @@ protected:
     for (int i = 0; i < 600000; ++i)
       big += char(i * 7 + i / 251);
     WriteWholeFile(rig.dir / "src/big.bin", big);
-    RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(rig.dir / name) + " " +
-            ShellQuote(rig.dir / "src") + " 2>/dev/null");
+    RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(rig.dir / name) + " " + ShellQuote(rig.dir / "src") +
+            " 2>/dev/null");
     return ReadWholeFile(rig.dir / name);
   }
 
@@ -380,8 +380,8 @@ TEST(BurnDialogLanguages, EveryCaptionFitsItsControl) {
       } else if (auto *label = qobject_cast<QLabel *>(widget)) {
         text = label->text();
       }
-      EXPECT_LE(widget->fontMetrics().horizontalAdvance(text), room) << widget->objectName().toStdString() << ": "
-                                                                     << text.toStdString();
+      EXPECT_LE(widget->fontMetrics().horizontalAdvance(text), room)
+          << widget->objectName().toStdString() << ": " << text.toStdString();
     }
     if (std::string(row->Name) == "German") {
       form->show();

@@ -67,8 +67,8 @@ protected:
 
   // "track:LBA:type " for each track cd-info finds on the drive.
   std::string CdInfoTracks() {
-    const std::string out = testsupport::RunWithFakeDrives(rig.dir.path(), rig.dir / "drives.txt",
-                                                           "cd-info --no-header --no-device-info --no-cddb -C /dev/sr7");
+    const std::string out = testsupport::RunWithFakeDrives(
+        rig.dir.path(), rig.dir / "drives.txt", "cd-info --no-header --no-device-info --no-cddb -C /dev/sr7");
     std::string tracks;
     for (size_t at = 0; at < out.size();) {
       size_t end = out.find('\n', at);
@@ -76,8 +76,7 @@ protected:
         end = out.size();
       unsigned number = 0, lsn = 0, m = 0, s = 0, f = 0;
       char type[16] = {};
-      if (std::sscanf(out.c_str() + at, " %u: %u:%u:%u %u %15s", &number, &m, &s, &f, &lsn, type) == 6 &&
-          number != 170)
+      if (std::sscanf(out.c_str() + at, " %u: %u:%u:%u %u %15s", &number, &m, &s, &f, &lsn, type) == 6 && number != 170)
         tracks += std::to_string(number) + ":" + std::to_string(lsn) + ":" + type + " ";
       at = end + 1;
     }

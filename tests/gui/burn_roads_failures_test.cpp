@@ -164,7 +164,8 @@ TEST_F(BurnRoadsFailures, RefusalsEndTheBurnAndBusyDrivesAreWaitedFor) {
     bin += sector;
   }
   testsupport::WriteWholeFile(rig.dir / "raw.bin", bin);
-  testsupport::WriteWholeFile(rig.dir / "raw.cue", "FILE \"raw.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  testsupport::WriteWholeFile(rig.dir / "raw.cue",
+                              "FILE \"raw.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
   const FaultCase cases[] = {
       {"a write the drive refuses", "dvd+r", "max_transfer=20000", "x.iso", 1},
       {"write parameters refused", "dvd-rw", "refuse_mode_select", "x.iso", 1},

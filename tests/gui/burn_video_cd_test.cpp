@@ -117,9 +117,9 @@ TEST_P(BurnVideoCdKinds, BurnsOntoCdRAndReadsBackSectorForSector) {
   const std::string info = rig.Info(medium);
   EXPECT_NE(info.find("session 1: complete"), std::string::npos) << info;
   for (size_t t = 0; t < ranges.size(); ++t)
-    EXPECT_NE(info.find("track  " + std::to_string(t + 1) + ": mode2 control 4, start " +
-                        std::to_string(ranges[t].first)),
-              std::string::npos)
+    EXPECT_NE(
+        info.find("track  " + std::to_string(t + 1) + ": mode2 control 4, start " + std::to_string(ranges[t].first)),
+        std::string::npos)
         << info;
 
   // Through the device layer, every sector of every track equals the one

@@ -42,8 +42,7 @@ TEST(SessionChooser, ListsSessionsAndTracksAndExportsAudioAsWave) {
   EXPECT_EQ(form->SessionTreeView->topLevelItem(0)->text(0), "Session 1");
   EXPECT_EQ(form->SessionTreeView->topLevelItem(0)->child(0)->text(0),
             "Track 1: 00:00:00 00:00:24 (0 MB) ISO 9660(Mode 1)");
-  EXPECT_EQ(form->SessionTreeView->topLevelItem(1)->child(0)->text(0),
-            "Track 2: 00:00:24 00:13:25 (2 MB) Audio(RAW)");
+  EXPECT_EQ(form->SessionTreeView->topLevelItem(1)->child(0)->text(0), "Track 2: 00:00:24 00:13:25 (2 MB) Audio(RAW)");
   EXPECT_FALSE(form->OkBtn->isEnabled());
   form->SessionTreeView->expandAll();
   SaveShot(form.get(), "gui-session-chooser.png");

@@ -35,8 +35,8 @@ using testsupport::ShellQuote;
 
 struct Road {
   const char *profile;
-  bool writeOnce;   // the continuation asks to confirm a new session first
-  bool overwrites;  // the volume grows in place: the descriptors at its start are rewritten
+  bool writeOnce;  // the continuation asks to confirm a new session first
+  bool overwrites; // the volume grows in place: the descriptors at its start are rewritten
 };
 
 void PrintTo(const Road &road, std::ostream *out) { *out << road.profile; }
@@ -179,8 +179,9 @@ TEST_P(ContinueMultisession, TwoMoreSessionsKeepEveryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ContinueMultisession,
-                         ::testing::Values(Road{"cd-r", false, false}, Road{"dvd+r", true, false}, Road{"dvd-r", true, false},
-                                           Road{"dvd-rw", false, true}, Road{"dvd+rw", false, true}),
+                         ::testing::Values(Road{"cd-r", false, false}, Road{"dvd+r", true, false},
+                                           Road{"dvd-r", true, false}, Road{"dvd-rw", false, true},
+                                           Road{"dvd+rw", false, true}),
                          [](const auto &info) { return testsupport::ProfileTestName(info.param.profile); });
 
 } // namespace

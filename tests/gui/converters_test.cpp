@@ -232,7 +232,10 @@ TEST(Converters, CancelLeavesAPartialBinWithoutCueSheetAndNoMessage) {
 TEST(Converters, SeventeenSectorIsoGivesSeventeenRawSectors) {
   ScratchDir dir;
   std::string iso(34816, '\0');
-  iso.replace(32768, 6, std::string("\x01" "CD001", 6));
+  iso.replace(32768, 6,
+              std::string("\x01"
+                          "CD001",
+                          6));
   testsupport::WriteWholeFile(dir / "tiny.iso", iso);
   testsupport::MainWindowHarness h;
   AnswerConversion(h.Ui, dir / "tiny.iso", dir / "tiny.bin");

@@ -32,14 +32,14 @@ using testsupport::DropOn;
 using testsupport::ExplorerRowPoint;
 using testsupport::FatFsckClean;
 using testsupport::FatPeerPaths;
-using testsupport::Mtools;
-using testsupport::TempFoldersIn;
 using testsupport::MainWindowHarness;
+using testsupport::Mtools;
 using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
 using testsupport::RunSaveToEnd;
 using testsupport::ScratchDir;
 using testsupport::ShellQuote;
+using testsupport::TempFoldersIn;
 using testsupport::TempPathOverride;
 using testsupport::WriteWholeFile;
 
@@ -125,7 +125,9 @@ struct OpenFloppy {
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
   }
-  QPoint RowPoint(const QString &name) { return f.DIListView->visualRect(f.DIListView->model()->index(Row(name), 0)).center(); }
+  QPoint RowPoint(const QString &name) {
+    return f.DIListView->visualRect(f.DIListView->model()->index(Row(name), 0)).center();
+  }
   QPoint EmptyListPoint() { return QPoint(5, f.DIListView->viewport()->height() - 3); }
   QTreeWidgetItem *TreeItem(const std::string &path) {
     OrvekDIObject *object = At(path);
@@ -193,7 +195,8 @@ TEST(DiskImageDragOut, ObjectsAreExtractedOnlyAfterTheDropAndOnlyOnce) {
   EXPECT_EQ(ReadWholeFile(made[0] + "/Docs/NOTE.TXT"), "note\n");
   EXPECT_EQ(ReadWholeFile(made[0] + "/Docs/Sub/deep.bin"), kDeep);
   // A second request, in the other format, comes from the same folder.
-  EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)), (QStringList{folder, folder + "/Docs", folder + "/readme.txt"}));
+  EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)),
+            (QStringList{folder, folder + "/Docs", folder + "/readme.txt"}));
   EXPECT_EQ(o.h.Ui.Modals.size(), 1u);
   // File URLs went out: the window keeps the folder and deletes it at close.
   ASSERT_EQ(o.f.DragFolders.GetCount(), 1);
@@ -277,9 +280,9 @@ TEST(DiskImageOwnDrop, ListRowsMoveOntoAFolderRowAndTheRefusalsChangeNothing) {
   ASSERT_NE(o.TreeItem("Box/Docs/Sub"), nullptr);
   EXPECT_EQ(o.f.DITreeView->topLevelItem(0)->childCount(), 1);
   o.Save();
-  EXPECT_EQ(FatPeerPaths(o.image), (std::set<std::string>{"/readme.txt", "/Box/", "/Box/readme.txt", "/Box/Docs/",
-                                                       "/Box/Long File Name.html", "/Box/Docs/NOTE.TXT",
-                                                       "/Box/Docs/Sub/", "/Box/Docs/Sub/deep.bin"}));
+  EXPECT_EQ(FatPeerPaths(o.image),
+            (std::set<std::string>{"/readme.txt", "/Box/", "/Box/readme.txt", "/Box/Docs/", "/Box/Long File Name.html",
+                                   "/Box/Docs/NOTE.TXT", "/Box/Docs/Sub/", "/Box/Docs/Sub/deep.bin"}));
   EXPECT_EQ(PeerFile(o.image, "/Box/Docs/Sub/deep.bin"), kDeep);
   EXPECT_EQ(PeerFile(o.image, "/Box/Long File Name.html"), std::string(3000, 'h'));
   EXPECT_EQ(PeerFile(o.image, "/Box/readme.txt"), "the box's own\n");

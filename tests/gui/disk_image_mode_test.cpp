@@ -40,8 +40,8 @@ namespace {
 using testsupport::FatFsckClean;
 using testsupport::FatPeerPaths;
 using testsupport::MainWindowHarness;
-using testsupport::Mtools;
 using testsupport::MakePeerFloppy;
+using testsupport::Mtools;
 using testsupport::ReadWholeFile;
 using testsupport::RunPeer;
 using testsupport::RunSaveToEnd;
@@ -111,8 +111,8 @@ void ClickHeader(QTreeView *view, int section) {
   QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(header->viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(header->viewport(), &release);
 }
 
@@ -213,10 +213,10 @@ TEST(DiskImageMode, ModeSwitchesShowAndHideTheirParts) {
     int readBack;
   };
   const Case cases[] = {
-      {1, false, true, false, 1}, {0, true, false, true, 0}, {1, false, true, false, 1}, {2, true, false, false, 0},
-      {1, false, true, false, 1}, {3, true, false, false, 0}, {1, false, true, false, 1}, {4, false, false, false, 4},
-      {1, false, true, false, 1}, {5, true, false, true, 0},  {1, false, true, false, 1}, {0, true, false, true, 0},
-      {2, true, false, false, 0}, {0, true, false, true, 0}, {4, false, false, false, 4}, {0, true, false, true, 0},
+      {1, false, true, false, 1}, {0, true, false, true, 0},  {1, false, true, false, 1},  {2, true, false, false, 0},
+      {1, false, true, false, 1}, {3, true, false, false, 0}, {1, false, true, false, 1},  {4, false, false, false, 4},
+      {1, false, true, false, 1}, {5, true, false, true, 0},  {1, false, true, false, 1},  {0, true, false, true, 0},
+      {2, true, false, false, 0}, {0, true, false, true, 0},  {4, false, false, false, 4}, {0, true, false, true, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mode);
@@ -360,7 +360,7 @@ TEST(DiskImageMode, EditedThroughTheViewsAndSavedForThePeers) {
   EXPECT_EQ(f.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
   EXPECT_TRUE(FatFsckClean(saved));
   EXPECT_EQ(FatPeerPaths(saved), (std::set<std::string>{"/alpha.txt", "/lower.txt", "/TwelveLett/", "/TwelveLett/sub/",
-                                                      "/TwelveLett/sub/deep.txt"}));
+                                                        "/TwelveLett/sub/deep.txt"}));
   EXPECT_EQ(Mtools("mcopy", saved, "::/alpha.txt -"), "changed\n");
   EXPECT_NE(Mtools("mlabel", saved, "-s ::").find("MYFLOPPY"), std::string::npos);
   // An unchanged image: Save does nothing.

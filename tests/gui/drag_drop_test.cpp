@@ -50,11 +50,11 @@ using testsupport::TempPathOverride;
 
 using testsupport::DropOn;
 using testsupport::ExplorerRowPoint;
-using testsupport::TempFoldersIn;
 using testsupport::MainWindowHarness;
 using testsupport::ReadWholeFile;
 using testsupport::ScratchDir;
 using testsupport::ShownNames;
+using testsupport::TempFoldersIn;
 using testsupport::WriteWholeFile;
 
 bool Exists(const std::string &path) {
@@ -157,7 +157,8 @@ TEST(DragOut, FilesAreExtractedOnlyAfterTheDropAndOnlyOnce) {
   EXPECT_EQ(ReadWholeFile(made[0] + "/docs/readme.txt"), ReadWholeFile(o.Source("docs/readme.txt")));
   EXPECT_EQ(ReadWholeFile(made[0] + "/docs/deep/leaf.dat"), ReadWholeFile(o.Source("docs/deep/leaf.dat")));
   // A second request, in the other format, is served from the same folder.
-  EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)), (QStringList{folder, folder + "/docs", folder + "/top.bin"}));
+  EXPECT_EQ(testsupport::DropLines(data->data(kOrvekIsoFormat)),
+            (QStringList{folder, folder + "/docs", folder + "/top.bin"}));
   EXPECT_EQ(o.h.Ui.Modals.size(), 1u);
   EXPECT_EQ(o.DragFoldersMade().size(), 1u);
   // File URLs were handed out, so the source window keeps the folder and

@@ -168,8 +168,9 @@ TEST(DriveMenu, ABlankDiscIsSaidToBeBlank) {
     ASSERT_EQ(drives->actions().size(), 1);
     drives->actions()[0]->trigger();
     ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], language == std::string("English") ? "gui-blank-disc-message.png"
-                                                                              : "gui-blank-disc-message-german.png");
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], language == std::string("English")
+                                                           ? "gui-blank-disc-message.png"
+                                                           : "gui-blank-disc-message-german.png");
   }
   EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "Die Disc im Laufwerk ist leer: Es gibt darauf nichts zu öffnen.");
   h.Form->LoadLanguage("English");

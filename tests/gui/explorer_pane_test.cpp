@@ -139,7 +139,8 @@ TEST(ExplorerPane, CopyCutPasteThroughTheClipboardFormatsOfFileManagers) {
   QTest::mouseClick(form.ToolButton20, Qt::LeftButton);
   const QMimeData *data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(Q(dir / "from/folder")), QUrl::fromLocalFile(Q(dir / "from/one.txt"))}));
+  EXPECT_EQ(data->urls(),
+            (QList<QUrl>{QUrl::fromLocalFile(Q(dir / "from/folder")), QUrl::fromLocalFile(Q(dir / "from/one.txt"))}));
   EXPECT_EQ(QString::fromUtf8(data->data("x-special/gnome-copied-files")),
             "copy\n" + QUrl::fromLocalFile(Q(dir / "from/folder")).toString(QUrl::FullyEncoded) + "\n" +
                 QUrl::fromLocalFile(Q(dir / "from/one.txt")).toString(QUrl::FullyEncoded));
@@ -154,8 +155,7 @@ TEST(ExplorerPane, CopyCutPasteThroughTheClipboardFormatsOfFileManagers) {
   // A cut made by another file manager: moved once, the clipboard emptied.
   auto *cut = new QMimeData;
   cut->setUrls({QUrl::fromLocalFile(Q(dir / "from/folder"))});
-  cut->setData("x-special/gnome-copied-files",
-               ("cut\n" + QUrl::fromLocalFile(Q(dir / "from/folder")).toEncoded()));
+  cut->setData("x-special/gnome-copied-files", ("cut\n" + QUrl::fromLocalFile(Q(dir / "from/folder")).toEncoded()));
   QGuiApplication::clipboard()->setMimeData(cut);
   ::mkdir((dir / "moved").c_str(), 0755);
   ShowFolder(form, Q(dir / "moved"));
@@ -190,8 +190,8 @@ TEST(ExplorerPane, DeleteGoesToTheTrashAndPropertiesAsksTheFileManager) {
   // In the trash of the data folder, or in the trash at the top of the
   // file system that holds it.
   bool trashed = false;
-  for (const QString &trash : {Q(dir / "data/Trash/files"),
-                               QStorageInfo(Q(dir.path())).rootPath() + "/.Trash-" + QString::number(getuid()) + "/files"})
+  for (const QString &trash : {Q(dir / "data/Trash/files"), QStorageInfo(Q(dir.path())).rootPath() + "/.Trash-" +
+                                                                QString::number(getuid()) + "/files"})
     for (QDirIterator it(trash, QDir::Files); it.hasNext();)
       if (QFileInfo(it.next()).fileName().startsWith("gone")) {
         trashed = true;

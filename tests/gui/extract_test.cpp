@@ -61,7 +61,8 @@ void ExpectSameTree(const std::map<std::string, std::string> &got, const std::ma
     if (found == got.end())
       ADD_FAILURE() << "missing " << path;
     else if (found->second != bytes)
-      ADD_FAILURE() << "different bytes in " << path << " (" << found->second.size() << " against " << bytes.size() << ")";
+      ADD_FAILURE() << "different bytes in " << path << " (" << found->second.size() << " against " << bytes.size()
+                    << ")";
   }
   for (const auto &[path, bytes] : got)
     if (!want.count(path))
@@ -79,10 +80,10 @@ struct ExtractFixture {
   ExtractFixture() {
     testsupport::RequirePeer("xorriso");
     const std::string src = dir / "src";
-    testsupport::RunPeer("mkdir -p " + testsupport::ShellQuote(src + "/dir/deep") + " && head -c 700000 /dev/urandom > " +
-                         testsupport::ShellQuote(src + "/a.bin") + " && head -c 900000 /dev/urandom > " +
-                         testsupport::ShellQuote(src + "/b.bin") + " && printf hello > " +
-                         testsupport::ShellQuote(src + "/c.txt") + " && printf inner > " +
+    testsupport::RunPeer("mkdir -p " + testsupport::ShellQuote(src + "/dir/deep") +
+                         " && head -c 700000 /dev/urandom > " + testsupport::ShellQuote(src + "/a.bin") +
+                         " && head -c 900000 /dev/urandom > " + testsupport::ShellQuote(src + "/b.bin") +
+                         " && printf hello > " + testsupport::ShellQuote(src + "/c.txt") + " && printf inner > " +
                          testsupport::ShellQuote(src + "/dir/inner.txt") + " && head -c 3000 /dev/urandom > " +
                          testsupport::ShellQuote(src + "/dir/deep/x.dat"));
     testsupport::RunPeer("xorriso -outdev " + testsupport::ShellQuote(image) + " -rockridge on -map " +

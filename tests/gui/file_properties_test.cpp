@@ -41,8 +41,8 @@ std::function<int(QDialog *)> Answer(Shown &shown, std::optional<Qt::CheckState>
     EXPECT_NE(form, nullptr);
     if (form == nullptr)
       return int(vcl::mrCancel);
-    shown = {form->NameLabel->text(),   form->TypefcLabel->text(),  form->LocationLabel->text(),
-             form->SizeLabel->text(),   form->SizeOnLabel->text(),  form->ContainsLabel->text(),
+    shown = {form->NameLabel->text(),    form->TypefcLabel->text(),        form->LocationLabel->text(),
+             form->SizeLabel->text(),    form->SizeOnLabel->text(),        form->ContainsLabel->text(),
              form->CreatedLabel->text(), form->HideCheckBox->checkState(), form->HideCheckBox->isEnabled()};
     EXPECT_EQ(form->LocationLabel->toolTip(), shown.Location);
     if (hide)
@@ -95,7 +95,10 @@ TEST(FileProperties, TotalsSizesAndLocationOfListSelections) {
       // The folder itself is not counted under "Contains:".
       // Folders add the size of their own directory records (2,048 bytes each).
       {{"box"}, "box", "4.0 KB (4,112 bytes)", "12.0 KB (12,288 bytes)", "4 Files, 1 folders"},
-      {{"box", "sized.bin"}, "5 Files, 2 folders", "5.5 KB (5,648 bytes)", "14.0 KB (14,336 bytes)",
+      {{"box", "sized.bin"},
+       "5 Files, 2 folders",
+       "5.5 KB (5,648 bytes)",
+       "14.0 KB (14,336 bytes)",
        "5 Files, 2 folders"},
   };
   for (const auto &c : cases) {

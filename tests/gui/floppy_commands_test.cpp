@@ -98,10 +98,10 @@ TEST(FloppyCommands, OneByteTooLongIsRefusedOnNtButWrittenOn9x) {
 
 struct FailureCase {
   const char *name;
-  const char *os;     // "nt" or "9x"
-  int64_t diskBytes;  // -1: no device at all
-  bool read;          // read the disk (else write an image of 1.44 MB)
-  bool badTarget;     // the file cannot be made (read) or opened (write)
+  const char *os;    // "nt" or "9x"
+  int64_t diskBytes; // -1: no device at all
+  bool read;         // read the disk (else write an image of 1.44 MB)
+  bool badTarget;    // the file cannot be made (read) or opened (write)
   const char *text;
 };
 

@@ -32,7 +32,8 @@ struct ClashingDrop {
   testsupport::MainWindowHarness h;
   std::unique_ptr<QMimeData> data{new QMimeData};
   ClashingDrop() {
-    testsupport::RunPeer("mkdir -p " + testsupport::ShellQuote(dir / "old") + " " + testsupport::ShellQuote(dir / "new"));
+    testsupport::RunPeer("mkdir -p " + testsupport::ShellQuote(dir / "old") + " " +
+                         testsupport::ShellQuote(dir / "new"));
     QList<QUrl> urls;
     for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
       testsupport::WriteWholeFile(dir / (std::string("old/") + name), "1");
@@ -74,10 +75,8 @@ TEST(OverwriteQuery, FiveAnswersOverADropOfSeveralClashingFiles) {
     const char *a, *b, *c; // sizes after the drop ("" absent)
     bool dAdded;
   } cases[] = {
-      {{"YesBtn", "NoBtn", "YesBtn"}, 3, "3", "1", "3", true},
-      {{"NoBtn", "NoBtn", "NoBtn"}, 3, "1", "1", "1", true},
-      {{"NoBtn", "AllYesBtn"}, 2, "1", "3", "3", true},
-      {{"YesBtn", "AllNoBtn"}, 2, "3", "1", "1", true},
+      {{"YesBtn", "NoBtn", "YesBtn"}, 3, "3", "1", "3", true}, {{"NoBtn", "NoBtn", "NoBtn"}, 3, "1", "1", "1", true},
+      {{"NoBtn", "AllYesBtn"}, 2, "1", "3", "3", true},        {{"YesBtn", "AllNoBtn"}, 2, "3", "1", "1", true},
       {{"YesBtn", "BitBtn5"}, 2, "3", "1", "1", false},
   };
   for (const auto &c : cases) {
@@ -135,8 +134,8 @@ struct ImageWindow {
     const std::string src = dir / "src";
     testsupport::FillSampleTree(src);
     testsupport::WriteWholeFile(src + "/docs/big.txt", std::string(70000, 'b'));
-    testsupport::RunPeer("xorriso -outdev " + testsupport::ShellQuote(dir / "s.iso") + " -rockridge on -volid 'SAMPLE' -map " +
-                         testsupport::ShellQuote(src) + " / -commit 2>&1");
+    testsupport::RunPeer("xorriso -outdev " + testsupport::ShellQuote(dir / "s.iso") +
+                         " -rockridge on -volid 'SAMPLE' -map " + testsupport::ShellQuote(src) + " / -commit 2>&1");
     EXPECT_TRUE(h.Form->OpenImageByName(QString::fromStdString(dir / "s.iso")));
   }
 };

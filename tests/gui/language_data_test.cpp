@@ -92,8 +92,7 @@ struct Forms {
       vcl::CreateForm<TISOConvertProgressForm>(main.Form, nullptr, nullptr)};
   std::unique_ptr<TISOMakeFromCDRomForm> readDisc{vcl::CreateForm<TISOMakeFromCDRomForm>(nullptr)};
   // No drive is chosen, so its read ends at once with "No CD".
-  std::unique_ptr<TISOCDRomProgressForm> readProgress{
-      vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
+  std::unique_ptr<TISOCDRomProgressForm> readProgress{vcl::CreateForm<TISOCDRomProgressForm>(nullptr, readDisc.get())};
   std::unique_ptr<TISOSaveForm> save{vcl::CreateForm<TISOSaveForm>(nullptr, nullptr, QString())};
   std::unique_ptr<TISOBootOptionForm> bootOptions{vcl::CreateForm<TISOBootOptionForm>(main.Form, nullptr)};
   std::unique_ptr<TISOMultiBootForm> multiBoot{vcl::CreateForm<TISOMultiBootForm>(main.Form)};
@@ -104,14 +103,31 @@ struct Forms {
   std::unique_ptr<TISOFilePropForm> fileProperties{
       vcl::CreateForm<TISOFilePropForm>(main.Form, _Array<OrvekISONodeObject *>{512})};
   std::unique_ptr<TAboutForm> about{vcl::CreateForm<TAboutForm>(main.Form)};
-  std::unique_ptr<TISOMakerSearch> search{
-      vcl::CreateForm<TISOMakerSearch>(nullptr, main.Form->ImageControl->Root)};
+  std::unique_ptr<TISOMakerSearch> search{vcl::CreateForm<TISOMakerSearch>(nullptr, main.Form->ImageControl->Root)};
   std::vector<QObject *> All() {
-    return {main.Form,       session.get(),   overwrite.get(), extract.get(),   extracting.get(),
-            dirSelect.get(), browser.get(),   convertor.get(), converting.get(), burn.get(),
-            readDisc.get(), readProgress.get(), save.get(), bootOptions.get(), multiBoot.get(),
-            bootWizard.get(), preview.get(), imageProperties.get(), fileProperties.get(),
-            about.get(), search.get(), vcdBurn.get(), audioBurn.get()};
+    return {main.Form,
+            session.get(),
+            overwrite.get(),
+            extract.get(),
+            extracting.get(),
+            dirSelect.get(),
+            browser.get(),
+            convertor.get(),
+            converting.get(),
+            burn.get(),
+            readDisc.get(),
+            readProgress.get(),
+            save.get(),
+            bootOptions.get(),
+            multiBoot.get(),
+            bootWizard.get(),
+            preview.get(),
+            imageProperties.get(),
+            fileProperties.get(),
+            about.get(),
+            search.get(),
+            vcdBurn.get(),
+            audioBurn.get()};
   }
   QObject *Find(const std::string &name) {
     for (QObject *form : All())
@@ -123,11 +139,13 @@ struct Forms {
 
 // Each property of section must be settable on object; Columns sections
 // address existing columns.
-void CheckSection(QObject *object, const OrvekMultiObj &section, const std::string &path, std::vector<std::string> &bad) {
+void CheckSection(QObject *object, const OrvekMultiObj &section, const std::string &path,
+                  std::vector<std::string> &bad) {
   for (const auto &child : section.Children) {
     const std::string where = path + "." + child->Name;
     if (!child->IsSection) {
-      if (!vcl::SetPropertyByName(object, QString::fromStdString(child->Name), QString::fromStdString(child->ValueText())))
+      if (!vcl::SetPropertyByName(object, QString::fromStdString(child->Name),
+                                  QString::fromStdString(child->ValueText())))
         bad.push_back(where);
       continue;
     }
@@ -221,7 +239,8 @@ std::map<QString, QString> ShownTexts(QObject *form) {
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(object); view && view->model())
       for (int column = 0; column < view->model()->columnCount(); ++column)
-        texts[name + ".Column" + QString::number(column)] = view->model()->headerData(column, Qt::Horizontal).toString();
+        texts[name + ".Column" + QString::number(column)] =
+            view->model()->headerData(column, Qt::Horizontal).toString();
   }
   return texts;
 }
@@ -263,7 +282,8 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
 QKeySequence Mnemonic(const QString &text) { return QKeySequence::mnemonic(text); }
 
 // The items of one menu, menu bar or form page that share a key, as "key: a / b".
-void AddClashes(const QString &where, const std::vector<std::pair<QString, QString>> &items, std::vector<std::string> &bad) {
+void AddClashes(const QString &where, const std::vector<std::pair<QString, QString>> &items,
+                std::vector<std::string> &bad) {
   std::map<QString, QStringList> byKey;
   for (const auto &[name, text] : items)
     if (const QKeySequence key = Mnemonic(text); !key.isEmpty())
@@ -281,7 +301,7 @@ void MenuClashes(QObject *form, std::vector<std::string> &bad) {
     for (QAction *action : menu->actions())
       if (!action->isSeparator())
         items.emplace_back(action->objectName().isEmpty() && action->menu() ? action->menu()->objectName()
-                                                                              : action->objectName(),
+                                                                            : action->objectName(),
                            action->text());
     AddClashes(menu->objectName(), items, bad);
   }

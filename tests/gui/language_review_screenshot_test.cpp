@@ -40,8 +40,8 @@ TEST(Screenshot, TranslatedMenusAndLongerButtons) {
   const struct {
     int resource;
     const char *suffix;
-  } languages[] = {{164, "portuguese"}, {162, "chinese-traditional"}, {174, "korean"}, {168, "spanish"},
-                   {172, "italian"}};
+  } languages[] = {
+      {164, "portuguese"}, {162, "chinese-traditional"}, {174, "korean"}, {168, "spanish"}, {172, "italian"}};
   for (const auto &language : languages) {
     SCOPED_TRACE(language.suffix);
     testsupport::MainWindowHarness h;

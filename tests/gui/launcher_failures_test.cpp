@@ -42,7 +42,9 @@ TEST(LauncherFailures, EachCommandShowsTheTextOrSaysWhatItCouldNotOpen) {
   const std::string src = dir / "src";
   std::filesystem::create_directories(src);
   testsupport::WriteWholeFile(src + "/notes.txt", "some notes\n");
-  testsupport::WriteWholeFile(src + "/data.bin", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16));
+  testsupport::WriteWholeFile(src + "/data.bin", std::string("\x7f"
+                                                             "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                                                             16));
   const std::string image = dir / "x.iso";
   testsupport::RunPeer("xorriso -outdev " + testsupport::ShellQuote(image) + " -map " + testsupport::ShellQuote(src) +
                        " / -commit 2>&1");

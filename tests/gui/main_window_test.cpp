@@ -51,13 +51,16 @@ TEST(MainWindow, StartsWithAnEmptyNewImage) {
 
 TEST(MainWindow, EveryComponentIsFoundByItsOneName) {
   MainWindowHarness h;
-  for (const char *name :
-       {"ISOToolBar", "ToolButton1", "CapabilityLabel", "CapabilityProgressBar", "fcLabel1", "ISOViewerGroup",
-        "ISOPageGroup", "PTGroup5", "ToolBar3", "ISOTreeView", "Splitter3", "PTGroup6", "ToolBar2", "ISOListView",
-        "DIPageGroup", "PTGroup9", "ToolBar4", "DITreeView", "Splitter4", "PTGroup10", "ToolBar5", "DIListView",
-        "ViewerSplitter", "WEViewerGroup", "PTGroup3", "ExploreShellTree", "Splitter2", "PTGroup4", "ExploreToolBar",
-        "ExploreShellCombo", "ExploreShellList", "ExploreToolButton", "ISOStatusBar", "RefreshTimer", "MainMenu1",
-        "Open1", "Explorer1", "Toolbar1"})
+  for (const char *name : {"ISOToolBar",     "ToolButton1",       "CapabilityLabel",  "CapabilityProgressBar",
+                           "fcLabel1",       "ISOViewerGroup",    "ISOPageGroup",     "PTGroup5",
+                           "ToolBar3",       "ISOTreeView",       "Splitter3",        "PTGroup6",
+                           "ToolBar2",       "ISOListView",       "DIPageGroup",      "PTGroup9",
+                           "ToolBar4",       "DITreeView",        "Splitter4",        "PTGroup10",
+                           "ToolBar5",       "DIListView",        "ViewerSplitter",   "WEViewerGroup",
+                           "PTGroup3",       "ExploreShellTree",  "Splitter2",        "PTGroup4",
+                           "ExploreToolBar", "ExploreShellCombo", "ExploreShellList", "ExploreToolButton",
+                           "ISOStatusBar",   "RefreshTimer",      "MainMenu1",        "Open1",
+                           "Explorer1",      "Toolbar1"})
     EXPECT_EQ(h.Form->findChildren<QObject *>(name).size(), 1) << name;
   // A language file reaches the list's column captions and the form's caption.
   EXPECT_TRUE(vcl::SetPropertyByName(vcl::FindComponent(h.Form, "ISOListView"), "Columns.2.Caption", "Typ"));
@@ -307,8 +310,7 @@ struct EditedImage {
     QItemSelectionModel *selection = h.Form->ISOListView->selectionModel();
     selection->clearSelection();
     for (int row : rows)
-      selection->select(h.Form->ISOListModel->index(row, 0),
-                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      selection->select(h.Form->ISOListModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 };
 

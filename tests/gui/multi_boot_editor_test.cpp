@@ -87,8 +87,7 @@ TEST(MultiBootEditor, OpensFromToolsAndButton) {
   h.Ui.ModalAnswers.push_back([](QDialog *dialog) {
     auto *f = static_cast<TISOMultiBootForm *>(dialog);
     EXPECT_EQ(f->windowTitle(), "Multi-Boot Image Editor - new image file");
-    EXPECT_EQ(f->InfoMemo->toPlainText(),
-              QString(78, '-') + "\n Multi-boot CD Main Menu\n" + QString(78, '-'));
+    EXPECT_EQ(f->InfoMemo->toPlainText(), QString(78, '-') + "\n Multi-boot CD Main Menu\n" + QString(78, '-'));
     EXPECT_EQ(f->BootListView->topLevelItemCount(), 0);
     for (QPushButton *b : {f->DeleteBtn, f->ModifyBtn, f->MoveUpBtn, f->MoveDownBtn, f->DefaultBtn})
       EXPECT_FALSE(b->isEnabled());

@@ -58,8 +58,7 @@ TEST(NewImageKinds, XboxAndPspSetTheirSwitchesAndCancelKeepsTheImage) {
   const Switches defaults = SwitchesOf(*before);
   form.XBOXDVDimage1->trigger();
   ASSERT_NE(form.ImageControl, before);
-  EXPECT_EQ(SwitchesOf(*form.ImageControl),
-            (Switches{0, defaults.joliet, defaults.rockRidge, 0, 1, defaults.psp}));
+  EXPECT_EQ(SwitchesOf(*form.ImageControl), (Switches{0, defaults.joliet, defaults.rockRidge, 0, 1, defaults.psp}));
 
   form.PSP1->trigger();
   EXPECT_EQ(SwitchesOf(*form.ImageControl), (Switches{1, 0, 0, 0, 0, 1}));

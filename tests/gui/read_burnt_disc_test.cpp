@@ -101,7 +101,8 @@ TEST(ReadBurntDisc, TwoSessionDvdPlusRReadIntoIsoHoldsTheLastSessionsTree) {
   // xorriso is left out: it refuses any later session that growisofs makes
   // (its volume size counts the session only, and libisofs then finds the
   // Rock Ridge continuation areas "mislocated"), on the disc as in a copy.
-  for (const std::string &listing : {RunPeer("isoinfo -R -f -i " + ShellQuote(out)), RunPeer("7z l " + ShellQuote(out))})
+  for (const std::string &listing :
+       {RunPeer("isoinfo -R -f -i " + ShellQuote(out)), RunPeer("7z l " + ShellQuote(out))})
     for (const char *name : {"big.bin", "small.txt", "later.txt", "note.txt"})
       EXPECT_NE(listing.find(name), std::string::npos) << name;
   RunPeer("7z x -y -o" + ShellQuote(dir / "out") + " " + ShellQuote(out) + " >/dev/null");
@@ -109,7 +110,6 @@ TEST(ReadBurntDisc, TwoSessionDvdPlusRReadIntoIsoHoldsTheLastSessionsTree) {
   EXPECT_EQ(ReadWholeFile(dir / "out/later.txt"), "a later session\n");
   EXPECT_EQ(ReadWholeFile(dir / "out/deeper/note.txt"), std::string(70000, 'n'));
 }
-
 
 TEST(ReadBurntDisc, TwoSessionCdrReadIntoIsoAndBinKeepsEverySessionsSectors) {
   for (const char *peer : {"cdrskin", "genisoimage"})

@@ -61,7 +61,7 @@ std::string Msf(uint32_t frames) {
 // What one run of the read command asks for.
 struct ReadRequest {
   const char *product;
-  int format = 0;       // 0 ISO, 1 BIN/CUE, 2 NRG
+  int format = 0; // 0 ISO, 1 BIN/CUE, 2 NRG
   bool exportBoot = false;
   std::string output;
   int chooseTrack = -1; // the chooser's row, when a chooser is expected
@@ -159,8 +159,8 @@ protected:
     dir_ = nullptr;
   }
   void SetUp() override {
-    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso", "iat",
-                             "vcd-info", "vcdimager", "ffmpeg"})
+    for (const char *peer : {"genisoimage", "xorriso", "isoinfo", "7z", "cd-info", "cd-read", "bchunk", "nrg2iso",
+                             "iat", "vcd-info", "vcdimager", "ffmpeg"})
       testsupport::RequirePeer(peer);
     setenv("ORVEK_DRIVES", (*dir_ / "drives").c_str(), 1);
     ASSERT_EQ(InitDeviceLayer(), 256);
@@ -189,8 +189,8 @@ protected:
 
   // Where xorriso says the boot image lies and how many 512-byte sectors it loads.
   static std::pair<uint32_t, uint32_t> BootImageReport() {
-    const std::string out = RunPeer("xorriso -indev " + ShellQuote(*dir_ / "boot.iso") +
-                                    " -report_el_torito plain 2>/dev/null");
+    const std::string out =
+        RunPeer("xorriso -indev " + ShellQuote(*dir_ / "boot.iso") + " -report_el_torito plain 2>/dev/null");
     std::smatch found;
     static const std::regex line(R"(El Torito boot img :\s+1\s+\S+\s+\S+\s+\S+\s+\S+\s+\S+\s+(\d+)\s+(\d+))");
     if (!std::regex_search(out, found, line))
@@ -277,7 +277,8 @@ TEST_F(ReadDisc, PressedCdAndDvdReadIntoIsoEqualToTheirSource) {
 TEST_F(ReadDisc, LaterSessionOfATwoSessionCdBecomesTheImagesFileSystem) {
   const std::string out = *dir_ / "two.iso";
   RunRead({"EMU TWO", 0, false, out, 2});
-  ASSERT_EQ(Messages(), QStringList({"This is a multi-session disc, please select tract you want to export! | Information"}));
+  ASSERT_EQ(Messages(),
+            QStringList({"This is a multi-session disc, please select tract you want to export! | Information"}));
   ASSERT_EQ(Ui().Modals.size(), 3u);
   EXPECT_EQ(Ui().Modals[2].Name, "ISOSelSessionForm");
   const std::string image = ReadWholeFile(out);
@@ -289,9 +290,9 @@ TEST_F(ReadDisc, LaterSessionOfATwoSessionCdBecomesTheImagesFileSystem) {
   EXPECT_EQ(image.substr(first_.size(), 200 * 2048), std::string(200 * 2048, '\0')); // the audio track
   // ... with the last session's descriptors at sector 16, so peers list its tree.
   EXPECT_TRUE(image.substr(16 * 2048, 2048) == second_.substr(16 * 2048, 2048));
-  for (const std::string &listing : {RunPeer("isoinfo -R -f -i " + ShellQuote(out)),
-                                     RunPeer("xorriso -indev " + ShellQuote(out) + " -find / 2>/dev/null"),
-                                     RunPeer("7z l " + ShellQuote(out))}) {
+  for (const std::string &listing :
+       {RunPeer("isoinfo -R -f -i " + ShellQuote(out)),
+        RunPeer("xorriso -indev " + ShellQuote(out) + " -find / 2>/dev/null"), RunPeer("7z l " + ShellQuote(out))}) {
     EXPECT_NE(listing.find("beta.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("alpha.txt"), std::string::npos) << listing;
   }
@@ -323,7 +324,8 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
   EXPECT_TRUE(bin.substr(size_t(audioAt) * kRaw, audio_.size()) == audio_);
   EXPECT_TRUE(bin.substr(size_t(secondStart_) * kRaw) == testsupport::EncodeDataTrack(second_, secondStart_));
   // cd-info lists the three tracks; cd-read gives the raw sectors back.
-  const std::string info = RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(*dir_ / "copy.cue"));
+  const std::string info =
+      RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(*dir_ / "copy.cue"));
   EXPECT_NE(info.find("  1: 00:02:00  000000 data"), std::string::npos) << info;
   EXPECT_NE(info.find("  2: " + Msf(audioAt + 150) + "  " + std::to_string(1000000 + audioAt).substr(1) + " audio"),
             std::string::npos)
@@ -335,7 +337,8 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
     const std::string got = *dir_ / "sector.raw";
     RunPeer("cd-read --no-header --cue-file " + ShellQuote(*dir_ / "copy.cue") + " -m " + (audio ? "audio" : "m1f1") +
             " -s " + std::to_string(lba) + " -n 1 -o " + ShellQuote(got) + " >/dev/null");
-    EXPECT_TRUE(ReadWholeFile(got) == (audio ? bin.substr(size_t(lba) * kRaw, kRaw) : bin.substr(size_t(lba) * kRaw + 16, 2048)));
+    EXPECT_TRUE(ReadWholeFile(got) ==
+                (audio ? bin.substr(size_t(lba) * kRaw, kRaw) : bin.substr(size_t(lba) * kRaw + 16, 2048)));
   }
   // bchunk splits it into the tracks: the data track's user data is the ISO.
   RunPeer("cd " + ShellQuote(dir_->path()) + " && bchunk -w copy.bin copy.cue split >/dev/null");
@@ -600,7 +603,8 @@ TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
     EXPECT_NE(translated->windowTitle(), "Make ISO From CDRom");
     translated->show();
     QApplication::processEvents();
-    EXPECT_TRUE(translated->grab().save(testsupport::ShotPath("gui-read-disc-form-" + QString(language).toLower() + ".png")));
+    EXPECT_TRUE(
+        translated->grab().save(testsupport::ShotPath("gui-read-disc-form-" + QString(language).toLower() + ".png")));
   }
 }
 

@@ -85,7 +85,8 @@ void RunUnderXvfb() {
   ScratchDir scratch;
   testsupport::WriteWholeFile(scratch / "leaks.supp", "leak:libdbus-1.so\n");
   QString leakOptions = env.value("LSAN_OPTIONS");
-  leakOptions += QString(leakOptions.isEmpty() ? "" : ":") + "suppressions=" + QString::fromStdString(scratch / "leaks.supp");
+  leakOptions +=
+      QString(leakOptions.isEmpty() ? "" : ":") + "suppressions=" + QString::fromStdString(scratch / "leaks.supp");
   env.insert("LSAN_OPTIONS", leakOptions);
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
@@ -124,23 +125,32 @@ public:
   // How the drag ends: let go, Escape then let go, or the button still held.
   enum End { kDrop, kCancel, kHold };
   MouseDrag(QPoint from, QPoint to, End end = kDrop) {
-    QStringList args{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-                     "mousedown", "1", "sleep", "0.3"};
+    QStringList args{
+        "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3", "mousedown", "1",
+        "sleep",     "0.3"};
     constexpr int kSteps = 24;
     for (int i = 1; i <= kSteps; ++i) {
       const QPoint at = from + (to - from) * i / kSteps;
-      args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.05";
+      args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+           << "0.05";
     }
     // A hand at rest still moves a little: the last positions reach the
     // drop target even when a slow source held back one sent while it
     // waited for the target's answer to the one before.
     for (const int dx : {1, 0, 1, 0})
-      args << "sleep" << "0.2" << "mousemove" << QString::number(to.x() + dx) << QString::number(to.y());
-    args << "sleep" << "0.5";
+      args << "sleep"
+           << "0.2"
+           << "mousemove" << QString::number(to.x() + dx) << QString::number(to.y());
+    args << "sleep"
+         << "0.5";
     if (end == kCancel)
-      args << "key" << "Escape" << "sleep" << "0.5";
+      args << "key"
+           << "Escape"
+           << "sleep"
+           << "0.5";
     if (end != kHold)
-      args << "mouseup" << "1";
+      args << "mouseup"
+           << "1";
     tool_.start("xdotool", args);
     EXPECT_TRUE(tool_.waitForStarted());
   }
@@ -218,8 +228,7 @@ void DragRowsOntoTheExplorerPane(ShownImage &s, const std::vector<const char *> 
   for (const char *name : rows) {
     s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
     MouseDrag drag(s.GlobalRowPoint(name), s.ExplorerPoint());
-    ASSERT_TRUE(WaitFor([&] { return drag.Finished() && access((s.explorer / name).c_str(), F_OK) == 0; }))
-        << name;
+    ASSERT_TRUE(WaitFor([&] { return drag.Finished() && access((s.explorer / name).c_str(), F_OK) == 0; })) << name;
   }
 }
 
@@ -260,7 +269,8 @@ public:
     // window found first may be one it replaces, so each try looks the
     // window up again and moves it again until it stays.
     EXPECT_TRUE(WaitFor([&] {
-      window_ = Xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "Orvek ISO Maker"}).section('\n', 0, 0);
+      window_ =
+          Xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "Orvek ISO Maker"}).section('\n', 0, 0);
       if (window_.isEmpty())
         return false;
       const QString geometry = Xdotool({"getwindowgeometry", window_});
@@ -303,14 +313,16 @@ bool DragUntil(QPoint from, QPoint to, const std::function<bool()> &arrived,
       WaitFor([&] { return press.Finished(); });
     }
     int dx = 1;
-    WaitFor([&] {
-      if (overTarget())
-        return true;
-      Xdotool({"mousemove", QString::number(to.x() + dx), QString::number(to.y())});
-      dx ^= 1;
-      WaitFor([] { return false; }, 200);
-      return false;
-    }, 30000);
+    WaitFor(
+        [&] {
+          if (overTarget())
+            return true;
+          Xdotool({"mousemove", QString::number(to.x() + dx), QString::number(to.y())});
+          dx ^= 1;
+          WaitFor([] { return false; }, 200);
+          return false;
+        },
+        30000);
     Xdotool({"mouseup", "1"});
     WaitFor(arrived, 30000);
   }
@@ -330,7 +342,8 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
 
   // Onto this window's Explorer pane: the other process's files are copied
   // by the pane from the folder that process extracted them into.
-  ASSERT_TRUE(DragUntil(topBin, s.ExplorerPoint(), [&] { return access((s.explorer / "top.bin").c_str(), F_OK) == 0; }));
+  ASSERT_TRUE(
+      DragUntil(topBin, s.ExplorerPoint(), [&] { return access((s.explorer / "top.bin").c_str(), F_OK) == 0; }));
   EXPECT_EQ(ReadWholeFile(s.explorer / "top.bin"), ReadWholeFile(s.Source("top.bin")));
   EXPECT_TRUE(s.h.Ui.Modals.empty()); // nothing was extracted here
 
@@ -343,8 +356,9 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   QApplication::processEvents();
   const QPoint boxRow = s.GlobalRowPoint("box");
   const int boxIndex = s.Row("box");
-  ASSERT_TRUE(DragUntil(docs, boxRow, [&] { return box->FindChild("docs") != nullptr; },
-                        [&] { return s.h.Form->IsDropHighlighted(boxIndex); }));
+  ASSERT_TRUE(DragUntil(
+      docs, boxRow, [&] { return box->FindChild("docs") != nullptr; },
+      [&] { return s.h.Form->IsDropHighlighted(boxIndex); }));
   ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
   const std::string handed = s.h.Form->DragFolders[0].GetData();
   EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;
@@ -412,8 +426,8 @@ TEST(RealDrag, SearchResultsOntoTheExplorerPane) {
       leaf = row;
   ASSERT_NE(leaf, nullptr);
   QApplication::processEvents();
-  const QPoint from = window->ISOSearchListView->viewport()->mapToGlobal(
-      window->ISOSearchListView->visualItemRect(leaf).center());
+  const QPoint from =
+      window->ISOSearchListView->viewport()->mapToGlobal(window->ISOSearchListView->visualItemRect(leaf).center());
   s.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
   {
     MouseDrag drag(from, s.ExplorerPoint());
@@ -437,15 +451,17 @@ TEST(RealDrag, DiskImageRowsFromASecondInstance) {
   SecondInstance second(s, home);
   ASSERT_FALSE(::testing::Test::HasFailure());
   // Onto this window's Explorer pane, as file URLs from the other process.
-  ASSERT_TRUE(DragUntil(readme, s.ExplorerPoint(), [&] { return access((s.explorer / "readme.txt").c_str(), F_OK) == 0; }));
+  ASSERT_TRUE(
+      DragUntil(readme, s.ExplorerPoint(), [&] { return access((s.explorer / "readme.txt").c_str(), F_OK) == 0; }));
   EXPECT_EQ(ReadWholeFile(s.explorer / "readme.txt"), ReadWholeFile(s.Source("readme.txt")));
   EXPECT_TRUE(s.h.Ui.Modals.empty());
   // Onto a folder row of this window's floppy: the private format, whose
   // extraction folder this window takes over.
   OrvekDIObject *docs = s.h.Form->DiskImageControl->Root->FindChild("Docs");
   ASSERT_NE(docs, nullptr);
-  ASSERT_TRUE(DragUntil(readme, s.GlobalRowPoint("Docs"), [&] { return docs->FindChild("readme.txt") != nullptr; },
-                        [&] { return s.h.Form->DIDropHighlight == docs; }));
+  ASSERT_TRUE(DragUntil(
+      readme, s.GlobalRowPoint("Docs"), [&] { return docs->FindChild("readme.txt") != nullptr; },
+      [&] { return s.h.Form->DIDropHighlight == docs; }));
   ASSERT_EQ(s.h.Form->DragFolders.GetCount(), 1);
   const std::string handed = s.h.Form->DragFolders[0].GetData();
   EXPECT_EQ(handed.rfind(s.temp / "OrvekISO_", 0), 0u) << handed;

@@ -39,7 +39,6 @@ using testsupport::ScratchDir;
 using testsupport::ShellQuote;
 using testsupport::ShownNames;
 
-
 void RequirePeers() {
   for (const char *tool : {"xorriso", "isoinfo", "7z"})
     testsupport::RequirePeer(tool);
@@ -47,7 +46,8 @@ void RequirePeers() {
 
 // The outlines (paths with sizes) three peers list for an image.
 std::string IsoinfoOutline(const std::string &image, const char *mode) {
-  return OutlineRows(testsupport::ParseIsoinfoListing(RunPeer("isoinfo " + std::string(mode) + " -l -i " + ShellQuote(image))));
+  return OutlineRows(
+      testsupport::ParseIsoinfoListing(RunPeer("isoinfo " + std::string(mode) + " -l -i " + ShellQuote(image))));
 }
 
 std::string SevenZipOutline(const std::string &image) {
@@ -377,8 +377,8 @@ TEST(SaveCommands, ReadOnlyContainerAsksForANewName) {
   EXPECT_EQ(named->ISOResult, 0);
   EXPECT_EQ(OutlineImage(saved, false), OutlineImage(cue, false));
   // The form refuses to close until the end message has come.
-  std::unique_ptr<TISOSaveForm> running(vcl::CreateForm<TISOSaveForm>(h.Form, h.Form->ImageControl,
-                                                                        QString::fromStdString(dir / "again.iso")));
+  std::unique_ptr<TISOSaveForm> running(
+      vcl::CreateForm<TISOSaveForm>(h.Form, h.Form->ImageControl, QString::fromStdString(dir / "again.iso")));
   EXPECT_FALSE(running->Finished || running->CloseQuery());
   RunSaveToEnd(running.get());
   EXPECT_TRUE(running->CloseQuery());

@@ -122,7 +122,8 @@ namespace {
 // texts and the CRC text in the label.
 TEST(SaveForm, ReportsShowTheErrorBoxAndTheStatusTexts) {
   MainWindowHarness h;
-  std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(h.Form, static_cast<OrvekISOControl *>(nullptr), QString()));
+  std::unique_ptr<TISOSaveForm> form(
+      vcl::CreateForm<TISOSaveForm>(h.Form, static_cast<OrvekISOControl *>(nullptr), QString()));
   form->ShowReport(SAVE_ERROR, ISO_ERR_READ, 0);
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
   EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");

@@ -141,11 +141,11 @@ TEST(SearchWindow, TenThousandFilesByNameAndTextAsFindAndGrepList) {
   const std::string source = dir / "source";
   ::mkdir(source.c_str(), 0755);
   MakeTenThousand(source);
-  const std::set<std::string> grepped =
-      Lines(RunPeer("cd " + ShellQuote(source) + " && grep -ril -F needle-marker ."));
+  const std::set<std::string> grepped = Lines(RunPeer("cd " + ShellQuote(source) + " && grep -ril -F needle-marker ."));
   const std::set<std::string> named = Lines(RunPeer("cd " + ShellQuote(source) + " && find . -iname '*.txt'"));
   ASSERT_GT(grepped.size(), 100u);
-  ASSERT_TRUE(grepped.count("big/disk-seam.bin") && grepped.count("big/image-seam.bin") && grepped.count("big/at-end.bin"));
+  ASSERT_TRUE(grepped.count("big/disk-seam.bin") && grepped.count("big/image-seam.bin") &&
+              grepped.count("big/at-end.bin"));
   ASSERT_FALSE(grepped.count("big/nearly.bin"));
 
   MainWindowHarness h;
@@ -239,7 +239,9 @@ TEST(SearchWindow, NamesTextsDatesAndSubFolders) {
     std::set<std::string> Want;
   } cases[] = {
       // Everything below the start folder, never the folder itself.
-      {"", "", true,
+      {"",
+       "",
+       true,
        {"abc", "docs", "abcd", "Read.TXT", "docs/inner", "docs/notes.txt", "docs/Notes2.txt", "docs/inner/deep.bin"}},
       {"", "", false, {"abc", "docs", "abcd", "Read.TXT"}},
       {"*.txt", "", true, {"Read.TXT", "docs/notes.txt", "docs/Notes2.txt"}},
@@ -258,8 +260,8 @@ TEST(SearchWindow, NamesTextsDatesAndSubFolders) {
 
   // Dates: every node on 2020-01-01 12:00, one a day later; both bounds inclusive.
   const uint8_t day[6] = {120, 1, 1, 12, 0, 0}, later[6] = {120, 1, 2, 12, 0, 0};
-  for (const char *path : {"abc", "docs", "abcd", "Read.TXT", "docs/inner", "docs/notes.txt", "docs/Notes2.txt",
-                           "docs/inner/deep.bin"})
+  for (const char *path :
+       {"abc", "docs", "abcd", "Read.TXT", "docs/inner", "docs/notes.txt", "docs/Notes2.txt", "docs/inner/deep.bin"})
     std::memcpy(image.Node(path)->Date, day, 6);
   std::memcpy(image.Node("docs/notes.txt")->Date, later, 6);
   window->SubFoldCheckBox->setChecked(true);
@@ -336,7 +338,8 @@ TEST(SearchWindow, SortRenameAndDeleteOfResults) {
   rename("inner", "renamed");
   EXPECT_TRUE(names().contains("renamed"));
   EXPECT_EQ(QString::fromUtf8(image.Node("docs/renamed")->Name.GetData()), "renamed");
-  auto *treeItem = static_cast<QTreeWidgetItem *>(static_cast<OrvekISONodeTree *>(image.Node("docs/renamed"))->TreeItem);
+  auto *treeItem =
+      static_cast<QTreeWidgetItem *>(static_cast<OrvekISONodeTree *>(image.Node("docs/renamed"))->TreeItem);
   ASSERT_NE(treeItem, nullptr);
   EXPECT_EQ(treeItem->text(0), "renamed");
 
@@ -346,8 +349,8 @@ TEST(SearchWindow, SortRenameAndDeleteOfResults) {
   TISOMakerSearch *other = OpenFromList(form);
   ASSERT_NE(other, nullptr);
   Search(other, "", "");
-  EXPECT_EQ(Found(other), (std::set<std::string>{"docs/renamed", "docs/notes.txt", "docs/Notes2.txt",
-                                                 "docs/renamed/deep.bin"}));
+  EXPECT_EQ(Found(other),
+            (std::set<std::string>{"docs/renamed", "docs/notes.txt", "docs/Notes2.txt", "docs/renamed/deep.bin"}));
   ASSERT_NE(selectRow("docs"), nullptr);
   QTest::keyClick(window->ISOSearchListView, Qt::Key_Delete);
   EXPECT_EQ(names(), (QStringList{"Read.TXT", "abcd", "abc"}));

@@ -163,8 +163,9 @@ TEST(VideoCdMode, NewImageTakesTracksFromTheDialogAndDrops) {
   h.Ui.ModalAnswers.push_back(WaitForModalResult);
   DropOnTrackList(form, {QString::fromStdString(text)});
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
-  EXPECT_EQ(h.Ui.MessageBoxes[1].Text,
-            QString::fromStdString("'" + text + "' is invalid VCD file or this mpeg file was not encoded in VCD format!"));
+  EXPECT_EQ(
+      h.Ui.MessageBoxes[1].Text,
+      QString::fromStdString("'" + text + "' is invalid VCD file or this mpeg file was not encoded in VCD format!"));
   EXPECT_EQ(form.VCDTrackList->topLevelItemCount(), 3);
 
   // Delete row 1 of three: the rest are renumbered, and so are the files.
@@ -303,7 +304,7 @@ TEST(VideoCdMode, DvdVideoImageReopensInItsMode) {
   ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(iso)));
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
   EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.startsWith("OrvekISO has detected '" + QString::fromStdString(iso) +
-                                                    "' is a DVD Video image file."));
+                                                   "' is a DVD Video image file."));
   EXPECT_NE(dynamic_cast<TOrvekDVDControl *>(form.ImageControl), nullptr);
   EXPECT_FALSE(form.ImageControl->Modified);
   EXPECT_EQ(form.VCDTrackList, nullptr);
@@ -418,10 +419,14 @@ TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {
                  "<info><album-id></album-id><volume-count>1</volume-count><volume-number>1</volume-number>"
                  "<restriction>0</restriction></info>"
                  "<pvd><volume-id>VIDEOCD</volume-id><system-id>CD-RTOS CD-BRIDGE</system-id></pvd>"
-                 "<segment-items><segment-item src=\"" + mpegs.vcd[0] + "\" id=\"segment-0\"/></segment-items>"
-                 "<sequence-items><sequence-item src=\"" + mpegs.vcd[1] + "\" id=\"sequence-0\"/></sequence-items>"
-                 "<pbc><playlist id=\"lid-1\"><wait>5</wait><play-item ref=\"segment-0\"/>"
-                 "<play-item ref=\"sequence-0\"/></playlist></pbc></videocd>\n");
+                 "<segment-items><segment-item src=\"" +
+                     mpegs.vcd[0] +
+                     "\" id=\"segment-0\"/></segment-items>"
+                     "<sequence-items><sequence-item src=\"" +
+                     mpegs.vcd[1] +
+                     "\" id=\"sequence-0\"/></sequence-items>"
+                     "<pbc><playlist id=\"lid-1\"><wait>5</wait><play-item ref=\"segment-0\"/>"
+                     "<play-item ref=\"sequence-0\"/></playlist></pbc></videocd>\n");
   RunPeer("cd " + ShellQuote(dir.path()) + " && vcdxbuild -c seg.cue -b seg.bin d.xml 2>&1");
   MainWindowHarness h;
   TISOMakerForm &form = *h.Form;

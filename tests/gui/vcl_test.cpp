@@ -56,12 +56,18 @@ TEST(PropertyByName, AliasesAndRealPropertiesOnly) {
     const char *component, *property, *value;
     bool set;
   } cases[] = {
-      {"SampleForm", "Caption", "Title", true},       {"Label1", "Caption", "after", true},
-      {"OkBtn", "Caption", "&Go", true},              {"OkBtn", "Hint", "Press it", true},
-      {"Open1", "Caption", "Open ...", true},         {"TrkListView", "Columns.1.Caption", "LBA", true},
-      {"TrkListView", "Columns.5.Caption", "x", false}, {"OkBtn", "Width", "120", true},
-      {"OkBtn", "enabled", "false", true},            {"OkBtn", "deleteLater", "1", false},
-      {"OkBtn", "NoSuchProperty", "1", false},        {"Missing", "Caption", "x", false},
+      {"SampleForm", "Caption", "Title", true},
+      {"Label1", "Caption", "after", true},
+      {"OkBtn", "Caption", "&Go", true},
+      {"OkBtn", "Hint", "Press it", true},
+      {"Open1", "Caption", "Open ...", true},
+      {"TrkListView", "Columns.1.Caption", "LBA", true},
+      {"TrkListView", "Columns.5.Caption", "x", false},
+      {"OkBtn", "Width", "120", true},
+      {"OkBtn", "enabled", "false", true},
+      {"OkBtn", "deleteLater", "1", false},
+      {"OkBtn", "NoSuchProperty", "1", false},
+      {"Missing", "Caption", "x", false},
       {"Label1", "Width", "wide", false},
   };
   for (const Case &c : cases)

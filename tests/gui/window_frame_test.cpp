@@ -90,8 +90,8 @@ struct ShownBox {
   int width = 0, answer = 0;
   QString title;
   ShownBox(const QString &text, const QString &caption, vcl::Buttons buttons, const char *picture) {
-    const testsupport::ShownMessageBox shown = testsupport::AnswerShownMessageBox(
-        [&] { answer = vcl::MessageBox(nullptr, text, caption, buttons); }, picture);
+    const testsupport::ShownMessageBox shown =
+        testsupport::AnswerShownMessageBox([&] { answer = vcl::MessageBox(nullptr, text, caption, buttons); }, picture);
     width = shown.Width;
     title = shown.Title;
   }
@@ -136,10 +136,11 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
       "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
       "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
       "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
-  const std::string out = testsupport::RunPeer(
-      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) + " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" +
-      ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
-      ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out =
+      testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
+                           " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") +
+                           " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) +
+                           " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
   EXPECT_NE(out.find("\"Orvek ISO Maker - New image file\"\n"), std::string::npos) << out;
   std::smatch width, height;
   ASSERT_TRUE(std::regex_search(out, width, std::regex("Width: (\\d+)"))) << out;
@@ -178,10 +179,11 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid; "
       "echo \"stored $(grep -E '^Main_(Left|Top)=' \"$ORVEK_REGISTRY\" | tr '\\n' ' ')\"; done; "
       "kill $wm; true";
-  const std::string out = testsupport::RunPeer(
-      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) + " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" +
-      ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
-      ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out =
+      testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
+                           " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") +
+                           " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) +
+                           " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
   std::vector<std::string> frames, stored;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {

@@ -63,7 +63,8 @@ void AddSample(MainWindowHarness &h, testsupport::ScratchDir &dir) {
   testsupport::WriteWholeFile(dir / "sysfile.txt", "system\n");
   ASSERT_TRUE(testsupport::ShowPath(*h.Form, "/"));
   h.Form->AddPathsToListedFolder({QString::fromStdString(dir / "folder"), QString::fromStdString(dir / "sysfolder"),
-                                  QString::fromStdString(dir / "file.txt"), QString::fromStdString(dir / "sysfile.txt")});
+                                  QString::fromStdString(dir / "file.txt"),
+                                  QString::fromStdString(dir / "sysfile.txt")});
   for (OrvekISONodeObject *child : h.Form->ImageControl->Root->Children)
     if (std::string(child->Name.GetData()).rfind("sys", 0) == 0)
       child->State |= NODE_STATE_SYSTEM;
@@ -78,17 +79,14 @@ TEST(PopupRules, ListPopupEnablesByTheFirstSelectedRow) {
   AddSample(h, dir);
   ASSERT_FALSE(HasFatalFailure());
   TISOMakerForm &form = *h.Form;
-  const std::vector<QAction *> items = {form.View3, form.ViewwithNotepadexe1, form.Rename1, form.Delete1,
-                                        form.Search2};
+  const std::vector<QAction *> items = {form.View3, form.ViewwithNotepadexe1, form.Rename1, form.Delete1, form.Search2};
   // Rows: view, notepad, rename, delete, search.
   const struct {
     QString Row; // empty: no row selected
     bool View, Notepad, Rename, Delete, Search;
   } cases[] = {
-      {"", false, false, false, false, true},
-      {"folder", true, false, true, true, true},
-      {"file.txt", true, true, true, true, false},
-      {"sysfolder", true, false, false, false, true},
+      {"", false, false, false, false, true},           {"folder", true, false, true, true, true},
+      {"file.txt", true, true, true, true, false},      {"sysfolder", true, false, false, false, true},
       {"sysfile.txt", true, true, false, false, false},
   };
   for (const auto &c : cases) {

@@ -25,7 +25,6 @@ namespace {
 using testsupport::RunPeer;
 using testsupport::ShellQuote;
 
-
 // Byte offset of the primary directory record whose identifier is id.
 size_t RecordOf(const std::string &image, const std::string &id) {
   const size_t at = image.find(id + ";1");

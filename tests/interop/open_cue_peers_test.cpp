@@ -57,17 +57,18 @@ TEST(OpenCueImage, MixedModeDiscMatchesCdInfoAndOpens) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     std::string bin = src.Scratch("disc.bin"), cue = src.Scratch("disc.cue");
-    testsupport::WriteWholeFile(
-        bin, testsupport::RawDataSectors(std::vector<uint8_t>(iso.begin(), iso.end()), 0, mode) +
-                 testsupport::RawAudioSectors(300, 5));
+    testsupport::WriteWholeFile(bin,
+                                testsupport::RawDataSectors(std::vector<uint8_t>(iso.begin(), iso.end()), 0, mode) +
+                                    testsupport::RawAudioSectors(300, 5));
     char index[16];
     std::snprintf(index, sizeof index, "%02u:%02u:%02u", data_sectors / 4500, data_sectors / 75 % 60,
                   data_sectors % 75);
     testsupport::WriteWholeFile(cue, "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE" + std::to_string(mode) +
-                                         "/2352\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 " +
-                                         index + "\r\n");
+                                         "/2352\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 " + index +
+                                         "\r\n");
     std::string report = RunPeer("cd-info --no-header --no-device-info --cue-file " + ShellQuote(cue));
-    EXPECT_EQ(CdInfoTracks(report), std::string("1:0:") + (mode == 1 ? "data" : "XA") + " 2:" + std::to_string(data_sectors) + ":audio ");
+    EXPECT_EQ(CdInfoTracks(report),
+              std::string("1:0:") + (mode == 1 ? "data" : "XA") + " 2:" + std::to_string(data_sectors) + ":audio ");
     EXPECT_NE(report.find("ISO 9660"), std::string::npos) << report;
 
     OrvekISOControl image;

@@ -40,9 +40,9 @@ void FillSource(testsupport::SourceTree &src, bool longNames) {
 
 struct PeerImage {
   const char *what;
-  const char *make;      // command; IMG and SRC are replaced
-  const char *listing;   // isoinfo options for the names we should show
-  bool long_names;       // the tree keeps names of 200+ bytes
+  const char *make;    // command; IMG and SRC are replaced
+  const char *listing; // isoinfo options for the names we should show
+  bool long_names;     // the tree keeps names of 200+ bytes
   int rock_ridge, joliet;
 };
 
@@ -88,8 +88,8 @@ TEST_P(OpenPeerImage, TreeMatchesPeerListingAndFilesExtract) {
   EXPECT_EQ(image.Modified, 0);
 
   std::map<std::string, ListedNode> ours = testsupport::ListTree(image);
-  std::map<std::string, ListedNode> peer =
-      testsupport::ParseIsoinfoListing(RunPeer(std::string("isoinfo ") + c.listing + " -l -i " + ShellQuote(image_path)));
+  std::map<std::string, ListedNode> peer = testsupport::ParseIsoinfoListing(
+      RunPeer(std::string("isoinfo ") + c.listing + " -l -i " + ShellQuote(image_path)));
   EXPECT_EQ(DayOnly(ours), peer);
   // Every entry of the source was stamped; ISO 9660 keeps whole seconds.
   for (const auto &[path, row] : ours)
@@ -113,14 +113,16 @@ TEST(OpenPeerBootImage, CatalogMatchesXorrisoReport) {
   src.File("floppy.img", std::string(1474560, '\0'));
   std::string path = src.Scratch("boot.iso");
   RunPeer("xorriso -as mkisofs -R -b boot.img -no-emul-boot -boot-load-size 4 -c boot.cat -eltorito-alt-boot "
-          "-b floppy.img -o " + ShellQuote(path) + " " + ShellQuote(src.Root()));
+          "-b floppy.img -o " +
+          ShellQuote(path) + " " + ShellQuote(src.Root()));
   std::string report = RunPeer("xorriso -indev " + ShellQuote(path) + " -report_el_torito plain 2>/dev/null");
   unsigned catalog = 0, first = 0, second = 0;
   for (size_t at = 0; (at = report.find("El Torito", at)) != std::string::npos; ++at) {
     unsigned n, lba;
     char emulation[16];
     std::sscanf(report.c_str() + at, "El Torito catalog : %u", &catalog);
-    if (std::sscanf(report.c_str() + at, "El Torito boot img : %u BIOS y %15s %*s %*s %*s %u", &n, emulation, &lba) == 3)
+    if (std::sscanf(report.c_str() + at, "El Torito boot img : %u BIOS y %15s %*s %*s %*s %u", &n, emulation, &lba) ==
+        3)
       (n == 1 ? first : second) = lba;
   }
   ASSERT_NE(catalog * first * second, 0u) << report;
@@ -154,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PeerImage{"xorriso_rr_joliet", "xorriso -as mkisofs -R -J -V VOL -o IMG SRC", "-R", true, 1, 1},
         // xorriso's mkisofs emulation always writes Rock Ridge; its own commands can leave it out.
-        PeerImage{"xorriso_joliet", "xorriso -rockridge off -joliet on -volid VOL -outdev IMG -map SRC /", "-J",
-                  false, 0, 1},
+        PeerImage{"xorriso_joliet", "xorriso -rockridge off -joliet on -volid VOL -outdev IMG -map SRC /", "-J", false,
+                  0, 1},
         PeerImage{"xorriso_plain", "xorriso -rockridge off -volid VOL -outdev IMG -map SRC /", "", false, 0, 0},
         // -D: deep folders stay in place (relocated folders are not followed).
         PeerImage{"genisoimage_rr_joliet", "genisoimage -quiet -D -R -J -V VOL -o IMG SRC", "-R", true, 1, 1},

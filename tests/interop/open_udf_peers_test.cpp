@@ -94,8 +94,8 @@ TEST(OpenUdfPeerImage, BridgeImagesShowTheTreeOfTheirPrecedence) {
     auto ours = testsupport::ListTree(image);
     for (auto &[p, row] : ours)
       row.date.resize(10);
-    EXPECT_EQ(ours, testsupport::ParseIsoinfoListing(RunPeer(std::string("isoinfo ") + c.listing + " -l -i " +
-                                                             ShellQuote(path))));
+    EXPECT_EQ(ours, testsupport::ParseIsoinfoListing(
+                        RunPeer(std::string("isoinfo ") + c.listing + " -l -i " + ShellQuote(path))));
   }
 }
 

@@ -41,8 +41,8 @@ protected:
 
   // A blank (or pressed) medium of profile in the drive.
   void NewMedium(const std::string &profile, uint32_t capacity = 0) {
-    std::string command = ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium_) +
-                          " --profile " + profile;
+    std::string command =
+        ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium_) + " --profile " + profile;
     if (capacity)
       command += " --capacity " + std::to_string(capacity);
     RunPeer(command);
@@ -58,8 +58,7 @@ protected:
     RunPeer("rm -rf " + ShellQuote(out));
     Peer("xorriso -indev /dev/sr7 -osirrox on -extract / " + ShellQuote(out));
     for (const auto &[source, on_disc] : files)
-      EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + on_disc), testsupport::ReadWholeFile(dir_ / source))
-          << on_disc;
+      EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + on_disc), testsupport::ReadWholeFile(dir_ / source)) << on_disc;
   }
   std::string ProtocolLog() {
     std::string path = medium_ + "/protocol.log";

@@ -135,8 +135,8 @@ TEST(RockRidgePerFile, ASaveKeepsEachFilesOwnAttributes) {
     ASSERT_EQ(::chmod(full.c_str(), 0700 | unsigned(f) * 011), 0);
     const struct timeval times[2] = {{1600000000L + f, 0}, {1600000000L + f * 1000, 0}};
     ASSERT_EQ(::utimes(full.c_str(), times), 0);
-    expected["/folder" + std::to_string(f)] = {0700 | unsigned(f) * 011, root ? 0 : ::geteuid(),
-                                               root ? 0 : ::getegid(), 0, 1600000000L + f * 1000, ""};
+    expected["/folder" + std::to_string(f)] = {
+        0700 | unsigned(f) * 011, root ? 0 : ::geteuid(), root ? 0 : ::getegid(), 0, 1600000000L + f * 1000, ""};
   }
   const std::string original = tree.Scratch("original.iso");
   RunPeer("xorriso -as mkisofs -R -J -o " + ShellQuote(original) + " " + ShellQuote(tree.Root()) + " 2>/dev/null");

@@ -212,6 +212,8 @@ TEST(InPlaceUdf, DescriptorsStayInFrontOfTheFirstAnchor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, InPlaceMixes, ::testing::ValuesIn(kMixes),
-                         [](const ::testing::TestParamInfo<Mix> &info) { return std::string(info.param.systems.name); });
+                         [](const ::testing::TestParamInfo<Mix> &info) {
+                           return std::string(info.param.systems.name);
+                         });
 
 } // namespace

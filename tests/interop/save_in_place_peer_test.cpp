@@ -44,8 +44,7 @@ protected:
   }
 
   void Make(const std::string &flags) {
-    RunPeer("xorriso -as mkisofs " + flags + " -o " + ShellQuote(iso) + " " + ShellQuote(tree.Root()) +
-            " 2>/dev/null");
+    RunPeer("xorriso -as mkisofs " + flags + " -o " + ShellQuote(iso) + " " + ShellQuote(tree.Root()) + " 2>/dev/null");
   }
 
   int Open(OrvekISOControl &into) { return OpenImageInto(into, iso.c_str(), 0, nullptr, nullptr); }
@@ -87,12 +86,13 @@ protected:
   void ExpectPeersRead(bool joliet) {
     EXPECT_EQ(testsupport::XorrisoProblems(iso), "");
     for (const char *tool : {"xorriso", "7z"})
-      testsupport::ExpectSameFiles(expected, testsupport::ExtractWith(tool, iso, tree.Scratch(std::string("x-") + tool)),
-                                   true, tool);
+      testsupport::ExpectSameFiles(
+          expected, testsupport::ExtractWith(tool, iso, tree.Scratch(std::string("x-") + tool)), true, tool);
     for (const char *mode : {"-R", "-J"}) {
       if (std::string(mode) == "-J" && !joliet)
         continue;
-      const auto listed = testsupport::ParseIsoinfoListing(RunPeer("isoinfo -l " + std::string(mode) + " -i " + ShellQuote(iso)));
+      const auto listed =
+          testsupport::ParseIsoinfoListing(RunPeer("isoinfo -l " + std::string(mode) + " -i " + ShellQuote(iso)));
       for (const auto &[path, bytes] : expected) {
         const auto row = listed.find(path);
         ASSERT_NE(row, listed.end()) << mode << " lacks " << path;

@@ -43,15 +43,14 @@ std::set<std::string> BsdtarPaths(const std::string &iso) {
 // ISO 9660 path) of the image, one a line, sorted. A refused image fails the
 // test with pycdlib's complaint.
 std::string PycdlibPaths(const std::string &iso, bool rockRidge) {
-  const std::string script =
-      "import pycdlib, sys\n"
-      "iso = pycdlib.PyCdlib()\n"
-      "iso.open(sys.argv[1])\n"
-      "key = 'rr_path' if sys.argv[2] == '1' else 'iso_path'\n"
-      "out = []\n"
-      "for top, dirs, files in iso.walk(**{key: '/'}):\n"
-      "    out += [top.rstrip('/') + '/' + n for n in dirs + files]\n"
-      "print('\\n'.join(sorted(out)))\n";
+  const std::string script = "import pycdlib, sys\n"
+                             "iso = pycdlib.PyCdlib()\n"
+                             "iso.open(sys.argv[1])\n"
+                             "key = 'rr_path' if sys.argv[2] == '1' else 'iso_path'\n"
+                             "out = []\n"
+                             "for top, dirs, files in iso.walk(**{key: '/'}):\n"
+                             "    out += [top.rstrip('/') + '/' + n for n in dirs + files]\n"
+                             "print('\\n'.join(sorted(out)))\n";
   return RunPeer("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(iso) + (rockRidge ? " 1" : " 0"));
 }
 
@@ -69,7 +68,7 @@ void TreePaths(OrvekISONodeTree *folder, const std::string &prefix, std::set<std
 std::set<std::string> SourcePaths(const testsupport::SourceTree &tree) {
   std::set<std::string> paths;
   for (const auto &[path, bytes] : tree.Files())
-    for (size_t slash = path.find('/'); ; slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/');; slash = path.find('/', slash + 1)) {
       paths.insert(path.substr(0, slash));
       if (slash == std::string::npos)
         break;

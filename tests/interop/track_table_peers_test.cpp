@@ -118,8 +118,8 @@ TEST_F(TrackTablePeers, CdInfoListsOurTracks) {
                                                 DiscTrack{1, true, 0, testsupport::AudioTrack(200, 6)}});
   const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "mixed");
   const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "mixed");
-  const std::string expected = "1:0:data 2:" + std::to_string(iso.size() / 2048) + ":audio 3:" +
-                               std::to_string(iso.size() / 2048 + 400) + ":audio ";
+  const std::string expected = "1:0:data 2:" + std::to_string(iso.size() / 2048) +
+                               ":audio 3:" + std::to_string(iso.size() / 2048 + 400) + ":audio ";
   EXPECT_EQ(OurTracks(cue), expected);
   EXPECT_EQ(OurTracks(nrg), expected);
   EXPECT_EQ(CdInfoTracks("--cue-file", cue), expected);

@@ -133,8 +133,8 @@ const std::vector<Case> kCases = {
     {"file entry of a file", [](Bytes &b) { return BreakEntryChecksum(b, "b.txt"); }, "\\sub\\b.txt: ", true,
      "\\sub\\b.txt: "},
     {"file entry of a folder", [](Bytes &b) { return BreakEntryChecksum(b, "sub"); }, "\\sub: ", true, "\\sub: "},
-    {"allocation descriptor", [](Bytes &b) { return SendDataOutside(b, kLongName); },
-     "\\" + kLongName + ": ", true, "\\" + kLongName + ": "},
+    {"allocation descriptor", [](Bytes &b) { return SendDataOutside(b, kLongName); }, "\\" + kLongName + ": ", true,
+     "\\" + kLongName + ": "},
 };
 
 // 7z's exit status for reading the whole UDF tree of path, data included (0: read cleanly).
@@ -220,7 +220,8 @@ TEST_F(UdfDamage, HugeAllocationLengthIsRefusedAndNothingGrows) {
     SaveImage(src.Scratch("huge.iso"), bytes);
     const testsupport::VeskRun run = testsupport::RunVesk({"huge.iso", "-l", "NEW"}, src.Scratch(""));
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("\\" + kLongName + ": The entry's sectors lie past the end of the image."), std::string::npos)
+    EXPECT_NE(run.out.find("\\" + kLongName + ": The entry's sectors lie past the end of the image."),
+              std::string::npos)
         << run.out;
     EXPECT_EQ(platform::FileSize(src.Scratch("huge.iso")), int64_t(bytes.size()));
     EXPECT_TRUE(testsupport::ReadWholeFile(src.Scratch("huge.iso")) == std::string(bytes.begin(), bytes.end()));

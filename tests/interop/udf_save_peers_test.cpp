@@ -43,7 +43,9 @@ void FillTree(testsupport::SourceTree &tree) {
   tree.File("s2048.dat", testsupport::PseudoRandomBytes(2048, 2));
   tree.File("big/large.bin", testsupport::PseudoRandomBytes((1 << 20) + 1, 4));
   tree.File(std::string(120, 'n') + ".txt", "a name longer than Joliet holds");
-  tree.File("Gr\xC3\xBC\xC3\x9F" "e.txt", "not ASCII");
+  tree.File("Gr\xC3\xBC\xC3\x9F"
+            "e.txt",
+            "not ASCII");
   tree.File("d1/d2/d3/deep.txt", "deep");
   // Enough entries that identifiers cross sector ends.
   for (int i = 0; i < 150; ++i)
@@ -205,7 +207,8 @@ TEST(UdfSavePeers, ThreeGibibyteSparseFileSurvives) {
   }
 
   // Streamed into cmp, so the test needs disk room for one image, not two copies.
-  const std::string same = RunPeer("7z x -so " + ShellQuote(iso) + " big.bin 2>/dev/null | cmp - " + ShellQuote(big) + " && echo same");
+  const std::string same =
+      RunPeer("7z x -so " + ShellQuote(iso) + " big.bin 2>/dev/null | cmp - " + ShellQuote(big) + " && echo same");
   EXPECT_NE(same.find("same"), std::string::npos) << same;
 }
 

@@ -160,7 +160,8 @@ TEST_P(UdfSaveStopped, EveryStopLeavesAReadableVolume) {
   };
   const std::vector<uint64_t> writes = testsupport::WritesOfInPlaceSave(iso, edit);
   ASSERT_FALSE(writes.empty());
-  ASSERT_GT(*std::max_element(writes.begin(), writes.end()), original.size()) << "the save never wrote past the old end";
+  ASSERT_GT(*std::max_element(writes.begin(), writes.end()), original.size())
+      << "the save never wrote past the old end";
   // Checks what udfinfo, 7z and the engine make of image; true when 7z
   // reads the new tree.
   size_t stop = 0, dataBehindTheEnd = 0;
@@ -201,8 +202,9 @@ TEST_P(UdfSaveStopped, EveryStopLeavesAReadableVolume) {
       },
       killed);
   EXPECT_GT(newTree, 0u);
-  std::cout << writes.size() << " writes; 7z reads the new tree after " << newTree << " of them (a failure there leaves it "
-            << leftNew << " times) and warns of data behind the end " << dataBehindTheEnd << " times\n";
+  std::cout << writes.size() << " writes; 7z reads the new tree after " << newTree
+            << " of them (a failure there leaves it " << leftNew << " times) and warns of data behind the end "
+            << dataBehindTheEnd << " times\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, UdfSaveStopped, ::testing::ValuesIn(kCases),

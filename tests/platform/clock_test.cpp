@@ -38,9 +38,18 @@ TEST(Clock, SourceDateEpochIsNowWhenWellFormed) {
     const char *text;
     int64_t now; // -1: the real time is used
   } cases[] = {
-      {"1234567890", 1234567890}, {"0", 0}, {"4102444800", 4102444800},
-      {nullptr, -1}, {"", -1}, {"-5", -1}, {"+5", -1}, {" 5", -1}, {"5 ", -1},
-      {"12a", -1}, {"1.5", -1}, {"99999999999999999999", -1},
+      {"1234567890", 1234567890},
+      {"0", 0},
+      {"4102444800", 4102444800},
+      {nullptr, -1},
+      {"", -1},
+      {"-5", -1},
+      {"+5", -1},
+      {" 5", -1},
+      {"5 ", -1},
+      {"12a", -1},
+      {"1.5", -1},
+      {"99999999999999999999", -1},
   };
   for (const Case &c : cases) {
     env.Set(c.text);
@@ -76,8 +85,8 @@ TEST(Clock, SleepScale) {
   struct Case {
     const char *text;
     double scale;
-  } cases[] = {{nullptr, 1},  {"", 1},     {"0", 0},    {"0.25", 0.25}, {"3", 3},
-               {"-1", 1},     {"abc", 1},  {"2x", 1},   {"nan", 1},     {"inf", 1}};
+  } cases[] = {{nullptr, 1}, {"", 1},    {"0", 0},  {"0.25", 0.25}, {"3", 3},
+               {"-1", 1},    {"abc", 1}, {"2x", 1}, {"nan", 1},     {"inf", 1}};
   for (const Case &c : cases) {
     env.Set(c.text);
     EXPECT_DOUBLE_EQ(SleepScale(), c.scale) << (c.text ? c.text : "(unset)");

@@ -44,8 +44,10 @@ TEST(OsVersion, FollowsTheSetting) {
     const char *value;
     platform::OsFamily family;
     uint32_t platform_id, major;
-  } cases[] = {{nullptr, platform::OsFamily::WindowsNt, 2, 5}, {"NT", platform::OsFamily::WindowsNt, 2, 5},
-               {"nt4", platform::OsFamily::WindowsNt4, 2, 4}, {"9x", platform::OsFamily::Windows9x, 1, 4},
+  } cases[] = {{nullptr, platform::OsFamily::WindowsNt, 2, 5},
+               {"NT", platform::OsFamily::WindowsNt, 2, 5},
+               {"nt4", platform::OsFamily::WindowsNt4, 2, 4},
+               {"9x", platform::OsFamily::Windows9x, 1, 4},
                {"os2", platform::OsFamily::Other, 0, 3}};
   for (const Case &c : cases) {
     EnvOverride os("ORVEK_OS", c.value);
@@ -131,9 +133,10 @@ TEST_F(Facilities, AspiLoadsOnlyOnWindows9xWithItsLibrary) {
   EXPECT_EQ(platform::LoadAspiLibrary("other.dll"), 0);
   platform::AspiLibrary library = platform::LoadAspiLibrary("wnaspi32.dll");
   ASSERT_NE(library, 0);
-  auto info = reinterpret_cast<platform::GetASPI32SupportInfoFn>(
-      platform::GetAspiProcAddress(library, "GetASPI32SupportInfo"));
-  auto send = reinterpret_cast<platform::SendASPI32CommandFn>(platform::GetAspiProcAddress(library, "SendASPI32Command"));
+  auto info =
+      reinterpret_cast<platform::GetASPI32SupportInfoFn>(platform::GetAspiProcAddress(library, "GetASPI32SupportInfo"));
+  auto send =
+      reinterpret_cast<platform::SendASPI32CommandFn>(platform::GetAspiProcAddress(library, "SendASPI32Command"));
   ASSERT_TRUE(info && send);
   EXPECT_EQ(platform::GetAspiProcAddress(library, "Nothing"), nullptr);
   EXPECT_EQ(info(), 0x0101u); // complete, one host adapter
@@ -147,8 +150,10 @@ TEST_F(Facilities, AspiLoadsOnlyOnWindows9xWithItsLibrary) {
 
   struct Target {
     uint8_t target, lun, status, type;
-  } targets[] = {{0, 0, platform::kAspiStatusComplete, 5}, {1, 0, platform::kAspiStatusComplete, 5},
-                 {2, 0, platform::kAspiStatusNoDevice, 0}, {0, 1, platform::kAspiStatusNoDevice, 0}};
+  } targets[] = {{0, 0, platform::kAspiStatusComplete, 5},
+                 {1, 0, platform::kAspiStatusComplete, 5},
+                 {2, 0, platform::kAspiStatusNoDevice, 0},
+                 {0, 1, platform::kAspiStatusNoDevice, 0}};
   for (const Target &t : targets) {
     platform::AspiGetDeviceType type;
     type.target = t.target;
@@ -271,9 +276,8 @@ TEST_F(Facilities, DriverListsDrivesAndCarriesCommands) {
   ASSERT_TRUE(platform::MakeDirectory(dir / "system/Drivers"));
   testsupport::WriteWholeFile(dir / "system/Drivers/cdc.sys", "driver");
   platform::ServiceHandle manager = platform::OpenServiceManager(platform::kServiceManagerAllAccess);
-  platform::ServiceHandle service =
-      platform::CreateDriverService(manager, "cdc", "CDRom Control", platform::kServiceAllAccess, 1, 3, 1,
-                                    "System32\\DRIVERS\\cdc.sys");
+  platform::ServiceHandle service = platform::CreateDriverService(
+      manager, "cdc", "CDRom Control", platform::kServiceAllAccess, 1, 3, 1, "System32\\DRIVERS\\cdc.sys");
   ASSERT_TRUE(platform::StartDriverService(service));
   platform::CdcHandle device = platform::OpenCdcDevice(platform::kCdcDevicePath);
   ASSERT_NE(device, platform::kInvalidCdcHandle);
@@ -290,11 +294,11 @@ TEST_F(Facilities, DriverListsDrivesAndCarriesCommands) {
   EXPECT_EQ(returned, 80u);
   EXPECT_EQ(get_le32(&list[0]), 1u);
   EXPECT_EQ(get_le32(&list[4]), 2u);
-  EXPECT_EQ(get_le32(&list[8]), 1u);     // device id
+  EXPECT_EQ(get_le32(&list[8]), 1u);      // device id
   EXPECT_EQ(get_le32(&list[12]), 32768u); // maximum transfer
   EXPECT_EQ(std::string(reinterpret_cast<char *>(&list[16])), kWriterId);
-  EXPECT_FALSE(platform::CdcDeviceIoControl(device, platform::kCdcIoctlListDrives, nullptr, 0, list.data(), 7,
-                                            &returned));
+  EXPECT_FALSE(
+      platform::CdcDeviceIoControl(device, platform::kCdcIoctlListDrives, nullptr, 0, list.data(), 7, &returned));
 
   struct Case {
     uint32_t id;
@@ -302,9 +306,9 @@ TEST_F(Facilities, DriverListsDrivesAndCarriesCommands) {
     uint32_t data;
     uint32_t status;
   } cases[] = {
-      {1, {0x12, 0, 0, 0, 36, 0}, 36, 0x01},     // exact answer
-      {1, {0x12, 0, 0, 0, 0xFF, 0}, 255, 0x12},  // short answer: underrun
-      {2, {0, 0, 0, 0, 0, 0}, 0, 0x84},          // check condition with sense
+      {1, {0x12, 0, 0, 0, 36, 0}, 36, 0x01},    // exact answer
+      {1, {0x12, 0, 0, 0, 0xFF, 0}, 255, 0x12}, // short answer: underrun
+      {2, {0, 0, 0, 0, 0, 0}, 0, 0x84},         // check condition with sense
   };
   for (const Case &c : cases) {
     std::vector<uint8_t> buffer = DriverCommand(c.id, c.cdb, 18, c.data);
@@ -322,8 +326,8 @@ TEST_F(Facilities, DriverListsDrivesAndCarriesCommands) {
   // Malformed buffers are refused, never read past.
   std::vector<uint8_t> bad = DriverCommand(1, {0x12, 0, 0, 0, 36, 0}, 18, 36);
   auto refused = [&](std::vector<uint8_t> buffer, uint32_t size) {
-    return !platform::CdcDeviceIoControl(device, platform::kCdcIoctlExecCommand, buffer.data(), size,
-                                         buffer.data(), size, &returned);
+    return !platform::CdcDeviceIoControl(device, platform::kCdcIoctlExecCommand, buffer.data(), size, buffer.data(),
+                                         size, &returned);
   };
   EXPECT_TRUE(refused(bad, uint32_t(bad.size()) - 1)); // total larger than the buffer
   std::vector<uint8_t> spoiled = bad;

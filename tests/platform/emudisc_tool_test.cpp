@@ -80,8 +80,8 @@ TEST_F(EmudiscTool, CueSheetWithTracksAndSessions) {
   // Track 1 data and track 2 audio in session 1, track 3 data in session 2.
   std::string bin;
   for (uint32_t lba = 0; lba < 40; ++lba) {
-    std::vector<uint8_t> sector = testsupport::TestRawSector(lba, lba < 30 && lba >= 20 ? TrackMode::Audio
-                                                                                        : TrackMode::Mode1);
+    std::vector<uint8_t> sector =
+        testsupport::TestRawSector(lba, lba < 30 && lba >= 20 ? TrackMode::Audio : TrackMode::Mode1);
     bin.append(sector.begin(), sector.end());
   }
   testsupport::WriteWholeFile(dir / "disc.bin", bin);

@@ -40,8 +40,8 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t> &v, size_t at, size_t n) {
   return at + n <= v.size() ? std::vector<uint8_t>(v.begin() + at, v.begin() + at + n) : std::vector<uint8_t>();
 }
 
-constexpr uint32_t kNotReady = 0x023A00, kTrayOpen = 0x023A02, kInvalidOpcode = 0x052000,
-                   kLbaOutOfRange = 0x052100, kInvalidField = 0x052400, kIllegalMode = 0x056400;
+constexpr uint32_t kNotReady = 0x023A00, kTrayOpen = 0x023A02, kInvalidOpcode = 0x052000, kLbaOutOfRange = 0x052100,
+                   kInvalidField = 0x052400, kIllegalMode = 0x056400;
 
 class EmulatedDriveTest : public ::testing::Test {
 protected:
@@ -56,9 +56,7 @@ protected:
     return testsupport::WriteTestDisc(dir / "medium", profile, tracks);
   }
   // One data track and one audio track, one session.
-  MediumState DataAndAudio() {
-    return Disc(kProfileCdRom, {{TrackMode::Mode1, 300}, {TrackMode::Audio, 400}});
-  }
+  MediumState DataAndAudio() { return Disc(kProfileCdRom, {{TrackMode::Mode1, 300}, {TrackMode::Audio, 400}}); }
   // Two data sessions on a CD-R.
   MediumState TwoSessions(uint16_t profile = kProfileCdR) {
     return Disc(profile, {{TrackMode::Mode1, 300, 1}, {TrackMode::Mode1, 200, 2}});
@@ -68,23 +66,23 @@ protected:
 };
 
 DriveAnswer Read10(EmulatedDrive &drive, uint32_t lba, uint16_t count, uint32_t buffer) {
-  return SendCommand(drive, {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
-                             uint8_t(count >> 8), uint8_t(count), 0},
+  return SendCommand(drive,
+                     {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
+                      uint8_t(count >> 8), uint8_t(count), 0},
                      buffer);
 }
 
 DriveAnswer ReadCd(EmulatedDrive &drive, uint32_t lba, uint32_t count, uint8_t flags, uint8_t type = 0,
                    uint8_t subchannel = 0) {
-  return SendCommand(drive, {0xBE, uint8_t(type << 2), uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8),
-                             uint8_t(lba), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count), flags,
-                             subchannel, 0},
+  return SendCommand(drive,
+                     {0xBE, uint8_t(type << 2), uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
+                      uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count), flags, subchannel, 0},
                      count * 2700);
 }
 
 DriveAnswer ReadToc(EmulatedDrive &drive, uint8_t format, bool msf, uint8_t number, uint16_t length = 1024) {
-  return SendCommand(drive, {0x43, uint8_t(msf ? 2 : 0), format, 0, 0, 0, number, uint8_t(length >> 8),
-                             uint8_t(length), 0},
-                     length);
+  return SendCommand(
+      drive, {0x43, uint8_t(msf ? 2 : 0), format, 0, 0, 0, number, uint8_t(length >> 8), uint8_t(length), 0}, length);
 }
 
 TEST_F(EmulatedDriveTest, InquiryAnswersTheConfiguredIdentification) {
@@ -104,13 +102,13 @@ TEST_F(EmulatedDriveTest, AnswersAreCutToAllocationLengthAndBuffer) {
     uint32_t buffer;
     size_t moved;
   } cases[] = {
-      {{0x12, 0, 0, 0, 8, 0}, 255, 8},                         // allocation shorter than the answer
-      {{0x12, 0, 0, 0, 0xFF, 0}, 20, 20},                      // buffer shorter than the answer
-      {{0x12, 0, 0, 0, 0, 0}, 64, 0},                          // allocation 0 moves nothing
-      {{0x43, 0, 0, 0, 0, 0, 1, 0, 12, 0}, 200, 12},           // READ TOC format 0, 12 of 28 bytes
-      {{0x51, 0, 0, 0, 0, 0, 0, 0, 255, 0}, 255, 34},          // disc information, whole
-      {{0x52, 1, 0, 0, 0, 1, 0, 0, 4, 0}, 64, 4},              // track information, header only
-      {{0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 16, 0}, 256, 16},        // mode sense, cut inside the page
+      {{0x12, 0, 0, 0, 8, 0}, 255, 8},                  // allocation shorter than the answer
+      {{0x12, 0, 0, 0, 0xFF, 0}, 20, 20},               // buffer shorter than the answer
+      {{0x12, 0, 0, 0, 0, 0}, 64, 0},                   // allocation 0 moves nothing
+      {{0x43, 0, 0, 0, 0, 0, 1, 0, 12, 0}, 200, 12},    // READ TOC format 0, 12 of 28 bytes
+      {{0x51, 0, 0, 0, 0, 0, 0, 0, 255, 0}, 255, 34},   // disc information, whole
+      {{0x52, 1, 0, 0, 0, 1, 0, 0, 4, 0}, 64, 4},       // track information, header only
+      {{0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 16, 0}, 256, 16}, // mode sense, cut inside the page
   };
   for (const Case &c : cases) {
     DriveAnswer a = SendCommand(*drive, c.cdb, c.buffer);
@@ -149,9 +147,9 @@ TEST_F(EmulatedDriveTest, TocFormatZeroInBothAddressForms) {
   DataAndAudio();
   auto drive = Drive();
   EXPECT_EQ(ReadToc(*drive, 0, false, 1).data, Hex("00 1a 01 02 00 14 01 00 00 00 00 00 00 10 02 00 00 00 01 2c"
-                                                    "00 10 aa 00 00 00 02 bc"));
+                                                   "00 10 aa 00 00 00 02 bc"));
   EXPECT_EQ(ReadToc(*drive, 0, true, 1).data, Hex("00 1a 01 02 00 14 01 00 00 00 02 00 00 10 02 00 00 00 06 00"
-                                                   "00 10 aa 00 00 00 0b 19"));
+                                                  "00 10 aa 00 00 00 0b 19"));
   EXPECT_EQ(ReadToc(*drive, 0, false, 2).data, Hex("00 12 01 02 00 10 02 00 00 00 01 2c 00 10 aa 00 00 00 02 bc"));
   EXPECT_EQ(ReadToc(*drive, 0, false, 0xAA).data, Hex("00 0a 01 02 00 10 aa 00 00 00 02 bc"));
   EXPECT_EQ(ReadToc(*drive, 0, false, 3).SenseCode(), kInvalidField);
@@ -207,15 +205,15 @@ TEST_F(EmulatedDriveTest, ReadCdSelectsSectorFields) {
     uint8_t flags;
     std::vector<uint8_t> want;
   } cases[] = {
-      {5, 0xF8, mode1},                                                           // raw
-      {5, 0x10, Slice(mode1, 16, 2048)},                                          // user data only
-      {5, 0xB0, Slice(mode1, 0, 2064)},                                           // sync, header, user data
-      {5, 0x18, Slice(mode1, 16, 2336)},                                          // user data, EDC/ECC
-      {25, 0xF8, form1},                                                          // raw Mode 2
-      {25, 0x10, Slice(form1, 24, 2048)},                                         // form 1 user data
-      {25, 0x50, Slice(form1, 16, 2056)},                                         // subheader, user data
-      {45, 0xF8, audio},                                                          // audio as stored
-      {45, 0x10, audio},                                                          // audio is all user data
+      {5, 0xF8, mode1},                   // raw
+      {5, 0x10, Slice(mode1, 16, 2048)},  // user data only
+      {5, 0xB0, Slice(mode1, 0, 2064)},   // sync, header, user data
+      {5, 0x18, Slice(mode1, 16, 2336)},  // user data, EDC/ECC
+      {25, 0xF8, form1},                  // raw Mode 2
+      {25, 0x10, Slice(form1, 24, 2048)}, // form 1 user data
+      {25, 0x50, Slice(form1, 16, 2056)}, // subheader, user data
+      {45, 0xF8, audio},                  // audio as stored
+      {45, 0x10, audio},                  // audio is all user data
   };
   for (const Case &c : cases) {
     DriveAnswer a = ReadCd(*drive, c.lba, 1, c.flags);
@@ -232,11 +230,11 @@ TEST_F(EmulatedDriveTest, ReadCdSelectsSectorFields) {
 TEST_F(EmulatedDriveTest, ReadCdRefusesWhatADriveRefuses) {
   Disc(kProfileCdRom, {{TrackMode::Mode1, 20}, {TrackMode::Audio, 20}});
   auto drive = Drive();
-  EXPECT_EQ(ReadCd(*drive, 0, 1, 0x80).SenseCode(), kInvalidField);     // sync without header
-  EXPECT_EQ(ReadCd(*drive, 0, 1, 0x08).SenseCode(), kInvalidField);     // EDC without user data
+  EXPECT_EQ(ReadCd(*drive, 0, 1, 0x80).SenseCode(), kInvalidField);       // sync without header
+  EXPECT_EQ(ReadCd(*drive, 0, 1, 0x08).SenseCode(), kInvalidField);       // EDC without user data
   EXPECT_EQ(ReadCd(*drive, 0, 1, 0x10, 0, 2).SenseCode(), kInvalidField); // sub-channel
-  EXPECT_EQ(ReadCd(*drive, 25, 1, 0x10, 2).SenseCode(), kIllegalMode);  // Mode 1 expected, audio found
-  EXPECT_EQ(ReadCd(*drive, 5, 1, 0x10, 1).SenseCode(), kIllegalMode);   // CD-DA expected, Mode 1 found
+  EXPECT_EQ(ReadCd(*drive, 25, 1, 0x10, 2).SenseCode(), kIllegalMode);    // Mode 1 expected, audio found
+  EXPECT_EQ(ReadCd(*drive, 5, 1, 0x10, 1).SenseCode(), kIllegalMode);     // CD-DA expected, Mode 1 found
   EXPECT_EQ(ReadCd(*drive, 40, 1, 0x10).SenseCode(), kLbaOutOfRange);
 }
 
@@ -251,7 +249,7 @@ TEST_F(EmulatedDriveTest, Read10GivesUserDataOfDataTracksOnly) {
   ASSERT_TRUE(cut.Good());
   EXPECT_EQ(cut.data.size(), 2u * 2048);
   EXPECT_EQ(cut.result.residue, 100u);
-  EXPECT_EQ(Read10(*drive, 299, 2, 4096).SenseCode(), kLbaOutOfRange);  // into the gap between sessions
+  EXPECT_EQ(Read10(*drive, 299, 2, 4096).SenseCode(), kLbaOutOfRange);   // into the gap between sessions
   EXPECT_EQ(Read10(*drive, 11900, 1, 2048).SenseCode(), kLbaOutOfRange); // past the end
   EXPECT_TRUE(Read10(*drive, 11700, 1, 2048).Good());
 
@@ -371,7 +369,7 @@ TEST_F(EmulatedDriveTest, CurrentFeaturesFollowTheMedium) {
     ASSERT_EQ(r.data.size(), 8u + 16u);
     const bool formatted = status != DiscStatus::Blank;
     EXPECT_EQ(Slice(r.data, 8, 16), Hex(formatted ? "00 20 01 0c 00 00 12 bf 00 00 08 00 00 10 00 00"
-                                                   : "00 20 00 0c 00 00 00 00 00 00 08 00 00 10 00 00"));
+                                                  : "00 20 00 0c 00 00 00 00 00 00 08 00 00 10 00 00"));
   }
 }
 

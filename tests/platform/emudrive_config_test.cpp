@@ -45,15 +45,28 @@ TEST(DrivesFile, ReadsEveryKeyAndResolvesRelativeMedia) {
 
 TEST(DrivesFile, BadLinesAreReportedAndSkipped) {
   const char *bad[] = {
-      "vendor=TOOLONGVENDOR",  "kind=burner",          "max_transfer=0",       "max_transfer=99999999",
-      "write_speeds=4,,8",     "write_speeds=70000",   "colour=blue",          "product=\"open",
-      "unit_attention=maybe",  "becoming_ready=-1",    "medium=",              "vendor",
-      "medium=m protocol_log=../log", "medium=m protocol_log=/tmp/log", "medium=m protocol_log=a/b",
-      "protocol_log=log",      "medium=m protocol_log=..",
+      "vendor=TOOLONGVENDOR",
+      "kind=burner",
+      "max_transfer=0",
+      "max_transfer=99999999",
+      "write_speeds=4,,8",
+      "write_speeds=70000",
+      "colour=blue",
+      "product=\"open",
+      "unit_attention=maybe",
+      "becoming_ready=-1",
+      "medium=",
+      "vendor",
+      "medium=m protocol_log=../log",
+      "medium=m protocol_log=/tmp/log",
+      "medium=m protocol_log=a/b",
+      "protocol_log=log",
+      "medium=m protocol_log=..",
   };
   for (const char *line : bad) {
     std::vector<std::string> errors;
-    std::vector<DriveConfig> drives = ParseDriveList(std::string("kind=writer\n") + line + "\nkind=reader\n", "/", errors);
+    std::vector<DriveConfig> drives =
+        ParseDriveList(std::string("kind=writer\n") + line + "\nkind=reader\n", "/", errors);
     EXPECT_EQ(drives.size(), 2u) << line;
     ASSERT_EQ(errors.size(), 1u) << line;
     EXPECT_EQ(errors[0].rfind("line 2: ", 0), 0u) << errors[0];
@@ -109,7 +122,8 @@ MediumState TwoSessionState() {
   state.disc_type = 0x20;
   state.next_writable = 11900 + kLaterSessionGap;
   state.sessions = {{1, SessionStatus::Complete, 300}, {2, SessionStatus::Complete, 11900}};
-  state.tracks = {{1, 1, 0, 300, 4, TrackMode::Mode1, 300, true}, {2, 2, 11700, 150, 4, TrackMode::Mode2, 150, true},
+  state.tracks = {{1, 1, 0, 300, 4, TrackMode::Mode1, 300, true},
+                  {2, 2, 11700, 150, 4, TrackMode::Mode2, 150, true},
                   {3, 2, 11850, 50, 0, TrackMode::Audio, 50, true}};
   return state;
 }
@@ -161,11 +175,11 @@ TEST(MediumStateFile, InconsistentStatesAreRefused) {
 
 TEST(MediumStateFile, MalformedTextIsRefused) {
   const char *texts[] = {
-      "",                                                      // no format line
-      "format=2 profile=0x08",                                 // unknown format
-      "format=1 profile=0x08 capacity=10 disc=sideways",       // unknown disc status
+      "",                                                // no format line
+      "format=2 profile=0x08",                           // unknown format
+      "format=1 profile=0x08 capacity=10 disc=sideways", // unknown disc status
       "format=1 profile=0x08 capacity=10\ntrack number=1 mode=mode9",
-      "format=1 profile=0x08 capacity=99999999999",            // does not fit 32 bits
+      "format=1 profile=0x08 capacity=99999999999", // does not fit 32 bits
       "format=1 profile=0x08 capacity=10 bogus=1",
       "format=1 profile=0x08 capacity=10\nsession number=1 state=\"complete",
   };

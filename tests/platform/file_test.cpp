@@ -138,10 +138,9 @@ TEST(File, SeekRefusesNegativeOverflowingAndUnknown) {
     bool ok;
     int64_t pos; // position afterwards; the start position 3 when refused
   } cases[] = {
-      {0, 0, true, 0},          {-1, 0, false, 3},       {-3, 1, true, 0},
-      {-4, 1, false, 3},        {-10, 2, true, 0},       {-11, 2, false, 3},
-      {5, 2, true, 15},         {INT64_MAX, 1, false, 3}, {INT64_MIN, 2, false, 3},
-      {1, 3, false, 3},         {1, -1, false, 3},       {INT64_MAX, 0, true, INT64_MAX},
+      {0, 0, true, 0},          {-1, 0, false, 3},  {-3, 1, true, 0},  {-4, 1, false, 3},
+      {-10, 2, true, 0},        {-11, 2, false, 3}, {5, 2, true, 15},  {INT64_MAX, 1, false, 3},
+      {INT64_MIN, 2, false, 3}, {1, 3, false, 3},   {1, -1, false, 3}, {INT64_MAX, 0, true, INT64_MAX},
   };
   File f;
   ASSERT_TRUE(f.Open(path, OpenMode::Read));
@@ -217,11 +216,13 @@ TEST(File, FolderOpenerOpensWhatThePathNames) {
     std::string path;
     const char *contents; // null: the open fails
   } cases[] = {
-      {dir / "a/one", "a1"},    {dir / "a/two", "a2"},      {dir / "b/one", "b1"},
-      {dir / "a/one", "a1"},    {dir / "a/link", "b1"},     {dir / "a/missing", nullptr},
-      {dir / "a", nullptr},     {dir / "a/", nullptr},      {dir / "gone/one", nullptr},
-      {dir / "b/fifo", nullptr}, {dir / "b/to-fifo", nullptr}, {dir / "pass/in", "p"},
-      {dir / "a//two", "a2"},   {"/", nullptr},
+      {dir / "a/one", "a1"},        {dir / "a/two", "a2"},
+      {dir / "b/one", "b1"},        {dir / "a/one", "a1"},
+      {dir / "a/link", "b1"},       {dir / "a/missing", nullptr},
+      {dir / "a", nullptr},         {dir / "a/", nullptr},
+      {dir / "gone/one", nullptr},  {dir / "b/fifo", nullptr},
+      {dir / "b/to-fifo", nullptr}, {dir / "pass/in", "p"},
+      {dir / "a//two", "a2"},       {"/", nullptr},
   };
   platform::FolderOpener opener;
   for (const auto &c : cases) {

@@ -62,9 +62,8 @@ TEST(Directory, ListsKindsWithoutFollowingSymlinks) {
 TEST(Directory, JoinPathUsesExactlyOneSlash) {
   struct Case {
     const char *folder, *name, *joined;
-  } cases[] = {{"a", "b", "a/b"},   {"a/", "b", "a/b"}, {"a//", "/b", "a/b"},
-               {"/", "b", "/b"},    {"//", "b", "/b"},  {"", "b", "b"},
-               {"/x/y", "z/w", "/x/y/z/w"}};
+  } cases[] = {{"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a//", "/b", "a/b"},       {"/", "b", "/b"},
+               {"//", "b", "/b"}, {"", "b", "b"},     {"/x/y", "z/w", "/x/y/z/w"}};
   for (const Case &c : cases)
     EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
@@ -99,10 +98,8 @@ TEST(FileTimes, WindowsTicks) {
     FileTime time;
     int64_t ticks;
   } cases[] = {
-      {{0, 0}, 116'444'736'000'000'000},
-      {{-11'644'473'600, 0}, 0},
-      {{1, 100}, 116'444'736'010'000'001},
-      {{-11'644'473'601, 999'999'900}, -1}, // just before 1601
+      {{0, 0}, 116'444'736'000'000'000},   {{-11'644'473'600, 0}, 0},
+      {{1, 100}, 116'444'736'010'000'001}, {{-11'644'473'601, 999'999'900}, -1}, // just before 1601
       {{-11'644'473'601, 0}, -10'000'000},
   };
   for (const Case &c : cases) {

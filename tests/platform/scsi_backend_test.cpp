@@ -73,7 +73,8 @@ TEST_F(DriveRegistry, EveryCommandIsLoggedOnOneLine) {
   platform::ExecuteScsi(*drive, testsupport::MakeRequest({0x3B, 0, 0, 0, 0, 0, 0, 0, 100, 0},
                                                          platform::ScsiDirection::Out, data, 100, sense, 18));
   const std::string expected_out = platform::HexBytes(data, 64);
-  platform::ExecuteScsi(*drive, testsupport::MakeRequest({0x12, 0, 0, 0, 36, 0}, platform::ScsiDirection::In, data, 100));
+  platform::ExecuteScsi(*drive,
+                        testsupport::MakeRequest({0x12, 0, 0, 0, 36, 0}, platform::ScsiDirection::In, data, 100));
 
   platform::ScsiRequest malformed; // no CDB: never reaches the drive
   platform::ScsiResult result = platform::ExecuteScsi(*drive, malformed);

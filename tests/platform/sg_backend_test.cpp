@@ -68,13 +68,12 @@ TEST(SgIoResult, SenseIsACarriedCommandAndPathFailuresAreNot) {
     uint8_t sense_length;
     uint32_t residue;
   } cases[] = {
-      {0, 0, 0, 0, 0, true, 0, 0},
-      {0, 0x08, 2, 18, 0, true, 18, 0},   // CHECK CONDITION with sense
-      {0, 0, 0, 0, 200, true, 0, 200},    // short transfer
-      {0, 0, 0, 0, -5, true, 0, 0},       // overrun reported negative
-      {1, 0, 0, 0, 0, false, 0, 0},       // no connection
-      {0, 0x06, 0, 0, 0, false, 0, 0},    // timeout
-      {0, 0x08, 2, 40, 0, true, 18, 0},   // more sense than room: cut
+      {0, 0, 0, 0, 0, true, 0, 0},      {0, 0x08, 2, 18, 0, true, 18, 0}, // CHECK CONDITION with sense
+      {0, 0, 0, 0, 200, true, 0, 200},                                    // short transfer
+      {0, 0, 0, 0, -5, true, 0, 0},                                       // overrun reported negative
+      {1, 0, 0, 0, 0, false, 0, 0},                                       // no connection
+      {0, 0x06, 0, 0, 0, false, 0, 0},                                    // timeout
+      {0, 0x08, 2, 40, 0, true, 18, 0},                                   // more sense than room: cut
   };
   for (const Case &c : cases) {
     sg_io_hdr_t hdr{};
@@ -96,8 +95,7 @@ TEST(SrDevices, ListedInNumericOrder) {
   testsupport::ScratchDir dir;
   for (const char *name : {"sr10", "sr2", "sr0", "sda", "srx", "sr"})
     testsupport::WriteWholeFile(dir / name, "");
-  EXPECT_EQ(platform::ListSrDevices(dir.path()),
-            (std::vector<std::string>{dir / "sr0", dir / "sr2", dir / "sr10"}));
+  EXPECT_EQ(platform::ListSrDevices(dir.path()), (std::vector<std::string>{dir / "sr0", dir / "sr2", dir / "sr10"}));
   platform::SgBackend missing(dir / "nothing");
   EXPECT_FALSE(missing.IsOpen());
   platform::ScsiRequest request;

@@ -17,15 +17,19 @@ TEST(Text, Utf8ToUcs2) {
       {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
       {"\xE2\x82\xAC", u"\u20AC"},
       {"\xEF\xBF\xBF", u"\uFFFF"},
-      {"a\xF0\x9F\x98\x80" "b", u"a_b"},       // outside the basic plane
-      {"\xC0\xAF", u"__"},                      // overlong '/'
-      {"\xE0\x80\xAF", u"___"},                 // overlong, three bytes
-      {"\xED\xA0\x80", u"___"},                 // encoded surrogate
-      {"\xF4\x90\x80\x80", u"____"},            // past U+10FFFF
-      {"\xFF" "x", u"_x"},
-      {"\xE2\x82", u"_"},                       // cut short at the end
-      {"\xE2\x82x", u"_x"},                     // cut short before ASCII
-      {"\x80\xBF", u"__"},                      // stray continuation bytes
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       u"a_b"},                      // outside the basic plane
+      {"\xC0\xAF", u"__"},           // overlong '/'
+      {"\xE0\x80\xAF", u"___"},      // overlong, three bytes
+      {"\xED\xA0\x80", u"___"},      // encoded surrogate
+      {"\xF4\x90\x80\x80", u"____"}, // past U+10FFFF
+      {"\xFF"
+       "x",
+       u"_x"},
+      {"\xE2\x82", u"_"},   // cut short at the end
+      {"\xE2\x82x", u"_x"}, // cut short before ASCII
+      {"\x80\xBF", u"__"},  // stray continuation bytes
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };
   for (const Case &c : cases)
@@ -39,8 +43,9 @@ TEST(Text, Ucs2ToUtf8) {
   } cases[] = {
       {u"", ""},
       {u"x\u00E9\u20AC", "x\xC3\xA9\xE2\x82\xAC"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},               // a surrogate pair
-      {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD" "a"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"}, // a surrogate pair
+      {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD"
+                                                   "a"},
       {u"a" + std::u16string(1, char16_t(0xDC00)), "a\xEF\xBF\xBD"},
       {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
@@ -78,11 +83,19 @@ TEST(Text, Utf8PrefixCutsOnCharacterBoundaries) {
     std::string s;
     size_t max, len;
   } cases[] = {
-      {mixed, 0, 0},  {mixed, 1, 1},  {mixed, 2, 1}, {mixed, 3, 3},  {mixed, 4, 3},
-      {mixed, 5, 3},  {mixed, 6, 6},  {mixed, 7, 6}, {mixed, 9, 6},  {mixed, 10, 10},
+      {mixed, 0, 0},
+      {mixed, 1, 1},
+      {mixed, 2, 1},
+      {mixed, 3, 3},
+      {mixed, 4, 3},
+      {mixed, 5, 3},
+      {mixed, 6, 6},
+      {mixed, 7, 6},
+      {mixed, 9, 6},
+      {mixed, 10, 10},
       {mixed, 99, 10},
       {"abc", 2, 2},
-      {"\x80\x80\x80\x80\x80", 3, 3},      // stray continuation bytes cut anywhere
+      {"\x80\x80\x80\x80\x80", 3, 3}, // stray continuation bytes cut anywhere
       {"\xFF\xFF\xFF", 1, 1},
   };
   for (const Case &c : cases)

@@ -46,7 +46,6 @@ void LoadLocked(Devices &d) {
   d.drives.resize(d.configs.size());
 }
 
-
 platform::ScsiBackend *Drive(int device) {
   Devices &d = TheDevices();
   std::lock_guard<std::recursive_mutex> hold(d.mutex);
@@ -220,10 +219,9 @@ ssize_t fakesr_pread(int device, void *buffer, size_t count, int64_t offset) {
     uint32_t lba = uint32_t(at / kBlock);
     uint32_t skip = uint32_t(at % kBlock);
     uint32_t n = uint32_t(std::min<uint64_t>(kBlocksPerRead, (skip + (count - done) + kBlock - 1) / kBlock));
-    uint8_t cdb[10] = {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0,
-                       uint8_t(n)};
-    platform::ScsiResult r =
-        Send(device, cdb, 10, platform::ScsiDirection::In, blocks.data(), n * kBlock, nullptr, 0);
+    uint8_t cdb[10] = {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba),
+                       0,    0, uint8_t(n)};
+    platform::ScsiResult r = Send(device, cdb, 10, platform::ScsiDirection::In, blocks.data(), n * kBlock, nullptr, 0);
     if (!r.carried || r.status != 0) {
       if (done)
         break;
@@ -249,8 +247,8 @@ int64_t fakesr_size(int device) {
 
 int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer, uint16_t length) {
   std::memset(answer, 0, length);
-  uint8_t cdb[10] = {0x43, uint8_t(msf ? 0x02 : 0), uint8_t(format & 0x0F), 0, 0, 0, uint8_t(track),
-                     uint8_t(length >> 8), uint8_t(length)};
+  uint8_t cdb[10] = {0x43,           uint8_t(msf ? 0x02 : 0), uint8_t(format & 0x0F), 0, 0, 0,
+                     uint8_t(track), uint8_t(length >> 8),    uint8_t(length)};
   platform::ScsiResult r = Send(device, cdb, 10, platform::ScsiDirection::In, answer, length, nullptr, 0);
   return r.carried && r.status == 0 ? 0 : -1;
 }
@@ -258,14 +256,24 @@ int fakesr_read_toc(int device, int format, int msf, int track, uint8_t *answer,
 int fakesr_read_raw(int device, int32_t lba, uint32_t count, uint8_t *out) {
   constexpr uint32_t kRaw = 2352;
   // Sync, all headers, user data, EDC and ECC: the whole sector of any type.
-  uint8_t cdb[12] = {0xBE, 0, uint8_t(uint32_t(lba) >> 24), uint8_t(uint32_t(lba) >> 16), uint8_t(uint32_t(lba) >> 8),
-                     uint8_t(lba), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count), 0xF8, 0, 0};
+  uint8_t cdb[12] = {0xBE,
+                     0,
+                     uint8_t(uint32_t(lba) >> 24),
+                     uint8_t(uint32_t(lba) >> 16),
+                     uint8_t(uint32_t(lba) >> 8),
+                     uint8_t(lba),
+                     uint8_t(count >> 16),
+                     uint8_t(count >> 8),
+                     uint8_t(count),
+                     0xF8,
+                     0,
+                     0};
   platform::ScsiResult r = Send(device, cdb, 12, platform::ScsiDirection::In, out, count * kRaw, nullptr, 0);
   return r.carried && r.status == 0 ? 0 : -1;
 }
 
-int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data,
-                   uint32_t length, uint8_t *sense, uint8_t capacity) {
+int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data, uint32_t length,
+                   uint8_t *sense, uint8_t capacity) {
   if (cdb_length == 0 || cdb_length > platform::kMaxCdbLength)
     return -1;
   platform::ScsiResult r =

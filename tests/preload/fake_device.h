@@ -38,8 +38,8 @@ int fakesr_read_raw(int device, int32_t lba, uint32_t count, uint8_t *out);
    to the drive, 2 in from it, 0 none); the SCSI status, or -1 when the
    command could not be carried. sense (of capacity bytes) gets the drive's
    sense data. */
-int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data,
-                   uint32_t length, uint8_t *sense, uint8_t capacity);
+int fakesr_command(int device, const uint8_t *cdb, uint8_t cdb_length, int direction, uint8_t *data, uint32_t length,
+                   uint8_t *sense, uint8_t capacity);
 /* The read position of a marked descriptor. */
 int64_t fakesr_position(int fd);
 void fakesr_set_position(int fd, int64_t position);

@@ -37,17 +37,31 @@ std::string MakeSyslinuxHardDisk(const std::string &folder, const std::string &m
   const std::string image = folder + "/" + marker + ".img";
   const std::string config = folder + "/" + marker + ".cfg";
   WriteWholeFile(config, SyslinuxConfig(marker));
-  RunPeer("truncate -s 8M " + ShellQuote(image) + " && mkfs.fat -F 16 -s 2 -h 2048 --offset 2048 " +
-          ShellQuote(image) + " 7168 >/dev/null && syslinux --offset 1048576 --install " + ShellQuote(image) +
-          " && mcopy -i " + ShellQuote(image + "@@1M") + " " + ShellQuote(config) + " ::syslinux.cfg");
+  RunPeer("truncate -s 8M " + ShellQuote(image) + " && mkfs.fat -F 16 -s 2 -h 2048 --offset 2048 " + ShellQuote(image) +
+          " 7168 >/dev/null && syslinux --offset 1048576 --install " + ShellQuote(image) + " && mcopy -i " +
+          ShellQuote(image + "@@1M") + " " + ShellQuote(config) + " ::syslinux.cfg");
   std::string bytes = ReadWholeFile(image);
   const std::string mbr = ReadWholeFile("/usr/lib/syslinux/mbr/mbr.bin");
   EXPECT_GE(mbr.size(), 440u) << "syslinux's mbr.bin missing";
   if (bytes.size() != 8u << 20 || mbr.size() < 440)
     return image;
   bytes.replace(0, 440, mbr.substr(0, 440));
-  const uint8_t entry[16] = {0x80, 0xFE, 0xFF, 0xFF, 0x06, 0xFE, 0xFF, 0xFF, uint8_t(kStart), uint8_t(kStart >> 8),
-                             0, 0, uint8_t(kSectors), uint8_t(kSectors >> 8), 0, 0};
+  const uint8_t entry[16] = {0x80,
+                             0xFE,
+                             0xFF,
+                             0xFF,
+                             0x06,
+                             0xFE,
+                             0xFF,
+                             0xFF,
+                             uint8_t(kStart),
+                             uint8_t(kStart >> 8),
+                             0,
+                             0,
+                             uint8_t(kSectors),
+                             uint8_t(kSectors >> 8),
+                             0,
+                             0};
   std::memcpy(bytes.data() + 446, entry, sizeof entry);
   std::memset(bytes.data() + 462, 0, 48);
   bytes[510] = char(0x55);

@@ -33,7 +33,8 @@ TwoSessionCd BurnTwoSessionCdr(const std::string &work, const std::string &drive
   WriteWholeFile(work + "/one/a.txt", "first session\n");
   WriteWholeFile(work + "/two/later.txt", "a later session\n");
   WriteWholeFile(work + "/two/deeper/note.txt", std::string(70000, 'n'));
-  RunPeer(ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) + " --profile cd-r --capacity 100000 >/dev/null");
+  RunPeer(ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) +
+          " --profile cd-r --capacity 100000 >/dev/null");
 
   // Without padding, so the track ends with file data.
   RunPeer("genisoimage -quiet -no-pad -R -J -o " + ShellQuote(work + "/one.iso") + " " + ShellQuote(work + "/one"));

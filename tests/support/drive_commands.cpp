@@ -30,7 +30,8 @@ DriveAnswer SendCommand(platform::ScsiBackend &drive, const std::vector<uint8_t>
   DriveAnswer answer;
   answer.result = drive.Execute(request);
   if (out.empty())
-    answer.data.assign(buffer.begin(), buffer.begin() + (buffer.size() - std::min<size_t>(answer.result.residue, buffer.size())));
+    answer.data.assign(buffer.begin(),
+                       buffer.begin() + (buffer.size() - std::min<size_t>(answer.result.residue, buffer.size())));
   answer.sense.assign(sense, sense + answer.result.sense_length);
   return answer;
 }

@@ -83,8 +83,8 @@ std::string AuthorVideoTs(const std::string &folder, int titleSets, bool withMen
 std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &spec) {
   fs::create_directories(folder);
   // Where each title set starts, counted from the video manager's first sector.
-  const uint32_t managerSectors = spec.IfoSectors + spec.VobSectors + (spec.Bup ? spec.IfoSectors : 0) +
-                                  spec.ExtraSetSectors;
+  const uint32_t managerSectors =
+      spec.IfoSectors + spec.VobSectors + (spec.Bup ? spec.IfoSectors : 0) + spec.ExtraSetSectors;
   std::vector<uint32_t> starts;
   uint32_t next = managerSectors;
   for (const MadeUpTitleSet &set : spec.Sets) {

@@ -23,10 +23,10 @@ struct MadeUpTitleSet {
 
 // What the made-up video manager declares and holds.
 struct MadeUpVideoTs {
-  uint32_t IfoSectors = 2;      // at least 2: the table of titles is its sector 1
-  uint32_t VobSectors = 0;      // VIDEO_TS.VOB, 0: none
+  uint32_t IfoSectors = 2; // at least 2: the table of titles is its sector 1
+  uint32_t VobSectors = 0; // VIDEO_TS.VOB, 0: none
   bool Bup = true;
-  uint32_t ExtraSetSectors = 0; // declared beyond IFO + VOB + BUP
+  uint32_t ExtraSetSectors = 0;   // declared beyond IFO + VOB + BUP
   int32_t LastIfoSectorDelta = 0; // added to the true last IFO sector in the header
   std::vector<MadeUpTitleSet> Sets{MadeUpTitleSet{}};
 };

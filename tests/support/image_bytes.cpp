@@ -10,8 +10,8 @@
 
 namespace testsupport {
 
-std::string IsoRecord(uint32_t extent, uint32_t size, uint8_t flags, const std::string &identifier,
-                      const uint8_t *date, uint8_t extendedAttributeSectors) {
+std::string IsoRecord(uint32_t extent, uint32_t size, uint8_t flags, const std::string &identifier, const uint8_t *date,
+                      uint8_t extendedAttributeSectors) {
   const size_t length = (33 + identifier.size() + 1) & ~size_t(1);
   std::string record(length, '\0');
   uint8_t *r = reinterpret_cast<uint8_t *>(record.data());

@@ -32,8 +32,8 @@ public:
   // The bytes of count sectors from sector (zeros where nothing was stored).
   std::vector<uint8_t> Read(uint32_t sector, uint32_t count) const;
 
-  uint32_t NextSector = 100;                        // where the next allocation starts
-  std::function<bool(uint32_t start)> FailStore;    // a store at this run's start fails
+  uint32_t NextSector = 100;                     // where the next allocation starts
+  std::function<bool(uint32_t start)> FailStore; // a store at this run's start fails
   int Releases = 0;
 
 private:

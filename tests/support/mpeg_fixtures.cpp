@@ -19,8 +19,8 @@ std::string MakeMpegFixture(const std::string &folder, const std::string &name, 
   const std::string rate = ntsc ? "30000/1001" : "25";
   const std::string path = folder + "/" + name;
   RunPeer("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=" + std::to_string(seconds) +
-          ":size=" + size + ":rate=" + rate + " -f lavfi -i sine=duration=" + std::to_string(seconds) +
-          " -target " + target + " " + ShellQuote(path));
+          ":size=" + size + ":rate=" + rate + " -f lavfi -i sine=duration=" + std::to_string(seconds) + " -target " +
+          target + " " + ShellQuote(path));
   return path;
 }
 

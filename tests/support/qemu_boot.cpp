@@ -10,7 +10,6 @@
 #include "support/qemu_monitor.h"
 #include "support/scratch_dir.h"
 
-
 namespace testsupport {
 
 namespace {
@@ -89,7 +88,8 @@ std::string BootCdUntil(const std::string &iso, const std::string &expected, int
   QemuMachine machine(folder.path(), iso, {}, BootFrom::Cd, false);
   // The boot programs end the machine through the debug-exit port.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!machine.WaitForSerial(expected, 1) && !machine.WaitForExit(0) && std::chrono::steady_clock::now() < deadline) {
+  while (!machine.WaitForSerial(expected, 1) && !machine.WaitForExit(0) &&
+         std::chrono::steady_clock::now() < deadline) {
   }
   return machine.Serial();
 }

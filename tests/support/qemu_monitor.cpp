@@ -47,8 +47,18 @@ QemuMachine::QemuMachine(const std::string &folder, const std::string &image, co
     : folder_(folder), serial_(folder + "/serial.log") {
   WriteWholeFile(serial_, "");
   const std::string socketPath = folder + "/monitor.sock";
-  std::vector<std::string> args = {"qemu-system-i386", "-m", "64", "-no-reboot", "-serial", "file:" + serial_,
-                                   "-monitor", "unix:" + socketPath + ",server=on,wait=off", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-net", "none"};
+  std::vector<std::string> args = {"qemu-system-i386",
+                                   "-m",
+                                   "64",
+                                   "-no-reboot",
+                                   "-serial",
+                                   "file:" + serial_,
+                                   "-monitor",
+                                   "unix:" + socketPath + ",server=on,wait=off",
+                                   "-device",
+                                   "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                                   "-net",
+                                   "none"};
   if (screen)
     args.insert(args.end(), {"-display", "none", "-vga", "std"});
   else

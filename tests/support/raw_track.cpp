@@ -26,6 +26,8 @@ std::string RawDataSectors(const std::vector<uint8_t> &user, uint32_t firstLba, 
   return out;
 }
 
-std::string RawAudioSectors(size_t sectors, uint32_t seed) { return PseudoRandomBytes(sectors * kRawSectorBytes, seed); }
+std::string RawAudioSectors(size_t sectors, uint32_t seed) {
+  return PseudoRandomBytes(sectors * kRawSectorBytes, seed);
+}
 
 } // namespace testsupport

@@ -19,7 +19,9 @@ void SourceTree::File(const std::string &path, const std::string &content) {
   files_[path] = content;
 }
 
-void SourceTree::Folder(const std::string &path) { std::filesystem::create_directories(std::filesystem::path(root_) / path); }
+void SourceTree::Folder(const std::string &path) {
+  std::filesystem::create_directories(std::filesystem::path(root_) / path);
+}
 
 void SourceTree::Stamp() {
   RunPeer("find " + ShellQuote(root_) + " -mindepth 1 -exec touch -h -d " + ShellQuote(kSourceStamp) + " {} +");

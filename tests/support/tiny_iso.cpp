@@ -74,8 +74,6 @@ void TinyIso::Put(uint32_t s, uint32_t offset, const Bytes &data) {
   std::copy(data.begin(), data.end(), bytes.begin() + size_t(s) * 2048 + offset);
 }
 
-void TinyIso::Save(const std::string &path) const {
-  WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
-}
+void TinyIso::Save(const std::string &path) const { WriteWholeFile(path, std::string(bytes.begin(), bytes.end())); }
 
 } // namespace testsupport

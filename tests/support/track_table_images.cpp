@@ -125,8 +125,8 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
       cue += line;
     }
     char line[64];
-    std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n    INDEX 01 %s\r\n", i + 1,
-                  t.audio ? "AUDIO" : "MODE1/2352", Msf(t.start).c_str());
+    std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n    INDEX 01 %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352",
+                  Msf(t.start).c_str());
     cue += line;
   }
   const std::string path = folder + "/" + name + ".cue";
@@ -171,8 +171,8 @@ std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, cons
                      "\r\nSessions=" + std::to_string(disc.Sessions()) +
                      "\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n";
   for (uint32_t s = 1; s <= disc.Sessions(); ++s)
-    text += "[Session " + std::to_string(s) + "]\r\nPreGapMode=" + (disc.tracks[FirstTrackOf(disc, s) - 1].audio ? "0" : "1") +
-            "\r\nPreGapSubC=0\r\n";
+    text += "[Session " + std::to_string(s) +
+            "]\r\nPreGapMode=" + (disc.tracks[FirstTrackOf(disc, s) - 1].audio ? "0" : "1") + "\r\nPreGapSubC=0\r\n";
   text += entries;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
@@ -281,7 +281,8 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
       body.append(size_t(150) * size, '\0');
     p.index1 = body.size();
     for (uint32_t k = 0; k < t.Length(); ++k)
-      body += t.audio ? t.raw.substr(size_t(k) * kRawSectorBytes, kRawSectorBytes) : t.raw.substr(size_t(k) * kRawSectorBytes + 16, 2048);
+      body += t.audio ? t.raw.substr(size_t(k) * kRawSectorBytes, kRawSectorBytes)
+                      : t.raw.substr(size_t(k) * kRawSectorBytes + 16, 2048);
     p.end = body.size();
     places.push_back(p);
   }

@@ -10,8 +10,8 @@ namespace testsupport {
 
 struct ListedNode {
   bool folder = false;
-  uint64_t size = 0;      // files only
-  std::string date;       // "YYYY-MM-DD HH:MM:SS" from the node's six date bytes
+  uint64_t size = 0; // files only
+  std::string date;  // "YYYY-MM-DD HH:MM:SS" from the node's six date bytes
   bool operator==(const ListedNode &o) const { return folder == o.folder && size == o.size && date == o.date; }
 };
 

@@ -8,9 +8,9 @@
 namespace testsupport {
 
 struct VeskRun {
-  int status = -1;      // exit status; -1 when it did not exit normally
-  std::string out;      // standard output, byte for byte
-  std::string err;      // standard error (sanitizer reports land here)
+  int status = -1; // exit status; -1 when it did not exit normally
+  std::string out; // standard output, byte for byte
+  std::string err; // standard error (sanitizer reports land here)
 };
 
 // $ORVEK_BIN_DIR/console/vesk (set by ctest), else found from the test

@@ -9,11 +9,7 @@
 
 namespace testsupport {
 
-namespace {
-
-
-
-} // namespace
+namespace {} // namespace
 
 XboxWalk WalkXboxDirectory(const uint8_t *stream, uint32_t size) {
   XboxWalk walk;

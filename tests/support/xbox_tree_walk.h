@@ -19,8 +19,8 @@ struct XboxWalkEntry {
 };
 
 struct XboxWalk {
-  std::vector<XboxWalkEntry> InOrder;  // left subtree, entry, right subtree
-  std::vector<std::string> Problems;   // what a reader would trip over
+  std::vector<XboxWalkEntry> InOrder; // left subtree, entry, right subtree
+  std::vector<std::string> Problems;  // what a reader would trip over
 };
 
 // One directory stream of size bytes.

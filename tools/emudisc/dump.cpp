@@ -72,7 +72,9 @@ bool DescribeMedium(const std::string &folder, std::string &text, std::string *e
   }
   for (const SessionState &s : state.sessions) {
     std::snprintf(line, sizeof(line), "session %u: %s, lead-out at %u\n", s.number,
-                  s.status == SessionStatus::Complete ? "complete" : s.status == SessionStatus::Empty ? "empty" : "incomplete",
+                  s.status == SessionStatus::Complete ? "complete"
+                  : s.status == SessionStatus::Empty  ? "empty"
+                                                      : "incomplete",
                   s.leadout);
     text += line;
     for (const TrackState &t : state.tracks) {

@@ -19,14 +19,13 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: orvek-emudisc new DIR --profile NAME [--capacity N]\n"
-               "       orvek-emudisc press DIR --from IMAGE [--profile NAME] [--capacity N]\n"
-               "       orvek-emudisc info DIR\n"
-               "       orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]\n"
-               "       orvek-emudisc dump DIR --out FILE.cue      (whole CD as FILE.bin + FILE.cue)\n"
-               "       orvek-emudisc eject DIR | insert DIR\n"
-               "profiles: cd-rom cd-r cd-rw dvd-rom dvd-r dvd-rw dvd-rw-ro dvd+r dvd+rw\n");
+  std::fprintf(stderr, "usage: orvek-emudisc new DIR --profile NAME [--capacity N]\n"
+                       "       orvek-emudisc press DIR --from IMAGE [--profile NAME] [--capacity N]\n"
+                       "       orvek-emudisc info DIR\n"
+                       "       orvek-emudisc dump DIR --out FILE [--raw] [--session N | --track N]\n"
+                       "       orvek-emudisc dump DIR --out FILE.cue      (whole CD as FILE.bin + FILE.cue)\n"
+                       "       orvek-emudisc eject DIR | insert DIR\n"
+                       "profiles: cd-rom cd-r cd-rw dvd-rom dvd-r dvd-rw dvd-rw-ro dvd+r dvd+rw\n");
   return 2;
 }
 

@@ -55,8 +55,8 @@ bool ChooseCapacity(const ProfileInfo &profile, const PressOptions &options, uin
     capacity = std::max(blocks, options.capacity);
   uint32_t limit = profile.cd ? kLongestCd : kMaxCapacityBlocks;
   if (blocks > capacity || capacity > limit)
-    return Fail(error, "the image (" + std::to_string(blocks) + " blocks) does not fit a " + profile.name +
-                           " of " + std::to_string(capacity) + " blocks");
+    return Fail(error, "the image (" + std::to_string(blocks) + " blocks) does not fit a " + profile.name + " of " +
+                           std::to_string(capacity) + " blocks");
   return true;
 }
 
@@ -70,8 +70,7 @@ void EmptyDataSector(uint8_t *raw, int64_t lba, TrackMode mode) {
     EncodeMode1Sector(raw);
 }
 
-bool PressIso(const std::string &folder, const std::string &image, const PressOptions &options,
-              std::string *error) {
+bool PressIso(const std::string &folder, const std::string &image, const PressOptions &options, std::string *error) {
   platform::File in;
   if (!in.Open(image, platform::OpenMode::Read))
     return Fail(error, "cannot open " + image);
@@ -125,12 +124,9 @@ bool PressIso(const std::string &folder, const std::string &image, const PressOp
 
 TrackMode ModeOf(const _CUE_TRACK_INFO &row) {
   switch (row.Mode) {
-  case CUE_MODE_AUDIO:
-    return TrackMode::Audio;
-  case CUE_MODE_2:
-    return TrackMode::Mode2;
-  default:
-    return TrackMode::Mode1;
+  case CUE_MODE_AUDIO: return TrackMode::Audio;
+  case CUE_MODE_2: return TrackMode::Mode2;
+  default: return TrackMode::Mode1;
   }
 }
 
@@ -148,8 +144,7 @@ struct Gap {
   TrackMode mode;
 };
 
-bool PressCue(const std::string &folder, const std::string &sheet, const PressOptions &options,
-              std::string *error) {
+bool PressCue(const std::string &folder, const std::string &sheet, const PressOptions &options, std::string *error) {
   std::string text;
   if (!ReadTextFile(sheet, kMaxCueSheetBytes, text))
     return Fail(error, "cannot read " + sheet);
@@ -254,7 +249,8 @@ bool PressCue(const std::string &folder, const std::string &sheet, const PressOp
 bool MakeBlankMedium(const std::string &folder, const PressOptions &options, std::string *error) {
   const ProfileInfo *profile = options.profile;
   if (!profile || !profile->recordable)
-    return Fail(error, "a blank medium needs a recordable profile (cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r, dvd+rw)");
+    return Fail(error,
+                "a blank medium needs a recordable profile (cd-r, cd-rw, dvd-r, dvd-rw, dvd-rw-ro, dvd+r, dvd+rw)");
   MediumState state;
   state.profile = profile->code;
   state.disc = DiscStatus::Blank;
@@ -265,8 +261,7 @@ bool MakeBlankMedium(const std::string &folder, const PressOptions &options, std
   return ClearFolder(folder, error) && SaveMediumState(folder, state, error);
 }
 
-bool PressImage(const std::string &folder, const std::string &image, const PressOptions &options,
-                std::string *error) {
+bool PressImage(const std::string &folder, const std::string &image, const PressOptions &options, std::string *error) {
   if (EndsWithNoCase(image, ".cue"))
     return PressCue(folder, image, options, error);
   return PressIso(folder, image, options, error);

@@ -18,7 +18,6 @@ struct PressOptions {
 bool MakeBlankMedium(const std::string &folder, const PressOptions &options, std::string *error);
 // A closed disc from an .iso (2048-byte sectors; Mode 1 data track on CDs) or
 // a .cue (chosen by the file name's extension, case-insensitive).
-bool PressImage(const std::string &folder, const std::string &image, const PressOptions &options,
-                std::string *error);
+bool PressImage(const std::string &folder, const std::string &image, const PressOptions &options, std::string *error);
 
 } // namespace emudisc

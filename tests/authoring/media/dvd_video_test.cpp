@@ -71,8 +71,8 @@ std::map<std::string, uint32_t> SectorsInImage(const std::string &iso) {
 // File name -> first sector as xorriso reports the data of each file.
 std::map<std::string, uint32_t> SectorsByXorriso(const std::string &iso) {
   std::map<std::string, uint32_t> sectors;
-  std::istringstream lines(RunPeer("xorriso -indev " + ShellQuote(iso) +
-                                   " -find /VIDEO_TS -type f -exec report_lba -- 2>/dev/null"));
+  std::istringstream lines(
+      RunPeer("xorriso -indev " + ShellQuote(iso) + " -find /VIDEO_TS -type f -exec report_lba -- 2>/dev/null"));
   std::string line;
   while (std::getline(lines, line)) {
     // "File data lba:  0 ,      284 ,       3 ,       6144 , '/VIDEO_TS/VIDEO_TS.IFO'"
@@ -137,9 +137,8 @@ TEST_F(DvdVideo, VideoManagerFilesThenTitleSetsFrom284) {
   EXPECT_TRUE(IsDVDVideo(&image));
   const std::string out = dir / "out.iso";
   ASSERT_EQ(image.SaveAs(out.c_str(), nullptr, 0), 0) << image.LastErrorText;
-  const std::vector<Row> expected = {{"VIDEO_TS.IFO", 284, 12}, {"VIDEO_TS.VOB", 296, 100},
-                                     {"VIDEO_TS.BUP", 396, 12}, {"VTS_01_0.IFO", 408, 3},
-                                     {"VTS_01_0.VOB", 411, 4},  {"VTS_01_1.VOB", 415, 7},
+  const std::vector<Row> expected = {{"VIDEO_TS.IFO", 284, 12}, {"VIDEO_TS.VOB", 296, 100}, {"VIDEO_TS.BUP", 396, 12},
+                                     {"VTS_01_0.IFO", 408, 3},  {"VTS_01_0.VOB", 411, 4},   {"VTS_01_1.VOB", 415, 7},
                                      {"VTS_01_2.VOB", 422, 6},  {"VTS_01_0.BUP", 428, 3}};
   EXPECT_EQ(PlanOf(image), expected);
   ExpectFilesAtPlan(expected, SectorsInImage(out), "our reader");
@@ -195,8 +194,8 @@ TEST_F(DvdVideo, FoldersThatDoNotMatchTheirIfosAreRefused) {
     testsupport::WriteWholeFile(path, content + std::string(bytes, 'x'));
   };
   const std::vector<Case> cases = {
-      {"IFO length one sector longer than its header says", [](MadeUpVideoTs &s) { s.LastIfoSectorDelta = 1; },
-       nullptr, ISO_ERR_DVD_BAD_IFO},
+      {"IFO length one sector longer than its header says", [](MadeUpVideoTs &s) { s.LastIfoSectorDelta = 1; }, nullptr,
+       ISO_ERR_DVD_BAD_IFO},
       {"title set IFO with the video manager's identifier", nullptr,
        [](const std::string &f) {
          std::string ifo = testsupport::ReadWholeFile(f + "/VTS_01_0.IFO");
@@ -210,10 +209,7 @@ TEST_F(DvdVideo, FoldersThatDoNotMatchTheirIfosAreRefused) {
        [](const std::string &f) { testsupport::WriteWholeFile(f + "/VIDEO_TS.VOB", std::string(2048, 'v')); },
        ISO_ERR_DVD_LENGTH},
       {"title set the table of titles names but the folder lacks", nullptr,
-       [](const std::string &f) {
-         fs::remove(f + "/VTS_01_0.IFO");
-       },
-       ISO_ERR_DVD_MISSING},
+       [](const std::string &f) { fs::remove(f + "/VTS_01_0.IFO"); }, ISO_ERR_DVD_MISSING},
   };
   int n = 0;
   for (const Case &c : cases) {

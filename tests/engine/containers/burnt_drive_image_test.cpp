@@ -157,8 +157,8 @@ TEST_F(BurntDriveImage, CdrBurntTwiceByCdrskin) {
   const size_t comma = msinfo.find(',');
   ASSERT_NE(comma, std::string::npos) << msinfo;
   const uint32_t next = uint32_t(std::stoul(msinfo.substr(comma + 1)));
-  RunPeer("genisoimage -quiet -R -J -C 0," + std::to_string(next) + " -M " +
-          ShellQuote(dir_ / "one.iso") + " -o " + ShellQuote(dir_ / "two.iso") + " " + ShellQuote(dir_ / "more"));
+  RunPeer("genisoimage -quiet -R -J -C 0," + std::to_string(next) + " -M " + ShellQuote(dir_ / "one.iso") + " -o " +
+          ShellQuote(dir_ / "two.iso") + " " + ShellQuote(dir_ / "more"));
   Peer("cdrskin dev=/dev/sr7 -multi -tao -data two.iso");
   EXPECT_NE(Peer("cdrskin dev=/dev/sr7 -toc").find("2 sessions, 2 tracks"), std::string::npos);
   ExpectTwoSessions(next);

@@ -75,7 +75,8 @@ TEST_F(RawImage, RefusesDescriptorsWithoutTracksOrOutOfOrder) {
   EXPECT_FALSE(server.IsOpen());
   _ORVEK_TRACK_STRUCTURE second = Row(1, 2, 0x14, 160);
   EXPECT_FALSE(Load({Row(1, 3, 0x14, 150), second}, std::string(kRawSectorBytes * 20, '\0'), 20)); // POINT falls
-  EXPECT_FALSE(Load({Row(2, 1, 0x14, 150), Row(1, 2, 0x14, 160)}, std::string(kRawSectorBytes * 20, '\0'), 20)); // session falls
+  EXPECT_FALSE(
+      Load({Row(2, 1, 0x14, 150), Row(1, 2, 0x14, 160)}, std::string(kRawSectorBytes * 20, '\0'), 20)); // session falls
   EXPECT_FALSE(server.LoadDescriptor(nullptr));
   EXPECT_TRUE(Load({Row(1, 1, 0x14, 150)}, std::string(kRawSectorBytes * 20, '\0'), 20));
   EXPECT_EQ(server.Size(), int64_t(20) * kRawSectorBytes);
@@ -154,8 +155,8 @@ TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   const std::string audio = testsupport::AudioTrack(10, 1);
   data += audio;
   _ORVEK_TRACK_STRUCTURE track3 = Track(3, 0x20, kRowModeOther, kRawSectorBytes, 60, 5, 0);
-  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRawSectorBytes, 0, 10, 0), Track(2, 0x10, kRowModeOther, kRawSectorBytes, 30, 10, 10 * kRawSectorBytes, 5),
-                    track3},
+  ASSERT_TRUE(Load({Track(1, 0x14, 1, kRawSectorBytes, 0, 10, 0),
+                    Track(2, 0x10, kRowModeOther, kRawSectorBytes, 30, 10, 10 * kRawSectorBytes, 5), track3},
                    data, 65));
   EXPECT_TRUE(Read(30, 10, kFieldUserData, kSectorAny, nullptr, 30000) == audio);
   EXPECT_TRUE(Read(30, 1, kFieldUserData, kSectorCdda) == audio.substr(0, kRawSectorBytes));

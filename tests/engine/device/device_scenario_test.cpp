@@ -187,7 +187,7 @@ TEST_P(DeviceScenario, DrivesAreListedWithTheirNamesAndCapabilities) {
   EXPECT_STREQ(list[0].name, kWriterName);
   EXPECT_STREQ(list[1].name, kReaderName);
   EXPECT_STREQ(list[2].name, kDvdName);
-  const uint32_t kind = std::string(GetParam()) == "9x" ? kHandleAspi
+  const uint32_t kind = std::string(GetParam()) == "9x"    ? kHandleAspi
                         : std::string(GetParam()) == "nt4" ? kHandleDriver
                                                            : kHandleSpti;
   for (const _CDC_CDROM_INFO &drive : list)
@@ -248,7 +248,8 @@ TEST_P(DeviceScenario, ManyTrackCdReadsBackEqualToItsImage) {
   // READ(10) gives the data track's user data.
   std::vector<uint8_t> user = ReadUser(drive, 0, kDataSectors);
   for (uint32_t lba = 0; lba < kDataSectors; ++lba)
-    ASSERT_EQ(0, std::memcmp(user.data() + size_t(lba) * kSectorBytes, bin_.data() + size_t(lba) * kRawSectorBytes + 16, kSectorBytes))
+    ASSERT_EQ(0, std::memcmp(user.data() + size_t(lba) * kSectorBytes, bin_.data() + size_t(lba) * kRawSectorBytes + 16,
+                             kSectorBytes))
         << "block " << lba;
   uint8_t mode = 0;
   ASSERT_TRUE(ReadHeaderMode(drive.handle, 16, mode));
@@ -265,7 +266,8 @@ TEST_P(DeviceScenario, IsoDiscsReadBackEqualToTheirImage) {
     uint8_t frame[16] = {};
     Mode1Frame(frame, lba);
     ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRawSectorBytes, frame, 16)) << "sector " << lba;
-    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRawSectorBytes + 16, iso_.data() + size_t(lba) * kSectorBytes, kSectorBytes))
+    ASSERT_EQ(0, std::memcmp(raw.data() + size_t(lba) * kRawSectorBytes + 16, iso_.data() + size_t(lba) * kSectorBytes,
+                             kSectorBytes))
         << "sector " << lba;
   }
 

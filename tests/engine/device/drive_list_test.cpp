@@ -19,18 +19,15 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void CaptureMessage(const std::string &text, const std::string &caption) {
-  g_messages.push_back(caption + "|" + text);
-}
+void CaptureMessage(const std::string &text, const std::string &caption) { g_messages.push_back(caption + "|" + text); }
 
 // Two drive models, the second listed twice (once in other letter case),
 // and a drive without a medium that answers its first command with a unit
 // attention.
-const char kDrives[] =
-    "vendor=ORVEK product=\"EMU WRITER\" kind=writer max_transfer=1000\n"
-    "vendor=ORVEK product=\"EMU READER\" kind=reader\n"
-    "vendor=orvek product=\"emu reader\" kind=reader\n"
-    "vendor=ACMEDRV product=\"ATTENTION\" kind=writer unit_attention\n";
+const char kDrives[] = "vendor=ORVEK product=\"EMU WRITER\" kind=writer max_transfer=1000\n"
+                       "vendor=ORVEK product=\"EMU READER\" kind=reader\n"
+                       "vendor=orvek product=\"emu reader\" kind=reader\n"
+                       "vendor=ACMEDRV product=\"ATTENTION\" kind=writer unit_attention\n";
 
 const std::string kWriterName = "ORVEK   EMU WRITER      ";
 const std::string kReaderName = "ORVEK   EMU READER      ";

@@ -169,12 +169,14 @@ TEST_F(MmcAnswers, CapabilitiesPageThatIsNotThereFails) {
     std::vector<uint8_t> answer;
   } cases[] = {
       {"block descriptors past the buffer", CapabilitiesAnswer(248, 0, 0)},
-      {"another page", [] {
+      {"another page",
+       [] {
          auto a = CapabilitiesAnswer(0, 24, 0);
          a[8] = 0x05;
          return a;
        }()},
-      {"mode data ends before the page", [] {
+      {"mode data ends before the page",
+       [] {
          auto a = CapabilitiesAnswer(0, 24, 0);
          put_be16(a.data(), 6);
          return a;
@@ -256,7 +258,8 @@ TEST_F(MmcAnswers, FormatCapacitiesCountsTheListLengthUnsigned) {
 
 // A GET CONFIGURATION answer: header with the current profile, then the
 // given feature descriptors (code, additional bytes).
-std::vector<uint8_t> Configuration(uint16_t current, const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &features,
+std::vector<uint8_t> Configuration(uint16_t current,
+                                   const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &features,
                                    int data_length = -1) {
   std::vector<uint8_t> a(8, 0);
   put_be16(a.data() + 6, current);
@@ -318,10 +321,8 @@ TEST_F(MmcAnswers, ProfileAnswersThatCannotBeReadFail) {
 }
 
 TEST_F(MmcAnswers, FeatureWalkStopsAtTheEndOfTheData) {
-  const auto features = Configuration(0x10, {{0x0000, ProfileList({{0x10, true}})},
-                                             {0x0001, {0, 0, 0, 2}},
-                                             {0x001E, {}},
-                                             {0x002E, {0x20, 0, 0, 0}}});
+  const auto features = Configuration(
+      0x10, {{0x0000, ProfileList({{0x10, true}})}, {0x0001, {0, 0, 0, 2}}, {0x001E, {}}, {0x002E, {0x20, 0, 0, 0}}});
   struct Case {
     const char *name;
     std::vector<uint8_t> answer;
@@ -332,8 +333,8 @@ TEST_F(MmcAnswers, FeatureWalkStopsAtTheEndOfTheData) {
       {"zero-length descriptor", features, 0x001E, true},
       {"not listed", features, 0x0020, false},
       {"past the data length", Configuration(0x10, {{0x0001, {0, 0, 0, 2}}, {0x0020, {}}}, 4 + 8), 0x0020, false},
-      {"additional length past the buffer", Configuration(0x10, {{0x0001, std::vector<uint8_t>(255, 0)}}, 4000),
-       0x0000, false},
+      {"additional length past the buffer", Configuration(0x10, {{0x0001, std::vector<uint8_t>(255, 0)}}, 4000), 0x0000,
+       false},
   };
   for (const Case &c : cases) {
     drive.ThenData(c.answer);

@@ -19,7 +19,7 @@ struct BlockCase {
   std::vector<std::string> cdbs; // one per command sent, hex
   uint32_t direction;
   uint32_t data_length;
-  uint32_t sense_length; // 18, or 0 for commands sent without a sense area
+  uint32_t sense_length;     // 18, or 0 for commands sent without a sense area
   std::string data_out = ""; // hex of the parameter data, for out commands
 };
 
@@ -27,75 +27,212 @@ uint8_t g_buffer[8 * 2352];
 const uint8_t g_params[8] = {0, 6, 0, 0, 0, 0, 0, 0};
 
 std::vector<BlockCase> BlockCases() {
-  static const _CDC_FORMAT_CAPACITY_DESCRIPTOR rows[2] = {{0x00112233, 0x26, 0, 0x000800},
-                                                          {0x10, 0x10, 2, 0xABCDEF}};
+  static const _CDC_FORMAT_CAPACITY_DESCRIPTOR rows[2] = {{0x00112233, 0x26, 0, 0x000800}, {0x10, 0x10, 2, 0xABCDEF}};
   static const uint8_t cue[24] = {0x41, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00};
   _CDC_STREAMING_DESC streaming{0x04, 1, 0x2000, 0x3000, 1000, 1500, 1000};
   return {
-      {"TestUnitReady", [](auto d) { uint8_t r = 0; TestUnitReady(d, r); }, {"000000000000"}, 1, 0, 18},
+      {"TestUnitReady",
+       [](auto d) {
+         uint8_t r = 0;
+         TestUnitReady(d, r);
+       },
+       {"000000000000"},
+       1,
+       0,
+       18},
       {"StartStopUnit eject", [](auto d) { StartStopUnit(d, 1); }, {"1b0000000200"}, 1, 0, 18},
       {"StartStopUnit load", [](auto d) { StartStopUnit(d, 0); }, {"1b0000000300"}, 1, 0, 18},
       {"StartStopUnit other", [](auto d) { StartStopUnit(d, 7); }, {"1b0000000300"}, 1, 0, 18},
-      {"ModeSelect PF SP", [](auto d) { ModeSelect(d, 1, 1, g_params, 8); }, {"55110000000000000800"}, 1, 8, 18,
+      {"ModeSelect PF SP",
+       [](auto d) { ModeSelect(d, 1, 1, g_params, 8); },
+       {"55110000000000000800"},
+       1,
+       8,
+       18,
        "0006000000000000"},
-      {"ModeSelect PF", [](auto d) { ModeSelect(d, 1, 0, g_params, 8); }, {"55100000000000000800"}, 1, 8, 18,
+      {"ModeSelect PF",
+       [](auto d) { ModeSelect(d, 1, 0, g_params, 8); },
+       {"55100000000000000800"},
+       1,
+       8,
+       18,
        "0006000000000000"},
-      {"ModeSelect neither", [](auto d) { ModeSelect(d, 2, 3, g_params, 8); }, {"55000000000000000800"}, 1, 8, 18,
+      {"ModeSelect neither",
+       [](auto d) { ModeSelect(d, 2, 3, g_params, 8); },
+       {"55000000000000000800"},
+       1,
+       8,
+       18,
        "0006000000000000"},
       {"SetCDSpeed", [](auto d) { SetCDSpeed(d, 0x1234, 0xFFFF); }, {"bb001234ffff000000000000"}, 0, 0, 0},
       {"RezeroUnit", [](auto d) { RezeroUnit(d); }, {"010000000000"}, 0, 0, 18},
-      {"ReadDiscInformation", [](auto d) { _CDC_DISC_INFO i; ReadDiscInformation(d, i); },
-       {"5100000000000000ff00"}, 0, 255, 0},
+      {"ReadDiscInformation",
+       [](auto d) {
+         _CDC_DISC_INFO i;
+         ReadDiscInformation(d, i);
+       },
+       {"5100000000000000ff00"},
+       0,
+       255,
+       0},
       {"SynchronizeCache", [](auto d) { SynchronizeCache(d); }, {"35000000000000000000"}, 0, 0, 0},
-      {"GetDriveCapabilities", [](auto d) { _CDC_CAPABILITIES c; GetDriveCapabilities(d, c); },
-       {"5a002a00000000010000"}, 0, 256, 0},
-      {"GetWriteSpeeds", [](auto d) { _CDC_CAPABILITIES c; _Array<_CDC_WRITE_SPEED_DESC> l; GetWriteSpeeds(d, c, l); },
-       {"5a002a00000000010000"}, 0, 256, 0},
-      {"ReadCapacity", [](auto d) { uint32_t a, b; ReadCapacity(d, a, b); }, {"25000000000000000000"}, 0, 200, 18},
+      {"GetDriveCapabilities",
+       [](auto d) {
+         _CDC_CAPABILITIES c;
+         GetDriveCapabilities(d, c);
+       },
+       {"5a002a00000000010000"},
+       0,
+       256,
+       0},
+      {"GetWriteSpeeds",
+       [](auto d) {
+         _CDC_CAPABILITIES c;
+         _Array<_CDC_WRITE_SPEED_DESC> l;
+         GetWriteSpeeds(d, c, l);
+       },
+       {"5a002a00000000010000"},
+       0,
+       256,
+       0},
+      {"ReadCapacity",
+       [](auto d) {
+         uint32_t a, b;
+         ReadCapacity(d, a, b);
+       },
+       {"25000000000000000000"},
+       0,
+       200,
+       18},
       {"ReadFullToc", [](auto d) { ReadFullToc(d, 3); }, {"43000200000003040000"}, 0, 1024, 18},
       {"ReadSessionInfo", [](auto d) { ReadSessionInfo(d, 1); }, {"43000100000001002000"}, 0, 32, 18},
       {"ReadToc", [](auto d) { ReadToc(d, 0x12, 5, g_buffer, 100); }, {"43000200000005006400"}, 0, 100, 18},
-      {"ReadBlocks", [](auto d) { ReadBlocks(d, 0x01020304, 3, g_buffer, 3 * 2048); }, {"28000102030400000300"}, 0,
-       3 * 2048, 18},
-      {"ReadBlocks cut to the buffer", [](auto d) { ReadBlocks(d, 16, 9, g_buffer, 2 * 2048 + 100); },
-       {"28000000001000000200"}, 0, 2 * 2048 + 100, 18},
-      {"ReadHeaderMode", [](auto d) { uint8_t m; ReadHeaderMode(d, 0x10, m); }, {"440000000010000400000000"}, 0, 1024,
+      {"ReadBlocks",
+       [](auto d) { ReadBlocks(d, 0x01020304, 3, g_buffer, 3 * 2048); },
+       {"28000102030400000300"},
+       0,
+       3 * 2048,
        18},
-      {"ReadCDRaw", [](auto d) { ReadCDRaw(d, 0x10, 2, g_buffer, 2 * 2352); }, {"be0000000010000002f80000"}, 0,
-       2 * 2352, 18},
-      {"ReadCDRaw cut to the buffer", [](auto d) { ReadCDRaw(d, 0, 100, g_buffer, sizeof g_buffer); },
-       {"be0000000000000008f80000"}, 0, sizeof g_buffer, 18},
-      {"ReadFormatCapacities", [](auto d) { _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> l; ReadFormatCapacities(d, l); },
-       {"23000000000000040000"}, 0, 1024, 18},
-      {"GetPerformance", [](auto d) { _CDC_PERFORMANCE p; GetPerformance(d, p); }, {"ac0000000000000000320300"}, 0,
-       1024, 18},
-      {"SetStreaming", [streaming](auto d) { SetStreaming(d, streaming); }, {"b60000000000000000001c00"}, 1, 28, 18,
+      {"ReadBlocks cut to the buffer",
+       [](auto d) { ReadBlocks(d, 16, 9, g_buffer, 2 * 2048 + 100); },
+       {"28000000001000000200"},
+       0,
+       2 * 2048 + 100,
+       18},
+      {"ReadHeaderMode",
+       [](auto d) {
+         uint8_t m;
+         ReadHeaderMode(d, 0x10, m);
+       },
+       {"440000000010000400000000"},
+       0,
+       1024,
+       18},
+      {"ReadCDRaw",
+       [](auto d) { ReadCDRaw(d, 0x10, 2, g_buffer, 2 * 2352); },
+       {"be0000000010000002f80000"},
+       0,
+       2 * 2352,
+       18},
+      {"ReadCDRaw cut to the buffer",
+       [](auto d) { ReadCDRaw(d, 0, 100, g_buffer, sizeof g_buffer); },
+       {"be0000000000000008f80000"},
+       0,
+       sizeof g_buffer,
+       18},
+      {"ReadFormatCapacities",
+       [](auto d) {
+         _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> l;
+         ReadFormatCapacities(d, l);
+       },
+       {"23000000000000040000"},
+       0,
+       1024,
+       18},
+      {"GetPerformance",
+       [](auto d) {
+         _CDC_PERFORMANCE p;
+         GetPerformance(d, p);
+       },
+       {"ac0000000000000000320300"},
+       0,
+       1024,
+       18},
+      {"SetStreaming",
+       [streaming](auto d) { SetStreaming(d, streaming); },
+       {"b60000000000000000001c00"},
+       1,
+       28,
+       18,
        "04000000000000010000200000003000000003e8000005dc000003e8"},
-      {"FormatUnit", [](auto d) { FormatUnit(d, rows, 2); }, {"041100000000"}, 1, 20, 18,
-       "00800010" "0011223398000800" "0000001040abcdef"},
-      {"GetProfiles", [](auto d) { _Array<_CDC_DEVICE_PROFILE> l; GetProfiles(d, l); }, {"46020000000000040000"}, 0,
-       1024, 18},
+      {"FormatUnit",
+       [](auto d) { FormatUnit(d, rows, 2); },
+       {"041100000000"},
+       1,
+       20,
+       18,
+       "00800010"
+       "0011223398000800"
+       "0000001040abcdef"},
+      {"GetProfiles",
+       [](auto d) {
+         _Array<_CDC_DEVICE_PROFILE> l;
+         GetProfiles(d, l);
+       },
+       {"46020000000000040000"},
+       0,
+       1024,
+       18},
       {"HasFeature", [](auto d) { HasFeature(d, 0x1E); }, {"46010000000000040000"}, 0, 1024, 18},
       {"SupportsReadCd", [](auto d) { SupportsReadCd(d); }, {"46010000000000040000"}, 0, 1024, 18},
-      {"GetFeatureDescriptor", [](auto d) { GetFeatureDescriptor(d, 0x2E, g_buffer, 16); },
-       {"46010000000000040000"}, 0, 1024, 18},
-      {"ReadTrackInformation", [](auto d) { ReadTrackInformation(d, 0x12345678, 0x11, g_buffer, 1024); },
-       {"52011234567800004000"}, 0, 1024, 18},
-      {"ReadTrackInfo", [](auto d) { _CDC_TRACK_INFO t; ReadTrackInfo(d, 5, 1, t); }, {"52010000000500004000"}, 0,
-       255, 18},
-      {"ReadInvisibleTrackInfo", [](auto d) { _CDC_TRACK_INFO t; ReadInvisibleTrackInfo(d, t); },
-       {"5201000000ff00004000"}, 0, 255, 18},
-      {"WriteBlocks in the lead-in gap", [](auto d) { WriteBlocks(d, -150, 2, g_params, 8, 1); },
-       {"2a00ffffff6a00000200"}, 1, 8, 18, "0006000000000000"},
-      {"ReserveTrack", [](auto d) { ReserveTrack(d, 0x1000); }, {"53000000000000100000"}, 1, 0, 18},
-      {"CloseTrackSession track", [](auto d) { CloseTrackSession(d, 1, 1, 0, 7); }, {"5b010100000700000000"}, 1, 0,
+      {"GetFeatureDescriptor",
+       [](auto d) { GetFeatureDescriptor(d, 0x2E, g_buffer, 16); },
+       {"46010000000000040000"},
+       0,
+       1024,
        18},
-      {"CloseTrackSession session", [](auto d) { CloseTrackSession(d, 0, 0, 1, 0); }, {"5b000200000000000000"}, 1, 0,
+      {"ReadTrackInformation",
+       [](auto d) { ReadTrackInformation(d, 0x12345678, 0x11, g_buffer, 1024); },
+       {"52011234567800004000"},
+       0,
+       1024,
+       18},
+      {"ReadTrackInfo",
+       [](auto d) {
+         _CDC_TRACK_INFO t;
+         ReadTrackInfo(d, 5, 1, t);
+       },
+       {"52010000000500004000"},
+       0,
+       255,
+       18},
+      {"ReadInvisibleTrackInfo",
+       [](auto d) {
+         _CDC_TRACK_INFO t;
+         ReadInvisibleTrackInfo(d, t);
+       },
+       {"5201000000ff00004000"},
+       0,
+       255,
+       18},
+      {"WriteBlocks in the lead-in gap",
+       [](auto d) { WriteBlocks(d, -150, 2, g_params, 8, 1); },
+       {"2a00ffffff6a00000200"},
+       1,
+       8,
+       18,
+       "0006000000000000"},
+      {"ReserveTrack", [](auto d) { ReserveTrack(d, 0x1000); }, {"53000000000000100000"}, 1, 0, 18},
+      {"CloseTrackSession track", [](auto d) { CloseTrackSession(d, 1, 1, 0, 7); }, {"5b010100000700000000"}, 1, 0, 18},
+      {"CloseTrackSession session",
+       [](auto d) { CloseTrackSession(d, 0, 0, 1, 0); },
+       {"5b000200000000000000"},
+       1,
+       0,
        18},
       {"BlankDisc immediate", [](auto d) { BlankDisc(d, 1); }, {"a11100000000000000000000"}, 1, 0, 18},
       {"BlankDisc", [](auto d) { BlankDisc(d, 0); }, {"a10100000000000000000000"}, 1, 0, 18},
-      {"SendCueSheet", [](auto d) { SendCueSheet(d, cue, 8); }, {"5d000000000000000800"}, 1, 8, 18,
-       "4100001400000000"},
+      {"SendCueSheet", [](auto d) { SendCueSheet(d, cue, 8); }, {"5d000000000000000800"}, 1, 8, 18, "4100001400000000"},
   };
 }
 
@@ -222,11 +359,11 @@ TEST_F(MmcCommands, TestUnitReadyTellsReadyNotReadyAndFailure) {
     uint8_t ready;
   } cases[] = {
       {kGood, true, 1},
-      {{true, 0xC1, {}, {}}, true, 1},           // flag bits are masked off
-      {kNotReady, true, 0},                      // no disc: still true
-      {{true, 4, {}, SenseOf(2, 4, 1)}, true, 0}, // becoming ready
+      {{true, 0xC1, {}, {}}, true, 1},             // flag bits are masked off
+      {kNotReady, true, 0},                        // no disc: still true
+      {{true, 4, {}, SenseOf(2, 4, 1)}, true, 0},  // becoming ready
       {{true, 1, {}, SenseOf(6, 0x28)}, false, 9}, // unit attention
-      {{true, 0x12, {}, {}}, false, 9},          // only plain success counts
+      {{true, 0x12, {}, {}}, false, 9},            // only plain success counts
       {kNotCarried, false, 9},
   };
   for (const Case &c : cases) {
@@ -298,8 +435,8 @@ TEST_F(MmcCommands, WritesAreRepeatedWhileALongWriteIsInProgress) {
     for (int i = 0; i < 5; ++i)
       drive.ThenSense(SenseOf(2, 0x04, 0x08));
     drive.Then(kGood);
-    const bool result = routine == 0 ? WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048)
-                                     : ReserveTrack(drive.Handle(), 1000);
+    const bool result =
+        routine == 0 ? WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048) : ReserveTrack(drive.Handle(), 1000);
     EXPECT_TRUE(result);
     ASSERT_EQ(drive.sent.size(), 6u);
     for (const SentCommand &s : drive.sent)
@@ -321,8 +458,8 @@ TEST_F(MmcCommands, ADriveThatStaysBusyEndsTheWriteWithAFailure) {
   for (int routine = 0; routine < 2; ++routine) {
     drive.sent.clear();
     drive.Otherwise({true, 1, {}, SenseOf(2, 0x04, 0x08)});
-    const bool result = routine == 0 ? WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048)
-                                     : ReserveTrack(drive.Handle(), 1000);
+    const bool result =
+        routine == 0 ? WriteBlocks(drive.Handle(), 100, 1, g_buffer, 2048) : ReserveTrack(drive.Handle(), 1000);
     EXPECT_FALSE(result);
     EXPECT_EQ(drive.sent.size(), 2400u) << "asked again a bounded number of times";
   }

@@ -16,8 +16,8 @@ TEST(Msf, LbaToMsfAddsNoOffset) {
   struct Case {
     uint32_t n;
     uint8_t m, s, f;
-  } cases[] = {{0, 0, 0, 0}, {74, 0, 0, 74}, {75, 0, 1, 0}, {150, 0, 2, 0}, {4499, 0, 59, 74}, {4500, 1, 0, 0},
-               {333000, 74, 0, 0}};
+  } cases[] = {{0, 0, 0, 0},      {74, 0, 0, 74},  {75, 0, 1, 0},     {150, 0, 2, 0},
+               {4499, 0, 59, 74}, {4500, 1, 0, 0}, {333000, 74, 0, 0}};
   for (const Case &c : cases) {
     uint8_t three[3] = {0xEE, 0xEE, 0xEE};
     LbaToMsf(three, c.n);
@@ -39,8 +39,8 @@ TEST(Msf, AddBlocksCarriesFramesAndSeconds) {
     uint32_t n;
     uint8_t em, es, ef;
   } cases[] = {
-      {0, 59, 74, 1, 1, 0, 0},       // both carries at once
-      {0, 0, 74, 1, 0, 1, 0},        // frame carry only
+      {0, 59, 74, 1, 1, 0, 0}, // both carries at once
+      {0, 0, 74, 1, 0, 1, 0},  // frame carry only
       {1, 30, 40, 4500 + 75 * 29 + 34, 2, 59, 74},
       {1, 30, 40, 4500 + 75 * 29 + 35, 3, 0, 0},
       {0, 0, 0, 0, 0, 0, 0},

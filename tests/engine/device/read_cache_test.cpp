@@ -65,11 +65,11 @@ TEST(ReadCache, HandsOutTheSourceInOrderAcrossTheRingsEnd) {
     uint32_t ring, request;
     uint64_t start, limit;
   } cases[] = {
-      {100000, 30000, 0, 0},       // requests straddle the ring's end
-      {65536, 65536, 0, 0},        // request as large as the ring
-      {8388608, 65536, 0, 0},      // the burns' size: the whole source in one fill
-      {50000, 4096, 12345, 0},     // from a start to the end
-      {50000, 7000, 2048, 300000}, // a start and a limit inside the source
+      {100000, 30000, 0, 0},        // requests straddle the ring's end
+      {65536, 65536, 0, 0},         // request as large as the ring
+      {8388608, 65536, 0, 0},       // the burns' size: the whole source in one fill
+      {50000, 4096, 12345, 0},      // from a start to the end
+      {50000, 7000, 2048, 300000},  // a start and a limit inside the source
       {50000, 7000, 2048, 9000000}, // a limit beyond the source is cut to it
   };
   for (const auto &c : cases) {
@@ -101,9 +101,9 @@ TEST(ReadCache, HandsOutInPlaceWhereTheBytesLieInOnePiece) {
     size_t size;
     bool allInPlace; // every take but a short last one lies in one piece
   } cases[] = {
-      {262144, 65536, 1000000, true},   // a ring of whole requests: 15 in place, a short rest copied
-      {8388608, 65536, 3 << 20, true},  // the burns' sizes
-      {100000, 30000, 1000000, false},  // some requests straddle the ring's end
+      {262144, 65536, 1000000, true},  // a ring of whole requests: 15 in place, a short rest copied
+      {8388608, 65536, 3 << 20, true}, // the burns' sizes
+      {100000, 30000, 1000000, false}, // some requests straddle the ring's end
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "ring " << c.ring << " request " << c.request);

@@ -82,8 +82,8 @@ protected:
     if (capacity)
       command += " --capacity " + std::to_string(capacity);
     testsupport::RunPeer(command);
-    testsupport::WriteWholeFile(dir_ / "drives", "vendor=ORVEK product=\"EMU WRITER\" medium=" + medium_ + " " +
-                                                     extra + "\n");
+    testsupport::WriteWholeFile(dir_ / "drives",
+                                "vendor=ORVEK product=\"EMU WRITER\" medium=" + medium_ + " " + extra + "\n");
     setenv("ORVEK_DRIVES", (dir_ / "drives").c_str(), 1);
     return Reload();
   }
@@ -123,8 +123,8 @@ protected:
   static void Select(_CDC_HANDLE1 *drive, const std::vector<uint8_t> &list) {
     ASSERT_TRUE(ModeSelect(drive, 1, 0, list.data(), uint32_t(list.size())));
   }
-  static void WriteAll(_CDC_HANDLE1 *drive, int32_t lba, const std::vector<uint8_t> &data, uint32_t block = kSectorBytes,
-                       uint32_t chunk = 32) {
+  static void WriteAll(_CDC_HANDLE1 *drive, int32_t lba, const std::vector<uint8_t> &data,
+                       uint32_t block = kSectorBytes, uint32_t chunk = 32) {
     uint32_t blocks = uint32_t(data.size() / block);
     for (uint32_t done = 0; done < blocks; done += chunk) {
       uint32_t n = std::min(chunk, blocks - done);

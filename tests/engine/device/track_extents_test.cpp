@@ -20,10 +20,10 @@ TEST(TrackExtents, RunsStopAtTrackEndsAndKnowTheGapBetweenSessions) {
     Kind kind;
     uint32_t run;
   } cases[] = {
-      {0, 32, Kind::Track, 32},           {992, 32, Kind::Track, 11},        {1002, 1, Kind::Track, 1},
-      {1003, 32, Kind::Unknown, 32},      {1090, 32, Kind::Unknown, 10},     {1290, 32, Kind::Track, 10},
-      {1300, 32, Kind::SessionGap, 32},   {12690, 32, Kind::SessionGap, 10}, {12990, 32, Kind::Track, 10},
-      {13000, 32, Kind::Unknown, 32},     {UINT32_MAX, 32, Kind::Unknown, 32},
+      {0, 32, Kind::Track, 32},         {992, 32, Kind::Track, 11},          {1002, 1, Kind::Track, 1},
+      {1003, 32, Kind::Unknown, 32},    {1090, 32, Kind::Unknown, 10},       {1290, 32, Kind::Track, 10},
+      {1300, 32, Kind::SessionGap, 32}, {12690, 32, Kind::SessionGap, 10},   {12990, 32, Kind::Track, 10},
+      {13000, 32, Kind::Unknown, 32},   {UINT32_MAX, 32, Kind::Unknown, 32},
   };
   for (const Case &c : cases) {
     const TrackExtents::Run run = extents.RunFrom(c.lba, c.count);
@@ -45,10 +45,10 @@ TEST(TrackExtents, NothingDescribedReadsEverythingAsBefore) {
 
 TEST(TrackExtents, HostileAnswersStayWithinTheAddressSpace) {
   TrackExtents extents;
-  extents.Add(500, 400, 1);                      // ends before it starts: left out
+  extents.Add(500, 400, 1); // ends before it starts: left out
   extents.Add(UINT32_MAX - 10, uint64_t(UINT32_MAX) + 1000, 1);
   extents.Add(100, 300, 2);
-  extents.Add(200, 250, 1);                      // overlaps: the furthest end counts
+  extents.Add(200, 250, 1); // overlaps: the furthest end counts
   EXPECT_EQ(extents.RunFrom(210, 500).count, 90u);
   EXPECT_EQ(extents.RunFrom(UINT32_MAX - 5, 32).kind, Kind::Track);
   EXPECT_EQ(extents.RunFrom(UINT32_MAX - 5, 32).count, 5u);

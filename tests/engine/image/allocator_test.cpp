@@ -33,8 +33,8 @@ struct Span {
     if (e->Previous != prev)
       return ::testing::AssertionFailure() << "broken back link at " << e->Start;
     if (e->Start != expect_start || e->Length == 0)
-      return ::testing::AssertionFailure() << "gap or overlap at " << expect_start << " (record " << e->Start << "+"
-                                           << e->Length << ")";
+      return ::testing::AssertionFailure()
+             << "gap or overlap at " << expect_start << " (record " << e->Start << "+" << e->Length << ")";
     if (e->InUse > 1 || (e->InUse ? e->References == 0 : e->References != 0))
       return ::testing::AssertionFailure() << "bad state at " << e->Start;
     if (!e->InUse && prev && !prev->InUse)
@@ -53,9 +53,9 @@ struct Span {
   for (bool used_list : {true, false}) {
     size_t n = 0;
     const _SECTOR_EXTENT *before = nullptr;
-    for (const _SECTOR_EXTENT *e = used_list ? m.FirstUsed() : m.FirstFree(); e; before = e, e = next_of(e, used_list)) {
-      if (e->InUse != uint32_t(used_list) || prev_of(e, used_list) != before ||
-          (before && before->Start >= e->Start))
+    for (const _SECTOR_EXTENT *e = used_list ? m.FirstUsed() : m.FirstFree(); e;
+         before = e, e = next_of(e, used_list)) {
+      if (e->InUse != uint32_t(used_list) || prev_of(e, used_list) != before || (before && before->Start >= e->Start))
         return ::testing::AssertionFailure() << (used_list ? "used" : "free") << " list broken at " << e->Start;
       ++n;
     }
@@ -137,9 +137,9 @@ struct Model {
       return ::testing::AssertionFailure() << "unexpected used run at " << e->Start;
     if (e->Start != it->first || e->Length != it->second.length || e->References != it->second.references ||
         e != it->second.extent)
-      return ::testing::AssertionFailure() << "used run " << e->Start << "+" << e->Length << " x" << e->References
-                                           << ", model " << it->first << "+" << it->second.length << " x"
-                                           << it->second.references;
+      return ::testing::AssertionFailure()
+             << "used run " << e->Start << "+" << e->Length << " x" << e->References << ", model " << it->first << "+"
+             << it->second.length << " x" << it->second.references;
   }
   if (it != model.used.end())
     return ::testing::AssertionFailure() << "missing used run at " << it->first;
@@ -359,8 +359,12 @@ TEST(Allocator, ByteCountsRoundUpToWholeSectors) {
     uint32_t sectors;
   };
   const Case cases[] = {
-      {0, ISO_ERR_NO_SPACE, 0},       {1, ISO_ERR_SUCCESS, 1},          {2048, ISO_ERR_SUCCESS, 1},
-      {2049, ISO_ERR_SUCCESS, 2},     {2048 * 7, ISO_ERR_SUCCESS, 7},   {uint64_t(1) << 44, ISO_ERR_NO_SPACE, 0},
+      {0, ISO_ERR_NO_SPACE, 0},
+      {1, ISO_ERR_SUCCESS, 1},
+      {2048, ISO_ERR_SUCCESS, 1},
+      {2049, ISO_ERR_SUCCESS, 2},
+      {2048 * 7, ISO_ERR_SUCCESS, 7},
+      {uint64_t(1) << 44, ISO_ERR_NO_SPACE, 0},
       {~uint64_t(0), ISO_ERR_NO_SPACE, 0},
   };
   for (const Case &c : cases) {

@@ -14,8 +14,7 @@ struct Base {
 // Records where and that it was destroyed; reached only through Base's
 // virtual destructor.
 struct Tracked : Base {
-  Tracked(std::atomic<int> &deleted, std::thread::id *deleter = nullptr)
-      : deleted_(deleted), deleter_(deleter) {}
+  Tracked(std::atomic<int> &deleted, std::thread::id *deleter = nullptr) : deleted_(deleted), deleter_(deleter) {}
   ~Tracked() override {
     if (deleter_)
       *deleter_ = std::this_thread::get_id();

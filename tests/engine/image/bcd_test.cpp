@@ -12,7 +12,9 @@ TEST(BcdIncrement, StepsEveryTwoDigitValueAndWrapsAfter99) {
 }
 
 TEST(BcdIncrement, CarriesOutOfInvalidDigitsTheSameWay) {
-  struct Case { uint8_t in, out; };
+  struct Case {
+    uint8_t in, out;
+  };
   const Case cases[] = {
       {0x0A, 0x10}, // low digit past 9 carries
       {0x9F, 0xA0}, // +1 gives a clean low digit, so no carry is looked at

@@ -136,8 +136,10 @@ TEST_F(BinContainer, TheFirstDescriptorMustBeAbleToHeadASet) {
     const char *id;
     bool opens;
   } cases[] = {
-      {"primary", 1, "CD001", true},          {"UDF recognition", 0, "BEA01", true},
-      {"boot record", 0, "CD001", false},     {"supplementary first", 2, "CD001", false},
+      {"primary", 1, "CD001", true},
+      {"UDF recognition", 0, "BEA01", true},
+      {"boot record", 0, "CD001", false},
+      {"supplementary first", 2, "CD001", false},
       {"terminator first", 255, "CD001", false},
   };
   for (const Case &c : cases) {
@@ -236,7 +238,8 @@ TEST_F(BinContainer, WritingInPlaceNeverTouchesAudioForm2OrUnwrittenSectors) {
   for (size_t k = 0; k < 24; ++k) {
     if (k == 18 || k == 19)
       continue;
-    EXPECT_EQ(std::memcmp(after.data() + k * kRawSectorBytes, raw.data() + k * kRawSectorBytes, kRawSectorBytes), 0) << k;
+    EXPECT_EQ(std::memcmp(after.data() + k * kRawSectorBytes, raw.data() + k * kRawSectorBytes, kRawSectorBytes), 0)
+        << k;
   }
   EXPECT_EQ(std::memcmp(after.data() + 18 * kRawSectorBytes + 24, fresh.data(), kSectorBytes), 0);
   // The partly written sector is framed again (with the standard subheader).

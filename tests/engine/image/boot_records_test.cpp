@@ -77,13 +77,12 @@ TEST_P(BootInfoTable, OnlyTheFileLocationChanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loaders, BootInfoTable,
-    ::testing::Values(TableCase{"OldJump", {0xFA, 0xEA, 0x40, 0x7C}, 0, 30000, 15, true},
-                      TableCase{"TableFields", {0xFA, 0xEA, 0x6C, 0x7C}, 16, 38912, 19, true},
-                      TableCase{"LengthDisagrees", {0xFA, 0xEA, 0x6C, 0x7C}, 16, 38912, 1, false},
-                      TableCase{"NoTable", {0xEB, 0x3C, 0x90, 0x00}, 0, 38912, 19, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loaders, BootInfoTable,
+                         ::testing::Values(TableCase{"OldJump", {0xFA, 0xEA, 0x40, 0x7C}, 0, 30000, 15, true},
+                                           TableCase{"TableFields", {0xFA, 0xEA, 0x6C, 0x7C}, 16, 38912, 19, true},
+                                           TableCase{"LengthDisagrees", {0xFA, 0xEA, 0x6C, 0x7C}, 16, 38912, 1, false},
+                                           TableCase{"NoTable", {0xEB, 0x3C, 0x90, 0x00}, 0, 38912, 19, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class BootFile : public ::testing::Test {
 protected:

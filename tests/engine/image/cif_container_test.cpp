@@ -33,7 +33,10 @@ std::pair<Bytes, Bytes> BuildImage(size_t n, const Layout &layout) {
     for (size_t i = 0; i < kSectorBytes; ++i)
       logical[s * kSectorBytes + i] = uint8_t(s * 11 + i + 3);
   std::memcpy(&logical[16 * kSectorBytes], "\1CD001\1", 7);
-  std::memcpy(&logical[17 * kSectorBytes], "\xFF" "CD001\1", 7);
+  std::memcpy(&logical[17 * kSectorBytes],
+              "\xFF"
+              "CD001\1",
+              7);
   Bytes file(layout.prefix + n * layout.spacing, 0xEE);
   for (size_t s = 0; s < n; ++s)
     std::memcpy(&file[layout.prefix + s * layout.spacing + layout.lead], &logical[s * kSectorBytes], kSectorBytes);
@@ -97,7 +100,10 @@ TEST_F(CifContainer, RefusesFilesWithoutTwoDescriptorsAtASensibleSpacing) {
   write(file);
   EXPECT_FALSE(opens()) << "a single descriptor";
   file = BuildImage(20, {2048, 0, 0}).first;
-  std::memcpy(&file[16 * kSectorBytes + 1000], "\xFF" "CD001\1", 7);
+  std::memcpy(&file[16 * kSectorBytes + 1000],
+              "\xFF"
+              "CD001\1",
+              7);
   write(file);
   EXPECT_FALSE(opens()) << "a second one closer than a sector";
   file = BuildImage(20, {2048, 0, 0}).first;

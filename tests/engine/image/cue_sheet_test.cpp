@@ -24,9 +24,9 @@ struct SheetCase {
   const char *what;
   std::string sheet;
   bool ok;
-  std::string tracks;        // Summary() when ok
-  std::string data_file;     // expected path when ok
-  std::string error_part;    // a piece of the error text when refused
+  std::string tracks;     // Summary() when ok
+  std::string data_file;  // expected path when ok
+  std::string error_part; // a piece of the error text when refused
 };
 
 const std::string kOne = "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n";
@@ -48,8 +48,8 @@ TEST(ParseCueSheet, AcceptsTheGrammarAndRefusesWhatItCannotMap) {
        "/discs/a.bin", ""},
       {"indented, lower case, tabs", "\tfile 'a.bin' binary\n  track 1 mode2 / 2352\n\tindex 1 0:2:0\n", true,
        "1/1/3/150/0/0/0", "/discs/a.bin", ""},
-      {"REM hands on its word", kOne + "REM TRACK 02 AUDIO\nINDEX 01 00:04:00\n", true,
-       "1/1/2/0/0/0/0;2/1/0/300/0/0/0", "/discs/a.bin", ""},
+      {"REM hands on its word", kOne + "REM TRACK 02 AUDIO\nINDEX 01 00:04:00\n", true, "1/1/2/0/0/0/0;2/1/0/300/0/0/0",
+       "/discs/a.bin", ""},
       {"REM SESSION opens session 2", kOne + "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 01:00:00\n", true,
        "1/1/2/0/0/0/0;2/2/2/4500/0/0/0", "/discs/a.bin", ""},
       {"unknown REM words and commands ignored", "REM GENRE Rock\nCATALOG 0000\nTITLE \"x\"\n" + kOne, true,
@@ -62,8 +62,8 @@ TEST(ParseCueSheet, AcceptsTheGrammarAndRefusesWhatItCannotMap) {
        "1/1/0/0/150/10/176", "/discs/a.bin", ""},
       {"absolute data file", "FILE \"/elsewhere/x.bin\" BINARY\nTRACK 01 AUDIO\n", true, "1/1/0/0/0/0/0",
        "/elsewhere/x.bin", ""},
-      {"backslash escapes the next character", "FILE \"sub\\x.bin\" BINARY\nTRACK 01 AUDIO\n", true,
-       "1/1/0/0/0/0/0", "/discs/subx.bin", ""},
+      {"backslash escapes the next character", "FILE \"sub\\x.bin\" BINARY\nTRACK 01 AUDIO\n", true, "1/1/0/0/0/0/0",
+       "/discs/subx.bin", ""},
       {"a second FILE", kOne + "FILE \"b.bin\" BINARY\nTRACK 02 AUDIO\n", false, "", "", "more than one data file"},
       {"MODE1/2048", "FILE \"a.bin\" BINARY\nTRACK 01 MODE1/2048\n", false, "", "", "2352"},
       {"MODE2/2336", "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2336\n", false, "", "", "2352"},

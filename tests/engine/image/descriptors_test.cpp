@@ -43,7 +43,9 @@ protected:
 TEST_F(Descriptors, DefaultPrimaryDescriptor) {
   std::memset(d, 0xAA, sizeof d);
   image.BuildDefaultPrimaryDescriptor(d);
-  EXPECT_EQ(Bytes(d, 0, 6), std::string("\x01" "CD001\x01", 7));
+  EXPECT_EQ(Bytes(d, 0, 6), std::string("\x01"
+                                        "CD001\x01",
+                                        7));
   EXPECT_EQ(Bytes(d, 8, 39), std::string(32, '\0'));
   EXPECT_EQ(Bytes(d, 40, 71), "ABCDEFGHIJKLMNOPQRST" + std::string(12, '\0'));
   EXPECT_EQ(Bytes(d, 128, 131), std::string("\x00\x08\x08\x00", 4));
@@ -68,7 +70,9 @@ TEST_F(Descriptors, DefaultPrimaryDescriptor) {
 TEST_F(Descriptors, DefaultJolietDescriptor) {
   std::memset(d, 0xAA, sizeof d);
   image.BuildDefaultJolietDescriptor(d);
-  EXPECT_EQ(Bytes(d, 0, 6), std::string("\x02" "CD001\x01", 7));
+  EXPECT_EQ(Bytes(d, 0, 6), std::string("\x02"
+                                        "CD001\x01",
+                                        7));
   EXPECT_EQ(Bytes(d, 40, 71), Wide("ABCDEFGHIJKLMNOP"));
   EXPECT_EQ(Bytes(d, 88, 119), "%/E" + std::string(29, '\0'));
   EXPECT_EQ(Bytes(d, 128, 131), std::string("\x00\x08\x08\x00", 4));
@@ -135,10 +139,10 @@ TEST_F(PathTables, ParentsAreNumberedLevelByLevelAndNamesPadded) {
   const std::string l = Table(0);
   ASSERT_EQ(l.size(), 10u + 10 + 12 + 10 + 10);
   const uint8_t *p = reinterpret_cast<const uint8_t *>(l.data());
-  EXPECT_EQ(get_le16(p + 10 + 6), 1);               // AB below the root
+  EXPECT_EQ(get_le16(p + 10 + 6), 1);                        // AB below the root
   EXPECT_EQ(std::string(l, 28, 4), std::string("ABC\0", 4)); // odd length padded
-  EXPECT_EQ(get_le16(p + 32 + 6), 2);               // C below AB, directory 2
-  EXPECT_EQ(get_le16(p + 42 + 6), 3);               // D below ABC, directory 3
+  EXPECT_EQ(get_le16(p + 32 + 6), 2);                        // C below AB, directory 2
+  EXPECT_EQ(get_le16(p + 42 + 6), 3);                        // D below ABC, directory 3
   const std::string m = Table(1);
   const uint8_t *q = reinterpret_cast<const uint8_t *>(m.data());
   EXPECT_EQ(get_be32(q + 42 + 2), 24u);

@@ -99,11 +99,10 @@ TEST_F(Extraction, DiskAndProviderFilesRoundTripBytesAndTimes) {
   AddProviderFile(image.Root, "served.dat", &served, 10); // the provider's size wins
 
   uint64_t progressed = 0;
-  ASSERT_EQ(image.Root->ExtractToDisk(target.c_str(), 0,
-                                      [](uintptr_t user, OrvekISONodeObject *, uint64_t done) {
-                                        *reinterpret_cast<uint64_t *>(user) = done;
-                                      },
-                                      reinterpret_cast<uintptr_t>(&progressed)),
+  ASSERT_EQ(image.Root->ExtractToDisk(
+                target.c_str(), 0,
+                [](uintptr_t user, OrvekISONodeObject *, uint64_t done) { *reinterpret_cast<uint64_t *>(user) = done; },
+                reinterpret_cast<uintptr_t>(&progressed)),
             0);
   EXPECT_EQ(ReadWholeFile(target + "/source/big.bin"), big);
   EXPECT_EQ(ModifiedSeconds(target + "/source/big.bin"), kDateSeconds);
@@ -118,7 +117,8 @@ TEST_F(Extraction, ImageFilesRoundTripBytesAndTimes) {
   const std::string data = Pattern(5000, 'q');
   std::string bytes;
   testsupport::PutSector(bytes, 18,
-                         testsupport::DotRecords(18, 2048, 18) + testsupport::IsoRecord(20, 5000, 0, "DATA.BIN;1", kDate) +
+                         testsupport::DotRecords(18, 2048, 18) +
+                             testsupport::IsoRecord(20, 5000, 0, "DATA.BIN;1", kDate) +
                              testsupport::IsoRecord(23, 0, 0, "EMPTY.TXT;1", kDate));
   testsupport::PutSector(bytes, 20, data);
   testsupport::PutSector(bytes, 23, std::string(2048, 'z'));

@@ -77,7 +77,9 @@ TEST(IsoContainer, NeverTakesBytesBehindTheEndOfTheFileForASignature) {
   // bytes actually read may complete a candidate, so this is no descriptor.
   std::string first = Filler(2048);
   first.replace(104, 3, std::string("01\x01", 3));
-  std::string second = Filler(94) + std::string("\x01" "CD0", 4);
+  std::string second = Filler(94) + std::string("\x01"
+                                                "CD0",
+                                                4);
   ScratchDir dir;
   WriteWholeFile(dir / "cut.iso", first + second);
   OrvekISOFile file;
@@ -149,12 +151,18 @@ TEST(ReaderFactory, PicksTheContainerByPath) {
     int generic;
     ImageReaderKind kind;
   } cases[] = {
-      {"/images/DISC.ISO", 0, ImageReaderKind::Iso},    {"/images/disc.iso", 1, ImageReaderKind::Cif},
-      {"/images/disc.img", 0, ImageReaderKind::Cif},    {"/images/disc", 0, ImageReaderKind::Cif},
-      {"/im.ages/disc", 0, ImageReaderKind::Cif},       {"a.bin", 0, ImageReaderKind::Bin},
-      {"a.Cue", 0, ImageReaderKind::Cue},               {"a.ccd", 0, ImageReaderKind::Ccd},
-      {"a.MDS", 0, ImageReaderKind::Mds},               {"a.nrg", 0, ImageReaderKind::Nrg},
-      {"?*\\Drive D:", 0, ImageReaderKind::Drive},      {"?*\\x.iso", 1, ImageReaderKind::Drive},
+      {"/images/DISC.ISO", 0, ImageReaderKind::Iso},
+      {"/images/disc.iso", 1, ImageReaderKind::Cif},
+      {"/images/disc.img", 0, ImageReaderKind::Cif},
+      {"/images/disc", 0, ImageReaderKind::Cif},
+      {"/im.ages/disc", 0, ImageReaderKind::Cif},
+      {"a.bin", 0, ImageReaderKind::Bin},
+      {"a.Cue", 0, ImageReaderKind::Cue},
+      {"a.ccd", 0, ImageReaderKind::Ccd},
+      {"a.MDS", 0, ImageReaderKind::Mds},
+      {"a.nrg", 0, ImageReaderKind::Nrg},
+      {"?*\\Drive D:", 0, ImageReaderKind::Drive},
+      {"?*\\x.iso", 1, ImageReaderKind::Drive},
   };
   for (const auto &c : cases)
     EXPECT_EQ(ChooseImageReader(c.path, c.generic), c.kind) << c.path;

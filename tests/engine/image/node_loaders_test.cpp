@@ -61,7 +61,7 @@ TEST_F(Loaders, IsoRecordFieldsAndRefusals) {
   EXPECT_EQ(empty->Extent, nullptr);
   EXPECT_EQ(empty->SectorCount, 0u);
   OrvekISONodeObject *alias = image.Root->FindChild("ALIAS.BIN");
-  EXPECT_EQ(alias->Attributes, 1u); // the hidden (existence) flag as read
+  EXPECT_EQ(alias->Attributes, 1u);       // the hidden (existence) flag as read
   EXPECT_EQ(alias->Extent, data->Extent); // one extent, two holders
 
   // The data sectors are counted once, however many records share them.
@@ -436,9 +436,9 @@ TEST_F(UdfLoaders, AllocationChainsAreWalkedOnce) {
     return image.ReadSectors(first, count, out);
   };
   std::vector<uint8_t> data(5000);
-  EXPECT_EQ(image.UdfState.ReadUdfFileData(counted, data.data(), data.size(), U(loop), loop.size(), 0, 0, 5000,
-                                           nullptr),
-            ISO_ERR_UDF_BAD_ADDRESS);
+  EXPECT_EQ(
+      image.UdfState.ReadUdfFileData(counted, data.data(), data.size(), U(loop), loop.size(), 0, 0, 5000, nullptr),
+      ISO_ERR_UDF_BAD_ADDRESS);
   EXPECT_LE(reads, 2);
 }
 

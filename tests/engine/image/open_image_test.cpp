@@ -81,8 +81,7 @@ TEST(OpenImage, DescriptorSetChecks) {
   EXPECT_EQ(b.Open(no_primary), ISO_ERR_NO_PRIMARY);
 
   Opened missing;
-  EXPECT_EQ(missing.image.OpenImage((missing.dir / "none.iso").c_str(), 0, nullptr, nullptr),
-            ISO_ERR_NOT_IMAGE);
+  EXPECT_EQ(missing.image.OpenImage((missing.dir / "none.iso").c_str(), 0, nullptr, nullptr), ISO_ERR_NOT_IMAGE);
 }
 
 TEST(OpenImage, JolietTreeAndNonJolietSupplementary) {

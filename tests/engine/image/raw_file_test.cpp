@@ -21,7 +21,7 @@ RawFilePtr Open(const std::string &path, const char *mode) { return RawFilePtr(O
 
 struct ModeCase {
   const char *mode;
-  bool exists;    // the file is there before the open
+  bool exists; // the file is there before the open
   bool opens;
   bool writable;
   const char *after; // content after writing "XY" at the start (when writable), else the content left

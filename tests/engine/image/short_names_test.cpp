@@ -35,10 +35,11 @@ TEST_F(ShortNames, KeepsNamesThatFitAndNumbersTheOthers) {
     const char *name;
     const char *shortName;
   } cases[] = {
-      {"Program Files", "Progra~0"},  {"Program Settings", "Progra~1"}, {"Readme.txt", "Readme.txt"},
-      {"archive.tar.gz", "archiv~0.gz"}, {".profile", "~0.pro"},       {"ABCDEFGH", "ABCDEFGH"},
-      {"abcdefgh.txt", "abcdefgh.txt"}, {"abcdefghi.txt", "abcdef~0.txt"}, {"a.b.c.d.e", "a~0.e"},
-      {"lower case.html", "lower ~0.htm"},
+      {"Program Files", "Progra~0"},    {"Program Settings", "Progra~1"},
+      {"Readme.txt", "Readme.txt"},     {"archive.tar.gz", "archiv~0.gz"},
+      {".profile", "~0.pro"},           {"ABCDEFGH", "ABCDEFGH"},
+      {"abcdefgh.txt", "abcdefgh.txt"}, {"abcdefghi.txt", "abcdef~0.txt"},
+      {"a.b.c.d.e", "a~0.e"},           {"lower case.html", "lower ~0.htm"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(ShortOf(c.name), c.shortName) << c.name;

@@ -75,7 +75,7 @@ struct Image {
 struct NameCase {
   const char *what;
   Bytes sua;
-  Bytes area;   // placed at block 3, offset 100
+  Bytes area; // placed at block 3, offset 100
   int result;
   std::string name;
 };
@@ -97,8 +97,8 @@ TEST(SuspReadName, AssemblesNamesAndSurvivesHostileChains) {
       {"self-pointing CE ends", Cat({Nm("a", 1), Ce(3, 100, 40)}), Cat({Nm("b", 1), Ce(3, 100, 40)}), 0, "ab"},
       {"CE past the image", Cat({Nm("a"), Ce(999999, 0, 40)}), {}, 0, "a"},
       {"CE area leaving its block", Cat({Nm("a"), Ce(3, 2000, 100)}), {}, 0, "a"},
-      {"255 bytes fit whole", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}),
-       Cat({Nm(std::string(104, 'y'), 1), Nm("z")}), 0, long_piece + std::string(104, 'y') + "z"},
+      {"255 bytes fit whole", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}), Cat({Nm(std::string(104, 'y'), 1), Nm("z")}),
+       0, long_piece + std::string(104, 'y') + "z"},
       {"longer names cut at 255 bytes, later pieces dropped", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}),
        Cat({Nm(std::string(110, 'y'), 1), Nm("z")}), 0, long_piece + std::string(105, 'y')},
       {"a cut falls on a character boundary", Cat({Nm(long_piece, 1), Ce(3, 100, 300)}),

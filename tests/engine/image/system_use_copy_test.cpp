@@ -46,8 +46,8 @@ TEST(SystemUseCopy, KeepsTheAreaWithoutNamesAndGivesItBackAsARecord) {
     std::string kept;
   } cases[] = {
       {"FILE.DAT;1", px + nm + tf, px + tf},
-      {"ODD;1", nm + px, px},        // an odd identifier: a pad byte in front of the area
-      {"X", xa + nm + tf, xa + tf},  // a CD-XA field opens the area
+      {"ODD;1", nm + px, px},       // an odd identifier: a pad byte in front of the area
+      {"X", xa + nm + tf, xa + tf}, // a CD-XA field opens the area
       {"ONLY.NM;1", nm, ""},
   };
   for (const Case &c : cases) {
@@ -175,12 +175,8 @@ TEST(SystemUseCopy, RandomAreasReadBackAsThePlainCopy) {
         area += Entry("TF", body);
         break;
       }
-      case 2:
-        area += Entry("NM", std::string("\0name", 5));
-        break;
-      case 3:
-        area += Entry(pick(2) ? "SL" : "ZZ", std::string(pick(20), char(pick(256))));
-        break;
+      case 2: area += Entry("NM", std::string("\0name", 5)); break;
+      case 3: area += Entry(pick(2) ? "SL" : "ZZ", std::string(pick(20), char(pick(256)))); break;
       case 4: { // a damaged entry: a length below 4 or past the end
         std::string bad = pick(2) ? "PX" : "TF";
         bad += char(pick(2) ? pick(4) : 200);
@@ -188,8 +184,7 @@ TEST(SystemUseCopy, RandomAreasReadBackAsThePlainCopy) {
         area += bad;
         break;
       }
-      default:
-        area += std::string(pick(4), char(pick(256)));
+      default: area += std::string(pick(4), char(pick(256)));
       }
     }
     if (area.size() > 180)

@@ -7,7 +7,10 @@
 namespace {
 
 TEST(MatchWildcard, Table) {
-  struct Case { const char *pattern, *name; bool match; };
+  struct Case {
+    const char *pattern, *name;
+    bool match;
+  };
   const Case cases[] = {
       {"*.*", "readme.txt", true},
       {"*.*", "a.b.c", true},

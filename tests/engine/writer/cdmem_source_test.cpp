@@ -206,7 +206,7 @@ TEST(CdMemSource, RefusedSourcesAndPatches) {
   EXPECT_EQ(mem.SetSource(e, CopiedBlock{nullptr, 5}), ISO_ERR_FAILED);
   EXPECT_EQ(mem.SetSource(e, CopiedBlock{&byte, 0}), ISO_ERR_FAILED);
   EXPECT_EQ(mem.SetSource(e, CopiedBlock{&byte, 1}), ISO_ERR_FAILED); // the folder does not exist
-  EXPECT_EQ(e->Source.index(), 0u); // a refused source leaves zeros, not the old one
+  EXPECT_EQ(e->Source.index(), 0u);                                   // a refused source leaves zeros, not the old one
   ASSERT_EQ(mem.SetSource(e, FileSource{"/nonexistent", 1}), 0);
   EXPECT_EQ(mem.PatchExtent(e, 0, &byte, 1), ISO_ERR_FAILED);
   EXPECT_EQ(mem.PatchExtent(nullptr, 0, &byte, 1), ISO_ERR_FAILED);

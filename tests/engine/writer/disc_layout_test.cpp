@@ -48,10 +48,10 @@ TinyIso BootableVolume(const std::string &loader, const std::string &section) {
   catalog[0] = 1;
   catalog[30] = 0x55;
   catalog[31] = 0xAA;
-  catalog[32] = 0x88;                  // default entry, no emulation
-  put_le16(catalog + 38, 4);           // 4 virtual sectors
+  catalog[32] = 0x88;        // default entry, no emulation
+  put_le16(catalog + 38, 4); // 4 virtual sectors
   put_le32(catalog + 40, 20);
-  catalog[64] = 0x91;                  // final section header, one entry
+  catalog[64] = 0x91; // final section header, one entry
   put_le16(catalog + 66, 1);
   catalog[96] = 0x88;
   put_le16(catalog + 102, 4);

@@ -91,13 +91,22 @@ TEST(OutputControl, GatheredWritesLandWhereTheyWereAimed) {
       size_t length;
       char fill;
     };
-    const Write writes[] = {{40000, 3000, 'a'},     {43000, 5000, 'b'},   {41000, 10, 'c'},
-                            {48000, 5 << 20, 'd'}, {100, 50, 'e'},       {48000 + (5 << 20), 7, 'f'},
-                            {9 << 20, 1 << 20, 'g'}, {60000, 2048, 'h'},
+    const Write writes[] = {{40000, 3000, 'a'},
+                            {43000, 5000, 'b'},
+                            {41000, 10, 'c'},
+                            {48000, 5 << 20, 'd'},
+                            {100, 50, 'e'},
+                            {48000 + (5 << 20), 7, 'f'},
+                            {9 << 20, 1 << 20, 'g'},
+                            {60000, 2048, 'h'},
                             // Backwards inside one window; then a window whose
                             // gap holds what the one before wrote, and overlaps.
-                            {202048, 2048, 'i'}, {200000, 2048, 'j'}, {50000, 100, 'k'},
-                            {204096, 10, 'l'},     {204100, 10, 'm'},    {49990, 20, 'n'}};
+                            {202048, 2048, 'i'},
+                            {200000, 2048, 'j'},
+                            {50000, 100, 'k'},
+                            {204096, 10, 'l'},
+                            {204100, 10, 'm'},
+                            {49990, 20, 'n'}};
     for (const Write &w : writes) {
       const std::string bytes(w.length, w.fill);
       ASSERT_EQ(control.WriteAt(bytes.data(), w.offset, w.length), 0);

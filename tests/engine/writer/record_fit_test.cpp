@@ -76,7 +76,7 @@ TEST(RecordFit, PrimaryNamesMapWhatIso9660CannotCarry) {
       {"TAB\tBELL\a\x7F", "TAB_BELL__"},
       {"GR\xC3\xBC\xC3\x9F", "GR__"},                  // two-byte sequences
       {"\xD0\xA4\xE6\x96\x87\xF0\x9F\x98\x80", "___"}, // two, three and four bytes
-      {"\x80X\xC3", "_X_"},                              // a stray continuation, a cut sequence
+      {"\x80X\xC3", "_X_"},                            // a stray continuation, a cut sequence
   };
   for (const Case &c : cases)
     EXPECT_EQ(MapIsoCharacters(c.text), c.mapped) << c.text;
@@ -84,7 +84,9 @@ TEST(RecordFit, PrimaryNamesMapWhatIso9660CannotCarry) {
 
 TEST_F(Identifiers, LongNamesMapToOneCharacterEach) {
   image.IsoLevel = 2;
-  OrvekISONodeFile file(&image, image.Root, "Gr\xC3\xBC\xC3\x9F" "e \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB \xE6\x96\x87\xE4\xBB\xB6.txt");
+  OrvekISONodeFile file(&image, image.Root,
+                        "Gr\xC3\xBC\xC3\x9F"
+                        "e \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB \xE6\x96\x87\xE4\xBB\xB6.txt");
   EXPECT_EQ(MakeIsoIdentifier(&file, false, 250), "GR__E ____ __.TXT");
   EXPECT_EQ(MakeIsoIdentifier(&file, true, 250), "GR__E ____ __.TXT;1");
 }

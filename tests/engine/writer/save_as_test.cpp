@@ -41,7 +41,7 @@ struct Call {
 struct Client {
   std::vector<Call> calls;
   bool placeFiles = false;
-  uint32_t placeAt = 0;               // first sector of the files it places
+  uint32_t placeAt = 0; // first sector of the files it places
   std::vector<_SECTOR_EXTENT *> extents;
 
   static int Callback(void *control, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
@@ -217,9 +217,11 @@ TEST_F(SaveAs, UnreadableDiskFileFailsAndLeavesTheTargetAlone) {
 TEST_F(SaveAs, LargeDiskFilesAreWholeAndTheirLastSectorIsZeroPadded) {
   // Sizes around the copy chunk: whole chunks, a chunk and a bit, and an odd
   // tail, with small files written before and after them.
-  const std::vector<std::pair<std::string, size_t>> sizes = {
-      {"a_small.txt", 10}, {"b_exact.dat", 3u << 20}, {"c_odd.dat", (5u << 20) / 2 + 777}, {"d_just.dat", (1u << 20) + 1},
-      {"e_small.txt", 3000}};
+  const std::vector<std::pair<std::string, size_t>> sizes = {{"a_small.txt", 10},
+                                                             {"b_exact.dat", 3u << 20},
+                                                             {"c_odd.dat", (5u << 20) / 2 + 777},
+                                                             {"d_just.dat", (1u << 20) + 1},
+                                                             {"e_small.txt", 3000}};
   std::map<std::string, std::string> made;
   for (size_t k = 0; k < sizes.size(); ++k) {
     std::string bytes(sizes[k].second, '\0');
@@ -254,9 +256,7 @@ TEST_F(SaveAs, IdenticalAndSharedDataIsStoredOnce) {
   Build(image);
   image.ShareSameFiles = 1;
   ASSERT_EQ(image.SaveAs(first.c_str(), nullptr, 0), 0);
-  const auto sector = [](OrvekISOControl &of, const char *name) {
-    return of.Root->FindChild(name)->PlacedSector;
-  };
+  const auto sector = [](OrvekISOControl &of, const char *name) { return of.Root->FindChild(name)->PlacedSector; };
   EXPECT_EQ(sector(image, "one.dat"), sector(image, "two.dat"));
   EXPECT_NE(sector(image, "one.dat"), sector(image, "other.dat"));
 

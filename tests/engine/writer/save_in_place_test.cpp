@@ -73,8 +73,8 @@ TEST(RangesOverlap, ClosedRanges) {
   struct Case {
     uint32_t a, b, c, d;
     bool overlap;
-  } cases[] = {{0, 0, 0, 0, true},   {5, 9, 9, 12, true},   {5, 9, 10, 12, false},
-               {10, 12, 5, 9, false}, {3, 20, 7, 8, true},  {0, UINT32_MAX, UINT32_MAX, UINT32_MAX, true}};
+  } cases[] = {{0, 0, 0, 0, true},    {5, 9, 9, 12, true}, {5, 9, 10, 12, false},
+               {10, 12, 5, 9, false}, {3, 20, 7, 8, true}, {0, UINT32_MAX, UINT32_MAX, UINT32_MAX, true}};
   for (const Case &c : cases)
     EXPECT_EQ(RangesOverlap(c.a, c.b, c.c, c.d), c.overlap) << c.a << "-" << c.b << " " << c.c << "-" << c.d;
 }
@@ -86,8 +86,14 @@ TEST_F(SaveInPlace, FilesInARangeCountTheSectorBehindTheirData) {
   struct Case {
     uint32_t first, count;
     const char *names;
-  } cases[] = {{18, 1, "BLOCKER.BIN "}, {20, 1, "BLOCKER.BIN "}, {21, 3, ""},
-               {23, 1, ""},   {29, 1, "OTHER.BIN "}, {30, 1, ""}, {16, 20, "BLOCKER.BIN OTHER.BIN "}, {18, 0, ""}};
+  } cases[] = {{18, 1, "BLOCKER.BIN "},
+               {20, 1, "BLOCKER.BIN "},
+               {21, 3, ""},
+               {23, 1, ""},
+               {29, 1, "OTHER.BIN "},
+               {30, 1, ""},
+               {16, 20, "BLOCKER.BIN OTHER.BIN "},
+               {18, 0, ""}};
   for (const Case &c : cases) {
     _Array<OrvekISONodeObject *> list(512);
     image.CollectFilesInRange(image.Root, list, c.first, c.count);

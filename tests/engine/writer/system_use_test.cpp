@@ -143,14 +143,15 @@ TEST_F(SystemUse, EveryEntryIsLaidOutByteForByte) {
   ASSERT_EQ(FillRootSuspLead(lead, false), 7u);
   EXPECT_EQ(Text(Bytes(lead, lead + 7)), Text(Bytes(sp, sp + 7)));
   ASSERT_EQ(FillRootSuspLead(lead, true), 21u);
-  EXPECT_EQ(Text(Bytes(lead, lead + 21)),
-            std::string("SP\x07\x01\xBE\xEF\x0E" "PD\x07\x01\0\0\0" "PD\x07\x01\0\0\0", 21));
-  EXPECT_EQ(Text(Ce(0x01020304, 0x0A0B, 0x1C)),
-            std::string("CE\x1C\x01"
-                        "\x04\x03\x02\x01\x01\x02\x03\x04"
-                        "\x0B\x0A\x00\x00\x00\x00\x0A\x0B"
-                        "\x1C\x00\x00\x00\x00\x00\x00\x1C",
-                        28));
+  EXPECT_EQ(Text(Bytes(lead, lead + 21)), std::string("SP\x07\x01\xBE\xEF\x0E"
+                                                      "PD\x07\x01\0\0\0"
+                                                      "PD\x07\x01\0\0\0",
+                                                      21));
+  EXPECT_EQ(Text(Ce(0x01020304, 0x0A0B, 0x1C)), std::string("CE\x1C\x01"
+                                                            "\x04\x03\x02\x01\x01\x02\x03\x04"
+                                                            "\x0B\x0A\x00\x00\x00\x00\x0A\x0B"
+                                                            "\x1C\x00\x00\x00\x00\x00\x00\x1C",
+                                                            28));
   uint8_t rr[kRockRidgeRRBytes];
   FillRockRidgeRR(rr);
   EXPECT_EQ(Text(Bytes(rr, rr + 5)), std::string("RR\x05\x01\x00", 5));
@@ -174,7 +175,7 @@ TEST_F(SystemUse, NamesAreCutTo250BytesOnACharacterBoundary) {
       {std::string(249, 'a'), 249},
       {std::string(250, 'a'), 250},
       {std::string(300, 'a'), 250},
-      {std::string(249, 'a') + "\xC3\xA9" + "b", 249},  // a two-byte character across the cut
+      {std::string(249, 'a') + "\xC3\xA9" + "b", 249}, // a two-byte character across the cut
       {std::string(248, 'a') + "\xC3\xA9" + "b", 250},
   };
   for (const auto &c : cases) {
@@ -229,8 +230,7 @@ TEST_F(SystemUse, KeepsWhatStillHoldsAndDropsWhatTheWriterLaysOutAgain) {
        Join({px, tf, pn, sl, zf, er}), 0x8F},
       {"relocation entries name the old tree", Join({Entry("CL", 12), Entry("PL", 12), Entry("RE", 4), sl}), false,
        Join({sl, Px(false), Tf()}), 0x8D},
-      {"a second PX and PN are dropped", Join({px, px2, pn, Entry("PN", 20, 0x77)}), false,
-       Join({px, pn, Tf()}), 0x8B},
+      {"a second PX and PN are dropped", Join({px, px2, pn, Entry("PN", 20, 0x77)}), false, Join({px, pn, Tf()}), 0x8B},
       {"ST ends the area", Join({zf, Entry("ST", 4), tf}), false, Join({zf, Px(false), Tf()}), 0x89},
       {"too short for their kind", Join({Entry("PX", 20), Entry("TF", 4), Entry("PN", 12)}), false,
        Join({Px(false), Tf()}), 0x89},
@@ -314,7 +314,8 @@ protected:
   // The entries of a written area, following its CE chain through the
   // output; each continuation area must lie in its block and hold whole
   // entries. `areas` receives (block, offset, length) of each.
-  std::vector<Bytes> Walk(const Bytes &record, const Bytes &out, std::vector<std::array<uint32_t, 3>> *areas = nullptr) {
+  std::vector<Bytes> Walk(const Bytes &record, const Bytes &out,
+                          std::vector<std::array<uint32_t, 3>> *areas = nullptr) {
     std::vector<Bytes> entries;
     Bytes area = record;
     for (int hops = 0; hops < 64; ++hops) {

@@ -22,13 +22,13 @@
 namespace {
 
 struct Entry {
-  uint32_t block = 0;     // of the file entry
+  uint32_t block = 0; // of the file entry
   uint8_t type = 0;
   uint16_t links = 0;
   uint64_t length = 0;
   uint64_t uniqueId = 0;
-  uint32_t dataBlock = 0; // first allocation descriptor
-  uint32_t parentBlock = 0; // ICB of a folder's parent entry
+  uint32_t dataBlock = 0;                   // first allocation descriptor
+  uint32_t parentBlock = 0;                 // ICB of a folder's parent entry
   std::map<std::string, uint32_t> children; // name -> file entry block
 };
 

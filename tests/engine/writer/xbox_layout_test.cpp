@@ -32,9 +32,8 @@ std::vector<std::string> Names(size_t count, size_t maxLength) {
     name += std::string((i * 37) % maxLength, char('a' + i % 26));
     names.push_back(name.substr(0, std::max<size_t>(1, std::min(name.size(), maxLength))));
   }
-  std::stable_sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-    return Upper(a) < Upper(b);
-  });
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string &a, const std::string &b) { return Upper(a) < Upper(b); });
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
@@ -101,8 +100,8 @@ TEST_P(XboxDirectoryLayout, IsAWalkableTreeInNameOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, XboxDirectoryLayout,
-                         ::testing::Values(LayoutCase{1, 8}, LayoutCase{2, 8}, LayoutCase{3, 30},
-                                           LayoutCase{100, 60}, LayoutCase{300, 255}, LayoutCase{2000, 40}));
+                         ::testing::Values(LayoutCase{1, 8}, LayoutCase{2, 8}, LayoutCase{3, 30}, LayoutCase{100, 60},
+                                           LayoutCase{300, 255}, LayoutCase{2000, 40}));
 
 TEST(XboxDirectoryLayout, OneSectorDirectoriesReadInStreamOrderWithoutSkipping) {
   // Sizes around 1020 bytes, where a left link would begin with 0xFF.

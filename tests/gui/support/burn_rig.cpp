@@ -24,8 +24,7 @@
 namespace testsupport {
 
 BurnRig::BurnRig()
-    : drives_("ORVEK_DRIVES", (dir / "drives.txt").c_str()), sleep_("ORVEK_SLEEP_SCALE", "0"),
-      os_("ORVEK_OS", "nt") {}
+    : drives_("ORVEK_DRIVES", (dir / "drives.txt").c_str()), sleep_("ORVEK_SLEEP_SCALE", "0"), os_("ORVEK_OS", "nt") {}
 
 BurnRig::~BurnRig() { StopLayer(); }
 
@@ -38,8 +37,7 @@ std::string BurnRig::NewMedium(const std::string &profile, const std::string &to
 }
 
 void BurnRig::UseMedium(const std::string &medium, const std::string &toggles) {
-  WriteWholeFile(dir / "drives.txt",
-                 "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\" " + toggles + "\n");
+  WriteWholeFile(dir / "drives.txt", "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\" " + toggles + "\n");
 }
 
 void BurnRig::StartLayer() {

@@ -106,10 +106,9 @@ void ExpectNothingClipped(QWidget *form) {
     const QSize need = TextSize(widget->fontMetrics(), text) + Chrome(widget);
     // One pixel either way is rounding in the font's metrics, not a cut.
     EXPECT_TRUE(widget->width() + 1 >= need.width() && widget->height() + 1 >= need.height())
-        << "text cut off in " << form->objectName().toStdString() << ": "
-        << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " \""
-        << text.toStdString() << "\" is " << widget->width() << "x" << widget->height() << ", needs "
-        << need.width() << "x" << need.height();
+        << "text cut off in " << form->objectName().toStdString() << ": " << widget->metaObject()->className() << " "
+        << widget->objectName().toStdString() << " \"" << text.toStdString() << "\" is " << widget->width() << "x"
+        << widget->height() << ", needs " << need.width() << "x" << need.height();
   }
 }
 

@@ -194,10 +194,9 @@ std::string MakeTwoSessionCue(const ScratchDir &dir) {
     iso.Primary(16, 18 + base, label);
     iso.Terminator(17);
     uint32_t at = 0;
-    for (const Bytes &record :
-         {TinyIso::Record(std::string(1, '\0'), 18 + base, 2048, true),
-          TinyIso::Record(std::string(1, '\1'), 18 + base, 2048, true),
-          TinyIso::Record(label + ".TXT;1", 19 + base, uint32_t(label.size()), false)}) {
+    for (const Bytes &record : {TinyIso::Record(std::string(1, '\0'), 18 + base, 2048, true),
+                                TinyIso::Record(std::string(1, '\1'), 18 + base, 2048, true),
+                                TinyIso::Record(label + ".TXT;1", 19 + base, uint32_t(label.size()), false)}) {
       iso.Put(18, at, record);
       at += uint32_t(record.size());
     }

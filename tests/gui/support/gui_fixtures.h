@@ -22,9 +22,7 @@ class TISOMakerForm;
 
 // Texts in test failures as text.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *out) {
-  *out << '{' << list.join(", ").toStdString() << '}';
-}
+inline void PrintTo(const QStringList &list, std::ostream *out) { *out << '{' << list.join(", ").toStdString() << '}'; }
 
 namespace testsupport {
 
