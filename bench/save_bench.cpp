@@ -1,7 +1,7 @@
 // Builds an image of a folder's contents with Rock Ridge and Joliet and
 // saves it, as the benchmark's stand-in for the console: the time and peak
-// memory of this program are what save_compare.sh measures.
-//   orvek-save-bench FOLDER IMAGE [iso|udf|iso+udf]   (default iso: Rock
+// memory of this program are what build_image.sh measures.
+//   orvek-build FOLDER IMAGE [iso|udf|iso+udf]   (default iso: Rock
 //   Ridge and Joliet; udf: UDF alone; iso+udf: both)
 #include <cstdio>
 #include <string>

@@ -59,8 +59,6 @@ public:
   // Set before open: the PCM is resampled to this rate (0: the stream's
   // own). open still reports the stream's own rate.
   int32_t OutputRate = 0;
-  // Channels of the PCM read from the decoder (after a forced stereo: 2).
-  int OutputChannels() const { return channels_; }
   // Why the last open failed, for messages.
   const char *ErrorText() const { return error_; }
 

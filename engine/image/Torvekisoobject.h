@@ -123,10 +123,6 @@ public:
   // _NO_TERMINATOR, or a code of the tree loaders / UDF reader. The callback is
   // handed to track-table containers, which ask it for the session to mount.
   int OpenImage(const char *path, int generic, OpenTimeCallback callback, void *userData);
-  // Reads the UDF volume (UdfState) and loads Root from it.
-  int ReadUdf();
-  // Reads the El Torito boot catalog of an opened image (boot record at sector 17 only).
-  int ReadBootCatalog();
 
   // El Torito boot records.
   // True when a boot record was read from the image or a boot file is set.
@@ -151,9 +147,6 @@ public:
   // Copies count sectors of the opened image from source to target of the output.
   int CopyImageSectors(OrvekOuputControl *control, uint32_t target, uint32_t source, uint32_t count);
 
-  // Saving in place: moves the data of the files that lie in [first, first + count) of the image
-  // elsewhere in the image (through control's writes). Returns 0 or the first failed move's code.
-  int RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count);
   // Appends to list every file below folder whose data (in the image) touches [first, first + count).
   void CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list, uint32_t first,
                            uint32_t count);

@@ -132,5 +132,3 @@ int ReadBootCatalogInto(OrvekISOControl &image) {
   }
   return 0;
 }
-
-int OrvekISOControl::ReadBootCatalog() { return ReadBootCatalogInto(*this); }

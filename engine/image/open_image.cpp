@@ -261,5 +261,3 @@ int ReadUdfInto(OrvekISOControl &image) {
 int OrvekISOControl::OpenImage(const char *path, int generic, OpenTimeCallback callback, void *userData) {
   return OpenImageInto(*this, path, generic, callback, userData);
 }
-
-int OrvekISOControl::ReadUdf() { return ReadUdfInto(*this); }

@@ -3,8 +3,7 @@
 // systems it carries, and the tree read from the one that wins (an Xbox
 // header over everything; Rock Ridge names over Joliet over plain ISO 9660;
 // UDF when there is neither Rock Ridge nor a supplementary descriptor, or no
-// ISO 9660 at all). The image object's OpenImage, ReadUdf and
-// ReadBootCatalog are these.
+// ISO 9660 at all). The image object's OpenImage is OpenImageInto.
 #include "engine/image/container_base.h"
 #include "engine/image/sector_reader.h"
 

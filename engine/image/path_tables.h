@@ -11,7 +11,6 @@
 struct _RAW_PATH_ISO {
   uint8_t Bytes[8 + 255 + 1] = {};
 
-  uint8_t IdentifierLength() const { return Bytes[0]; }
   // 8 + LEN_DI rounded up to even.
   uint32_t RecordLength() const { return (8u + Bytes[0] + 1u) & ~1u; }
 };

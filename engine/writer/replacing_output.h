@@ -31,8 +31,6 @@ public:
   bool Commit(uint64_t length);
   // Closes and removes the work file.
   void Abandon();
-  // Name of the work file while it has one; empty for an unnamed one.
-  const std::string &WorkPath() const { return work_.Name(); }
 
 private:
   // Closes the container; false when a BIN could not be framed.

@@ -130,10 +130,6 @@ void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<Orvek
   }
 }
 
-int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count) {
-  return RelocateFilesHolding(*this, control, first, count, nullptr);
-}
-
 int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,
                          HeldSectors *held) {
   if (!control || count == 0)

@@ -68,7 +68,6 @@ struct DriveContext {
   DriveRuntime &runtime;
   LoadedMedium *medium; // null: no medium (or the tray is open)
   bool IsWriter() const { return config.kind == DriveKind::Writer; }
-  bool IsCd() const { return medium && medium->profile->cd; }
   // Appends a line about a questionable command to the protocol log.
   void LogProtocol(const ScsiRequest &request, const std::string &reason) const;
 };

@@ -155,7 +155,7 @@ TEST_P(BurnVideoCdKinds, BurnsOntoCdRAndReadsBackSectorForSector) {
   const std::string report = rig.PeerOnDrive("vcd-info --no-banner -C /dev/sr7");
   EXPECT_NE(report.find(disc.detected), std::string::npos) << report;
   for (size_t t = 1; t < ranges.size(); ++t) {
-    char entry[96], row[64];
+    char entry[128], row[96];
     std::snprintf(entry, sizeof entry, "ENTRY[%02zu]: track# %2zu (SEQUENCE[%zu]), LSN %6u", t - 1, t, t - 1,
                   ranges[t].first);
     const uint32_t at = ranges[t].first + 150;

@@ -21,7 +21,7 @@
 namespace {
 
 // The language menu's name of a built-in file, by its resource.
-std::string LanguageName(int resourceId) {
+std::string LanguageName(uint32_t resourceId) {
   for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row)
     if (row->ResourceId == resourceId)
       return row->Name;
@@ -38,7 +38,7 @@ void SaveMenuShot(QWidget *window, QMenu *menu, const std::string &file) {
 
 TEST(Screenshot, TranslatedMenusAndLongerButtons) {
   const struct {
-    int resource;
+    uint32_t resource;
     const char *suffix;
   } languages[] = {
       {164, "portuguese"}, {162, "chinese-traditional"}, {174, "korean"}, {168, "spanish"}, {172, "italian"}};

@@ -76,4 +76,16 @@ void TinyIso::Put(uint32_t s, uint32_t offset, const Bytes &data) {
 
 void TinyIso::Save(const std::string &path) const { WriteWholeFile(path, std::string(bytes.begin(), bytes.end())); }
 
+// Sized once and copied into: appending to the short header makes g++ 12 at
+// -O3 report a false out-of-bounds copy inside std::vector's insert.
+Bytes SuspEntry(const char *signature, const Bytes &body) {
+  Bytes entry(4 + body.size());
+  entry[0] = uint8_t(signature[0]);
+  entry[1] = uint8_t(signature[1]);
+  entry[2] = uint8_t(entry.size());
+  entry[3] = 1;
+  std::copy(body.begin(), body.end(), entry.begin() + 4);
+  return entry;
+}
+
 } // namespace testsupport

@@ -31,4 +31,8 @@ public:
   Bytes bytes;
 };
 
+// A System Use entry: the two-letter signature, the entry's length,
+// version 1, then the body.
+Bytes SuspEntry(const char *signature, const Bytes &body);
+
 } // namespace testsupport

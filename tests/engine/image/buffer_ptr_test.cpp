@@ -81,7 +81,10 @@ TEST(BufferPtr, AssignOfOtherLengthDetaches) {
 
 TEST(BufferPtr, AssignFromItsOwnData) {
   _bufferPtr<char> buffer = Text("prefix-tail");
-  buffer.Assign(buffer.GetData() + 7);
+  // GetData() is null for an empty buffer; the offset is taken only past that.
+  const char *held = buffer.GetData();
+  ASSERT_NE(held, nullptr);
+  buffer.Assign(held + 7);
   EXPECT_STREQ(buffer.GetData(), "tail");
 }
 

@@ -250,11 +250,7 @@ TEST(OpenImage, MalformedImagesEndCleanly) {
 // A Rock Ridge volume whose file names continue in continuation areas that
 // point at themselves: the names are read once and the open ends.
 TEST(OpenImage, SelfPointingContinuationArea) {
-  auto entry = [](const char *sig, Bytes body) {
-    Bytes e{uint8_t(sig[0]), uint8_t(sig[1]), uint8_t(4 + body.size()), 1};
-    e.insert(e.end(), body.begin(), body.end());
-    return e;
-  };
+  const auto entry = testsupport::SuspEntry;
   Bytes sp = entry("SP", {0xBE, 0xEF, 0}), rr = entry("RR", {0x08});
   Bytes ce(24, 0);
   put_both32(ce.data(), 23);

@@ -2,6 +2,7 @@
 // hostile shapes: loops, areas that leave their block, bad lengths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,20 +10,18 @@
 #include "engine/image/rock_ridge_posix.h"
 #include "engine/image/susp.h"
 #include "support/memory_sectors.h"
+#include "support/tiny_iso.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Entry(const char *sig, const Bytes &body) {
-  Bytes e{uint8_t(sig[0]), uint8_t(sig[1]), uint8_t(4 + body.size()), 1};
-  e.insert(e.end(), body.begin(), body.end());
-  return e;
-}
+Bytes Entry(const char *sig, const Bytes &body) { return testsupport::SuspEntry(sig, body); }
 
 Bytes Nm(const std::string &text, uint8_t flags = 0) {
-  Bytes body{flags};
-  body.insert(body.end(), text.begin(), text.end());
+  Bytes body(1 + text.size());
+  body[0] = flags;
+  std::copy(text.begin(), text.end(), body.begin() + 1);
   return Entry("NM", body);
 }
 
@@ -38,8 +37,10 @@ Bytes Sp(bool good = true) { return Entry("SP", {uint8_t(good ? 0xBE : 0x00), 0x
 Bytes Rr(uint8_t flags) { return Entry("RR", {flags}); }
 
 Bytes Er(const std::string &id) {
-  Bytes body{uint8_t(id.size()), 0, 0, 1};
-  body.insert(body.end(), id.begin(), id.end());
+  Bytes body(4 + id.size(), 0);
+  body[0] = uint8_t(id.size());
+  body[3] = 1;
+  std::copy(id.begin(), id.end(), body.begin() + 4);
   return Entry("ER", body);
 }
 
@@ -213,8 +214,10 @@ Bytes Sl(uint8_t flags, std::initializer_list<Bytes> components) {
   return Entry("SL", body);
 }
 Bytes Component(uint8_t flags, const std::string &text) {
-  Bytes c{flags, uint8_t(text.size())};
-  c.insert(c.end(), text.begin(), text.end());
+  Bytes c(2 + text.size());
+  c[0] = flags;
+  c[1] = uint8_t(text.size());
+  std::copy(text.begin(), text.end(), c.begin() + 2);
   return c;
 }
 

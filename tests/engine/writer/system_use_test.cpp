@@ -25,6 +25,7 @@
 #include "support/image_bytes.h"
 #include "support/memory_sectors.h"
 #include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ Bytes Tf() {
 }
 Bytes Rr(uint8_t flags) { return Bytes{'R', 'R', 5, 1, flags}; }
 Bytes Nm(const std::string &name) {
-  Bytes nm{'N', 'M', uint8_t(5 + name.size()), 1, 0};
-  nm.insert(nm.end(), name.begin(), name.end());
-  return nm;
+  Bytes body(1 + name.size(), 0);
+  std::copy(name.begin(), name.end(), body.begin() + 1);
+  return testsupport::SuspEntry("NM", body);
 }
 
 class SystemUse : public ::testing::Test {
