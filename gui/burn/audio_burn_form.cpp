@@ -17,8 +17,8 @@
 
 namespace {
 
-const AvBurnCaptions kCaptions = {164, "Burn Audio CD!",          165, "Burn Audio CD! (Success)",
-                                  166, "Burn Audio CD! (Cancel)", 167, "Burn Audio CD! (Failure)"};
+const BurnCaptions kCaptions = {164, "Burn Audio CD!",          165, "Burn Audio CD! (Success)",
+                                166, "Burn Audio CD! (Cancel)", 167, "Burn Audio CD! (Failure)"};
 
 // Write parameters of session at once with raw audio blocks: byte 10 asks
 // for buffer-underrun-free recording (and the test write when chosen), 11
@@ -39,7 +39,7 @@ std::string Count(uint32_t done, uint32_t total) {
 
 TAudioBurnForm::TAudioBurnForm(QWidget *owner) : TAvBurnForm(owner, "AudioBurnForm", "Burn Audio CD", kCaptions) {}
 
-std::unique_ptr<TAvBurnThread> TAudioBurnForm::MakeThread(uint8_t eraseFlag) {
+std::unique_ptr<TBurnThreadBase> TAudioBurnForm::MakeThread(uint8_t eraseFlag) {
   return std::make_unique<TAudioBurnThread>(this, eraseFlag);
 }
 

@@ -11,18 +11,18 @@ public:
   explicit TAudioBurnForm(QWidget *owner);
 
 protected:
-  std::unique_ptr<TAvBurnThread> MakeThread(uint8_t eraseFlag) override;
+  std::unique_ptr<TBurnThreadBase> MakeThread(uint8_t eraseFlag) override;
 };
 
 class TAudioBurnThread : public TAvBurnThread {
 public:
   TAudioBurnThread(TAudioBurnForm *form, uint8_t eraseFlag);
 
-  // The audio CD model of the main window, taken when the run starts.
-  TOrvekAudioControl *Audio = nullptr;
-
   // The cue sheet, the lead-in gap's silence and every audio sector.
   void BurnAudioCD();
+
+  // The audio CD model of the main window, taken when the run starts.
+  TOrvekAudioControl *Audio = nullptr;
 
 protected:
   void Burn() override { BurnAudioCD(); }

@@ -3,14 +3,9 @@
 // and the helpers every burn routine shares.
 #include "gui/burn/burn_thread.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
-#include <QLabel>
-#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 
@@ -36,98 +31,24 @@ BurnSource::BurnSource(BurnSource &&) noexcept = default;
 BurnSource &BurnSource::operator=(BurnSource &&) noexcept = default;
 
 TBurnThread::TBurnThread(TISOBurnCDForm *form, uint8_t eraseFlag, uint8_t continueFlag)
-    : Form(form), EraseFlag(eraseFlag), ContinueFlag(continueFlag), ImagePath(1024) {}
+    : TBurnThreadBase(form, eraseFlag), ContinueFlag(continueFlag), ImagePath(1024) {}
 
 TBurnThread::~TBurnThread() { WaitFor(); }
 
-void TBurnThread::Execute() {
-  if (EraseFlag)
-    EraseDisc();
-  else if (ContinueFlag)
+void TBurnThread::TakeModel() {
+  const auto &form = static_cast<const TISOBurnCDForm &>(*Form);
+  ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
+  Mode1 = form.Mode1Btn->isChecked() ? 1 : 0;
+  BurnCurrentImage = form.BurnCurrentImage;
+  Image = ISOMakerForm ? ISOMakerForm->ImageControl : nullptr;
+  TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
+}
+
+void TBurnThread::Burn() {
+  if (ContinueFlag)
     ContinueMultisession();
   else
     BurnDataDisc();
-  // A cancel or a failure may end the writing between two progress steps:
-  // the dialog is left with the last count written.
-  ShowPendingProgress();
-}
-
-namespace {
-
-// The controls a run disables while it takes its settings.
-void DisableBurnControls(TISOBurnCDForm &form) {
-  form.EraseBitBtn->setEnabled(false);
-  form.BurnBitBtn->setEnabled(false);
-  form.TestWriteCheckBox->setEnabled(false);
-  form.ProofCheckBox->setEnabled(false);
-  form.ISONameEdit->setEnabled(false);
-  form.BrowserBtn->setEnabled(false);
-  form.DriverComboBox->setEnabled(false);
-  form.SpeedComboBox->setEnabled(false);
-  form.Mode1Btn->setEnabled(false);
-  form.Mode2Btn->setEnabled(false);
-}
-
-} // namespace
-
-void TBurnThread::TakeBurnSettings() {
-  Synchronize([this] {
-    TISOBurnCDForm &form = *Form;
-    Drive = form.GetSelectedDrive();
-    form.DriverComboBoxChange();
-    BurnAllowed = form.BurnBitBtn->isEnabled() ? 1 : 0;
-    DisableBurnControls(form);
-    form.CloseBitBtn->setText(vcl::MessageText(41, "&Cancel"));
-    form.setWindowTitle(vcl::MessageText(42, "Burn CD!"));
-    ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
-    const WriterChoice choice = TakeWriterChoice(
-        {form.EraseBitBtn, form.BurnBitBtn, form.TestWriteCheckBox, form.ProofCheckBox, form.SpeedComboBox},
-        form.DriverComboBox, form.Drives);
-    TestWrite = choice.TestWrite;
-    WriteSpeed = choice.WriteSpeed;
-    BurnProof = choice.BurnProof;
-    DriveIndex = choice.DriveIndex;
-    Mode1 = form.Mode1Btn->isChecked() ? 1 : 0;
-    MaxTransfer = choice.MaxTransfer;
-    BurnCurrentImage = form.BurnCurrentImage;
-    Image = ISOMakerForm ? ISOMakerForm->ImageControl : nullptr;
-    TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
-  });
-}
-
-void TBurnThread::TakeEraseSettings() {
-  Synchronize([this] {
-    TISOBurnCDForm &form = *Form;
-    Drive = form.GetSelectedDrive();
-    form.DriverComboBoxChange();
-    EraseAllowed = form.EraseBitBtn->isEnabled() ? 1 : 0;
-    DisableBurnControls(form);
-    form.CloseBitBtn->setEnabled(false);
-    form.setFixedHeight(TISOBurnCDForm::kRunningHeight);
-  });
-}
-
-void TBurnThread::SetProgressRange(int32_t minimum, int32_t maximum) {
-  ShowPendingProgress();
-  ProgressMax = maximum;
-  ProgressMin = minimum;
-  ProgressPos = 0;
-  Synchronize([this] {
-    Form->ExtractProgressBar->setMaximum(ProgressMax);
-    Form->ExtractProgressBar->setMinimum(ProgressMin);
-    Form->ExtractProgressBar->setValue(ProgressPos);
-    Form->setFixedHeight(TISOBurnCDForm::kRunningHeight);
-  });
-}
-
-void TBurnThread::SetProgressText(const std::string &text, int32_t position) {
-  ShowPendingProgress();
-  StatusText = text;
-  ProgressPos = position;
-  Synchronize([this] {
-    Form->ExtractProgressBar->setValue(ProgressPos);
-    Form->StatusLabel->setText(QString::fromStdString(StatusText));
-  });
 }
 
 int TBurnThread::LayoutCallback(void *, uintptr_t user, int code, uintptr_t a, uintptr_t b) {
@@ -146,7 +67,7 @@ int TBurnThread::LayoutCallback(void *, uintptr_t user, int code, uintptr_t a, u
     self->Form->ExtractProgressBar->setMaximum(self->ProgressMax);
     self->Form->ExtractProgressBar->setMinimum(0);
     self->Form->ExtractProgressBar->setValue(self->ProgressPos);
-    self->Form->setFixedHeight(TISOBurnCDForm::kRunningHeight);
+    self->Form->ShowRunning();
   });
   return 0;
 }
@@ -166,8 +87,6 @@ bool TBurnThread::ConfirmWriteOnceSession() {
   });
   return ok;
 }
-
-bool TBurnThread::CancelRequested() const { return Form->CancelRequested.load() != 0; }
 
 int TBurnThread::LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite) {
   if (Image == nullptr)
@@ -204,11 +123,6 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
   source.Size = source.File->Tell();
   source.File->Seek(0, 0);
   return 0;
-}
-
-uint32_t TBurnThread::ChunkBytes(uint32_t unit) const {
-  const uint32_t bytes = std::min(MaxTransfer, kBurnChunkLimit);
-  return bytes < unit ? 0 : bytes;
 }
 
 bool TBurnThread::ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes) {

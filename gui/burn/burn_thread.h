@@ -7,8 +7,9 @@
 // kProgressGapMs); the only value read from the dialog without it is the
 // dialog's cancel byte, polled between chunks.
 //
-// The routines are spread over several files: burn_thread.cpp (the thread,
-// its synchronised steps and the shared helpers), erase_run.cpp,
+// What every burn dialog's worker does (settings, erase, progress) is
+// TBurnThreadBase's. The data burn's routines are spread over several files:
+// burn_thread.cpp (the thread, its own settings and the shared helpers),
 // cd_data_burn.cpp (the track-at-once CD burn and the dispatch), and the
 // raw CD, DVD and multisession routines in files of their own.
 #include <atomic>
@@ -20,7 +21,7 @@
 #include "engine/device/cdc_records.h"
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/iso_error.h"
-#include "gui/vcl/thread.h"
+#include "gui/burn/burn_form_base.h"
 #include "platform/sector_geometry.h"
 
 class OrvekCDMemMgr;
@@ -60,44 +61,24 @@ struct BurnSource {
   BurnSource &operator=(BurnSource &&) noexcept;
 };
 
-class TBurnThread : public vcl::TThread {
+class TBurnThread : public TBurnThreadBase {
 public:
   // Made by the dialog with (dialog, 0, can-continue) for Burn and (dialog,
   // 1, 0) for Erase; the dialog hooks its end handler, then calls Start.
   TBurnThread(TISOBurnCDForm *form, uint8_t eraseFlag, uint8_t continueFlag);
   ~TBurnThread() override;
 
-  // Fields, in the order the dialog and the routines know them.
-  TISOBurnCDForm *Form;
-  uint8_t EraseFlag;
+  // Fields beyond every burn's, in the order the routines know them.
   uint8_t ContinueFlag;
-  _CDC_HANDLE1 *Drive = nullptr; // the chosen drive, taken with the settings
-  uint8_t EraseAllowed = 0;
-  uint8_t BurnAllowed = 0;
   _bufferPtr<char> ImagePath; // 1024 characters, the dialog's image-name field
-  uint8_t TestWrite = 0;
-  uint8_t Mode1 = 1;            // 1 "Mode 1", 0 "Mode 2 / XA"
-  uint16_t WriteSpeed = 0xFFFF; // kB/s; 0xFFFF when no speed is chosen
-  uint8_t BurnProof = 0;        // taken, read by no step
-  uint16_t DriveIndex = 0;      // index into the dialog's drive array
-  int32_t ProgressMax = 0;
-  int32_t ProgressMin = 0;
-  std::string StatusText;
-  int32_t ProgressPos = 0;
+  uint8_t Mode1 = 1;          // 1 "Mode 1", 0 "Mode 2 / XA"
   int32_t LastPercent = -1;   // LayoutCallback's last shown percentage
-  std::atomic<int> Result{0}; // read by the dialog's end handler
   // Taken with the settings too, so the worker never reads the dialog or the
   // main window while it runs:
-  uint32_t MaxTransfer = 0;         // the chosen drive's maximum transfer (bytes)
   uint8_t BurnCurrentImage = 0;     // the dialog burns the open image
   OrvekISOControl *Image = nullptr; // the open image (valid while the modal dialog runs)
-  std::string TempFolder;           // the program's temp folder (virtual disc image's temp file)
 
-  // The run: EraseDisc, ContinueMultisession or BurnDataDisc.
-  void Execute() override;
-
-  // Erase and the CD data burn (and its dispatch by image kind and profile).
-  void EraseDisc();
+  // The CD data burn (and its dispatch by image kind and profile).
   void BurnDataDisc();
   // Raw CD images, session at once (BIN/CUE; CCD, MDS, NRG).
   void BurnBinCueImage();
@@ -114,16 +95,6 @@ public:
   void ContinueDVDPlusR();
   void ContinueDVDMinusR();
 
-  // Synchronised steps (each runs itself through Synchronize; call them
-  // from the worker). TakeBurnSettings may be called again by a routine the
-  // dispatch hands over to: it re-reads the same settings.
-  void TakeBurnSettings();
-  void TakeEraseSettings();
-  // Gauge range (position 0) and the dialog's running height. Both these
-  // show a write progress held back by ShowWriteProgress first.
-  void SetProgressRange(int32_t minimum, int32_t maximum);
-  // Status line and gauge position.
-  void SetProgressText(const std::string &text, int32_t position);
   // The layout's progress callback; user is the thread. Answers 0.
   static int LayoutCallback(void *control, uintptr_t user, int code, uintptr_t a, uintptr_t b);
   // The write-once DVD warning; Cancel sets the dialog's cancel byte.
@@ -131,8 +102,6 @@ public:
   bool ConfirmWriteOnceSession();
 
   // Helpers the burn routines share.
-  // The dialog's cancel byte.
-  bool CancelRequested() const;
   // Step 6 of the data burn: the open image (laid out into a new virtual
   // disc image from sector 0 when it is modified or has no reader, else its
   // own reader) or the image file (reader opened "rb"); Size measured and the
@@ -142,10 +111,6 @@ public:
   // is firstSector, with "Preparing ..." and the layout's progress; overwrite
   // sets the disc's overwrite mode first. 0 or the layout's code.
   int LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool overwrite);
-  // The chosen drive's maximum transfer lowered to 64 KiB; 0 when it is
-  // below unit bytes (the caller then ends with 1: no WRITE could carry a
-  // sector).
-  uint32_t ChunkBytes(uint32_t unit = kSectorBytes) const;
   // Reads bytes from the cache, or from the source when there is none.
   // False on a short read (the caller ends with 5).
   bool ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes);
@@ -191,6 +156,13 @@ public:
 
   // The shortest time between two write progress steps on the GUI thread.
   static constexpr int64_t kProgressGapMs = 16;
+
+protected:
+  // ContinueMultisession or BurnDataDisc.
+  void Burn() override;
+  // The image, the format and the open image's state and temp folder.
+  void TakeModel() override;
+  void FlushProgress() override { ShowPendingProgress(); }
 
 private:
   // Write progress rebuilt but not shown yet, and when progress was last shown.

@@ -19,8 +19,8 @@
 
 namespace {
 
-const AvBurnCaptions kCaptions = {160, "Burn VCD!",          161, "Burn VCD! (Success)",
-                                  162, "Burn VCD! (Cancel)", 163, "Burn VCD! (Failure)"};
+const BurnCaptions kCaptions = {160, "Burn VCD!",          161, "Burn VCD! (Success)",
+                                162, "Burn VCD! (Cancel)", 163, "Burn VCD! (Failure)"};
 
 // The drive writes each new track's pregap (150 sectors) and the two
 // run-out blocks of the track before it.
@@ -66,7 +66,7 @@ TVCDBurnForm::TVCDBurnForm(QWidget *owner) : TAvBurnForm(owner, "VCDBurnForm", "
   }
 }
 
-std::unique_ptr<TAvBurnThread> TVCDBurnForm::MakeThread(uint8_t eraseFlag) {
+std::unique_ptr<TBurnThreadBase> TVCDBurnForm::MakeThread(uint8_t eraseFlag) {
   return std::make_unique<TVCDBurnThread>(this, eraseFlag);
 }
 

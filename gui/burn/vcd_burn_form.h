@@ -20,7 +20,7 @@ public:
   QLabel *Step4Label;
 
 protected:
-  std::unique_ptr<TAvBurnThread> MakeThread(uint8_t eraseFlag) override;
+  std::unique_ptr<TBurnThreadBase> MakeThread(uint8_t eraseFlag) override;
 };
 
 class TVCDBurnThread : public TAvBurnThread {
