@@ -16,7 +16,7 @@
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/burn_form_parts.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

@@ -20,7 +20,7 @@
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/burn_form_parts.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"

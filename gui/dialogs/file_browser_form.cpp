@@ -18,8 +18,8 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/dialogs/dir_select_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/format_thousands.h"
-#include "gui/main/type_info.h"
+#include "gui/vcl/format_thousands.h"
+#include "gui/vcl/type_info.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
 

@@ -14,7 +14,7 @@
 #include "engine/image/container_base.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

@@ -20,7 +20,7 @@
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/preview_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/main/multiboot_view.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"

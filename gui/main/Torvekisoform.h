@@ -12,7 +12,7 @@
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
 #include "gui/main/disk_image_views.h"
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 #include "gui/main/iso_list_model.h"
 #include "gui/main/multi_language.h"
 #include "gui/vcl/form.h"
