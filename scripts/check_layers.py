@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the include lines of our sources against the layer rule: a layer
-includes only itself and the layers below it, and the folders named in
-QUALIFIED write their includes from the source root. Prints each offending
+includes only itself and the layers below it (inside gui/, GUI_FORBIDDEN
+names what a folder may not include), and the folders named in QUALIFIED
+write their includes from the source root. Prints each offending
 line and exits 1 when there is one."""
 import os
 import re
@@ -10,6 +11,13 @@ import sys
 # Lower rank = lower layer. The programs share a rank but never include
 # each other.
 RANKS = {"platform": 0, "resources": 0, "engine": 1, "authoring": 2, "console": 3, "tools": 3, "gui": 3}
+# Inside the windowed program: the class-library layer stands under every
+# form, and the dialogs report back through its interfaces instead of
+# including the main window, so a dialog builds and is tested without it.
+GUI_FORBIDDEN = {
+    "gui/vcl": ("gui/dialogs", "gui/burn", "gui/main"),
+    "gui/dialogs": ("gui/main",),
+}
 # Folders whose includes must name the header from the source root.
 QUALIFIED = ("platform", "engine", "console", "tools", "gui")
 # Folders a bare include may still be found in (the engine's include paths).
@@ -50,6 +58,12 @@ def main():
                         where = f"{rel}:{number}: {line.strip()}"
                         if RANKS[layer] > RANKS[top] or (RANKS[layer] == RANKS[top] and layer != top and RANKS[top] == 3):
                             faults.append(f"{where}  ({top}/ may not include {layer}/)")
+                        elif any(
+                            rel.startswith(folder + "/") and target.startswith(banned + os.sep)
+                            for folder, banned_list in GUI_FORBIDDEN.items()
+                            for banned in banned_list
+                        ):
+                            faults.append(f"{where}  ({os.path.dirname(rel)}/ may not include {os.path.dirname(target)}/)")
                         elif top in QUALIFIED and match.group(1) != target.replace(os.sep, "/"):
                             faults.append(f"{where}  (write it as \"{target}\")")
     for fault in faults:

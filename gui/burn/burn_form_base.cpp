@@ -12,7 +12,7 @@
 
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

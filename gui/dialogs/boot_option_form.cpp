@@ -20,10 +20,9 @@
 #include "engine/image/boot_records.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/browse_button.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
-#include "gui/main/floppy_routines.h"
-#include "gui/main/multiboot_view.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/error_message.h"
+#include "gui/dialogs/floppy_routines.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -211,8 +210,9 @@ void TISOBootOptionForm::SetBootFromMultiBootFile() {
     vcl::MessageBox(this, GetErrorMessage(uint32_t(code)), "ERROR");
     return;
   }
-  if (ISOMakerForm != nullptr && ISOMakerForm->ImageControl == image_)
-    ApplyMultiBootToMainWindow(menu, *ISOMakerForm, this);
+  vcl::MainWindowLink *main = vcl::MainWindow();
+  if (main != nullptr && main->OpenImage() == image_)
+    main->ApplyMultiBoot(menu, this);
 }
 
 void TISOBootOptionForm::OkBtnClick() {
@@ -234,7 +234,7 @@ void TISOBootOptionForm::OkBtnClick() {
   if (FromFileBtn->isChecked()) {
     path = ImageFileEdit->text();
   } else {
-    const char *temp = ISOMakerForm ? ISOMakerForm->TempFolder.GetData() : nullptr;
+    const char *temp = vcl::MainWindow() ? vcl::MainWindow()->TempFolderPath() : nullptr;
     if (temp == nullptr || *temp == 0)
       return Refuse(GetErrorMessage(28));
     path = QString::fromStdString(platform::JoinPath(temp, "tmpboot.img"));

@@ -24,9 +24,10 @@
 #include "engine/image/image_node.h"
 #include "gui/dialogs/file_browser_form.h"
 #include "gui/dialogs/browse_button.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
-#include "gui/main/floppy_routines.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/image_file_filter.h"
+#include "gui/vcl/error_message.h"
+#include "gui/dialogs/floppy_routines.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -358,7 +359,7 @@ bool TISOBootWizardForm::AcceptImageSource() {
       Refuse(missing);
     } else {
       vcl::WaitCursor wait;
-      const char *temp = ISOMakerForm ? ISOMakerForm->TempFolder.GetData() : nullptr;
+      const char *temp = vcl::MainWindow() ? vcl::MainWindow()->TempFolderPath() : nullptr;
       auto image = std::make_unique<OrvekISOControl>();
       const QString source = FromImageEdit->text();
       if (const int code = image->OpenImage(source.toUtf8().constData(), 0, nullptr, nullptr); code != 0) {
@@ -485,7 +486,7 @@ void TISOBootWizardForm::FromCompBrwBtnClick() {
 
 void TISOBootWizardForm::FromImageFileBrwBtnClick() {
   vcl::TOpenDialog open;
-  open.Filter = TISOMakerForm::OpenDialogFilter();
+  open.Filter = kOpenImageFilter;
   if (open.Execute(this))
     FromImageEdit->setText(open.FileName);
 }

@@ -5,7 +5,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/overwrite_query.h"
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 
 std::unique_ptr<TISOMultiSelForm> DialogFactory::MakeSessionChooser(QWidget *owner, OrvekFile *reader) {
   std::unique_ptr<TISOMultiSelForm> form(new TISOMultiSelForm(owner, reader));
@@ -36,7 +36,9 @@ int DialogFactory::RunBurnCurrentImageDialog(QWidget *owner) {
 }
 
 // The main window asks and saves through the save dialog.
-int DialogFactory::RunSaveQuery(QWidget *) { return ISOMakerForm ? ISOMakerForm->AskToSaveImage() : vcl::mrNo; }
+int DialogFactory::RunSaveQuery(QWidget *) {
+  return vcl::MainWindow() ? vcl::MainWindow()->AskToSaveImage() : vcl::mrNo;
+}
 
 // The boot options come with the boot options dialog; until then the image
 // stays without a boot image, as after Cancel.

@@ -9,7 +9,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
 
@@ -94,12 +94,13 @@ TISODirSelectForm::TISODirSelectForm(QWidget *owner) : vcl::TForm(owner) {
 
 void TISODirSelectForm::FormCreate() {
   vcl::ApplyToForm(this);
-  TISOMakerForm *main = ISOMakerForm;
-  ImageControl = main ? main->ImageControl : nullptr;
-  QTreeWidgetItem *top = main ? AddImageRootItem(ISODirTreeView, ImageControl, main->DiscIcon) : nullptr;
+  vcl::MainWindowLink *main = vcl::MainWindow();
+  ImageControl = main ? main->OpenImage() : nullptr;
+  const vcl::MainWindowLink::TreeIcons icons = main ? main->ImageTreeIcons() : vcl::MainWindowLink::TreeIcons{};
+  QTreeWidgetItem *top = main ? AddImageRootItem(ISODirTreeView, ImageControl, icons.Disc) : nullptr;
   if (top) {
     OkBitBtn->setEnabled(true);
-    AddImageFolderItems(top, ImageControl->Root, main->FolderIcon, main->OpenFolderIcon);
+    AddImageFolderItems(top, ImageControl->Root, icons.Folder, icons.OpenFolder);
     ISODirTreeView->setCurrentItem(top);
     top->setExpanded(true);
   }

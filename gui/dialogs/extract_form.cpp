@@ -16,21 +16,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
-
-namespace {
-
-// The image modes the selection choice depends on.
-constexpr int kDiskImageMode = 1;
-constexpr int kAudioMode = 4;
-
-bool HasSelectedRow(QAbstractItemView *view) {
-  return view && view->selectionModel() && view->selectionModel()->hasSelection();
-}
-
-} // namespace
 
 TISOExtractForm::TISOExtractForm(QWidget *owner) : vcl::TForm(owner) {
   setObjectName("ISOExtractForm");
@@ -106,19 +94,14 @@ void TISOExtractForm::FormCreate() {
   if (top.isValid())
     ExtractShellTree->expand(top);
 
-  bool selection = false;
-  TISOMakerForm *main = ISOMakerForm;
+  vcl::MainWindowLink *main = vcl::MainWindow();
   const int mode = main ? main->GetImageMode() : 0;
-  if (mode == kAudioMode) {
+  const bool selection = main && main->HasSelectedItems();
+  if (mode == vcl::kAudioCDMode) {
     // The MP3 choice sits one row below the overwrite box.
-    selection = main && main->AudioListView && !main->AudioListView->selectedItems().isEmpty();
     MP3CheckBox = vcl::Named<QCheckBox>("MP3CheckBox", "Using MP3 encoder");
     MP3CheckBox->setParent(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(OWCheckBox) + 1, MP3CheckBox);
-  } else if (mode == kDiskImageMode) {
-    selection = main && HasSelectedRow(main->DIListView);
-  } else {
-    selection = main && HasSelectedRow(main->ISOListView);
   }
   SelRadioButton->setEnabled(selection);
   SelRadioButton->setChecked(selection);

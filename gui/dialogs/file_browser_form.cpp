@@ -17,9 +17,9 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/dialogs/dir_select_form.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/format_thousands.h"
-#include "gui/main/type_info.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/format_thousands.h"
+#include "gui/vcl/type_info.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
 
@@ -150,11 +150,12 @@ TISOFileBrowserForm::TISOFileBrowserForm(QWidget *owner) : vcl::TForm(owner) {
 
 void TISOFileBrowserForm::FormCreate() {
   vcl::ApplyToForm(this);
-  TISOMakerForm *main = ISOMakerForm;
-  ImageControl = main ? main->ImageControl : nullptr;
-  QTreeWidgetItem *top = main ? AddImageRootItem(ISOTreeView, ImageControl, main->DiscIcon) : nullptr;
+  vcl::MainWindowLink *main = vcl::MainWindow();
+  ImageControl = main ? main->OpenImage() : nullptr;
+  const vcl::MainWindowLink::TreeIcons icons = main ? main->ImageTreeIcons() : vcl::MainWindowLink::TreeIcons{};
+  QTreeWidgetItem *top = main ? AddImageRootItem(ISOTreeView, ImageControl, icons.Disc) : nullptr;
   if (top) {
-    AddImageFolderItems(top, ImageControl->Root, main->FolderIcon, main->OpenFolderIcon);
+    AddImageFolderItems(top, ImageControl->Root, icons.Folder, icons.OpenFolder);
     ISOTreeView->setCurrentItem(top);
     top->setExpanded(true);
   }
@@ -215,9 +216,9 @@ bool TISOFileBrowserForm::ISOListViewData(int row, Row &out) {
     return false;
   OrvekISONodeObject *node = Items[row];
   out.Caption = NameOf(node);
-  TISOMakerForm *main = ISOMakerForm;
+  vcl::MainWindowLink *main = vcl::MainWindow();
   if (node->IsFolder()) {
-    out.Picture = main ? main->FolderIcon : QIcon();
+    out.Picture = main ? main->ImageTreeIcons().Folder : QIcon();
     out.Type = vcl::MessageText(5, "Directory");
   } else {
     auto found = types_.find(node);

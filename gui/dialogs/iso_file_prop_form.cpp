@@ -14,9 +14,9 @@
 #include "authoring/diskimage/Torvekdiskimage.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/format_thousands.h"
-#include "gui/main/type_info.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/format_thousands.h"
+#include "gui/vcl/type_info.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
 #include "platform/sector_geometry.h"
@@ -272,7 +272,7 @@ void TISOFilePropForm::Fill(const FirstItem &first, int count, int hiddenCount, 
     QIcon icon;
     QString type;
     if (first.Folder) {
-      icon = ISOMakerForm ? ISOMakerForm->FolderIcon : QIcon();
+      icon = vcl::MainWindow() ? vcl::MainWindow()->ImageTreeIcons().Folder : QIcon();
       type = FolderText->text();
     } else if (!first.LocalPath.isEmpty()) {
       icon = GetTypeInfoByPath(first.LocalPath, type);

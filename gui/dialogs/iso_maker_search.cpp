@@ -37,12 +37,12 @@
 #include "gui/dialogs/text_view_form.h"
 #include "gui/dialogs/dir_select_form.h"
 #include "gui/dialogs/extract_form.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/drag_data.h"
-#include "gui/main/error_message.h"
-#include "gui/main/format_thousands.h"
-#include "gui/main/image_list.h"
-#include "gui/main/type_info.h"
+#include "gui/vcl/error_message.h"
+#include "gui/vcl/format_thousands.h"
+#include "gui/vcl/image_list.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/search_window_host.h"
+#include "gui/vcl/type_info.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -322,8 +322,8 @@ void TISOMakerSearch::FormCreate() {
   SetExpanded(false);
   Searching = 0;
   Deleting = false;
-  if (ISOMakerForm)
-    ISOMakerForm->SearchForms.Add(this);
+  if (vcl::SearchWindowHost *host = vcl::SearchHost())
+    host->OpenSearchForms().Add(this);
 }
 
 TISOMakerSearch::~TISOMakerSearch() {
@@ -332,10 +332,11 @@ TISOMakerSearch::~TISOMakerSearch() {
   while (thread_ && thread_->Running())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   thread_.reset();
-  if (TISOMakerForm *main = ISOMakerForm) {
-    for (int i = 0; i < main->SearchForms.GetCount(); ++i)
-      if (main->SearchForms[i] == this) {
-        main->SearchForms.RemoveAt(i);
+  if (vcl::SearchWindowHost *host = vcl::SearchHost()) {
+    _Array<TISOMakerSearch *> &forms = host->OpenSearchForms();
+    for (int i = 0; i < forms.GetCount(); ++i)
+      if (forms[i] == this) {
+        forms.RemoveAt(i);
         break;
       }
   }
@@ -408,7 +409,7 @@ void TISOMakerSearch::ClearResults() {
   sortColumn_ = -1;
   ISOSearchListView->header()->setSortIndicatorShown(false);
   ISOSearchLVImageList.Clear();
-  ISOSearchLVImageList.Add(ISOMakerForm ? ISOMakerForm->FolderIcon : QIcon());
+  ISOSearchLVImageList.Add(vcl::MainWindow() ? vcl::MainWindow()->ImageTreeIcons().Folder : QIcon());
   AddOverlayIcon(ISOSearchLVImageList, 0, false, ISOSearchLVImageList);
 }
 
@@ -483,39 +484,40 @@ void TISOMakerSearch::ISOSearchPopupMenuPopup() {
 
 void TISOMakerSearch::Opencontainedfolder1Click() {
   const QList<SearchResultItem *> selected = SelectedRows();
-  if (selected.isEmpty() || ISOMakerForm == nullptr)
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (selected.isEmpty() || host == nullptr)
     return;
   OrvekISONodeObject *node = selected.front()->Node;
   OrvekISONodeTree *folder = node->GetParent();
   if (folder == nullptr && node->IsFolder())
     folder = static_cast<OrvekISONodeTree *>(node);
   if (folder)
-    ISOMakerForm->SelectFolder(folder);
-  ISOMakerForm->show();
-  ISOMakerForm->raise();
+    host->SelectFolder(folder);
+  host->BringToFront();
 }
 
 void TISOMakerSearch::View1Click() {
   const QList<SearchResultItem *> selected = SelectedRows();
-  if (selected.isEmpty() || ISOMakerForm == nullptr)
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (selected.isEmpty() || host == nullptr)
     return;
   OrvekISONodeObject *node = selected.front()->Node;
   if (node->IsFolder()) {
-    ISOMakerForm->SelectFolder(static_cast<OrvekISONodeTree *>(node));
-    ISOMakerForm->show();
-    ISOMakerForm->raise();
+    host->SelectFolder(static_cast<OrvekISONodeTree *>(node));
+    host->BringToFront();
     return;
   }
-  const QString path = ISOMakerForm->ExtractToTempFolder(node);
+  const QString path = host->ExtractToTempFolder(node);
   if (!path.isEmpty())
     ViewDocument(this, path);
 }
 
 void TISOMakerSearch::ViewasNotepadexe1Click() {
   const QList<SearchResultItem *> selected = SelectedRows();
-  if (selected.isEmpty() || ISOMakerForm == nullptr || selected.front()->Node->IsFolder())
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (selected.isEmpty() || host == nullptr || selected.front()->Node->IsFolder())
     return;
-  ISOMakerForm->ViewWithTextViewer(selected.front()->Node);
+  host->ViewWithTextViewer(selected.front()->Node);
 }
 
 void TISOMakerSearch::Extract1Click() {
@@ -578,20 +580,13 @@ bool TISOMakerSearch::ISOSearchListViewEdited(SearchResultItem *row, const QStri
   }
   node->Rename(name.constData());
   keepOldName(); // shows the name as the node took it
-  if (TISOMakerForm *main = ISOMakerForm) {
-    if (node->IsFolder())
-      if (auto *item = static_cast<QTreeWidgetItem *>(static_cast<OrvekISONodeTree *>(node)->TreeItem)) {
-        const QSignalBlocker quiet(main->ISOTreeView);
-        item->setText(0, NodeName(node));
-      }
-    if (parent == main->ListedFolder)
-      main->ISOListModel->RedrawAll();
-  }
+  if (vcl::SearchWindowHost *host = vcl::SearchHost())
+    host->ShowRenamed(node);
   return true;
 }
 
 void TISOMakerSearch::Delete1Click() {
-  TISOMakerForm *main = ISOMakerForm;
+  vcl::SearchWindowHost *main = vcl::SearchHost();
   const QList<SearchResultItem *> selected = SelectedRows();
   if (selected.isEmpty() || main == nullptr || AnySearchRunning())
     return;
@@ -618,15 +613,10 @@ void TISOMakerSearch::Delete1Click() {
 }
 
 void TISOMakerSearch::ISOSearchListViewMouseMove() {
-  TISOMakerForm *main = ISOMakerForm;
-  if (main == nullptr || main->DraggedData || main->DropSource == nullptr || SelectedRows().isEmpty())
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (host == nullptr || SelectedRows().isEmpty())
     return;
-  auto *data = new CImpIDataObject(main, nullptr, true);
-  data->SearchForm = this;
-  data->FromSearch = 1;
-  main->DraggedData = data;
-  main->DropSource->RunDrag(ISOSearchListView, data);
-  main->DraggedData = nullptr;
+  host->DragSearchResults(this, ISOSearchListView);
 }
 
 int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names) {
@@ -643,7 +633,7 @@ int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const
 }
 
 void TISOMakerSearch::DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move) {
-  TISOMakerForm *main = ISOMakerForm;
+  vcl::SearchWindowHost *main = vcl::SearchHost();
   if (window == nullptr || target == nullptr || main == nullptr)
     return;
   vcl::WaitCursor wait;
@@ -677,7 +667,7 @@ void TISOMakerSearch::DropSearchResults(TISOMakerSearch *window, OrvekISONodeTre
     }
     if (copy && copy->IsFolder() && target->TreeItem) {
       auto *folder = static_cast<OrvekISONodeTree *>(copy);
-      main->AddTreeNodes(main->MakeTreeItem(static_cast<QTreeWidgetItem *>(target->TreeItem), folder), folder);
+      main->AddFolderToTree(target, folder);
     }
   }
   if (move && !stopped) {
@@ -728,31 +718,24 @@ void TISOMakerSearch::RemoveSearchResultsOf(TISOMakerSearch *window, OrvekISONod
 }
 
 bool TISOMakerSearch::AnySearchRunning() {
-  TISOMakerForm *main = ISOMakerForm;
-  if (main == nullptr)
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (host == nullptr)
     return false;
-  for (TISOMakerSearch *window : main->SearchForms)
+  for (TISOMakerSearch *window : host->OpenSearchForms())
     if (window->busy_)
       return true;
   return false;
 }
 
 void TISOMakerSearch::HoldMainWindowEdits() {
-  TISOMakerForm *main = ISOMakerForm;
-  if (main == nullptr)
+  vcl::SearchWindowHost *host = vcl::SearchHost();
+  if (host == nullptr)
     return;
   // The worker walks the image's tree without a lock, so nothing may change
   // it meanwhile: the views and the commands that edit wait. Opening or
   // making another image still works: it stops the searches first.
   const bool free = !AnySearchRunning();
-  main->ISOViewerGroup->setEnabled(free);
-  main->menuBar()->setEnabled(free);
-  main->ISOToolBar->setEnabled(free);
-  if (main->ToolButton24)
-    main->ToolButton24->setEnabled(free);
-  for (QAction *action : {main->Save1, main->SaveAs1})
-    if (action)
-      action->setEnabled(free);
+  host->HoldEdits(free);
 }
 
 TISOSearchThread::TISOSearchThread(TISOMakerSearch *form)

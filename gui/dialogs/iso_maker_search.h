@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/thread.h"
 

@@ -13,8 +13,8 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/container_base.h"
 #include "engine/writer/Torvekoutputcontrol.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -154,7 +154,7 @@ void TISOSaveForm::FormCreate() {
   if (OutputPath.empty() && ImageControl && ImageControl->Reader && ImageControl->Reader->ReadOnly) {
     // A container that cannot be written in place is saved as a new ISO file.
     QString chosen;
-    if (ISOMakerForm == nullptr || !ISOMakerForm->ExecuteISOSaveDialog(chosen)) {
+    if (vcl::MainWindow() == nullptr || !vcl::MainWindow()->ExecuteISOSaveDialog(chosen)) {
       ISOResult = 1;
       SetModalResult(vcl::mrCancel);
       vcl::PostMessage(this, WM_SAVE_FINISHED, 1);

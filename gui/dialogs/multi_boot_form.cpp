@@ -19,9 +19,8 @@
 #include "authoring/diskimage/multiboot_keys.h"
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/preview_form.h"
-#include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
-#include "gui/main/multiboot_view.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -399,7 +398,7 @@ bool TISOMultiBootForm::SaveTo(const QString &target) {
   StoreControls();
   // The container is written in the temp folder first: its images are read
   // from the container file it was loaded from, which may be the target.
-  const char *temp = ISOMakerForm ? ISOMakerForm->TempFolder.GetData() : nullptr;
+  const char *temp = vcl::MainWindow() ? vcl::MainWindow()->TempFolderPath() : nullptr;
   if (temp == nullptr || *temp == 0) {
     ShowCode(21);
     return false;
@@ -447,8 +446,8 @@ void TISOMultiBootForm::ApplyBtnClick() {
     return;
   vcl::WaitCursor wait;
   StoreControls();
-  if (ISOMakerForm != nullptr)
-    ApplyMultiBootToMainWindow(Image, *ISOMakerForm, this);
+  if (vcl::MainWindowLink *main = vcl::MainWindow())
+    main->ApplyMultiBoot(Image, this);
 }
 
 void TISOMultiBootForm::PrevBtnClick() {

@@ -11,7 +11,7 @@
 
 #include "authoring/media/Torvekvcdimager.h"
 #include "authoring/media/mpeg_source.h"
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/thread.h"
 
@@ -51,7 +51,7 @@ private:
     return result;
   }
   void ScanFiles() {
-    auto *image = ISOMakerForm ? dynamic_cast<TOrvekVCDControl *>(ISOMakerForm->ImageControl) : nullptr;
+    auto *image = vcl::MainWindow() ? dynamic_cast<TOrvekVCDControl *>(vcl::MainWindow()->OpenImage()) : nullptr;
     for (int i = 0; i < form_->FileNames.GetCount() && !form_->CancelRequested; ++i) {
       form_->Current = i;
       // A disc full of tracks takes no more: the file is not even scanned,

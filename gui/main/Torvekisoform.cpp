@@ -76,6 +76,7 @@ QToolBar *SmallBar(const char *name) {
 
 TISOMakerForm::TISOMakerForm(QWidget *owner) : vcl::TMainForm(owner) {
   ISOMakerForm = this;
+  vcl::RegisterMainWindow(this, this);
   setObjectName("ISOMakerForm");
   QStyle *style = QApplication::style();
   FolderIcon = style->standardIcon(QStyle::SP_DirClosedIcon);
@@ -110,8 +111,10 @@ TISOMakerForm::~TISOMakerForm() {
   delete AudioControl;
   AudioControl = nullptr;
   vcl::Texts() = vcl::TextSource{};
-  if (ISOMakerForm == this)
+  if (ISOMakerForm == this) {
     ISOMakerForm = nullptr;
+    vcl::RegisterMainWindow(nullptr, nullptr);
+  }
 }
 
 void TISOMakerForm::BuildControls() {

@@ -12,10 +12,12 @@
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
 #include "gui/main/disk_image_views.h"
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 #include "gui/main/iso_list_model.h"
 #include "gui/main/multi_language.h"
 #include "gui/vcl/form.h"
+#include "gui/vcl/main_window_link.h"
+#include "gui/vcl/search_window_host.h"
 #include "platform/critical_section.h"
 
 class OrvekDIObject;
@@ -78,7 +80,7 @@ inline constexpr int WM_PLAYBACK_ENDED = vcl::WM_USER + 102;
 // a drag: the folder they were extracted into, then their paths, one a line.
 inline const QString kOrvekIsoFormat = QStringLiteral("application/x-orvekiso-format");
 
-class TISOMakerForm : public vcl::TMainForm {
+class TISOMakerForm : public vcl::TMainForm, public vcl::MainWindowLink, public vcl::SearchWindowHost {
 public:
   explicit TISOMakerForm(QWidget *owner = nullptr);
   ~TISOMakerForm() override;
@@ -93,8 +95,8 @@ public:
   // True when the command line asked for the burn dialog alone (the window is not shown).
   bool QuitRequested() const { return quitRequested_; }
   void InstallImage(OrvekISOControl *image);
-  void UpdateCapacityDisplay();
-  int GetImageMode() const;
+  void UpdateCapacityDisplay() override;
+  int GetImageMode() const override;
   void SetImageMode(int mode);
   void CloseSearchForms();
   void NotifyNodeRemoved(OrvekISONodeObject *node);
@@ -146,7 +148,7 @@ public:
   bool ISOListViewEdited(int row, const QString &text);
   void DeleteSelectedItems();
   // Takes a node out of the image and out of the views (tree item, list).
-  void RemoveNodeFromViews(OrvekISONodeObject *node);
+  void RemoveNodeFromViews(OrvekISONodeObject *node) override;
   void DeleteSelectedFolders();
   void SelectAll1Click();
   // The row whose folder is the drop target during a drag.
@@ -154,7 +156,7 @@ public:
   // The folder of the selected tree item, null when none.
   OrvekISONodeTree *SelectedTreeFolder() const;
   // Selects a folder's tree item (which shows the folder).
-  void SelectFolder(OrvekISONodeTree *folder);
+  void SelectFolder(OrvekISONodeTree *folder) override;
 
   // Drops from outside the program onto the list and the tree.
   bool ListDragEnter(const QMimeData *data);
@@ -238,7 +240,7 @@ public:
   // The save question itself (what the built-in dialog factory runs), about
   // the image the window's mode shows: 6 nothing to save or saved, 7 No, 2
   // Cancel or a failed save.
-  int AskToSaveImage();
+  int AskToSaveImage() override;
   // The save question of the data image (also a Video CD or DVD-Video image).
   int QuerySaveDataImage();
   // The kinds of image a save question names when the image has no file.
@@ -248,7 +250,7 @@ public:
   // kind when path is empty: mrYes, mrNo or mrCancel.
   int AskSaveQuestion(const QString &path, SavedKind kind);
   // "Save ISO File"; true with the chosen path.
-  bool ExecuteISOSaveDialog(QString &path);
+  bool ExecuteISOSaveDialog(QString &path) override;
   // Runs the save dialog over the open image (empty path: in place); its result.
   // written (when given) receives the file the form wrote to: path, or the
   // new ISO file it asked for when the image could not be saved in place.
@@ -530,7 +532,7 @@ public:
   // Adds one disk path to folder after the overwrite check; false ends the command.
   bool AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision);
   // The list shows the folder's children anew.
-  void RefreshList();
+  void RefreshList() override;
 
   // Properties, About, Help and web links, the popups' enabling rules, the
   // layout handlers and View with Notepad (property_commands.cpp).
@@ -557,9 +559,9 @@ public:
   void ViewwithNotepadexe1Click();
   // Writes a file node into the temp folder under its own name; its path,
   // or empty when that cannot be done.
-  QString ExtractToTempFolder(OrvekISONodeObject *node);
+  QString ExtractToTempFolder(OrvekISONodeObject *node) override;
   // Extracts a file node to the temp folder and starts the text viewer on it.
-  void ViewWithTextViewer(OrvekISONodeObject *node);
+  void ViewWithTextViewer(OrvekISONodeObject *node) override;
   QAction *Properties2 = nullptr, *Property1 = nullptr, *Properties3 = nullptr, *ViewwithNotepadexe1 = nullptr,
           *Help1 = nullptr, *OnlineHelp1 = nullptr, *ProductSupport1 = nullptr, *HomePage1 = nullptr, *About2 = nullptr,
           *WebPage1 = nullptr;
@@ -574,6 +576,19 @@ public:
   QToolButton *ToolButton37 = nullptr, *ToolButton38 = nullptr;
   // The open search windows; each adds itself when made and leaves when freed.
   _Array<TISOMakerSearch *> SearchForms{512};
+
+  // What the dialogs and search windows ask of the window (main_window_link.cpp).
+  OrvekISOControl *OpenImage() const override { return ImageControl; }
+  bool HasSelectedItems() const override;
+  TreeIcons ImageTreeIcons() const override { return {DiscIcon, FolderIcon, OpenFolderIcon}; }
+  const char *TempFolderPath() const override { return TempFolder.GetData(); }
+  bool ApplyMultiBoot(OrvekMultiBootImage &menu, QWidget *owner) override;
+  _Array<TISOMakerSearch *> &OpenSearchForms() override { return SearchForms; }
+  void BringToFront() override;
+  void ShowRenamed(OrvekISONodeObject *node) override;
+  void AddFolderToTree(OrvekISONodeTree *parent, OrvekISONodeTree *folder) override;
+  void DragSearchResults(TISOMakerSearch *search, QWidget *view) override;
+  void HoldEdits(bool free) override;
 
   // The Explorer pane's tool bar and popups, and the shell verbs on its
   // items (explorer_commands.cpp).

@@ -11,7 +11,7 @@
 #include "gui/dialogs/multi_boot_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
-#include "gui/main/floppy_routines.h"
+#include "gui/dialogs/floppy_routines.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"

@@ -13,7 +13,7 @@
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/main/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"

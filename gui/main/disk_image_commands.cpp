@@ -17,7 +17,7 @@
 #include "gui/dialogs/text_view_form.h"
 #include "gui/dialogs/iso_file_prop_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

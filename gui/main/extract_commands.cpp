@@ -18,7 +18,7 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"

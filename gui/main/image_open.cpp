@@ -9,23 +9,15 @@
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/main/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/image_file_filter.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 #include "gui/vcl/wait_cursor.h"
 
 namespace {
-
-// The filter of the Open dialog.
-constexpr const char kOpenFilter[] =
-    "All CD/DVD image files(*.iso;*.bin;*.cue;*.nrg;*.mds;*.mdf;*.ccd;*.img;*.cif)|"
-    "*.iso;*.bin;*.cue;*.nrg;*.mds;*.mdf;*.ccd;*.img;*.cif|"
-    "ISO image files(*.iso)|*.iso|BIN/CUE image files(*.bin;*.cue)|*.bin;*.cue|"
-    "NRG image files(*.nrg)|*.nrg|MDS/MDF image files(*.mds)|*.mds|CCD image files(*.ccd)|*.ccd|"
-    "VCD/SVCD image files(*.cue)|*.cue|Audio CD Image(*.cue)|*.cue|"
-    "Disk image files(*.img;*.ima;*.vfd)|*.img;*.ima;*.vfd|All Files(*.*)|*.*";
 
 // One engine open of path into a fresh image object; null with the code set
 // when it fails (the object is gone then).
@@ -55,7 +47,7 @@ QString OpenFailureText(int code, const std::string &reason) {
 
 } // namespace
 
-QString TISOMakerForm::OpenDialogFilter() { return kOpenFilter; }
+QString TISOMakerForm::OpenDialogFilter() { return kOpenImageFilter; }
 
 int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
   if (code != 1 || session == nullptr || dynamic_cast<OrvekCUEFile *>(reader) == nullptr)
@@ -72,7 +64,7 @@ int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
 
 void TISOMakerForm::Open1Click() {
   vcl::TOpenDialog ISOOpenDialog;
-  ISOOpenDialog.Filter = kOpenFilter;
+  ISOOpenDialog.Filter = kOpenImageFilter;
   ISOOpenDialog.DefaultExt = "*.iso";
   if (!ISOOpenDialog.Execute(this))
     return;

@@ -3,7 +3,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/iso_error.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 

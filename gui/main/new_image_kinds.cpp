@@ -7,7 +7,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"

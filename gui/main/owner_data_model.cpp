@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 
 OwnerDataModel::OwnerDataModel(QObject *parent, QStringList captions, int sizeColumn)
     : QAbstractTableModel(parent), captions_(std::move(captions)), sizeColumn_(sizeColumn) {}

@@ -12,7 +12,7 @@
 #include "engine/image/cue_file.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/raw_track.h"

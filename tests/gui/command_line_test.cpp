@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/main/command_line.h"
-#include "gui/main/format_thousands.h"
+#include "gui/vcl/format_thousands.h"
 #include "gui/support/gui_fixtures.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"

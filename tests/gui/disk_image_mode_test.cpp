@@ -29,7 +29,7 @@
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/dialogs/text_view_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"

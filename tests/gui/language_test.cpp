@@ -18,10 +18,10 @@
 #include <QTreeView>
 
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/main/language_table.h"
 #include "gui/main/multi_language.h"
-#include "gui/main/type_info.h"
+#include "gui/vcl/type_info.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/texts.h"
 #include "support/gui_fixtures.h"

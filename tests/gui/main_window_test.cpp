@@ -18,7 +18,7 @@
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/format_thousands.h"
+#include "gui/vcl/format_thousands.h"
 #include "gui/vcl/property_by_name.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"

@@ -1,4 +1,4 @@
-#include "gui/main/format_thousands.h"
+#include "gui/vcl/format_thousands.h"
 
 QString FormatThousands(int64_t value) {
   const bool negative = value < 0;

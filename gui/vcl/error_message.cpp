@@ -1,4 +1,4 @@
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 
 #include "authoring/diskimage/Torvekdiskimage.h"
 #include "engine/image/iso_error.h"

@@ -1,4 +1,4 @@
-#include "gui/main/floppy_routines.h"
+#include "gui/dialogs/floppy_routines.h"
 
 #include <QByteArray>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "engine/image/iso_error.h"
 #include "gui/dialogs/convert_progress_form.h"
-#include "gui/main/error_message.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/modal_result.h"
 #include "gui/vcl/texts.h"

@@ -1,4 +1,4 @@
-#include "gui/main/type_info.h"
+#include "gui/vcl/type_info.h"
 
 #include <QApplication>
 #include <QMimeDatabase>

@@ -1,4 +1,4 @@
-#include "gui/main/image_list.h"
+#include "gui/vcl/image_list.h"
 
 #include <QPainter>
 
