@@ -67,17 +67,16 @@ int CompareListNodes(const OrvekISONodeObject *a, const OrvekISONodeObject *b, i
 // comparison.
 struct NameRow {
   uint64_t head[2] = {0, 0};   // the name's first 16 bytes, most significant first
-  const char *bytes = nullptr; // set when the bytes give the order
-  const QCollatorSortKey *key = nullptr;
-  int index = 0; // the row's place before the sort
+  const char *bytes = nullptr; // set when the bytes give the order, else keys[index] does
+  int index = 0;               // the row's place before the sort
   bool folder = false;
 };
 
-int CompareNameRows(const NameRow &a, const NameRow &b) {
+int CompareNameRows(const NameRow &a, const NameRow &b, const std::deque<QCollatorSortKey> &keys) {
   if (a.folder != b.folder)
     return a.folder ? -1 : 1;
   if (a.bytes == nullptr)
-    return a.key->compare(*b.key);
+    return keys[size_t(a.index)].compare(keys[size_t(b.index)]);
   for (int i = 0; i < 2; ++i)
     if (a.head[i] != b.head[i])
       return a.head[i] < b.head[i] ? -1 : 1;
@@ -97,9 +96,9 @@ bool ReadNameHead(const char *text, uint64_t (&head)[2]) {
   return true;
 }
 
-// What the name order compares of each node. The keys are made in place in
-// keys, which outlives the rows (a key is a shared object without a cheap
-// move).
+// What the name order compares of each node. Row i's key, when the rows
+// need keys, is made in place as keys[i] (a key is a shared object without a
+// cheap move).
 std::vector<NameRow> NameRows(OrvekISONodeTree *folder, const QCollator &collator, std::deque<QCollatorSortKey> &keys) {
   std::vector<NameRow> rows(size_t(folder->Children.GetCount()));
   bool bytes = collator.locale().language() == QLocale::C;
@@ -113,7 +112,7 @@ std::vector<NameRow> NameRows(OrvekISONodeTree *folder, const QCollator &collato
   if (bytes)
     return rows;
   for (NameRow &row : rows) {
-    row.key = &keys.emplace_back(collator.sortKey(QString::fromUtf8(row.bytes)));
+    keys.emplace_back(collator.sortKey(QString::fromUtf8(row.bytes)));
     row.bytes = nullptr;
   }
   return rows;
@@ -237,15 +236,17 @@ void TISOMakerForm::SortListedFolder() {
     // spread over memory at each comparison.
     std::deque<QCollatorSortKey> keys;
     std::vector<NameRow> names = NameRows(folder, collator, keys);
-    const auto before = [ascending](const NameRow &a, const NameRow &b) {
-      const int result = CompareNameRows(a, b);
-      return ascending ? result < 0 : result > 0;
+    // Rows of equal names keep their order, as a stable sort would keep it,
+    // without the stable sort's second array of rows.
+    const auto before = [ascending, &keys](const NameRow &a, const NameRow &b) {
+      const int result = CompareNameRows(a, b, keys);
+      return result != 0 ? (ascending ? result < 0 : result > 0) : a.index < b.index;
     };
     // The records of an image often lie in name order already (writers
     // sort them), and then one pass over the rows is all it takes.
     if (std::is_sorted(names.begin(), names.end(), before))
       return;
-    std::stable_sort(names.begin(), names.end(), before);
+    std::sort(names.begin(), names.end(), before);
     std::vector<OrvekISONodeObject *> rows(folder->Children.begin(), folder->Children.end());
     for (int i = 0; i < count; ++i)
       folder->Children[i] = rows[size_t(names[size_t(i)].index)];
