@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <numeric>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
