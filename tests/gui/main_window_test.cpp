@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "engine/image/Torvekisoobject.h"
@@ -326,6 +327,41 @@ TEST(ListView, SortClicksOrderByColumnAndFlipDirection) {
   EXPECT_EQ(ShownNames(*e.h.Form), (QStringList{"b.txt", "C.txt", "a.txt", "sub"}));
   // The engine's own child order is what the list shows.
   EXPECT_STREQ(e.Root().Children[0]->Name.GetData(), "b.txt");
+}
+
+// Under the C locale names are shown in the order of their character codes
+// (capitals before small letters); the list sorts plain ASCII names by
+// their bytes with the first 16 held apart, so names alike in their first
+// 16 bytes, and a name that begins another, are in the table too. A name
+// with other letters takes the collator's keys and lands in the same order.
+TEST(ListView, NamesUnderTheCLocaleAreInCharacterCodeOrder) {
+  struct Case {
+    std::vector<std::pair<std::string, size_t>> files;
+    QStringList ascending;
+  } cases[] = {
+      {{{"b.txt", 1},
+        {"file_000000000000010.dat", 1},
+        {"a.txt", 1},
+        {"_x", 1},
+        {"file_00000000000001", 1},
+        {"C.txt", 1},
+        {"file_000000000000002.dat", 1},
+        {"Z", 1}},
+       {"sub", "C.txt", "Z", "_x", "a.txt", "b.txt", "file_000000000000002.dat", "file_00000000000001",
+        "file_000000000000010.dat"}},
+      {{{"b.txt", 1}, {"\xc3\xa9.txt", 1}, {"B.txt", 1}}, {"sub", "B.txt", "b.txt", "\u00e9.txt"}},
+  };
+  for (const Case &c : cases) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    EditedImage e(c.files);
+    QStringList descending = c.ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(ShownNames(*e.h.Form), c.ascending);
+    e.h.Form->ISOListViewColumnClick(0);
+    EXPECT_EQ(ShownNames(*e.h.Form), descending);
+    QLocale::setDefault(before);
+  }
 }
 
 TEST(ListView, RenameRefusesEmptyAndExistingNames) {
