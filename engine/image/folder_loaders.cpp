@@ -15,6 +15,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/directory_buffers.h"
 #include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"
@@ -53,6 +54,26 @@ constexpr uint64_t kUdfKey = uint64_t(3) << 60;
 constexpr uint64_t kIsoDataKey = uint64_t(4) << 60;
 constexpr uint64_t kXboxDataKey = uint64_t(5) << 60;
 constexpr uint64_t kUdfDataKey = uint64_t(6) << 60;
+
+// The records of an ISO 9660 directory's data, "." and ".." among them,
+// walked as ReadIsoDirectory walks them: at most one per 34 bytes.
+int IsoRecordCount(const uint8_t *data, size_t size) {
+  int records = 0;
+  size_t position = 0;
+  while (position < size) {
+    const uint8_t length = data[position];
+    if (length == 0) {
+      position = (position / kSectorBytes + 1) * kSectorBytes;
+      continue;
+    }
+    if (position + length > size)
+      break;
+    position += length;
+    if (length >= kRecordMinimum)
+      ++records;
+  }
+  return records;
+}
 
 // Claims `count` sectors from `first` as the data of the directory being
 // loaded; false when one was read for another directory before. Directories
@@ -159,14 +180,19 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const uint64_t imageSectors = Image->ImageSectorCount();
   if (imageSectors != 0 && first + SectorCount > imageSectors)
     return ISO_ERR_PAST_IMAGE_END;
-  _bufferPtr<char> buffer(0);
-  const int read = Image->ReadSectorsToBuffer(uint32_t(first), SectorCount, buffer);
+  const DirectoryBuffer buffer;
+  const int read = Image->ReadSectorsInto(uint32_t(first), SectorCount, buffer.Bytes());
   if (read != 0)
     return read;
   if (!ClaimDirectorySectors(Image->LoadedDirectories, kIsoDataKey, first, SectorCount))
     return ISO_ERR_BAD_DIRECTORY;
-  const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
-  const size_t size = size_t(buffer.GetSize());
+  const uint8_t *data = buffer.Bytes().data();
+  const size_t size = buffer.Bytes().size();
+  // The children array is made once at the size the records call for: a
+  // folder of a few entries would otherwise hold a whole growth step.
+  const int entries = IsoRecordCount(data, size) - 2;
+  if (entries > 0)
+    Children.Reserve(Children.GetCount() + entries);
   const SectorReader reader = Image->MakeSectorReader();
   int records = 0;
   size_t position = 0;
