@@ -93,10 +93,6 @@ public:
   int ReadSectors(uint32_t first, uint32_t count, void *buffer);
   // The same into a fresh buffer of count x SectorSize bytes.
   int ReadSectorsToBuffer(uint32_t first, uint32_t count, _bufferPtr<char> &buffer);
-  // The same into buffer, resized to count x SectorSize bytes (a buffer
-  // kept for reuse; see directory_buffers.h). Its bytes are unspecified
-  // after a failed read.
-  int ReadSectorsInto(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer);
   // A SectorReader over ReadSectors, for the file-system readers.
   SectorReader MakeSectorReader();
 
@@ -267,11 +263,6 @@ public:
   int RefuseSaveOfSkipped();
   // Sectors the opened image holds (0 for a new image).
   uint64_t ImageSectorCount() const;
-
-private:
-  // The reads' common check of a sector count: 0 with its bytes, or the
-  // code of ReadSectorsToBuffer (no image, no reader, more than it holds).
-  int CheckReadBytes(uint32_t count, uint64_t &bytes) const;
 };
 
 // Copies the identifier fields of a 2048-byte volume descriptor into a block.

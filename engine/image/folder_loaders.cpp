@@ -75,6 +75,22 @@ int IsoRecordCount(const uint8_t *data, size_t size) {
   return records;
 }
 
+// Makes room for `more` children in one piece. The array's first growth
+// after a move takes the new array's step, which is the room wanted; the
+// array keeps its own step for later growth.
+void ReserveChildren(_Array<OrvekISONodeObject *> &children, int more) {
+  if (more <= 0 || children.GetCapacity() - children.GetCount() >= more)
+    return;
+  _Array<OrvekISONodeObject *> sized(children.GetCount() + more);
+  if (children.GetCount() == 0) {
+    sized.Add(nullptr); // the storage is made on the first element
+    sized.RemoveAt(0);
+  }
+  for (OrvekISONodeObject *child : children)
+    sized.Add(child);
+  children = std::move(sized);
+}
+
 // Claims `count` sectors from `first` as the data of the directory being
 // loaded; false when one was read for another directory before. Directories
 // never share sectors. Without this, a crafted tree of many directories
@@ -181,7 +197,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   if (imageSectors != 0 && first + SectorCount > imageSectors)
     return ISO_ERR_PAST_IMAGE_END;
   const DirectoryBuffer buffer;
-  const int read = Image->ReadSectorsInto(uint32_t(first), SectorCount, buffer.Bytes());
+  const int read = buffer.Read(*Image, uint32_t(first), SectorCount);
   if (read != 0)
     return read;
   if (!ClaimDirectorySectors(Image->LoadedDirectories, kIsoDataKey, first, SectorCount))
@@ -191,8 +207,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   // The children array is made once at the size the records call for: a
   // folder of a few entries would otherwise hold a whole growth step.
   const int entries = IsoRecordCount(data, size) - 2;
-  if (entries > 0)
-    Children.Reserve(Children.GetCount() + entries);
+  ReserveChildren(Children, entries);
   const SectorReader reader = Image->MakeSectorReader();
   int records = 0;
   size_t position = 0;

@@ -81,12 +81,6 @@ public:
   // index at or past the count, or a negative one, appends.
   void Insert(int i, T element) { Put(i, std::move(element)); }
 
-  // Room for n elements in all, made at once when there is less: for a
-  // caller that knows how many are coming (and so skips the steps between,
-  // and the room a step would leave unused). A count of no more than the
-  // capacity changes nothing.
-  void Reserve(int n) { GrowTo(n); }
-
   // Removes element i, moving the later ones down one place. Indexes outside
   // 0 .. count-1 change nothing. The array's own hold on the element ends
   // here: a _bufferPtr element drops its share (other holders keep the
@@ -131,10 +125,8 @@ private:
   }
 
   // One growth step: new zero-filled storage, the elements moved over.
-  bool Grow() { return GrowTo(int64_t(capacity_) + step_); }
-  // New zero-filled storage for wanted elements (at most INT_MAX), the
-  // elements moved over; false when that is no more than there is.
-  bool GrowTo(int64_t wanted) {
+  bool Grow() {
+    int64_t wanted = int64_t(capacity_) + step_;
     if (wanted > INT_MAX)
       wanted = INT_MAX;
     if (wanted <= capacity_)

@@ -166,33 +166,16 @@ int OrvekISOControl::ReadSectors(uint32_t first, uint32_t count, void *buffer) {
   return Reader->Read(buffer, size_t(bytes)) == bytes ? 0 : ISO_ERR_READ;
 }
 
-int OrvekISOControl::CheckReadBytes(uint32_t count, uint64_t &bytes) const {
+int OrvekISOControl::ReadSectorsToBuffer(uint32_t first, uint32_t count, _bufferPtr<char> &buffer) {
   if (!IsOpen())
     return ISO_ERR_NOT_OPENED;
   if (!Reader)
     return ISO_ERR_OPEN_FILE;
   // A count read from an image can claim far more than the image holds;
   // refuse it before allocating for it.
-  bytes = uint64_t(count) * SectorSize;
+  const uint64_t bytes = uint64_t(count) * SectorSize;
   if (bytes > Reader->Length || bytes > uint64_t(INT32_MAX))
     return ISO_ERR_READ;
-  return 0;
-}
-
-int OrvekISOControl::ReadSectorsInto(uint32_t first, uint32_t count, std::vector<uint8_t> &buffer) {
-  uint64_t bytes = 0;
-  const int checked = CheckReadBytes(count, bytes);
-  if (checked != 0)
-    return checked;
-  buffer.resize(size_t(bytes));
-  return ReadSectors(first, count, buffer.data());
-}
-
-int OrvekISOControl::ReadSectorsToBuffer(uint32_t first, uint32_t count, _bufferPtr<char> &buffer) {
-  uint64_t bytes = 0;
-  const int checked = CheckReadBytes(count, bytes);
-  if (checked != 0)
-    return checked;
   // Every byte is read into, so the buffer is not zero-filled first; after
   // a failed read it is, so no stale heap bytes travel on with it.
   buffer = _bufferPtr<char>::Unfilled(int(bytes));
