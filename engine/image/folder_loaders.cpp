@@ -55,23 +55,22 @@ constexpr uint64_t kIsoDataKey = uint64_t(4) << 60;
 constexpr uint64_t kXboxDataKey = uint64_t(5) << 60;
 constexpr uint64_t kUdfDataKey = uint64_t(6) << 60;
 
+// Where the next record of an ISO 9660 directory's data starts, at or
+// after position; size when none is left. Records never span sectors: a
+// zero length byte means the rest of its sector is padding.
+size_t NextIsoRecord(const uint8_t *data, size_t size, size_t position) {
+  while (position < size && data[position] == 0)
+    position = (position / kSectorBytes + 1) * kSectorBytes;
+  return position < size ? position : size;
+}
+
 // The records of an ISO 9660 directory's data, "." and ".." among them,
 // walked as ReadIsoDirectory walks them: at most one per 34 bytes.
 int IsoRecordCount(const uint8_t *data, size_t size) {
   int records = 0;
-  size_t position = 0;
-  while (position < size) {
-    const uint8_t length = data[position];
-    if (length == 0) {
-      position = (position / kSectorBytes + 1) * kSectorBytes;
-      continue;
-    }
-    if (position + length > size)
-      break;
-    position += length;
-    if (length >= kRecordMinimum)
-      ++records;
-  }
+  for (size_t at = NextIsoRecord(data, size, 0); at < size && at + data[at] <= size;
+       at = NextIsoRecord(data, size, at + data[at]))
+    records += data[at] >= kRecordMinimum ? 1 : 0;
   return records;
 }
 
@@ -211,14 +210,8 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const SectorReader reader = Image->MakeSectorReader();
   int records = 0;
   size_t position = 0;
-  while (position < size) {
+  while ((position = NextIsoRecord(data, size, position)) < size) {
     const uint8_t length = data[position];
-    if (length == 0) {
-      // Records never span sectors: a zero length byte means the rest of
-      // this sector is padding.
-      position = (position / kSectorBytes + 1) * kSectorBytes;
-      continue;
-    }
     if (position + length > size) {
       Image->NoteSkippedEntry(this, "", ISO_ERR_BAD_DIRECTORY);
       break; // a record running past the directory's data
