@@ -15,6 +15,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/directory_buffers.h"
 #include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"
@@ -53,6 +54,41 @@ constexpr uint64_t kUdfKey = uint64_t(3) << 60;
 constexpr uint64_t kIsoDataKey = uint64_t(4) << 60;
 constexpr uint64_t kXboxDataKey = uint64_t(5) << 60;
 constexpr uint64_t kUdfDataKey = uint64_t(6) << 60;
+
+// Where the next record of an ISO 9660 directory's data starts, at or
+// after position; size when none is left. Records never span sectors: a
+// zero length byte means the rest of its sector is padding.
+size_t NextIsoRecord(const uint8_t *data, size_t size, size_t position) {
+  while (position < size && data[position] == 0)
+    position = (position / kSectorBytes + 1) * kSectorBytes;
+  return position < size ? position : size;
+}
+
+// The records of an ISO 9660 directory's data, "." and ".." among them,
+// walked as ReadIsoDirectory walks them: at most one per 34 bytes.
+int IsoRecordCount(const uint8_t *data, size_t size) {
+  int records = 0;
+  for (size_t at = NextIsoRecord(data, size, 0); at < size && at + data[at] <= size;
+       at = NextIsoRecord(data, size, at + data[at]))
+    records += data[at] >= kRecordMinimum ? 1 : 0;
+  return records;
+}
+
+// Makes room for `more` children in one piece. The array's first growth
+// after a move takes the new array's step, which is the room wanted; the
+// array keeps its own step for later growth.
+void ReserveChildren(_Array<OrvekISONodeObject *> &children, int more) {
+  if (more <= 0 || children.GetCapacity() - children.GetCount() >= more)
+    return;
+  _Array<OrvekISONodeObject *> sized(children.GetCount() + more);
+  if (children.GetCount() == 0) {
+    sized.Add(nullptr); // the storage is made on the first element
+    sized.RemoveAt(0);
+  }
+  for (OrvekISONodeObject *child : children)
+    sized.Add(child);
+  children = std::move(sized);
+}
 
 // Claims `count` sectors from `first` as the data of the directory being
 // loaded; false when one was read for another directory before. Directories
@@ -159,25 +195,23 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const uint64_t imageSectors = Image->ImageSectorCount();
   if (imageSectors != 0 && first + SectorCount > imageSectors)
     return ISO_ERR_PAST_IMAGE_END;
-  _bufferPtr<char> buffer(0);
-  const int read = Image->ReadSectorsToBuffer(uint32_t(first), SectorCount, buffer);
+  const DirectoryBuffer buffer;
+  const int read = buffer.Read(*Image, uint32_t(first), SectorCount);
   if (read != 0)
     return read;
   if (!ClaimDirectorySectors(Image->LoadedDirectories, kIsoDataKey, first, SectorCount))
     return ISO_ERR_BAD_DIRECTORY;
-  const uint8_t *data = reinterpret_cast<const uint8_t *>(buffer.GetData());
-  const size_t size = size_t(buffer.GetSize());
+  const uint8_t *data = buffer.Bytes().data();
+  const size_t size = buffer.Bytes().size();
+  // The children array is made once at the size the records call for: a
+  // folder of a few entries would otherwise hold a whole growth step.
+  const int entries = IsoRecordCount(data, size) - 2;
+  ReserveChildren(Children, entries);
   const SectorReader reader = Image->MakeSectorReader();
   int records = 0;
   size_t position = 0;
-  while (position < size) {
+  while ((position = NextIsoRecord(data, size, position)) < size) {
     const uint8_t length = data[position];
-    if (length == 0) {
-      // Records never span sectors: a zero length byte means the rest of
-      // this sector is padding.
-      position = (position / kSectorBytes + 1) * kSectorBytes;
-      continue;
-    }
     if (position + length > size) {
       Image->NoteSkippedEntry(this, "", ISO_ERR_BAD_DIRECTORY);
       break; // a record running past the directory's data

@@ -75,6 +75,24 @@ TEST_F(OpenedTree, LoadedEntriesComeFromTheImageAndAddedOnesFromTheHeap) {
   EXPECT_EQ(added->ArenaBytes, 0);
 }
 
+// A loaded folder's children array holds room for its entries and no more:
+// an opened image of many small folders held a whole growth step (128
+// pointers) in each.
+TEST_F(OpenedTree, LoadedFoldersHoldRoomForTheirEntriesOnly) {
+  std::vector<OrvekISONodeObject *> nodes;
+  CollectNodes(image.Root, nodes);
+  nodes.push_back(image.Root);
+  int folders = 0;
+  for (OrvekISONodeObject *node : nodes) {
+    if (!node->IsFolder())
+      continue;
+    ++folders;
+    const auto *folder = static_cast<OrvekISONodeTree *>(node);
+    EXPECT_EQ(folder->Children.GetCapacity(), folder->Children.GetCount()) << node->Name.GetData();
+  }
+  EXPECT_EQ(folders, 4);
+}
+
 // Names and record copies taken out of the tree stay whole after the image
 // closes; the allocator is left as a new one; edits, a copy and a save work
 // on the loaded entries, and the save keeps what their records said.
