@@ -14,6 +14,7 @@
 #include "console/console_state.h"
 #include "console/disc_commands.h"
 #include "engine/device/drive_list.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "console/messages.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/track_extents.h"
@@ -152,7 +153,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   const bool capacityKnown = ReadCapacity(drive, lastLba, blockLength);
   uint64_t total;
   if (IsPrimaryDescriptor(probe.data())) {
-    total = uint64_t(volume.sector) - kFirstDescriptor + get_le32(probe.data() + 80);
+    total = uint64_t(volume.sector) - kFirstDescriptor + get_le32(probe.data() + kVolDescSpaceSize);
     // A volume size beyond the medium would only pad the image with zeros
     // (up to terabytes for a damaged descriptor): the disc ends where it ends.
     if (capacityKnown)

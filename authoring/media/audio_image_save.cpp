@@ -1,22 +1,15 @@
 // Writing the audio CD model as a BIN file of raw sectors and its CUE sheet.
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "audio_control.h"
+#include "engine/image/cue_sheet_writer.h"
 #include "platform/work_file.h"
 #include "platform/sector_geometry.h"
 
 namespace {
 
 constexpr int32_t kSaveSectors = 10;
-
-// Minutes, seconds and frames of a sector count, as CUE sheets write them.
-std::string CueTime(uint64_t sectors) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / 4500), unsigned((sectors / 75) % 60),
-                unsigned(sectors % 75));
-  return text;
-}
 
 } // namespace
 
@@ -29,16 +22,14 @@ std::string BinPathForCue(const std::string &cuePath) {
 }
 
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName) {
-  std::string sheet = "FILE \"" + binName + "\" BINARY\r\nREM SESSION 01\r\n";
-  uint64_t start = 0;
+  CueSheetWriter sheet(binName);
+  sheet.Session(1);
+  uint32_t start = 0;
   for (int i = 0; i < control.Tracks.GetCount(); ++i) {
-    char line[32];
-    std::snprintf(line, sizeof line, "   TRACK %02d AUDIO\r\n", i + 1);
-    sheet += line;
-    sheet += "      INDEX 01 " + CueTime(start) + "\r\n";
-    start += uint64_t(std::max(control.Tracks[i]->Length, 0));
+    sheet.Track(unsigned(i + 1), "AUDIO", start);
+    start += uint32_t(std::max(control.Tracks[i]->Length, 0));
   }
-  return sheet;
+  return sheet.Text();
 }
 
 int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progress, void *user) {

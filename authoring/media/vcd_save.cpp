@@ -9,6 +9,7 @@
 #include "Torvekvcdimager.h"
 #include "audio_control.h"
 #include "platform/work_file.h"
+#include "engine/image/cue_sheet_writer.h"
 #include "engine/image/raw_file.h"
 #include "platform/sector_encoding.h"
 #include "engine/image/temp_folder.h"
@@ -117,15 +118,12 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   if (result == 0 && !(cue = OpenRawFile(cueWork.OpenPath().c_str(), "wb")))
     result = ISO_ERR_NOT_OPENED;
   if (result == 0) {
-    const std::string binName = binPath.substr(binPath.find_last_of('/') + 1);
-    PrintRawFile(cue, "FILE \"%s\" BINARY\r\n", binName.c_str());
-    PrintRawFile(cue, "   TRACK 01 MODE2/2352\r\n");
-    PrintRawFile(cue, "      INDEX 01 00:00:00\r\n");
-    for (int n = 0; n < Tracks.GetCount(); ++n) {
-      const uint32_t s = Tracks[n]->TrackStart + IsoTrackSectors;
-      PrintRawFile(cue, "   TRACK %02d MODE2/2352\r\n", n + 2);
-      PrintRawFile(cue, "      INDEX 01 %02u:%02u:%02u\r\n", s / 4500, s / 75 % 60, s % 75);
-    }
+    // The file-system track first, then one track per MPEG track.
+    CueSheetWriter sheet(binPath.substr(binPath.find_last_of('/') + 1));
+    sheet.Track(1, "MODE2/2352", 0);
+    for (int n = 0; n < Tracks.GetCount(); ++n)
+      sheet.Track(unsigned(n + 2), "MODE2/2352", Tracks[n]->TrackStart + IsoTrackSectors);
+    WriteRawFile(sheet.Text().data(), 1, sheet.Text().size(), cue);
   }
   CloseRawFile(cue);
   CloseBurnFiles();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kEntry = 32;
 constexpr uint32_t kLargestFloppy = kEmulatedFloppyBytes[3];
 
 bool IsBootIndicator(uint8_t b) { return b == 0x88 || b == 0x00; }
@@ -36,55 +35,58 @@ int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
     return code;
   // The system identifier is compared up to its terminating zero, so a
   // padded or zero-filled field both match.
-  std::string id(reinterpret_cast<const char *>(record.data() + 7), 32);
+  std::string id(reinterpret_cast<const char *>(record.data() + kBootRecordSystemId), 32);
   id = id.substr(0, id.find('\0'));
   if (!platform::AsciiEqualNoCase(id, "EL TORITO SPECIFICATION"))
     return ISO_ERR_BAD_BOOT_CATALOG;
-  info.CatalogSector = get_le32(record.data() + 71);
+  info.CatalogSector = get_le32(record.data() + kBootRecordCatalogSector);
   if (int code = read(info.CatalogSector, 1, catalog.data()))
     return code;
-  if (catalog[0] != 1)
+  if (catalog[kValidationHeaderId] != 1)
     return ISO_ERR_BAD_BOOT_CATALOG;
 
-  const uint8_t *initial = catalog.data() + 32;
-  if (!IsBootIndicator(initial[0]) || !BootImageBytes(initial[1], get_le16(initial + 6), info.DefaultSize))
+  const uint8_t *initial = catalog.data() + kBootEntryBytes;
+  if (!IsBootIndicator(initial[kBootEntryIndicator]) ||
+      !BootImageBytes(initial[kBootEntryMediaType], get_le16(initial + kBootEntrySectorCount), info.DefaultSize))
     return ISO_ERR_BAD_BOOT_CATALOG;
-  info.DefaultSector = get_le32(initial + 8);
-  if ((initial[1] & 0x0F) == 0 && read(info.DefaultSector, 1, first.data()) == 0 && HasBootInfoTable(first.data())) {
-    uint64_t length = get_le32(first.data() + 16);
+  info.DefaultSector = get_le32(initial + kBootEntryLoadRba);
+  if ((initial[kBootEntryMediaType] & 0x0F) == 0 && read(info.DefaultSector, 1, first.data()) == 0 &&
+      HasBootInfoTable(first.data())) {
+    uint64_t length = get_le32(first.data() + kBootInfoFileLength);
     length = (length + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
     info.DefaultSize = uint32_t(length > kLargestFloppy ? kLargestFloppy : length);
   }
 
   // Section headers and entries, within this one sector.
-  uint32_t at = 64;
-  while (at + kEntry < kSectorBytes) {
+  uint32_t at = 2 * kBootEntryBytes;
+  while (at + kBootEntryBytes < kSectorBytes) {
     uint8_t header = catalog[at];
     if (header != 0x90 && header != 0x91)
       break;
-    uint32_t entries = get_le16(catalog.data() + at + 2);
-    at += kEntry;
+    uint32_t entries = get_le16(catalog.data() + at + kSectionHeaderEntryCount);
+    at += kBootEntryBytes;
     bool bad = false;
-    for (uint32_t e = 0; e < entries && at + kEntry <= kSectorBytes && !bad; ++e) {
+    for (uint32_t e = 0; e < entries && at + kBootEntryBytes <= kSectorBytes && !bad; ++e) {
       const uint8_t *entry = catalog.data() + at;
       BootSectionEntry section;
-      if (!IsBootIndicator(entry[0]) || !BootImageBytes(entry[1], get_le16(entry + 6), section.Size)) {
+      if (!IsBootIndicator(entry[kBootEntryIndicator]) ||
+          !BootImageBytes(entry[kBootEntryMediaType], get_le16(entry + kBootEntrySectorCount), section.Size)) {
         bad = true;
         break;
       }
-      section.Sector = get_le32(entry + 8);
-      section.Offset = at + 8;
+      section.Sector = get_le32(entry + kBootEntryLoadRba);
+      section.Offset = at + kBootEntryLoadRba;
       info.Sections.push_back(section);
-      at += kEntry;
+      at += kBootEntryBytes;
       // Extension entries (0x44) follow while their "more" bit (0x20) says so.
-      if (at + kEntry <= kSectorBytes && catalog[at] == 0x44) {
+      if (at + kBootEntryBytes <= kSectorBytes && catalog[at] == 0x44) {
         for (bool more = true; more;) {
-          if (at + kEntry > kSectorBytes || catalog[at] != 0x44) {
+          if (at + kBootEntryBytes > kSectorBytes || catalog[at] != 0x44) {
             bad = true;
             break;
           }
           more = catalog[at + 1] & 0x20;
-          at += kEntry;
+          at += kBootEntryBytes;
         }
       }
     }

@@ -45,31 +45,31 @@ int CopyBootFile(OrvekOuputControl *control, OrvekRAWFile *file, uint64_t length
 } // namespace
 
 int OrvekISOControl::FillValidationEntry(uint8_t *entry) {
-  entry[0] = 1; // header id
-  entry[1] = 0; // x86
-  put_le16(entry + 2, 0);
-  std::memset(entry + 4, 0, 24);
-  std::memcpy(entry + 4, kIdString, sizeof kIdString - 1);
-  put_le16(entry + 28, 0);
-  entry[30] = 0x55;
-  entry[31] = 0xAA;
+  entry[kValidationHeaderId] = 1;
+  entry[kValidationPlatformId] = 0; // x86
+  put_le16(entry + 2, 0);           // reserved
+  std::memset(entry + kValidationIdString, 0, 24);
+  std::memcpy(entry + kValidationIdString, kIdString, sizeof kIdString - 1);
+  put_le16(entry + kValidationChecksum, 0);
+  entry[kValidationKey] = 0x55;
+  entry[kValidationKey + 1] = 0xAA;
   // The checksum makes the sixteen words of the entry sum to zero.
   uint16_t sum = 0;
   for (uint32_t i = 0; i < kBootEntryBytes; i += 2)
     sum = uint16_t(sum + get_le16(entry + i));
-  put_le16(entry + 28, uint16_t(-sum));
+  put_le16(entry + kValidationChecksum, uint16_t(-sum));
   return 0;
 }
 
 int OrvekISOControl::FillDefaultEntry(uint8_t *entry, uint32_t mediaType, uint32_t loadRba, uint32_t loadSegment,
                                       uint32_t sectorCount, uint32_t systemType) {
-  entry[0] = 0x88; // bootable
-  entry[1] = uint8_t(mediaType);
-  put_le16(entry + 2, uint16_t(loadSegment));
-  entry[4] = uint8_t(systemType);
-  entry[5] = 0;
-  put_le16(entry + 6, uint16_t(sectorCount));
-  put_le32(entry + 8, loadRba);
+  entry[kBootEntryIndicator] = 0x88; // bootable
+  entry[kBootEntryMediaType] = uint8_t(mediaType);
+  put_le16(entry + kBootEntryLoadSegment, uint16_t(loadSegment));
+  entry[kBootEntrySystemType] = uint8_t(systemType);
+  entry[kBootEntrySystemType + 1] = 0; // unused
+  put_le16(entry + kBootEntrySectorCount, uint16_t(sectorCount));
+  put_le32(entry + kBootEntryLoadRba, loadRba);
   return 0;
 }
 
@@ -139,7 +139,7 @@ int OrvekISOControl::WriteBootCatalog(OrvekOuputControl *control, uint8_t *descr
       return result;
     std::memset(catalog.data(), 0, kBootEntryBytes);
     FillValidationEntry(catalog.data());
-    put_le32(catalog.data() + kBootEntryBytes + 8, imageSector);
+    put_le32(catalog.data() + kBootEntryBytes + kBootEntryLoadRba, imageSector);
 
     std::vector<uint8_t> first(kSectorBytes);
     if ((result = ReadSectors(BootImageSector, 1, first.data())) != 0)

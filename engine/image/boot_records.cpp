@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "platform/byte_order.h"
 #include "platform/sector_geometry.h"
 
@@ -16,27 +17,28 @@ constexpr uint32_t kPrimaryDescriptorSector = 16;
 void BuildBootRecordDescriptor(uint8_t *descriptor, uint32_t catalogSector) {
   static const char kSystem[] = "EL TORITO SPECIFICATION";
   std::memset(descriptor, 0, kSectorBytes);
-  descriptor[0] = 0;
-  std::memcpy(descriptor + 1, "CD001", 5);
-  descriptor[6] = 1;
-  std::memcpy(descriptor + 7, kSystem, sizeof kSystem - 1);
-  put_le32(descriptor + 71, catalogSector);
+  descriptor[kVolDescType] = 0;
+  std::memcpy(descriptor + kVolDescStandardId, "CD001", 5);
+  descriptor[kVolDescVersion] = 1;
+  std::memcpy(descriptor + kBootRecordSystemId, kSystem, sizeof kSystem - 1);
+  put_le32(descriptor + kBootRecordCatalogSector, catalogSector);
 }
 
 bool HasBootInfoTable(const uint8_t *firstSector) {
   static const uint8_t kMark[4] = {0xFA, 0xEA, 0x40, 0x7C};
   if (std::memcmp(firstSector, kMark, sizeof kMark) == 0)
     return true;
-  return get_le32(firstSector + 8) == kPrimaryDescriptorSector && get_le32(firstSector + 16) != 0;
+  return get_le32(firstSector + kBootInfoPrimaryDescriptor) == kPrimaryDescriptorSector &&
+         get_le32(firstSector + kBootInfoFileLength) != 0;
 }
 
 bool PatchBootInfoTable(uint8_t *firstSector, uint32_t imageSector, uint32_t imageSectors) {
   if (!HasBootInfoTable(firstSector))
     return false;
-  const uint64_t length = get_le32(firstSector + 16);
+  const uint64_t length = get_le32(firstSector + kBootInfoFileLength);
   if ((length + kSectorBytes - 1) / kSectorBytes != imageSectors)
     return false;
-  put_le32(firstSector + 12, imageSector);
+  put_le32(firstSector + kBootInfoFileLocation, imageSector);
   return true;
 }
 

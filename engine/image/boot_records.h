@@ -9,6 +9,31 @@ class OrvekISOControl;
 // Bytes of one catalog entry.
 inline constexpr uint32_t kBootEntryBytes = 32;
 
+// Where the fields of the El Torito records lie, in bytes from each record's
+// start: the one table the catalog's readers and writers share.
+// The boot record volume descriptor (sector 17).
+inline constexpr uint32_t kBootRecordSystemId = 7;       // "EL TORITO SPECIFICATION", 32 bytes
+inline constexpr uint32_t kBootRecordCatalogSector = 71; // first sector of the boot catalog, little-endian 32
+// The validation entry (the catalog's first entry).
+inline constexpr uint32_t kValidationHeaderId = 0;   // 1
+inline constexpr uint32_t kValidationPlatformId = 1; // 0 for x86
+inline constexpr uint32_t kValidationIdString = 4;   // 24 bytes naming the maker
+inline constexpr uint32_t kValidationChecksum = 28;  // makes the entry's 16 words sum to zero
+inline constexpr uint32_t kValidationKey = 30;       // 0x55 0xAA
+// The initial/default entry (the second) and each section entry.
+inline constexpr uint32_t kBootEntryIndicator = 0;   // 0x88 bootable, 0 not
+inline constexpr uint32_t kBootEntryMediaType = 1;   // emulation in the low nibble
+inline constexpr uint32_t kBootEntryLoadSegment = 2; // little-endian 16
+inline constexpr uint32_t kBootEntrySystemType = 4;  // the partition type of a hard disk image
+inline constexpr uint32_t kBootEntrySectorCount = 6; // 512-byte sectors loaded, little-endian 16
+inline constexpr uint32_t kBootEntryLoadRba = 8;     // sector of the boot image, little-endian 32
+// A section header entry (0x90, or 0x91 for the last).
+inline constexpr uint32_t kSectionHeaderEntryCount = 2; // section entries that follow, little-endian 16
+// The boot information table in a loader's first sector.
+inline constexpr uint32_t kBootInfoPrimaryDescriptor = 8; // sector of the primary volume descriptor
+inline constexpr uint32_t kBootInfoFileLocation = 12;     // sector of the boot file
+inline constexpr uint32_t kBootInfoFileLength = 16;       // bytes of the boot file
+
 // The diskettes a boot image can emulate, by El Torito media type: 1, 2 and
 // 3 are the 1.2 MB, 1.44 MB and 2.88 MB diskettes. Type 0 (no emulation)
 // has no size of its own.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/image/raw_file.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_sector_map.h"
 #include "platform/sector_geometry.h"
 
@@ -133,7 +134,7 @@ bool OrvekCUEFile::MountOpenDataFile() {
     if (ReadUserData(uint64_t(track.StartSector) + 16, track.Mode, sector.data()) && sector[0] == 1 &&
         HasSignature(sector.data(), "CD001")) {
       track.FileSystemFound = 1;
-      FormatCreationDate(sector.data() + 813, track.CreationDate);
+      FormatCreationDate(sector.data() + kVolDescCreated, track.CreationDate);
     }
     if (track.Session != noted)
       proposal = noted = track.Session;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/sector_geometry.h"
@@ -16,19 +17,15 @@ namespace {
 constexpr char kProductBanner[] = "OrvekISO 0.1 - Copyright (C) the OrvekISO developers";
 static_assert(sizeof kProductBanner - 1 <= 64, "the Joliet layout holds a banner of at most 64 characters");
 
-// Field places shared by both descriptors.
-constexpr size_t kSystemId = 8, kVolumeId = 40, kEscapes = 88, kBlockSize = 128, kVolumeSetId = 190, kPublisherId = 318,
-                 kPreparerId = 446, kApplicationId = 574, kCopyrightId = 702, kAbstractId = 739, kBibliographicId = 776,
-                 kCreated = 813, kModified = 830, kStructureVersion = 881;
 constexpr size_t kIdBytes = 32, kLongIdBytes = 128, kFileIdBytes = 37, kDateBytes = 17;
 
 void StartDescriptor(uint8_t *descriptor, uint8_t type) {
   std::memset(descriptor, 0, kSectorBytes);
-  descriptor[0] = type;
-  std::memcpy(descriptor + 1, "CD001", 5);
-  descriptor[6] = 1;
-  put_both16(descriptor + kBlockSize, kSectorBytes);
-  descriptor[kStructureVersion] = 1;
+  descriptor[kVolDescType] = type;
+  std::memcpy(descriptor + kVolDescStandardId, "CD001", 5);
+  descriptor[kVolDescVersion] = 1;
+  put_both16(descriptor + kVolDescBlockSize, kSectorBytes);
+  descriptor[kVolDescStructureVersion] = 1;
 }
 
 // Creation and modification dates: 14 digits of the UTC time, then the
@@ -38,7 +35,7 @@ void PutDates(uint8_t *descriptor) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                 now.tm_hour, now.tm_min, now.tm_sec);
-  for (size_t at : {kCreated, kModified}) {
+  for (size_t at : {kVolDescCreated, kVolDescModified}) {
     std::memset(descriptor + at, 0, kDateBytes);
     std::memcpy(descriptor + at, digits, 14);
   }
@@ -65,39 +62,39 @@ void PutField(uint8_t *descriptor, size_t at, const char *field, size_t bytes) {
 }
 
 void LayIdentifiers(uint8_t *descriptor, const _VOLUME_IDENTIFIERS &ids) {
-  PutField(descriptor, kSystemId, ids.SystemId, kIdBytes);
-  PutField(descriptor, kVolumeSetId, ids.VolumeSetId, kLongIdBytes);
-  PutField(descriptor, kPublisherId, ids.PublisherId, kLongIdBytes);
-  PutField(descriptor, kPreparerId, ids.DataPreparerId, kLongIdBytes);
-  PutField(descriptor, kApplicationId, ids.ApplicationId, kLongIdBytes);
-  PutField(descriptor, kCopyrightId, ids.CopyrightFileId, kFileIdBytes);
-  PutField(descriptor, kAbstractId, ids.AbstractFileId, kFileIdBytes);
-  PutField(descriptor, kBibliographicId, ids.BibliographicFileId, kFileIdBytes);
+  PutField(descriptor, kVolDescSystemId, ids.SystemId, kIdBytes);
+  PutField(descriptor, kVolDescVolumeSetId, ids.VolumeSetId, kLongIdBytes);
+  PutField(descriptor, kVolDescPublisherId, ids.PublisherId, kLongIdBytes);
+  PutField(descriptor, kVolDescPreparerId, ids.DataPreparerId, kLongIdBytes);
+  PutField(descriptor, kVolDescApplicationId, ids.ApplicationId, kLongIdBytes);
+  PutField(descriptor, kVolDescCopyrightId, ids.CopyrightFileId, kFileIdBytes);
+  PutField(descriptor, kVolDescAbstractId, ids.AbstractFileId, kFileIdBytes);
+  PutField(descriptor, kVolDescBibliographicId, ids.BibliographicFileId, kFileIdBytes);
 }
 
 } // namespace
 
 void CopyIdentifiersFromDescriptor(const uint8_t *descriptor, _VOLUME_IDENTIFIERS &out) {
-  CopyField(out.VolumeId, descriptor + kVolumeId, kIdBytes);
-  CopyField(out.SystemId, descriptor + kSystemId, kIdBytes);
-  CopyField(out.VolumeSetId, descriptor + kVolumeSetId, kLongIdBytes);
-  CopyField(out.PublisherId, descriptor + kPublisherId, kLongIdBytes);
-  CopyField(out.DataPreparerId, descriptor + kPreparerId, kLongIdBytes);
-  CopyField(out.ApplicationId, descriptor + kApplicationId, kLongIdBytes);
-  CopyField(out.CopyrightFileId, descriptor + kCopyrightId, kFileIdBytes);
-  CopyField(out.AbstractFileId, descriptor + kAbstractId, kFileIdBytes);
-  CopyField(out.BibliographicFileId, descriptor + kBibliographicId, kFileIdBytes);
+  CopyField(out.VolumeId, descriptor + kVolDescVolumeId, kIdBytes);
+  CopyField(out.SystemId, descriptor + kVolDescSystemId, kIdBytes);
+  CopyField(out.VolumeSetId, descriptor + kVolDescVolumeSetId, kLongIdBytes);
+  CopyField(out.PublisherId, descriptor + kVolDescPublisherId, kLongIdBytes);
+  CopyField(out.DataPreparerId, descriptor + kVolDescPreparerId, kLongIdBytes);
+  CopyField(out.ApplicationId, descriptor + kVolDescApplicationId, kLongIdBytes);
+  CopyField(out.CopyrightFileId, descriptor + kVolDescCopyrightId, kFileIdBytes);
+  CopyField(out.AbstractFileId, descriptor + kVolDescAbstractId, kFileIdBytes);
+  CopyField(out.BibliographicFileId, descriptor + kVolDescBibliographicId, kFileIdBytes);
 }
 
 void OrvekISOControl::BuildDefaultPrimaryDescriptor(uint8_t *descriptor) {
   StartDescriptor(descriptor, 1);
   // The label field as held: a shorter label is followed by zero bytes.
-  std::memcpy(descriptor + kVolumeId, Label, kIdBytes);
-  std::memset(descriptor + kVolumeSetId, ' ', kLongIdBytes);
-  std::memcpy(descriptor + kVolumeSetId, Label, strnlen(Label, kIdBytes));
-  std::memcpy(descriptor + kPublisherId, kProductBanner, sizeof kProductBanner);
-  std::memcpy(descriptor + kPreparerId, kProductBanner, sizeof kProductBanner);
-  for (size_t at : {kCopyrightId, kAbstractId, kBibliographicId})
+  std::memcpy(descriptor + kVolDescVolumeId, Label, kIdBytes);
+  std::memset(descriptor + kVolDescVolumeSetId, ' ', kLongIdBytes);
+  std::memcpy(descriptor + kVolDescVolumeSetId, Label, strnlen(Label, kIdBytes));
+  std::memcpy(descriptor + kVolDescPublisherId, kProductBanner, sizeof kProductBanner);
+  std::memcpy(descriptor + kVolDescPreparerId, kProductBanner, sizeof kProductBanner);
+  for (size_t at : {kVolDescCopyrightId, kVolDescAbstractId, kVolDescBibliographicId})
     std::memset(descriptor + at, ' ', kFileIdBytes);
   PutDates(descriptor);
 }
@@ -106,17 +103,17 @@ void OrvekISOControl::BuildDefaultJolietDescriptor(uint8_t *descriptor) {
   StartDescriptor(descriptor, 2);
   uint8_t label[kIdBytes + 2] = {};
   const size_t labelBytes = WideLabel(Label, label);
-  std::memcpy(descriptor + kVolumeId, label, labelBytes);
-  std::memcpy(descriptor + kEscapes, "%/E", 3); // UCS-2 level 3
+  std::memcpy(descriptor + kVolDescVolumeId, label, labelBytes);
+  std::memcpy(descriptor + kVolDescEscapes, "%/E", 3); // UCS-2 level 3
   for (size_t i = 0; i < kLongIdBytes; i += 2) {
-    descriptor[kVolumeSetId + i] = 0;
-    descriptor[kVolumeSetId + i + 1] = ' ';
+    descriptor[kVolDescVolumeSetId + i] = 0;
+    descriptor[kVolDescVolumeSetId + i + 1] = ' ';
   }
-  std::memcpy(descriptor + kVolumeSetId, label, labelBytes);
+  std::memcpy(descriptor + kVolDescVolumeSetId, label, labelBytes);
   const _bufferPtr<char16_t> banner = ConvertAnsiToUcs2Be(kProductBanner);
   const size_t bannerBytes = 2 * (sizeof kProductBanner - 1);
-  std::memcpy(descriptor + kPublisherId, banner.GetData(), bannerBytes);
-  std::memcpy(descriptor + kPreparerId, banner.GetData(), bannerBytes);
+  std::memcpy(descriptor + kVolDescPublisherId, banner.GetData(), bannerBytes);
+  std::memcpy(descriptor + kVolDescPreparerId, banner.GetData(), bannerBytes);
   PutDates(descriptor);
 }
 

@@ -9,21 +9,13 @@
 #include "platform/byte_order.h"
 #include "engine/image/image_node.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/iso_directory_record.h"
 #include "engine/image/iso_file_time.h"
 #include "engine/image/susp.h"
 #include "engine/image/system_use_copy.h"
 #include "platform/sector_geometry.h"
 
 namespace {
-
-// ISO 9660 directory record fields (ECMA-119 9.1).
-constexpr int kRecordMinimum = 34;
-constexpr int kExtentOffset = 2;
-constexpr int kDataLengthOffset = 10;
-constexpr int kDateOffset = 18;
-constexpr int kFlagsOffset = 25;
-constexpr int kIdentifierLengthOffset = 32;
-constexpr int kIdentifierOffset = 33;
 
 // Xbox directory entry fields.
 constexpr int kXboxStartOffset = 4;
@@ -63,7 +55,7 @@ std::string WithoutVersion(const char *text, size_t length) {
 // area gives (1 Form 1, 2 Form 2), or 0 without one. Video CD readers tell
 // the MPEG track files by it.
 uint8_t RecordXaFormOf(const uint8_t *record, int length, int identifierLength) {
-  const int start = (kIdentifierOffset + identifierLength + 1) & ~1;
+  const int start = int(DirRecordLength(uint32_t(identifierLength)));
   if (length - start < 14 || record[start + 6] != 'X' || record[start + 7] != 'A')
     return 0;
   return (record[start + 4] & 0x10) ? 2 : 1;
@@ -93,22 +85,22 @@ int OrvekISONodeObject::LoadXboxEntry(const uint8_t *entry, int) {
 }
 
 int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
-  if (!record || record[0] < kRecordMinimum)
+  if (!record || record[kDirRecordLength] < kDirRecordMinimum)
     return ISO_ERR_BAD_FILE_ENTRY;
-  const int length = record[0];
-  const int identifierLength = record[kIdentifierLengthOffset];
-  if (kIdentifierOffset + identifierLength > length)
+  const int length = record[kDirRecordLength];
+  const int identifierLength = record[kDirRecordIdentifierLength];
+  if (int(kDirRecordIdentifier) + identifierLength > length)
     return ISO_ERR_BAD_FILE_ENTRY;
 
-  Size = get_le32(record + kDataLengthOffset);
-  StartSector = get_le32(record + kExtentOffset);
+  Size = get_le32(record + kDirRecordDataLength);
+  StartSector = get_le32(record + kDirRecordExtent);
   SectorCount = SectorsFor(Size);
 
   const SectorReader read = Image->MakeSectorReader();
   // A Rock Ridge name is the file's name as it was, ';' and all.
   std::string name;
   if (!(Image->RockRidgeRead && SuspReadName(record, read, name) == 0)) {
-    const _bufferPtr<char> text = Image->ConvertImageText(record + kIdentifierOffset, identifierLength);
+    const _bufferPtr<char> text = Image->ConvertImageText(record + kDirRecordIdentifier, identifierLength);
     name = IdentifierName(text.GetData(), Image->JolietPresent == 1 && Image->RockRidgeRead != 1);
   }
   Name = Image->Arena.Text(name);
@@ -126,7 +118,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
           ExtraExtents.Add(extent);
       }
       // The system use area starts behind the identifier, at an even offset.
-      const int systemUseStart = (kIdentifierOffset + identifierLength + 1) & ~1;
+      const int systemUseStart = int(DirRecordLength(uint32_t(identifierLength)));
       if (length > systemUseStart) {
         uint8_t copy[kSystemUseRecordBytes];
         const size_t bytes = MakePackedSystemUseCopy(record, copy);
@@ -145,18 +137,18 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   }
 
   State = 0;
-  const int reserved = ReserveRecordedData(record[1]);
+  const int reserved = ReserveRecordedData(record[kDirRecordExtendedAttributeLength]);
   if (reserved != 0)
     return reserved;
   // The node keeps UTC: a date recorded at another offset from Greenwich
   // is moved to it, so that saving it again (at offset 0) keeps the time.
-  std::memcpy(Date, record + kDateOffset, sizeof Date);
-  if (record[kDateOffset + 6] != 0) {
+  std::memcpy(Date, record + kDirRecordDate, sizeof Date);
+  if (record[kDirRecordDate + 6] != 0) {
     platform::FileTime time;
-    if (ConvertIsoDateToFileTime(record + kDateOffset, &time) == 0)
+    if (ConvertIsoDateToFileTime(record + kDirRecordDate, &time) == 0)
       ConvertFileTimeToIsoDate(time, Date);
   }
-  Attributes = record[kFlagsOffset];
+  Attributes = record[kDirRecordFlags];
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
   RecordXaForm = RecordXaFormOf(record, length, identifierLength);
   FinishRecordLoad();

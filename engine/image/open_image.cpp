@@ -8,6 +8,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/boot_catalog_reader.h"
 #include "platform/byte_order.h"
 #include "engine/image/cue_file.h"
@@ -80,7 +81,7 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
     return ISO_ERR_READ;
   CopyIdentifiersFromDescriptor(primary.data(), image.Identifiers[0]);
   image.PrimarySerial = ComputeVolumeSerial(primary.data(), kSectorBytes);
-  const uint8_t *primary_root = primary.data() + 156;
+  const uint8_t *primary_root = primary.data() + kVolDescRootRecord;
   if (IsPspApplication(primary.data()))
     image.PspRead = image.Psp = 1;
   if (image.SupplementarySector != 0) {
@@ -94,9 +95,9 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   }
   const uint8_t *in_use = image.JolietPresent ? supplementary.data() : primary.data();
   image.Joliet = image.JolietPresent;
-  image.VolumeSpaceSize = get_le32(in_use + 80);
+  image.VolumeSpaceSize = get_le32(in_use + kVolDescSpaceSize);
   image.Allocator.AllocateAt(nullptr, 16, image.TerminatorSector - 15, false);
-  SetLabel(image, image.ConvertImageText(in_use + 40, 32).GetData());
+  SetLabel(image, image.ConvertImageText(in_use + kVolDescVolumeId, 32).GetData());
 
   // Rock Ridge is looked for in the primary tree, whatever tree is shown.
   bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read);
@@ -111,7 +112,7 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
     // byte is not trusted: the loader reads as far as it says, and the
     // descriptor's next field is no part of the record.
     uint8_t root[34];
-    std::memcpy(root, rock_ridge ? primary_root : in_use + 156, sizeof root);
+    std::memcpy(root, rock_ridge ? primary_root : in_use + kVolDescRootRecord, sizeof root);
     root[0] = std::min<uint8_t>(root[0], sizeof root);
     image.Root = new OrvekISONodeTree(&image, nullptr, image.Label);
     result = image.Root->LoadIsoRecord(root, 1);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/image/iso_directory_record.h"
 #include "platform/byte_order.h"
 #include "platform/text.h"
 
@@ -79,10 +80,10 @@ bool IsCapital(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 } // namespace
 
 bool SystemUseBounds(const uint8_t *record, size_t &begin, size_t &end) {
-  size_t length = record[0];
-  if (length < 34)
+  size_t length = record[kDirRecordLength];
+  if (length < kDirRecordMinimum)
     return false;
-  size_t start = 33 + size_t(record[32]);
+  size_t start = kDirRecordIdentifier + size_t(record[kDirRecordIdentifierLength]);
   start += start & 1;
   if (start > length)
     return false;
@@ -151,7 +152,7 @@ bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
 
 bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) {
   std::array<uint8_t, kSectorBytes> sector{};
-  uint32_t location = get_le32(rootRecord + 2) + rootRecord[1];
+  uint32_t location = get_le32(rootRecord + kDirRecordExtent) + rootRecord[kDirRecordExtendedAttributeLength];
   if (read(location, 1, sector.data()) != 0)
     return false;
   // The "." record must lie whole inside the sector before it is looked at.

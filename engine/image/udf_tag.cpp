@@ -50,8 +50,8 @@ uint16_t UdfCrc(const uint8_t *bytes, size_t count) {
 
 uint8_t UdfTagChecksum(const uint8_t *tag) {
   uint8_t sum = 0;
-  for (int i = 0; i < 16; ++i)
-    if (i != 4)
+  for (size_t i = 0; i < kUdfTagBytes; ++i)
+    if (i != kUdfTagChecksum)
       sum = uint8_t(sum + tag[i]);
   return sum;
 }
@@ -72,13 +72,13 @@ int CheckUdfRegid(const uint8_t *regid, const char *text) {
 int MakeUdfTag(uint8_t *tag, uint32_t location, uint16_t identifier, uint16_t serial, uint32_t length) {
   std::memset(tag, 0, kUdfTagBytes);
   uint32_t body = length > kUdfTagBytes ? length - uint32_t(kUdfTagBytes) : 0;
-  put_le16(tag, identifier);
-  put_le16(tag + 2, 2);
-  put_le16(tag + 6, serial);
-  put_le16(tag + 8, UdfCrc(tag + kUdfTagBytes, body));
-  put_le16(tag + 10, uint16_t(body));
-  put_le32(tag + 12, location);
-  tag[4] = UdfTagChecksum(tag);
+  put_le16(tag + kUdfTagIdentifier, identifier);
+  put_le16(tag + kUdfTagVersion, 2);
+  put_le16(tag + kUdfTagSerial, serial);
+  put_le16(tag + kUdfTagCrc, UdfCrc(tag + kUdfTagBytes, body));
+  put_le16(tag + kUdfTagCrcLength, uint16_t(body));
+  put_le32(tag + kUdfTagLocation, location);
+  tag[kUdfTagChecksum] = UdfTagChecksum(tag);
   return 0;
 }
 

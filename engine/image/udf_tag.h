@@ -30,6 +30,16 @@ enum UdfTagId : uint16_t {
 // Size of a descriptor tag; the CRC covers the bytes behind it.
 inline constexpr size_t kUdfTagBytes = 16;
 
+// Where the fields of a descriptor tag lie (ECMA-167 3/7.2), in bytes from
+// the descriptor's start; all little-endian.
+inline constexpr size_t kUdfTagIdentifier = 0; // UdfTagId, 16 bits
+inline constexpr size_t kUdfTagVersion = 2;    // descriptor version (2 or 3), 16 bits
+inline constexpr size_t kUdfTagChecksum = 4;   // UdfTagChecksum, 8 bits
+inline constexpr size_t kUdfTagSerial = 6;     // tag serial number, 16 bits
+inline constexpr size_t kUdfTagCrc = 8;        // UdfCrc of the bytes behind the tag, 16 bits
+inline constexpr size_t kUdfTagCrcLength = 10; // bytes the CRC covers, 16 bits
+inline constexpr size_t kUdfTagLocation = 12;  // the sector (or block) the descriptor names as its own, 32 bits
+
 // CRC-CCITT as ECMA-167 prescribes (polynomial 0x1021, initial value 0, most
 // significant bit first, no final inversion) over any number of bytes, so
 // that descriptors longer than one sector (sparing tables) are checked whole.

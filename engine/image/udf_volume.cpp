@@ -52,23 +52,23 @@ int UdfVolume::CheckUdfTag(const uint8_t *d, size_t available, uint32_t location
   if (d == nullptr || available < kUdfTagBytes)
     return fail(UDF_CHECK_CHECKSUM, 0, 0, ISO_ERR_UDF_WRONG_TAG);
   uint8_t sum = UdfTagChecksum(d);
-  if (sum != d[4])
-    return fail(UDF_CHECK_CHECKSUM, sum, d[4], ISO_ERR_UDF_WRONG_TAG);
-  uint16_t id = get_le16(d);
+  if (sum != d[kUdfTagChecksum])
+    return fail(UDF_CHECK_CHECKSUM, sum, d[kUdfTagChecksum], ISO_ERR_UDF_WRONG_TAG);
+  uint16_t id = get_le16(d + kUdfTagIdentifier);
   if (identifier != -1 && id != uint32_t(identifier))
     return fail(UDF_CHECK_IDENTIFIER, uint32_t(identifier), id, ISO_ERR_UDF_UNEXPECTED_TAG);
-  uint32_t crc_length = get_le16(d + 10);
+  uint32_t crc_length = get_le16(d + kUdfTagCrcLength);
   // A CRC length beyond the bytes held cannot be checked; it counts as out of range.
   if (crc_length < minCrcLength || crc_length > maxCrcLength || crc_length > available - kUdfTagBytes)
     return fail(UDF_CHECK_CRC_LENGTH, maxCrcLength, crc_length, ISO_ERR_UDF_TAG_CRC);
   uint16_t crc = UdfCrc(d + kUdfTagBytes, crc_length);
-  if (crc != get_le16(d + 8))
-    return fail(UDF_CHECK_CRC, crc, get_le16(d + 8), ISO_ERR_UDF_WRONG_TAG);
-  if (get_le32(d + 12) != location)
-    return fail(UDF_CHECK_LOCATION, location, get_le32(d + 12), ISO_ERR_UDF_TAG_CRC);
-  if (NsrVersionKnown && get_le16(d + 2) != NsrVersion) {
+  if (crc != get_le16(d + kUdfTagCrc))
+    return fail(UDF_CHECK_CRC, crc, get_le16(d + kUdfTagCrc), ISO_ERR_UDF_WRONG_TAG);
+  if (get_le32(d + kUdfTagLocation) != location)
+    return fail(UDF_CHECK_LOCATION, location, get_le32(d + kUdfTagLocation), ISO_ERR_UDF_TAG_CRC);
+  if (NsrVersionKnown && get_le16(d + kUdfTagVersion) != NsrVersion) {
     NsrVersionKnown = 0;
-    return fail(UDF_CHECK_VERSION, NsrVersion, get_le16(d + 2), ISO_ERR_UDF_TAG_CRC);
+    return fail(UDF_CHECK_VERSION, NsrVersion, get_le16(d + kUdfTagVersion), ISO_ERR_UDF_TAG_CRC);
   }
   return 0;
 }

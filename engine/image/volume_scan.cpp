@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/image/iso_error.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -65,10 +66,12 @@ int ScanVolumeDescriptors(const SectorReader &read, uint64_t sectorCount, Volume
   return 0;
 }
 
-bool IsPspApplication(const uint8_t *primary) { return std::memcmp(primary + 574, "PSP GAME", 8) == 0; }
+bool IsPspApplication(const uint8_t *primary) {
+  return std::memcmp(primary + kVolDescApplicationId, "PSP GAME", 8) == 0;
+}
 
 int JolietLevel(const uint8_t *supplementary) {
-  const uint8_t *e = supplementary + 88;
+  const uint8_t *e = supplementary + kVolDescEscapes;
   if (e[0] != '%' || e[1] != '/')
     return 0;
   return e[2] == '@' ? 1 : e[2] == 'C' ? 2 : e[2] == 'E' ? 3 : 0;

@@ -2,24 +2,25 @@
 
 #include <cstring>
 
+#include "engine/image/iso_directory_record.h"
 #include "platform/byte_order.h"
 
 uint32_t FillDirectoryRecord(uint8_t *out, const RecordFields &fields, const void *identifier,
                              uint32_t identifierLength) {
-  const uint32_t length = (33 + identifierLength + 1) & ~1u;
+  const uint32_t length = DirRecordLength(identifierLength);
   std::memset(out, 0, length);
-  out[1] = fields.ExtendedAttributeLength;
-  put_both32(out + 2, fields.Extent);
-  put_both32(out + 10, fields.DataLength);
+  out[kDirRecordExtendedAttributeLength] = fields.ExtendedAttributeLength;
+  put_both32(out + kDirRecordExtent, fields.Extent);
+  put_both32(out + kDirRecordDataLength, fields.DataLength);
   if (fields.Date)
-    std::memcpy(out + 18, fields.Date, 6);
-  out[24] = 0; // offset from GMT
-  out[25] = fields.Flags;
-  put_both16(out + 28, 1); // volume sequence number
-  out[32] = uint8_t(identifierLength);
+    std::memcpy(out + kDirRecordDate, fields.Date, 6);
+  out[kDirRecordGmtOffset] = 0;
+  out[kDirRecordFlags] = fields.Flags;
+  put_both16(out + kDirRecordVolumeSequence, 1);
+  out[kDirRecordIdentifierLength] = uint8_t(identifierLength);
   if (identifierLength)
-    std::memcpy(out + 33, identifier, identifierLength);
-  out[0] = uint8_t(length);
+    std::memcpy(out + kDirRecordIdentifier, identifier, identifierLength);
+  out[kDirRecordLength] = uint8_t(length);
   return length;
 }
 

@@ -65,7 +65,7 @@ int PlaceImageBoot(OrvekISOControl &image, OrvekCDMemMgr &disc, std::vector<uint
     return result;
   std::memset(catalog.data(), 0, kBootEntryBytes);
   OrvekISOControl::FillValidationEntry(catalog.data());
-  put_le32(catalog.data() + kBootEntryBytes + 8, bootImage->Start);
+  put_le32(catalog.data() + kBootEntryBytes + kBootEntryLoadRba, bootImage->Start);
   result = AttachImageSectors(
       disc, bootImage, ImageSectorContext{&image, image.BootImageSector, sectors, uint64_t(sectors) * kSectorBytes, 1});
   for (int i = 0; result == 0 && i < image.BootEntrySectors.GetCount(); ++i) {

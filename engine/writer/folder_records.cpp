@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "engine/writer/directory_buffer.h"
 #include "engine/writer/directory_record.h"
+#include "engine/image/iso_directory_record.h"
 #include "engine/image/path_tables.h"
 #include "engine/writer/record_fill.h"
 #include "engine/writer/record_fit.h"
@@ -106,7 +107,7 @@ std::vector<uint8_t> MakeDotDotRecord(const FolderPlan &plan, const uint8_t *dot
     link.resize(fixed + plan.linkSystemUse, 0);
     link[0] = uint8_t(link.size());
   }
-  link[33] = kDotDotIdentifier;
+  link[kDirRecordIdentifier] = kDotDotIdentifier;
   return link;
 }
 
@@ -270,7 +271,7 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
     FillDirectoryRecord(jolietDot, fields, &kDotIdentifier, 1);
     if (plan.root) {
       std::memcpy(jolietDot + kDotRecordBytes, jolietDot, kDotRecordBytes);
-      jolietDot[kDotRecordBytes + 33] = kDotDotIdentifier;
+      jolietDot[kDotRecordBytes + kDirRecordIdentifier] = kDotDotIdentifier;
     } else {
       parent->JolietLinks.Add(target.LinkInto(places.Joliet, kDotRecordBytes));
     }
@@ -295,9 +296,9 @@ int WriteFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, uint8_t *
   if ((result = PatchChildLinks(target, self.PrimaryLinks, dotDot.data(), uint32_t(dotDot.size()))) != 0)
     return result;
   if (plan.joliet) {
-    jolietDot[33] = kDotDotIdentifier;
+    jolietDot[kDirRecordIdentifier] = kDotDotIdentifier;
     result = PatchChildLinks(target, self.JolietLinks, jolietDot, kDotRecordBytes);
-    jolietDot[33] = kDotIdentifier;
+    jolietDot[kDirRecordIdentifier] = kDotIdentifier;
     if (result != 0)
       return result;
   }

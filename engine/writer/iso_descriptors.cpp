@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "engine/image/iso_directory_record.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/writer/psp_layout.h"
 #include "engine/writer/save_run.h"
 
@@ -15,23 +17,23 @@ namespace {
 // record: the fields of a descriptor that the layout decides.
 void FillLayoutFields(uint8_t *descriptor, uint32_t volumeSize, const PathTablePlace &tables,
                       const uint8_t *rootRecord) {
-  put_both32(descriptor + 80, volumeSize);
-  put_both16(descriptor + 124, 1);
-  put_both16(descriptor + 128, uint16_t(SaveRun::kSectorBytes));
-  put_le32(descriptor + 132, tables.Size);
-  put_be32(descriptor + 136, tables.Size);
-  put_le32(descriptor + 140, tables.LSector);
-  put_le32(descriptor + 144, 0);
-  put_be32(descriptor + 148, tables.MSector);
-  put_be32(descriptor + 152, 0);
-  std::memcpy(descriptor + 156, rootRecord, 34);
+  put_both32(descriptor + kVolDescSpaceSize, volumeSize);
+  put_both16(descriptor + kVolDescSequenceNumber, 1);
+  put_both16(descriptor + kVolDescBlockSize, uint16_t(SaveRun::kSectorBytes));
+  put_le32(descriptor + kVolDescPathTableSize, tables.Size);
+  put_be32(descriptor + kVolDescPathTableSize + 4, tables.Size);
+  put_le32(descriptor + kVolDescPathTableL, tables.LSector);
+  put_le32(descriptor + kVolDescOptionalPathTableL, 0);
+  put_be32(descriptor + kVolDescPathTableM, tables.MSector);
+  put_be32(descriptor + kVolDescOptionalPathTableM, 0);
+  std::memcpy(descriptor + kVolDescRootRecord, rootRecord, kDirRecordMinimum);
 }
 
 void FillTerminator(uint8_t *descriptor) {
   std::memset(descriptor, 0, SaveRun::kSectorBytes);
-  descriptor[0] = 255;
-  std::memcpy(descriptor + 1, "CD001", 5);
-  descriptor[6] = 1;
+  descriptor[kVolDescType] = 255;
+  std::memcpy(descriptor + kVolDescStandardId, "CD001", 5);
+  descriptor[kVolDescVersion] = 1;
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
 #include "engine/image/container_base.h"
+#include "engine/image/iso_directory_record.h"
+#include "engine/image/iso_volume_descriptor.h"
+#include "engine/writer/directory_record.h"
 #include "engine/writer/save_in_place.h"
 #include "engine/writer/udf_descriptors.h"
 #include "engine/writer/udf_pass.h"
@@ -60,11 +63,13 @@ public:
     uint8_t descriptor[kSectorBytes];
     if (descriptorSector == 0 || image_.ReadSectors(descriptorSector, 1, descriptor) != 0)
       return;
-    const uint32_t tableBytes = get_le32(descriptor + 132);
-    HoldBytes(held_, get_le32(descriptor + 140), tableBytes);
-    HoldBytes(held_, get_be32(descriptor + 148), tableBytes);
-    const uint8_t *root = descriptor + 156;
-    std::deque<std::pair<uint32_t, uint32_t>> queue{{get_le32(root + 2) + root[1], get_le32(root + 10)}};
+    const uint32_t tableBytes = get_le32(descriptor + kVolDescPathTableSize);
+    HoldBytes(held_, get_le32(descriptor + kVolDescPathTableL), tableBytes);
+    HoldBytes(held_, get_be32(descriptor + kVolDescPathTableM), tableBytes);
+    const uint8_t *root = descriptor + kVolDescRootRecord;
+    std::deque<std::pair<uint32_t, uint32_t>> queue{
+        {get_le32(root + kDirRecordExtent) + root[kDirRecordExtendedAttributeLength],
+         get_le32(root + kDirRecordDataLength)}};
     std::unordered_set<uint32_t> seen;
     while (!queue.empty() && seen.size() < kMaxVisits) {
       const auto [sector, size] = queue.front();
@@ -78,8 +83,9 @@ public:
       for (size_t first = 0; first < data.size(); first += kSectorBytes)
         for (size_t at = first; at < first + kSectorBytes;) {
           const uint8_t *record = data.data() + at;
-          const size_t length = record[0];
-          if (length < 34 || at + length > first + kSectorBytes || 33u + record[32] > length)
+          const size_t length = record[kDirRecordLength];
+          if (length < kDirRecordMinimum || at + length > first + kSectorBytes ||
+              kDirRecordIdentifier + record[kDirRecordIdentifierLength] > length)
             break;
           HoldRecord(record, queue);
           at += length;
@@ -93,15 +99,16 @@ private:
     SuspContinuationBlocks(record, read_, blocks);
     for (uint32_t block : blocks)
       held_.Hold(block, 1);
-    const uint32_t extent = get_le32(record + 2) + record[1];
-    const uint32_t size = get_le32(record + 10);
-    if (record[25] & 2) {
-      const bool dotOrParent = record[32] == 1 && record[33] <= 1;
+    const uint32_t extent = get_le32(record + kDirRecordExtent) + record[kDirRecordExtendedAttributeLength];
+    const uint32_t size = get_le32(record + kDirRecordDataLength);
+    if (record[kDirRecordFlags] & RECORD_FLAG_DIRECTORY) {
+      const bool dotOrParent = record[kDirRecordIdentifierLength] == 1 && record[kDirRecordIdentifier] <= 1;
       if (!dotOrParent)
         queue.emplace_back(extent, size);
       return;
     }
-    HoldBytes(held_, get_le32(record + 2), uint64_t(record[1]) * kSectorBytes + size);
+    HoldBytes(held_, get_le32(record + kDirRecordExtent),
+              uint64_t(record[kDirRecordExtendedAttributeLength]) * kSectorBytes + size);
   }
 
   OrvekISOControl &image_;
@@ -198,11 +205,11 @@ private:
   // names sector (or, with location set, that block) as its place.
   bool DescriptorAt(uint32_t sector, uint16_t tag, uint32_t location) {
     uint8_t d[kSectorBytes];
-    if (image_.ReadSectors(sector, 1, d) != 0 || get_le16(d) != tag || UdfTagChecksum(d) != d[4] ||
-        get_le32(d + 12) != location)
+    if (image_.ReadSectors(sector, 1, d) != 0 || get_le16(d + kUdfTagIdentifier) != tag ||
+        UdfTagChecksum(d) != d[kUdfTagChecksum] || get_le32(d + kUdfTagLocation) != location)
       return false;
-    const uint16_t crcLength = get_le16(d + 10);
-    return crcLength <= kSectorBytes - kUdfTagBytes && UdfCrc(d + kUdfTagBytes, crcLength) == get_le16(d + 8);
+    const uint16_t crcLength = get_le16(d + kUdfTagCrcLength);
+    return crcLength <= kSectorBytes - kUdfTagBytes && UdfCrc(d + kUdfTagBytes, crcLength) == get_le16(d + kUdfTagCrc);
   }
 
   // The anchors a reader finds: at 256 and 512, and behind the volume's end

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/image/iso_volume_descriptor.h"
+
 namespace {
 
 void Spaces(uint8_t *descriptor, int first, int last) {
@@ -24,9 +26,9 @@ void PutBytes(uint8_t *descriptor, std::initializer_list<std::pair<int, uint8_t>
 } // namespace
 
 void ApplyPspLayout(uint8_t *d) {
-  PutText(d, 8, 32, "PSP GAME");    // system identifier
-  PutText(d, 574, 128, "PSP GAME"); // application identifier
-  d[881] = 1;
+  PutText(d, kVolDescSystemId, 32, "PSP GAME");
+  PutText(d, kVolDescApplicationId, 128, "PSP GAME");
+  d[kVolDescStructureVersion] = 1;
   Zeros(d, 883, 914);
   Spaces(d, 915, 1023);
   std::memcpy(d + 1024, "CD-XA001", 8);

@@ -7,6 +7,8 @@
 
 #include "engine/device/mmc_commands.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/boot_records.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/disc_cue_sheet.h"
@@ -28,27 +30,28 @@ void TCDReadThread::ExportBootImage() {
     Form->ResultCode = kReadSectorFailed;
     return;
   }
-  if (block[0] != 0 || std::memcmp(block.data() + 1, "CD001", 5) != 0) {
+  if (block[kVolDescType] != 0 || std::memcmp(block.data() + kVolDescStandardId, "CD001", 5) != 0) {
     Form->ResultCode = kReadNoBootVolume;
     return;
   }
-  const QString system = QString::fromLatin1(reinterpret_cast<const char *>(block.data() + 7),
-                                             int(strnlen(reinterpret_cast<const char *>(block.data() + 7), 32)));
+  const char *systemId = reinterpret_cast<const char *>(block.data() + kBootRecordSystemId);
+  const QString system = QString::fromLatin1(systemId, int(strnlen(systemId, 32)));
   if (system.compare("EL TORITO SPECIFICATION", Qt::CaseInsensitive) != 0) {
     Form->ResultCode = kReadBadBootVolume;
     return;
   }
-  const uint32_t catalog = get_le32(block.data() + 71);
+  const uint32_t catalog = get_le32(block.data() + kBootRecordCatalogSector);
   if (!ReadBlocks(Form->Drive, catalog, 1, block.data(), uint32_t(block.size()))) {
     Form->ResultCode = kReadSectorFailed;
     return;
   }
-  if (block[0] != 1 || (block[32] != 0x88 && block[32] != 0)) {
+  const uint8_t *initial = block.data() + kBootEntryBytes;
+  if (block[kValidationHeaderId] != 1 || (initial[kBootEntryIndicator] != 0x88 && initial[kBootEntryIndicator] != 0)) {
     Form->ResultCode = kReadBadBootVolume;
     return;
   }
-  const uint32_t R = get_le32(block.data() + 40);
-  const uint32_t size = BootImageBytes(block.data() + 32);
+  const uint32_t R = get_le32(initial + kBootEntryLoadRba);
+  const uint32_t size = BootImageBytes(initial);
   if (size == 0) {
     Form->ResultCode = kReadBadBootVolume;
     return;

@@ -10,6 +10,7 @@
 
 #include "engine/device/mmc_commands.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/vcl/message_box.h"
 #include "platform/byte_order.h"
@@ -164,7 +165,7 @@ void TCDReadThread::ReadToIso() {
     Form->ResultCode = kReadNoTrackInfo;
     return;
   }
-  const uint32_t volumeSize = get_le32(descriptor.data() + 80);
+  const uint32_t volumeSize = get_le32(descriptor.data() + kVolDescSpaceSize);
   uint64_t imageEnd = uint64_t(S) - 16 + volumeSize;
   // A later session's volume size counts either its own sectors or (as most
   // burning programs write it) every sector from the disc's start; added to

@@ -1,10 +1,11 @@
 #include "gui/dialogs/disc_cue_sheet.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
-#include "engine/device/msf.h"
+#include "engine/image/cue_sheet_writer.h"
 #include "engine/image/boot_catalog_reader.h"
+#include "engine/image/boot_records.h"
 #include "platform/byte_order.h"
 
 DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC_DESC> &toc, const uint8_t *fullToc,
@@ -17,8 +18,7 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
   const uint32_t sessions = haveFullToc ? fullToc[3] : 1;
   const bool oneTrackDisc = sessions == 1 && entries == 1;
 
-  sheet.Text = "FILE \"" + binName + "\" BINARY\r\n";
-  char line[64];
+  CueSheetWriter writer(binName);
   for (uint32_t s = 1; s <= sessions; ++s) {
     uint32_t F = 1, E = entries;
     if (haveFullToc) {
@@ -35,32 +35,25 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
     }
     if (F == 0 || E == 0 || E < F || E > entries) {
       sheet.Complete = false;
-      return sheet;
+      break;
     }
-    if (!oneTrackDisc) {
-      std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", s);
-      sheet.Text += line;
-    }
+    if (!oneTrackDisc)
+      writer.Session(s);
     for (uint32_t t = F; t <= E; ++t) {
       const _CDC_TOC_DESC &track = toc[int(t) - 1];
-      std::snprintf(line, sizeof line, "   TRACK %02u", t);
-      sheet.Text += line;
+      // A data track of a mode READ HEADER does not name gets no type.
       const uint8_t mode = headerMode(track.start_lba + 4);
-      if (!(track.control & 4))
-        sheet.Text += " AUDIO";
-      else if (mode <= 2)
-        sheet.Text += " MODE" + std::to_string(mode) + "/2352";
-      sheet.Text += "\r\n";
-      uint8_t msf[4] = {};
-      LbaToMsfField(msf, track.start_lba);
-      std::snprintf(line, sizeof line, "      INDEX 01 %02u:%02u:%02u\r\n", msf[1], msf[2], msf[3]);
-      sheet.Text += line;
+      const std::string type = !(track.control & 4) ? "AUDIO"
+                               : mode <= 2          ? "MODE" + std::to_string(mode) + "/2352"
+                                                    : std::string();
+      writer.Track(t, type, track.start_lba);
     }
   }
+  sheet.Text = writer.Text();
   return sheet;
 }
 
 uint32_t BootImageBytes(const uint8_t *entry) {
   uint32_t bytes = 0;
-  return BootImageBytes(entry[1], get_le16(entry + 6), bytes) ? bytes : 0;
+  return BootImageBytes(entry[kBootEntryMediaType], get_le16(entry + kBootEntrySectorCount), bytes) ? bytes : 0;
 }

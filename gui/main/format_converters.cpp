@@ -7,6 +7,7 @@
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/cue_sheet_writer.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
 #include "gui/dialogs/convert_progress_form.h"
@@ -70,10 +71,10 @@ bool WriteCueSheet(const std::string &binPath) {
   RawFile cue(OpenRawFile(CueSheetPath(binPath).c_str(), "wb"));
   if (!cue)
     return false;
-  const std::string binName = binPath.substr(binPath.find_last_of('/') + 1);
-  const int lines = PrintRawFile(cue.get(), "FILE \"%s\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n",
-                                 binName.c_str());
-  return lines > 0;
+  // Two blanks before TRACK here, as these converters have always written it.
+  CueSheetWriter sheet(binPath.substr(binPath.find_last_of('/') + 1), 2);
+  sheet.Track(1, "MODE1/2352", 0);
+  return WriteRawFile(sheet.Text().data(), 1, sheet.Text().size(), cue.get()) == sheet.Text().size();
 }
 
 // The source of the "any format" conversions: the reader the path calls

@@ -4,6 +4,7 @@
 // ffprobe check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -119,7 +120,17 @@ TEST(AudioCdModel, SavedImageSplitsWithBchunkAndReopensAlike) {
   EXPECT_EQ(progress.back(), control.TotalSectors);
   const std::string bin = ReadWholeFile(dir / "party.mix.bin");
   EXPECT_TRUE(bin == sounds[0] + sounds[1] + sounds[2]);
-  EXPECT_NE(ReadWholeFile(cue).find("FILE \"party.mix.bin\" BINARY\r\n"), std::string::npos);
+  // The sheet, byte for byte: each track's INDEX 01 where the earlier tracks end.
+  std::string sheet = "FILE \"party.mix.bin\" BINARY\r\nREM SESSION 01\r\n";
+  uint32_t at = 0;
+  for (int i = 0; i < control.Tracks.GetCount(); ++i) {
+    char lines[96];
+    std::snprintf(lines, sizeof lines, "   TRACK %02d AUDIO\r\n      INDEX 01 %02u:%02u:%02u\r\n", i + 1, at / 4500,
+                  at / 75 % 60, at % 75);
+    sheet += lines;
+    at += uint32_t(control.Tracks[i]->Length);
+  }
+  EXPECT_EQ(ReadWholeFile(cue), sheet);
 
   // bchunk cuts one WAV per track at the INDEX 01 times.
   RunPeer("cd " + ShellQuote(dir.path()) + " && bchunk -w party.mix.bin party.mix.cue split");

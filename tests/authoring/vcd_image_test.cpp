@@ -3,6 +3,7 @@
 // every sector checked against ECMA-130.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -72,7 +73,17 @@ TEST_P(SavedDisc, PeersReadTheSavedImageAndEverySectorVerifies) {
   ASSERT_EQ(image.SaveAs(cue.c_str(), nullptr, 0), 0);
   const std::string bin = ReadWholeFile(dir / "disc.bin");
   ASSERT_EQ(bin.size(), size_t(image.DiscSectors) * 2352);
-  EXPECT_NE(ReadWholeFile(cue).find("FILE \"disc.bin\" BINARY\r\n"), std::string::npos);
+  // The sheet, byte for byte: three blanks before TRACK, six before INDEX,
+  // CR LF; the file-system track at 00:00:00, each MPEG track where it starts.
+  std::string sheet = "FILE \"disc.bin\" BINARY\r\n   TRACK 01 MODE2/2352\r\n      INDEX 01 00:00:00\r\n";
+  for (int n = 0; n < image.Tracks.GetCount(); ++n) {
+    const uint32_t s = image.Tracks[n]->TrackStart + image.IsoTrackSectors;
+    char lines[96];
+    std::snprintf(lines, sizeof lines, "   TRACK %02d MODE2/2352\r\n      INDEX 01 %02u:%02u:%02u\r\n", n + 2, s / 4500,
+                  s / 75 % 60, s % 75);
+    sheet += lines;
+  }
+  EXPECT_EQ(ReadWholeFile(cue), sheet);
 
   // Every sector: sync, BCD header counting from 00:02:00, EDC (and parity for Form 1).
   size_t bad = 0;

@@ -1,0 +1,26 @@
+#include "engine/image/cue_sheet_writer.h"
+
+#include <cstdio>
+
+CueSheetWriter::CueSheetWriter(std::string_view binName, int trackIndent) : trackIndent_(trackIndent) {
+  text_.append("FILE \"").append(binName).append("\" BINARY\r\n");
+}
+
+void CueSheetWriter::Session(unsigned number) {
+  char line[32];
+  std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", number);
+  text_ += line;
+}
+
+void CueSheetWriter::Track(unsigned number, std::string_view type, uint32_t startSector) {
+  char line[64];
+  std::snprintf(line, sizeof line, "TRACK %02u", number);
+  text_.append(size_t(trackIndent_), ' ').append(line);
+  if (!type.empty())
+    text_.append(" ").append(type);
+  text_ += "\r\n";
+  // 75 frames a second, 4500 a minute; no 150-frame lead-in, the BIN starts at 0.
+  std::snprintf(line, sizeof line, "INDEX 01 %02u:%02u:%02u\r\n", unsigned(startSector / 4500),
+                unsigned(startSector / 75 % 60), unsigned(startSector % 75));
+  text_.append(size_t(trackIndent_) * 2, ' ').append(line);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Writing CUE sheets: the text the parser beside it (cue_sheet.h) reads.
+// Every BIN/CUE pair this system saves takes its sheet from here, so that
+// all of them share one form: CR LF line ends, the BIN named in quotes
+// without its folder (readers look for it beside the sheet), two-digit track
+// numbers, and INDEX 01 times in minutes, seconds and frames from the start
+// of the BIN.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Blanks before a TRACK line in most sheets; an INDEX line has twice as many.
+inline constexpr int kCueTrackIndent = 3;
+
+class CueSheetWriter {
+public:
+  // binName: the data file as the FILE line names it. trackIndent: blanks
+  // before each TRACK line (the image converters write 2).
+  explicit CueSheetWriter(std::string_view binName, int trackIndent = kCueTrackIndent);
+
+  // A "REM SESSION nn" line: the tracks after it belong to that session.
+  void Session(unsigned number);
+  // A TRACK line and its INDEX 01 line. type is "AUDIO", "MODE1/2352" and
+  // the like; an empty type leaves the line without one.
+  void Track(unsigned number, std::string_view type, uint32_t startSector);
+
+  const std::string &Text() const { return text_; }
+
+private:
+  std::string text_;
+  int trackIndent_;
+};
