@@ -246,10 +246,9 @@ bool WorkFile::LinkUnnamed() {
   // (nobody else can reach it before that).
   if (!TryLock(file_.Descriptor()))
     return false;
-  const std::string self = OpenPath();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = NextName();
-    if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamedTo(candidate)) {
       // Still locked through our descriptor, so no clean-up takes it.
       name_ = candidate;
       unnamed_ = false;
@@ -259,6 +258,25 @@ bool WorkFile::LinkUnnamed() {
       return false;
   }
   return false;
+}
+
+bool WorkFile::LinkUnnamedTo(const std::string &name) const {
+  // By the descriptor itself where the kernel allows this process that (a
+  // privileged one); a process it refuses is told ENOENT, and from then on
+  // links through /proc, which any process may. Either way it is this same
+  // open file that gets the name, never what a path leads to now.
+  static std::atomic<bool> byPathOnly{false};
+  if (!byPathOnly.load(std::memory_order_relaxed)) {
+    if (::linkat(file_.Descriptor(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+      return true;
+    if (errno != ENOENT)
+      return false; // the name is taken, the disk is full...: the same by path
+  }
+  const bool linked = ::linkat(AT_FDCWD, OpenPath().c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  // The path reached the file where the descriptor did not.
+  if (linked || errno != ENOENT)
+    byPathOnly.store(true, std::memory_order_relaxed);
+  return linked;
 }
 
 std::string WorkFile::OpenPath() const {
@@ -289,10 +307,21 @@ bool WorkFile::PutInPlace(bool fail_if_exists) {
   bool placed = false;
   if (unnamed_ && fail_if_exists)
     // The link itself refuses an existing target.
-    placed = ::linkat(AT_FDCWD, OpenPath().c_str(), folder_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    placed = LinkUnnamedTo(target_);
   else if (!unnamed_ || LinkUnnamed()) // a name of our own first, then one rename over the target
     placed = MoveNameToTarget(fail_if_exists);
   Abandon();
+  return placed;
+}
+
+bool WorkFile::PutInPlaceIfFree() {
+  if (!file_.IsOpen())
+    return false;
+  const bool placed = unnamed_ ? LinkUnnamedTo(target_) : MoveNameToTarget(true);
+  const int error = errno;
+  if (placed || error != EEXIST)
+    Abandon();
+  errno = error;
   return placed;
 }
 

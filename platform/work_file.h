@@ -47,6 +47,12 @@ public:
   // replaced in one step, or, with fail_if_exists, left alone (false). The
   // work file is closed either way; on failure nothing of it is left.
   bool PutInPlace(bool fail_if_exists = false);
+  // Gives the finished file the target's name only where nothing has that
+  // name. True when placed (the work file is then closed). False when not;
+  // when the name is taken (errno EEXIST) the work file is kept as it is,
+  // for PutInPlace to replace what stands there if the caller so decides,
+  // else nothing of it is left.
+  bool PutInPlaceIfFree();
   // Closes and removes the work file.
   void Abandon();
 
@@ -57,6 +63,9 @@ private:
   std::string NextName() const;
   // Gives the unnamed file a work-file name (it stays locked through us).
   bool LinkUnnamed();
+  // Links the unnamed file to name in the work file's folder; errno says
+  // why not.
+  bool LinkUnnamedTo(const std::string &name) const;
   // Renames the named work file to the target; clears name_ once it is gone.
   bool MoveNameToTarget(bool fail_if_exists);
 

@@ -4,6 +4,7 @@
 // already at a destination is followed out of the target.
 #include <string>
 
+#include "engine/image/extract_read_window.h"
 #include "platform/folder_handle.h"
 
 // False for names that are not a single plain component: empty, "." or
@@ -35,6 +36,11 @@ struct ExtractTarget {
   platform::FolderHandle Folder; // not open when the path could not be opened
   std::string Path;
   bool Made = false; // OpenSubfolder made the folder (nothing was there)
+  // The image sectors last read for this folder's small files.
+  mutable ExtractReadWindow Window;
+  // The permission bits a new file gets in this folder (the umask, a
+  // default ACL), once the first work file showed them; -1 until then.
+  mutable int NewFileMode = -1;
   // Opens the folder at path (the target a caller gives).
   explicit ExtractTarget(const char *path);
   ExtractTarget() = default;

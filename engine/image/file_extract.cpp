@@ -98,9 +98,12 @@ public:
   // mode: the permission bits to give the file, or kKeepMode for the
   // system's default.
   static constexpr uint32_t kKeepMode = ~0u;
-  ExtractOutput(const ExtractTarget &target, const char *name, bool replace, uint32_t mode,
+  // looked: whether the destination was looked at first. When not, a name
+  // found taken at the end is left to the caller (NameTaken).
+  ExtractOutput(const ExtractTarget &target, const char *name, bool replace, bool looked, uint32_t mode,
                 ExtractProgressCallback progress, uintptr_t user, OrvekISONodeObject *node)
-      : replace_(replace), mode_(mode), progress_(progress), user_(user), node_(node) {
+      : target_(target), replace_(replace), looked_(looked), mode_(mode), progress_(progress), user_(user),
+        node_(node) {
     // Killed runs may have left named work files here, where the file
     // system keeps no unnamed ones.
     target.SweepLeftovers();
@@ -140,6 +143,16 @@ public:
     return false;
   }
   uint64_t Done() const { return done_; }
+  const ExtractTarget &Target() const { return target_; }
+  // True when Place found the destination's name taken although nothing
+  // was looked for there: the file is complete and kept for PlaceAgain.
+  bool NameTaken() const { return taken_; }
+  // Places the kept file after all: over what stands there when replacing,
+  // else only where nothing does.
+  int PlaceAgain(bool replace) {
+    taken_ = false;
+    return work_.PutInPlace(!replace) ? 0 : ISO_ERR_FAILED;
+  }
   ExtractProgressCallback Progress() const { return progress_; }
   uintptr_t User() const { return user_; }
   // Sets the times of the file written (never of what it replaces).
@@ -150,6 +163,13 @@ public:
   // Finishes the extraction whose result so far is `result`: a file that
   // cannot be put in place fails an extraction that went well.
   int Place(int result) {
+    if (result == 0 && !looked_) {
+      errno = 0;
+      if (PutInPlaceIfFree())
+        return 0;
+      taken_ = errno == EEXIST;
+      return ISO_ERR_FAILED;
+    }
     if (result == 0)
       return PutInPlace() ? 0 : ISO_ERR_FAILED;
     // What a read error left is kept only where nothing stood.
@@ -167,15 +187,30 @@ private:
   }
   // Puts the work file at the destination. False when that fails; the work
   // file is then gone.
-  bool PutInPlace() {
+  bool PutInPlace() { return GiveMode() && work_.PutInPlace(!replace_); }
+  // The same only where nothing has the destination's name; a taken name
+  // keeps the work file (errno EEXIST).
+  bool PutInPlaceIfFree() { return GiveMode() && work_.PutInPlaceIfFree(); }
+  // Gives the work file its permission bits. False when there is none.
+  bool GiveMode() {
     if (!work_.Handle().IsOpen())
       return false;
-    if (mode_ != kKeepMode)
-      ::fchmod(work_.Handle().Descriptor(), mode_t(mode_));
-    return work_.PutInPlace(!replace_);
+    if (mode_ == kKeepMode)
+      return true;
+    // Files of one folder are made with the same bits, mostly the ones
+    // they are to have: seen once, they are changed only where they differ.
+    const int fd = work_.Handle().Descriptor();
+    struct stat made;
+    if (target_.NewFileMode < 0 && ::fstat(fd, &made) == 0)
+      target_.NewFileMode = int(made.st_mode & 07777);
+    if (target_.NewFileMode != int(mode_))
+      ::fchmod(fd, mode_t(mode_));
+    return true;
   }
 
+  const ExtractTarget &target_;
   bool replace_;
+  bool looked_;
   uint32_t mode_;
   platform::WorkFile work_;
   ExtractProgressCallback progress_;
@@ -183,7 +218,30 @@ private:
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
   bool write_failed_ = false;
+  bool taken_ = false;
 };
+
+namespace {
+
+// ExtractInto's answer to what stands at a destination before anything is
+// written there: kWrite, or the result to give without writing.
+constexpr int kWrite = -1;
+int AdmitDestination(OrvekISOControl &image, const ExtractTarget &target, const char *name, DestinationKind existing,
+                     int overwrite, bool fromImage) {
+  if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
+    return ISO_ERR_FAILED;
+  if (existing != DestinationKind::Missing && !overwrite)
+    return 0; // the file there is kept and counts as done
+  // Data read from the image must never replace the image itself.
+  if (existing == DestinationKind::File && fromImage &&
+      target.Folder.IdentityOf(name) == platform::IdentityOf(image.ImagePath.GetData())) {
+    image.LastErrorText = "Refused to extract '" + target.PathOf(name) + "' over the image it is read from";
+    return ISO_ERR_FAILED;
+  }
+  return kWrite;
+}
+
+} // namespace
 
 void OrvekISONodeFile::SetExtractedTimes(ExtractOutput &out) const {
   // The node's date is UTC, as it is recorded.
@@ -212,11 +270,18 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
 
   const bool fromDisk = (State & NODE_STATE_NEW) && !(State & NODE_STATE_PROVIDER);
   const bool fromImage = !fromDisk && !(State & NODE_STATE_PROVIDER);
-  const DestinationKind existing = target.Inspect(name);
-  if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
-    return ISO_ERR_FAILED;
-  if (existing != DestinationKind::Missing && !overwrite)
-    return 0; // the file there is kept and counts as done
+  // A folder this extraction made holds only what it put there, so looking
+  // at each destination first would find nothing but the rare name an image
+  // has twice; there the file is placed only where nothing stands, and a
+  // name found taken is looked at then (the same rules, applied later).
+  const bool look = !(fromImage && overwrite && target.Made);
+  DestinationKind existing = DestinationKind::Missing;
+  if (look) {
+    existing = target.Inspect(name);
+    const int admitted = AdmitDestination(*Image, target, name, existing, overwrite, fromImage);
+    if (admitted != kWrite)
+      return admitted;
+  }
   const std::string path = target.PathOf(name);
   if (fromDisk) {
     if (progress)
@@ -229,12 +294,6 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     errno = 0;
     return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : WriteFailureCode(errno);
   }
-  // Data read from the image must never replace the image itself.
-  if (existing == DestinationKind::File && fromImage &&
-      target.Folder.IdentityOf(name) == platform::IdentityOf(Image->ImagePath.GetData())) {
-    Image->LastErrorText = "Refused to extract '" + path + "' over the image it is read from";
-    return ISO_ERR_FAILED;
-  }
   // What Rock Ridge recorded: a symbolic link is made as one, and the
   // permission bits are given back as ExtractedPermissions says.
   uint32_t mode = ExtractOutput::kKeepMode;
@@ -245,6 +304,12 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
       return ISO_ERR_FAILED;
     }
     if (posix.Link == LinkRead::Found) {
+      if (!look) {
+        existing = target.Inspect(name);
+        const int admitted = AdmitDestination(*Image, target, name, existing, overwrite, fromImage);
+        if (admitted != kWrite)
+          return admitted;
+      }
       if (progress)
         progress(user, this, Size);
       return PlaceSymbolicLink(target, name, posix.LinkTarget, existing != DestinationKind::Missing) ? 0
@@ -258,14 +323,21 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
   // there. Where nothing stood, the file is placed only if nothing appeared
   // meanwhile.
   const bool replace = existing != DestinationKind::Missing || !fromImage;
-  ExtractOutput out(target, name, replace, mode, progress, user, this);
+  ExtractOutput out(target, name, replace, look, mode, progress, user, this);
   if (!out.IsOpen())
     return ISO_ERR_FAILED;
   if (State & NODE_STATE_PROVIDER)
     return ExtractFromProvider(out);
-  if (!UdfAllocation.Empty())
-    return ExtractFromUdf(out);
-  return ExtractFromImage(out);
+  const int result = UdfAllocation.Empty() ? ExtractFromImage(out) : ExtractFromUdf(out);
+  if (!out.NameTaken())
+    return result;
+  // Something had the name after all: what stands there now decides, as
+  // it would have before writing.
+  existing = target.Inspect(name);
+  const int admitted = AdmitDestination(*Image, target, name, existing, overwrite, fromImage);
+  if (admitted != kWrite)
+    return admitted; // the work file is dropped
+  return out.PlaceAgain(existing != DestinationKind::Missing);
 }
 
 int OrvekISONodeFile::ExtractFromProvider(ExtractOutput &out) {
@@ -315,6 +387,16 @@ int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
 
 int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
   uint32_t sector = StartSector + ExtendedAttributeSectors();
+  const uint32_t fileSectors = Size / kSectorBytes + (Size % kSectorBytes != 0);
+  if (Size > 0 && Size < kKernelCopyFrom && fileSectors <= ExtractReadWindow::kMaxSectors) {
+    // A small file is served from the sectors read for its neighbours.
+    const char *bytes = nullptr;
+    int result = out.Target().Window.Read(*Image, sector, fileSectors, bytes);
+    if (result == 0)
+      result = out.Put(bytes, Size);
+    SetExtractedTimes(out);
+    return out.Place(result);
+  }
   ImageRun run = Size >= kKernelCopyFrom ? FindImageRun(*Image, sector, Size) : ImageRun{};
   const uint32_t chunkBytes = std::min(Size, kChunkSectors * kSectorBytes);
   const uint32_t chunkSectors = chunkBytes / kSectorBytes + (chunkBytes % kSectorBytes != 0);

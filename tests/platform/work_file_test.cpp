@@ -4,6 +4,7 @@
 // touches nothing but stale files of our own shape.
 #include "platform/work_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -80,6 +81,40 @@ TEST(WorkFile, EveryKindReplacesOrRefusesTheTargetAndLeavesNothing) {
     EXPECT_EQ(ReadWholeFile(dir / "t.bin"), c.placed ? "new" : "old");
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"t.bin"});
   }
+}
+
+// Placing only where the name is free: a taken name (a file, or a link
+// that is never followed) keeps the finished work file, which can then
+// replace what stands there; whichever way it goes, nothing else is left.
+TEST(WorkFile, PutInPlaceIfFreeKeepsTheFileWhenTheNameIsTaken) {
+  enum class There { Nothing, File, Link };
+  for (const WorkFileKind kind : {WorkFileKind::UnnamedWherePossible, WorkFileKind::Named})
+    for (const There there : {There::Nothing, There::File, There::Link}) {
+      SCOPED_TRACE(int(kind) * 10 + int(there));
+      ScratchDir dir;
+      WriteWholeFile(dir / "victim", "keep me");
+      if (there == There::File)
+        WriteWholeFile(dir / "t.bin", "old");
+      if (there == There::Link)
+        fs::create_symlink(dir / "victim", dir / "t.bin");
+      WorkFile work;
+      ASSERT_TRUE(work.Create(dir / "t.bin", kind));
+      ASSERT_EQ(work.Handle().Write("new", 3), 3u);
+      errno = 0;
+      const bool placed = work.PutInPlaceIfFree();
+      EXPECT_EQ(placed, there == There::Nothing);
+      if (!placed) {
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_TRUE(work.Handle().IsOpen());
+        if (there == There::File)
+          EXPECT_EQ(ReadWholeFile(dir / "t.bin"), "old");
+        ASSERT_TRUE(work.PutInPlace());
+      }
+      EXPECT_FALSE(fs::is_symlink(dir / "t.bin"));
+      EXPECT_EQ(ReadWholeFile(dir / "t.bin"), "new");
+      EXPECT_EQ(ReadWholeFile(dir / "victim"), "keep me");
+      EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"t.bin", "victim"}));
+    }
 }
 
 TEST(WorkFile, AbandonedNamedFileGoesAway) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -146,6 +147,65 @@ TEST_F(Extraction, ImageFilesRoundTripBytesAndTimes) {
   const std::string before = ReadWholeFile(dir / "image.iso");
   EXPECT_EQ(file->ExtractToDisk(dir.path().c_str(), 1, nullptr, 0), ISO_ERR_FAILED);
   EXPECT_EQ(ReadWholeFile(dir / "image.iso"), before);
+}
+
+// Small files of a folder the extraction makes are read together and placed
+// without looking at their destinations first; what an image holds twice,
+// and what lies at its very end still come
+// out as when each file was read and looked at on its own.
+TEST_F(Extraction, SmallImageFilesOfAMadeFolderNeighboursTwiceNamedAndTheImageEnd) {
+  const std::string one = Pattern(100, 'a'), two = Pattern(2100, 'b'), last = Pattern(700, 'c');
+  std::string bytes;
+  testsupport::PutSector(bytes, 18,
+                         testsupport::DotRecords(18, 2048, 18) + testsupport::IsoRecord(19, 2048, 2, "SUB", kDate));
+  testsupport::PutSector(
+      bytes, 19,
+      testsupport::DotRecords(19, 2048, 18) + testsupport::IsoRecord(20, 100, 0, "ONE.BIN;1", kDate) +
+          testsupport::IsoRecord(21, 2100, 0, "TWO.BIN;1", kDate) +
+          testsupport::IsoRecord(23, 5, 0, "TWICE.TXT;1", kDate) +
+          testsupport::IsoRecord(24, 6, 0, "TWICE.TXT;1", kDate) + testsupport::IsoRecord(26, 2048, 2, "CLASH", kDate) +
+          testsupport::IsoRecord(20, 3, 0, "CLASH;1", kDate) + testsupport::IsoRecord(27, 700, 0, "LAST.BIN;1", kDate) +
+          testsupport::IsoRecord(40, 10, 0, "PAST.BIN;1", kDate));
+  testsupport::PutSector(bytes, 20, one);
+  testsupport::PutSector(bytes, 21, two);
+  testsupport::PutSector(bytes, 23, "first");
+  testsupport::PutSector(bytes, 24, "second");
+  testsupport::PutSector(bytes, 26, testsupport::DotRecords(26, 2048, 19));
+  testsupport::PutSector(bytes, 27, last + std::string(2048 - last.size(), '\0')); // the image's last sector
+  ASSERT_TRUE(testsupport::AttachImageFile(image, dir / "image.iso", bytes));
+  ASSERT_EQ(fs::file_size(dir / "image.iso"), 28u * 2048);
+  const std::string root = testsupport::IsoRecord(18, 2048, 2, std::string(1, '\0'));
+  ASSERT_EQ(image.Root->LoadIsoRecord(reinterpret_cast<const uint8_t *>(root.data()), 1), 0);
+  auto *sub = static_cast<OrvekISONodeTree *>(image.Root->FindChild("SUB"));
+  ASSERT_NE(sub, nullptr);
+  std::vector<std::string> loaded;
+  for (OrvekISONodeObject *child : sub->Children)
+    loaded.push_back(child->Name.GetData());
+  // An entry whose data would lie beyond the image's end is left out when
+  // the folder is read.
+  ASSERT_EQ(loaded.size(), 7u) << ::testing::PrintToString(loaded);
+
+  // The file that meets a folder of its name fails.
+  EXPECT_EQ(ExtractAll(), ISO_ERR_FAILED);
+  const std::string made = target + "/SUB";
+  EXPECT_EQ(ReadWholeFile(made + "/ONE.BIN"), one);
+  EXPECT_EQ(ReadWholeFile(made + "/TWO.BIN"), two);
+  EXPECT_EQ(ReadWholeFile(made + "/LAST.BIN"), last);
+  EXPECT_EQ(ModifiedSeconds(made + "/LAST.BIN"), kDateSeconds);
+  // The later of two entries of one name replaces the earlier, as over any
+  // file that stood there.
+  EXPECT_EQ(ReadWholeFile(made + "/TWICE.TXT"), "second");
+  EXPECT_EQ(ModifiedSeconds(made + "/TWICE.TXT"), kDateSeconds);
+  // Nothing but the entries: no work file is left.
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(made))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CLASH", "LAST.BIN", "ONE.BIN", "TWICE.TXT", "TWO.BIN"}));
+
+  // A folder of the same name, made first, stops the file and stays.
+  EXPECT_TRUE(fs::is_directory(made + "/CLASH"));
+  EXPECT_NE(image.LastErrorText.find("CLASH"), std::string::npos);
 }
 
 TEST_F(Extraction, HostileNamesAreRefusedAndNothingLeavesTheTarget) {
