@@ -106,8 +106,9 @@ TEST(WorkFile, PutInPlaceIfFreeKeepsTheFileWhenTheNameIsTaken) {
       if (!placed) {
         EXPECT_EQ(errno, EEXIST);
         EXPECT_TRUE(work.Handle().IsOpen());
-        if (there == There::File)
+        if (there == There::File) {
           EXPECT_EQ(ReadWholeFile(dir / "t.bin"), "old");
+        }
         ASSERT_TRUE(work.PutInPlace());
       }
       EXPECT_FALSE(fs::is_symlink(dir / "t.bin"));
