@@ -32,7 +32,7 @@ public:
   }
   int AnswerModal(QDialog *) override { return vcl::mrCancel; }
   QString AnswerFileDialog(const vcl::FileDialogCall &) override { return {}; }
-  void OpenDocument(const QString &) override {}
+  bool OpenDocument(const QString &) override { return true; }
 };
 
 } // namespace
