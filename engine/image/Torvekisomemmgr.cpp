@@ -62,7 +62,10 @@ OrvekISOMemMgr::~OrvekISOMemMgr() { FreeAll(); }
 
 void OrvekISOMemMgr::FreeAll() {
   platform::Lock hold(lock_);
-  records_.FreeAll();
+  // The first block stays for the records of the next Reset (an image's
+  // allocator starts over several times on every open); the destructor's
+  // arena frees it.
+  records_.Rewind();
   block_ = nullptr;
   blockUsed_ = kRecordsPerBlock;
   spare_ = nullptr;

@@ -128,8 +128,7 @@ private:
   // Records come from blocks of kRecordsPerBlock that only FreeAll frees:
   // an opened image holds one record per file, and a heap allocation (and
   // a free at close) for each was a large part of opening one. The blocks
-  // are cut from an arena, whose large blocks have their pages made present
-  // ahead of use rather than faulted in one by one. A deleted record goes
+  // are cut from an arena of large pages (node_arena.h). A deleted record goes
   // to spare_ for the next NewRecord.
   _SECTOR_EXTENT *NewRecord();
   void RecycleRecord(_SECTOR_EXTENT *extent);

@@ -15,7 +15,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/directory_buffers.h"
+#include "engine/image/directory_read_buffer.h"
 #include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"
@@ -195,14 +195,14 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const uint64_t imageSectors = Image->ImageSectorCount();
   if (imageSectors != 0 && first + SectorCount > imageSectors)
     return ISO_ERR_PAST_IMAGE_END;
-  const DirectoryBuffer buffer;
+  const DirectoryReadBuffer buffer;
   const int read = buffer.Read(*Image, uint32_t(first), SectorCount);
   if (read != 0)
     return read;
   if (!ClaimDirectorySectors(Image->LoadedDirectories, kIsoDataKey, first, SectorCount))
     return ISO_ERR_BAD_DIRECTORY;
-  const uint8_t *data = buffer.Bytes().data();
-  const size_t size = buffer.Bytes().size();
+  const uint8_t *data = buffer.Data();
+  const size_t size = buffer.Size();
   // The children array is made once at the size the records call for: a
   // folder of a few entries would otherwise hold a whole growth step.
   const int entries = IsoRecordCount(data, size) - 2;

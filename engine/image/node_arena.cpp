@@ -25,9 +25,6 @@ constexpr size_t kGapBytes = 0;
 
 size_t RoundUp8(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 
-// The smallest block given large pages (see the header).
-constexpr size_t kLargePageBlockBytes = size_t(1) << 23;
-
 } // namespace
 
 void *NodeArena::Take(size_t bytes) {
@@ -36,25 +33,42 @@ void *NodeArena::Take(size_t bytes) {
 }
 
 NodeArena::Block NodeArena::NewBlock(size_t bytes) {
-  if (bytes < kMappedBlockBytes)
-    return {::operator new(bytes), bytes, false};
-  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-  bytes = (bytes + page - 1) & ~(page - 1);
-  void *at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Whole large pages, at an address a large page may start at: the kernel
+  // gives large pages only to aligned stretches, and not every kernel
+  // aligns a mapping by itself. The extra room mapped for the alignment is
+  // given back at once.
+  bytes = (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const size_t mapped = bytes + kLargePageBytes;
+  void *at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED)
     throw std::bad_alloc();
-  // Only the 2 MiB-aligned stretches inside the block can take a large page;
-  // the advice is a wish the kernel may ignore.
-  if (bytes >= kLargePageBlockBytes)
-    ::madvise(at, bytes, MADV_HUGEPAGE);
-  return {at, bytes, true};
+  const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+  const uintptr_t aligned = (start + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+  if (aligned > start)
+    ::munmap(at, aligned - start);
+  if (const size_t tail = start + mapped - (aligned + bytes); tail > 0)
+    ::munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+  // A wish the kernel may ignore (large pages off, or none free).
+  ::madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+  return {reinterpret_cast<void *>(aligned), bytes};
 }
 
 void NodeArena::FreeBlock(const Block &block) {
-  if (block.mapped)
-    ::munmap(block.at, block.bytes);
-  else
-    ::operator delete(block.at);
+#if defined(__SANITIZE_ADDRESS__)
+  // Mapped memory may come back at the same place for someone else.
+  ASAN_UNPOISON_MEMORY_REGION(block.at, block.bytes);
+#endif
+  ::munmap(block.at, block.bytes);
+}
+
+void NodeArena::StartIn(const Block &block) {
+  next_ = static_cast<char *>(block.at);
+  left_ = block.bytes;
+  present_ = next_;
+  window_ = std::min(kPresentWindowBytes, block.bytes / 4);
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(next_, left_);
+#endif
 }
 
 void *NodeArena::TakeHeld(size_t bytes) {
@@ -64,18 +78,12 @@ void *NodeArena::TakeHeld(size_t bytes) {
     const Block block = NewBlock(std::max(need + kGapBytes, grown));
     blocks_.push_back(block);
     held_ += block.bytes;
-    next_ = static_cast<char *>(block.at);
-    left_ = block.bytes;
-    present_ = block.mapped ? next_ : nullptr;
-    window_ = std::min(kPresentWindowBytes, block.bytes / 4);
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(next_, left_);
-#endif
+    StartIn(block);
   }
   char *piece = next_;
   next_ += need + kGapBytes;
   left_ -= need + kGapBytes;
-  if (present_ != nullptr && next_ > present_) {
+  if (next_ > present_) {
     // The next window up to the block's end, in one call; a kernel
     // without it leaves the pages to fault in one by one.
     const size_t behind = size_t(next_ - present_);
@@ -93,19 +101,26 @@ void *NodeArena::TakeHeld(size_t bytes) {
 void NodeArena::FreeAll() {
   std::lock_guard<SpinLock> hold(lock_);
   lastShared_ = SharedEmptyBuffer<unsigned char>();
-  for (const Block &block : blocks_) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Mapped memory may come back at the same place for someone else.
-    if (block.mapped)
-      ASAN_UNPOISON_MEMORY_REGION(block.at, block.bytes);
-#endif
+  for (const Block &block : blocks_)
     FreeBlock(block);
-  }
   blocks_.clear();
   held_ = 0;
   next_ = nullptr;
   left_ = 0;
   present_ = nullptr;
+}
+
+void NodeArena::Rewind() {
+  std::lock_guard<SpinLock> hold(lock_);
+  // The last shared copy's holder count lies in memory about to be reused.
+  lastShared_ = SharedEmptyBuffer<unsigned char>();
+  if (blocks_.empty())
+    return;
+  for (size_t i = 1; i < blocks_.size(); ++i)
+    FreeBlock(blocks_[i]);
+  blocks_.resize(1);
+  held_ = blocks_[0].bytes;
+  StartIn(blocks_[0]);
 }
 
 size_t NodeArena::HeldBytes() const {

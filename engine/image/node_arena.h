@@ -30,6 +30,11 @@ public:
   void *Take(size_t bytes);
   // Frees every block. The caller makes sure nothing still points into them.
   void FreeAll();
+  // Frees every block but the first, whose memory is handed out again from
+  // its start: for an owner that starts over several times (an image's
+  // sector allocator is reset on every open), so that each start does not
+  // map and make present a block again. The same care as for FreeAll.
+  void Rewind();
   // Bytes held in blocks (for the tests).
   size_t HeldBytes() const;
 
@@ -46,29 +51,27 @@ public:
   _bufferPtr<unsigned char> SharedBytes(const void *bytes, int n);
 
 private:
-  // The first block's size. Each next block is as large as all before it
-  // together, up to the largest size, so a large image takes few blocks.
-  // Blocks from kMappedBlockBytes on (all of them) are mappings of their
-  // own whose pages are made present a window at a time, ahead of use, with
-  // one call: a page fault per 4 KiB page costs far more, above all in a
-  // virtual machine. A window is a quarter of its block, at most
-  // kPresentWindowBytes, so that a small image makes few pages present it
-  // does not use. Blocks of 8 MiB and more (an arena that already holds
-  // 8 MiB) may also be backed by the kernel's 2 MiB pages: on a virtual
-  // machine the first touch of every new 4 KiB page costs tens of
-  // microseconds even after the kernel made it present, and a 2 MiB page
-  // costs that once; a smaller arena does without, as the last large page
-  // is partly unused. A piece that fits in no block of the next size gets
-  // a block of its own.
-  static constexpr size_t kFirstBlockBytes = size_t(1) << 18;
+  // Every block is a mapping of its own, laid on whole 2 MiB stretches and
+  // offered to the kernel for its 2 MiB pages. On a virtual machine the
+  // first touch of every new 4 KiB page costs tens of microseconds even
+  // after the kernel made it present, the more so the busier the machine,
+  // and a 2 MiB page costs that once: listing an image of 10,000 entries
+  // met a thousand such touches before, a few dozen now. The price is that
+  // an opened image holds at least one 2 MiB page, however small it is.
+  // Where the kernel gives no large page, the block's pages are made
+  // present a window at a time, ahead of use, with one call instead of a
+  // fault each; a window is a quarter of its block, at most
+  // kPresentWindowBytes. Each next block is as large as all before it
+  // together, up to the largest size, so a large image takes few blocks; a
+  // piece that fits in no block of the next size gets a block of its own.
+  static constexpr size_t kLargePageBytes = size_t(1) << 21;
+  static constexpr size_t kFirstBlockBytes = kLargePageBytes;
   static constexpr size_t kLargestBlockBytes = size_t(1) << 25;
-  static constexpr size_t kMappedBlockBytes = kFirstBlockBytes;
   static constexpr size_t kPresentWindowBytes = size_t(1) << 18;
 
   struct Block {
     void *at;
     size_t bytes;
-    bool mapped; // a mapping of its own, else from the heap
   };
 
   // Take with lock_ held.
@@ -76,6 +79,8 @@ private:
   // A new block of at least bytes; null when there is no memory.
   static Block NewBlock(size_t bytes);
   static void FreeBlock(const Block &block);
+  // Hands out block's memory from its start.
+  void StartIn(const Block &block);
 
   // Held for a few instructions at a time (the making of a block aside) and
   // nearly always by the one thread that loads the image, several times per
@@ -98,7 +103,7 @@ private:
   size_t held_ = 0;
   char *next_ = nullptr; // free space of the newest block
   size_t left_ = 0;
-  char *present_ = nullptr; // where the newest mapped block's present pages end
+  char *present_ = nullptr; // where the newest block's present pages end
   size_t window_ = 0;       // bytes it makes present at a time
   // The last copy SharedBytes made.
   _bufferPtr<unsigned char> lastShared_ = SharedEmptyBuffer<unsigned char>();

@@ -23,7 +23,8 @@ TEST(NodeArena, PiecesAreAlignedApartAndLastUntilFreed) {
   };
   std::vector<Piece> pieces;
   // Small pieces, one larger than a block, and pieces past a block's end.
-  for (size_t bytes : {1, 7, 8, 13, 200, 1 << 19, 5, 300000, 3}) {
+  for (size_t bytes : {size_t(1), size_t(7), size_t(8), size_t(13), size_t(200), (size_t(1) << 21) + 5, size_t(5),
+                       size_t(1) << 19, size_t(300000), size_t(3)}) {
     auto *at = static_cast<char *>(arena.Take(bytes));
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % 8, 0u) << bytes;
@@ -33,7 +34,7 @@ TEST(NodeArena, PiecesAreAlignedApartAndLastUntilFreed) {
   for (const Piece &piece : pieces)
     EXPECT_EQ(std::string(piece.at, piece.bytes), std::string(piece.bytes, char(piece.bytes & 0xFF)))
         << "no piece overlaps another";
-  EXPECT_GE(arena.HeldBytes(), size_t(1 << 19) + 300000);
+  EXPECT_GE(arena.HeldBytes(), (size_t(1) << 21) + 5 + (size_t(1) << 19) + 300000);
   arena.FreeAll();
   EXPECT_EQ(arena.HeldBytes(), 0u);
   EXPECT_NE(arena.Take(16), nullptr) << "usable again after FreeAll";
@@ -90,6 +91,35 @@ TEST(NodeArena, SharedBytesShareOnlyEqualNeighbours) {
   // After FreeAll nothing is shared with the freed blocks.
   const _bufferPtr<unsigned char> again = arena.SharedBytes(px.data(), int(px.size()));
   EXPECT_EQ(std::memcmp(again.GetData(), px.data(), px.size()), 0);
+}
+
+// Blocks lie on whole 2 MiB stretches (where the kernel may put a large
+// page), and Rewind keeps only the first block, handing it out again.
+TEST(NodeArena, BlocksAreLargePageAlignedAndRewindKeepsTheFirst) {
+  NodeArena arena;
+  auto *first = static_cast<char *>(arena.Take(40));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % (size_t(1) << 21), 0u);
+  const size_t oneBlock = arena.HeldBytes();
+  EXPECT_EQ(oneBlock % (size_t(1) << 21), 0u);
+  const std::string px = "PX$1000644";
+  _bufferPtr<unsigned char> shared = arena.SharedBytes(px.data(), int(px.size()));
+  const _bufferPtr<unsigned char> copy = shared;
+  auto *second = static_cast<char *>(arena.Take(oneBlock)); // fits only a block of its own
+  std::memset(second, 0x5A, oneBlock);
+  EXPECT_GT(arena.HeldBytes(), oneBlock);
+  shared = {};
+  arena.Rewind();
+  EXPECT_EQ(arena.HeldBytes(), oneBlock);
+  EXPECT_EQ(arena.Take(40), first) << "the first block is handed out from its start";
+  std::memset(first, 0x33, 2 * (size_t(1) << 10));
+  // Nothing of before the rewind is shared with what comes after it.
+  const _bufferPtr<unsigned char> again = arena.SharedBytes(px.data(), int(px.size()));
+  EXPECT_EQ(std::memcmp(again.GetData(), px.data(), px.size()), 0);
+  EXPECT_EQ(std::memcmp(copy.GetData(), px.data(), px.size()), 0) << "a copy is the holder's own";
+  NodeArena empty;
+  empty.Rewind();
+  EXPECT_EQ(empty.HeldBytes(), 0u);
+  EXPECT_NE(empty.Take(8), nullptr);
 }
 
 TEST(HeldExtents, GrowsKeepsOrderAndCopies) {
