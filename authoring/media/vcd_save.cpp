@@ -73,7 +73,6 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   UserData = &bridge;
 
   OrvekRAWFile *bin = nullptr;
-  OrvekRAWFile *cue = nullptr;
   const std::string binPath = BinPathForCue(path);
   // Both files are built beside their targets and put in place at the end:
   // a failed or killed save leaves the old pair, and a disc reopened from
@@ -115,17 +114,17 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
     }
   }
   CloseRawFile(bin);
-  if (result == 0 && !(cue = OpenRawFile(cueWork.OpenPath().c_str(), "wb")))
-    result = ISO_ERR_NOT_OPENED;
   if (result == 0) {
     // The file-system track first, then one track per MPEG track.
     CueSheetWriter sheet(binPath.substr(binPath.find_last_of('/') + 1));
     sheet.Track(1, "MODE2/2352", 0);
     for (int n = 0; n < Tracks.GetCount(); ++n)
       sheet.Track(unsigned(n + 2), "MODE2/2352", Tracks[n]->TrackStart + IsoTrackSectors);
-    WriteRawFile(sheet.Text().data(), 1, sheet.Text().size(), cue);
+    // A sheet cut short (a full disk) fails the save as a short BIN does.
+    const std::string &text = sheet.Text();
+    if (cueWork.Handle().Write(text.data(), text.size()) != text.size())
+      result = ISO_ERR_NOT_OPENED;
   }
-  CloseRawFile(cue);
   CloseBurnFiles();
   // The BIN first: a sheet never names a BIN that is not there yet.
   if (result == 0 && !(binWork.PutInPlace() && cueWork.PutInPlace()))

@@ -14,6 +14,7 @@
 #include "gui/vcl/modal_result.h"
 #include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
+#include "platform/work_file.h"
 
 namespace {
 
@@ -63,18 +64,22 @@ private:
   std::array<uint8_t, kRawSectorBytes> sector_;
 };
 
-// The three-line CUE sheet of a single-track Mode 1 BIN, beside it; false
-// when it cannot be written. The sheet names the BIN without its folder:
-// readers look for it beside the sheet, so the pair still opens after it
-// is moved or copied elsewhere.
+// The three-line CUE sheet of a single-track Mode 1 BIN, beside it, once
+// the BIN is complete; false when it cannot be written. The sheet names the
+// BIN without its folder: readers look for it beside the sheet, so the pair
+// still opens after it is moved or copied elsewhere. It is built in a work
+// file, so a failed or killed write leaves the old sheet (or none).
 bool WriteCueSheet(const std::string &binPath) {
-  RawFile cue(OpenRawFile(CueSheetPath(binPath).c_str(), "wb"));
-  if (!cue)
+  const std::string cuePath = CueSheetPath(binPath);
+  platform::RemoveStaleWorkFilesBeside(cuePath);
+  platform::WorkFile cue;
+  if (!cue.Create(cuePath))
     return false;
   // Two blanks before TRACK here, as these converters have always written it.
   CueSheetWriter sheet(binPath.substr(binPath.find_last_of('/') + 1), 2);
   sheet.Track(1, "MODE1/2352", 0);
-  return WriteRawFile(sheet.Text().data(), 1, sheet.Text().size(), cue.get()) == sheet.Text().size();
+  const std::string &text = sheet.Text();
+  return cue.Handle().Write(text.data(), text.size()) == text.size() && cue.PutInPlace();
 }
 
 // The source of the "any format" conversions: the reader the path calls
@@ -160,6 +165,7 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
     }
     progress.SetPosition(i + 1);
   }
+  output.reset();
   if (code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
   return End(progress, code);

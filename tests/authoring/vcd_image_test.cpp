@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <regex>
 #include <string>
@@ -15,10 +16,12 @@
 #include "authoring/media/Torvekvcdimager.h"
 #include "authoring/media/vcd_node_file.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/scratch_dir.h"
+#include "support/small_disk.h"
 
 using namespace testsupport;
 
@@ -33,6 +36,13 @@ struct Disc {
   const char *trackFolder;
 };
 
+TOrvekMPEGSource *Scanned(const std::string &path) {
+  auto *source = new TOrvekMPEGSource();
+  EXPECT_EQ(source->OpenFile(path.c_str()), MPEG_OK);
+  EXPECT_EQ(source->Scan(), MPEG_OK);
+  return source;
+}
+
 class SavedDisc : public ::testing::TestWithParam<Disc> {
 protected:
   ScratchDir dir;
@@ -41,12 +51,6 @@ protected:
   void MakeSources() {
     mpeg[0] = MakeMpegFixture(dir.path(), "one.mpg", GetParam().target1, 1.5);
     mpeg[1] = MakeMpegFixture(dir.path(), "two.mpg", GetParam().target2, 1.0);
-  }
-  static TOrvekMPEGSource *Scanned(const std::string &path) {
-    auto *source = new TOrvekMPEGSource();
-    EXPECT_EQ(source->OpenFile(path.c_str()), MPEG_OK);
-    EXPECT_EQ(source->Scan(), MPEG_OK);
-    return source;
   }
 };
 
@@ -161,6 +165,34 @@ TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
     ASSERT_GT(riff.size(), 44u);
     EXPECT_EQ(riff.substr(0, 4), "RIFF");
     EXPECT_TRUE(RiffPayloads(riff).substr(0, ReadWholeFile(mpeg[t]).size()) == ReadWholeFile(mpeg[t])) << t;
+  }
+}
+
+// A save that runs out of room, in the BIN or in the sheet behind it, fails
+// with the code of a failed write and leaves the old pair whole, without a
+// work file beside it.
+TEST(VcdSave, AFullDiskFailsTheSaveAndKeepsTheOldPair) {
+  ScratchDir dir;
+  TOrvekVCDControl image(VCD_KIND_VCD20);
+  ASSERT_EQ(image.AddTrack(Scanned(MakeMpegFixture(dir.path(), "one.mpg", "pal-vcd", 1.0))), 0);
+  // The new BIN's size, from a save where there is room; the small disk
+  // counts whole pages.
+  ASSERT_EQ(image.SaveAs((dir / "roomy.cue").c_str(), nullptr, 0), 0);
+  const uint64_t binPages = (std::filesystem::file_size(dir / "roomy.bin") + 4095) / 4096 * 4096;
+  const struct {
+    const char *what;
+    uint64_t left;
+  } cases[] = {{"no room for the BIN", 0}, {"room for the BIN, none for the sheet", binPages}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallDisk disk(binPages + (1 << 20));
+    WriteWholeFile(disk / "disc.bin", "old bin");
+    WriteWholeFile(disk / "disc.cue", "old sheet");
+    ASSERT_TRUE(disk.FillLeaving("filler", c.left));
+    EXPECT_EQ(image.SaveAs((disk / "disc.cue").c_str(), nullptr, 0), ISO_ERR_NOT_OPENED);
+    EXPECT_TRUE(ReadWholeFile(disk / "disc.bin") == "old bin");
+    EXPECT_EQ(ReadWholeFile(disk / "disc.cue"), "old sheet");
+    EXPECT_EQ(disk.Names(), (std::set<std::string>{"disc.bin", "disc.cue", "filler"}));
   }
 }
 

@@ -14,9 +14,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/iso_error.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -26,6 +30,7 @@
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
+#include "support/small_disk.h"
 #include "platform/sector_encoding.h"
 #include "support/raw_track.h"
 
@@ -265,6 +270,53 @@ TEST(Converters, TheToolsMenuItemsOpenTheirDialogsAndCancelEndsThem) {
   }
   EXPECT_EQ(h.Ui.Modals.size(), 4u); // Cancel on the converter dialog ends each command
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+}
+
+// The two conversions that write a BIN and its sheet.
+const struct {
+  const char *name;
+  void (TISOMakerForm::*command)();
+} kBinCommands[] = {{"ISO to BIN", &TISOMakerForm::ISOtoBIN1Click},
+                    {"any format to BIN", &TISOMakerForm::AnyformattoBIN1Click}};
+
+TEST(Converters, TheCueSheetReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  ScratchDir dir;
+  const std::string iso = MakeReadOnlyIso(dir);
+  for (const auto &c : kBinCommands) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir / c.name;
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    testsupport::WriteWholeFile(out + "/elsewhere.txt", "not a sheet");
+    ASSERT_EQ(symlink((out + "/elsewhere.txt").c_str(), (out + "/disc.cue").c_str()), 0);
+    testsupport::MainWindowHarness h;
+    AnswerConversion(h.Ui, iso, out + "/disc.bin");
+    (h.Form->*c.command)();
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(out + "/disc.cue"));
+    EXPECT_EQ(ReadWholeFile(out + "/disc.cue"),
+              "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    EXPECT_EQ(ReadWholeFile(out + "/elsewhere.txt"), "not a sheet");
+  }
+}
+
+// A sheet that cannot be written fails the conversion and leaves neither a
+// piece of a sheet nor a work file: the BIN fills the disk.
+TEST(Converters, ASheetWithoutRoomFailsTheConversionAndLeavesNoPieceOfIt) {
+  ScratchDir dir;
+  const std::string iso = MakeReadOnlyIso(dir);
+  // The BIN's size in the whole pages the small disk counts.
+  const uint64_t binPages = (std::filesystem::file_size(iso) / 2048 * kRawSectorBytes + 4095) / 4096 * 4096;
+  for (const auto &c : kBinCommands) {
+    SCOPED_TRACE(c.name);
+    testsupport::SmallDisk disk(binPages + (1 << 20));
+    ASSERT_TRUE(disk.FillLeaving("filler", binPages));
+    testsupport::MainWindowHarness h;
+    AnswerConversion(h.Ui, iso, disk / "disc.bin");
+    (h.Form->*c.command)();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_NOT_IMAGE)));
+    EXPECT_EQ(disk.Names(), (std::set<std::string>{"disc.bin", "filler"}));
+  }
 }
 
 TEST(Converters, CueSheetSitsBesideTheBin) {

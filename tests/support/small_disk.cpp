@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -65,6 +66,13 @@ uint64_t SmallDisk::FillWith(const std::string &name) const {
   }
   ::close(fd);
   return taken;
+}
+
+std::set<std::string> SmallDisk::Names() const {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(path()))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // MiB mounted on a scratch folder (the tests run as root), unmounted again
 // when the object goes.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "support/scratch_dir.h"
@@ -28,6 +29,9 @@ public:
   // Fills what is left with the file `name` until a write fails for want of
   // space; returns the bytes it took.
   uint64_t FillWith(const std::string &name) const;
+  // The names in the disk's top folder, to show that a failed write left
+  // nothing of its own there.
+  std::set<std::string> Names() const;
 
 private:
   ScratchDir root_;
