@@ -97,7 +97,7 @@ TEST(NodeArena, SharedBytesShareOnlyEqualNeighbours) {
 // page), and Rewind keeps only the first block, handing it out again.
 TEST(NodeArena, BlocksAreLargePageAlignedAndRewindKeepsTheFirst) {
   NodeArena arena;
-  auto *first = static_cast<char *>(arena.Take(40));
+  auto *first = static_cast<char *>(arena.Take(2048));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % (size_t(1) << 21), 0u);
   const size_t oneBlock = arena.HeldBytes();
   EXPECT_EQ(oneBlock % (size_t(1) << 21), 0u);
@@ -110,8 +110,8 @@ TEST(NodeArena, BlocksAreLargePageAlignedAndRewindKeepsTheFirst) {
   shared = {};
   arena.Rewind();
   EXPECT_EQ(arena.HeldBytes(), oneBlock);
-  EXPECT_EQ(arena.Take(40), first) << "the first block is handed out from its start";
-  std::memset(first, 0x33, 2 * (size_t(1) << 10));
+  EXPECT_EQ(arena.Take(2048), first) << "the first block is handed out from its start";
+  std::memset(first, 0x33, 2048);
   // Nothing of before the rewind is shared with what comes after it.
   const _bufferPtr<unsigned char> again = arena.SharedBytes(px.data(), int(px.size()));
   EXPECT_EQ(std::memcmp(again.GetData(), px.data(), px.size()), 0);
