@@ -107,7 +107,7 @@ TEST(NodeArena, BlocksAreLargePageAlignedAndRewindKeepsTheFirst) {
   auto *second = static_cast<char *>(arena.Take(oneBlock)); // fits only a block of its own
   std::memset(second, 0x5A, oneBlock);
   EXPECT_GT(arena.HeldBytes(), oneBlock);
-  shared = {};
+  shared = SharedEmptyBuffer<unsigned char>();
   arena.Rewind();
   EXPECT_EQ(arena.HeldBytes(), oneBlock);
   EXPECT_EQ(arena.Take(2048), first) << "the first block is handed out from its start";
