@@ -41,9 +41,9 @@ public:
   }
   uint8_t *UserData() { return sector_.data() + kRawUserOffset; }
   // Encodes EDC and ECC, writes the sector and steps the header address.
-  bool Write(OrvekRAWFile *out) {
+  bool Write(platform::File &out) {
     EncodeMode1Sector(sector_.data());
-    const bool written = WriteRawFile(sector_.data(), 1, sector_.size(), out) == sector_.size();
+    const bool written = out.Write(sector_.data(), sector_.size()) == sector_.size();
     StepAddress();
     return written;
   }
@@ -64,16 +64,37 @@ private:
   std::array<uint8_t, kRawSectorBytes> sector_;
 };
 
+// Makes the work file a conversion writes its output into, beside path, to
+// be put in place at the end: a failed or killed conversion leaves the file
+// it was to replace, and a link at path is replaced, never written through.
+// Work files a killed conversion left in that folder go first, the sheet's
+// too (it lies beside its BIN).
+bool CreateOutput(platform::WorkFile &output, const std::string &path) {
+  platform::RemoveStaleWorkFilesBeside(path);
+  return output.Create(path);
+}
+
+// Ends an output whose copy ended with code. A finished or cancelled copy
+// (0) is put in place, a cancelled one partial as ever; after a failure the
+// work file goes and the old file stays. Returns code, or ISO_ERR_NOT_IMAGE
+// (as for an output that cannot be made) when the file cannot take its place.
+int PlaceOutput(platform::WorkFile &output, int code) {
+  if (code != 0) {
+    output.Abandon();
+    return code;
+  }
+  return output.PutInPlace() ? 0 : int(ISO_ERR_NOT_IMAGE);
+}
+
 // The three-line CUE sheet of a single-track Mode 1 BIN, beside it, once
-// the BIN is complete; false when it cannot be written. The sheet names the
+// the BIN is in place; false when it cannot be written. The sheet names the
 // BIN without its folder: readers look for it beside the sheet, so the pair
 // still opens after it is moved or copied elsewhere. It is built in a work
-// file, so a failed or killed write leaves the old sheet (or none).
+// file, so a failed or killed write leaves the old sheet (or none); the
+// BIN's CreateOutput swept the folder of stale work files.
 bool WriteCueSheet(const std::string &binPath) {
-  const std::string cuePath = CueSheetPath(binPath);
-  platform::RemoveStaleWorkFilesBeside(cuePath);
   platform::WorkFile cue;
-  if (!cue.Create(cuePath))
+  if (!cue.Create(CueSheetPath(binPath)))
     return false;
   // Two blanks before TRACK here, as these converters have always written it.
   CueSheetWriter sheet(binPath.substr(binPath.find_last_of('/') + 1), 2);
@@ -146,8 +167,8 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
       std::memcmp(descriptor + 1, "CD001", 5) != 0)
     return End(progress, ISO_ERR_TOO_SMALL);
   SeekRawFile(source.get(), 0, 0);
-  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
-  if (!output)
+  platform::WorkFile output;
+  if (!CreateOutput(output, paths.Output))
     return End(progress, ISO_ERR_NOT_IMAGE);
 
   const int64_t count = size / int64_t(kSectorBytes);
@@ -159,13 +180,14 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
       code = ISO_ERR_TOO_SMALL;
       break;
     }
-    if (!sector.Write(output.get())) {
+    if (!sector.Write(output.Handle())) {
       code = ISO_ERR_DISK_FULL;
       break;
     }
     progress.SetPosition(i + 1);
   }
-  output.reset();
+  // The BIN first: a sheet never names a BIN that is not there yet.
+  code = PlaceOutput(output, code);
   if (code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
   return End(progress, code);
@@ -199,26 +221,29 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   SeekRawFile(source.get(), start, 0);
   progress.SetRange(size / int64_t(kSectorBytes));
 
-  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
-  if (!output)
+  platform::WorkFile output;
+  if (!CreateOutput(output, paths.Output))
     return End(progress, ISO_ERR_NOT_IMAGE);
   static const uint8_t kSystemArea[kSystemAreaBytes] = {};
-  if (WriteRawFile(kSystemArea, 1, sizeof kSystemArea, output.get()) != sizeof kSystemArea)
-    return End(progress, ISO_ERR_DISK_FULL);
+  int code = 0;
+  if (output.Handle().Write(kSystemArea, sizeof kSystemArea) != sizeof kSystemArea)
+    code = ISO_ERR_DISK_FULL;
   int64_t counter = 0;
-  while (!progress.Cancelled()) {
+  while (code == 0 && !progress.Cancelled()) {
     uint8_t user[kSectorBytes];
     if (ReadRawFile(user, 1, kSectorBytes, source.get()) != kSectorBytes)
       break;
-    if (WriteRawFile(user, 1, kSectorBytes, output.get()) != kSectorBytes)
-      return End(progress, ISO_ERR_DISK_FULL);
+    if (output.Handle().Write(user, kSectorBytes) != kSectorBytes) {
+      code = ISO_ERR_DISK_FULL;
+      break;
+    }
     SeekRawFile(source.get(), int64_t(kRawSectorBytes - kSectorBytes), 1);
     counter += int64_t(kRawSectorBytes);
     progress.SetPosition(counter >> 11);
     if (counter + int64_t(kRawSectorBytes) > size)
       break;
   }
-  return End(progress, 0);
+  return End(progress, PlaceOutput(output, code));
 }
 
 namespace {
@@ -230,17 +255,18 @@ int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool r
   std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
   if (!reader)
     return End(progress, code);
-  RawFile output(OpenRawFile(paths.Output.c_str(), "wb"));
-  if (!output)
+  platform::WorkFile output;
+  if (!CreateOutput(output, paths.Output))
     return End(progress, ISO_ERR_NOT_IMAGE);
   RawSectorWriter sector;
   code = CopyStream(progress, *reader, [&](const uint8_t *block) {
     if (!raw)
-      return WriteRawFile(block, 1, kSectorBytes, output.get()) == kSectorBytes ? 0 : int(ISO_ERR_DISK_FULL);
+      return output.Handle().Write(block, kSectorBytes) == kSectorBytes ? 0 : int(ISO_ERR_DISK_FULL);
     std::memcpy(sector.UserData(), block, kSectorBytes);
-    return sector.Write(output.get()) ? 0 : int(ISO_ERR_DISK_FULL);
+    return sector.Write(output.Handle()) ? 0 : int(ISO_ERR_DISK_FULL);
   });
-  output.reset();
+  // The output first: a sheet never names a BIN that is not there yet.
+  code = PlaceOutput(output, code);
   if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
   return End(progress, code);

@@ -319,6 +319,75 @@ TEST(Converters, ASheetWithoutRoomFailsTheConversionAndLeavesNoPieceOfIt) {
   }
 }
 
+// The four conversions; BIN to ISO reads a Mode 1 BIN of the ISO the others
+// read.
+const struct Conversion {
+  const char *name;
+  void (TISOMakerForm::*command)();
+  bool fromBin;
+  bool toBin; // writes a BIN and its sheet, else an ISO
+} kConversions[] = {{"ISO to BIN", &TISOMakerForm::ISOtoBIN1Click, false, true},
+                    {"BIN to ISO", &TISOMakerForm::BINtoISO1Click, true, false},
+                    {"any format to ISO", &TISOMakerForm::Otherformatconvert1Click, false, false},
+                    {"any format to BIN", &TISOMakerForm::AnyformattoBIN1Click, false, true}};
+
+// The ISO and its BIN, made once for a table of conversions.
+struct ConversionSources {
+  explicit ConversionSources(const ScratchDir &dir)
+      : Iso(MakeReadOnlyIso(dir)), IsoBytes(ReadWholeFile(Iso)), Bin(dir / "source.bin") {
+    testsupport::WriteWholeFile(Bin, testsupport::RawDataSectors({IsoBytes.begin(), IsoBytes.end()}, 0, 1));
+  }
+  const std::string &For(const Conversion &c) const { return c.fromBin ? Bin : Iso; }
+  std::string Iso, IsoBytes, Bin;
+};
+
+const char *OutputName(const Conversion &c) { return c.toBin ? "disc.bin" : "disc.iso"; }
+
+TEST(Converters, EveryOutputReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  for (const auto &c : kConversions) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir / c.name, output = folder + "/" + OutputName(c);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    testsupport::WriteWholeFile(folder + "/elsewhere.txt", "not an image");
+    ASSERT_EQ(symlink((folder + "/elsewhere.txt").c_str(), output.c_str()), 0);
+    testsupport::MainWindowHarness h;
+    AnswerConversion(h.Ui, sources.For(c), output);
+    (h.Form->*c.command)();
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_FALSE(std::filesystem::is_symlink(output));
+    if (c.toBin)
+      ExpectValidMode1Bin(ReadWholeFile(output), sources.IsoBytes);
+    else
+      EXPECT_TRUE(ReadWholeFile(output) == sources.IsoBytes);
+    EXPECT_TRUE(ReadWholeFile(folder + "/elsewhere.txt") == "not an image") << "the link's target was written";
+  }
+}
+
+// An output that runs out of room fails its conversion and leaves the file
+// it was to replace as it was, and nothing else.
+TEST(Converters, AnOutputWithoutRoomLeavesTheOldFileAndNoPieceOfTheNewOne) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  std::string old(100000, '\0');
+  for (size_t i = 0; i < old.size(); ++i)
+    old[i] = char(i * 7 + i / 251);
+  for (const auto &c : kConversions) {
+    SCOPED_TRACE(c.name);
+    testsupport::SmallDisk disk(2 << 20);
+    testsupport::WriteWholeFile(disk / OutputName(c), old);
+    ASSERT_TRUE(disk.FillLeaving("filler", 64 << 10));
+    testsupport::MainWindowHarness h;
+    AnswerConversion(h.Ui, sources.For(c), disk / OutputName(c));
+    (h.Form->*c.command)();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_DISK_FULL)));
+    EXPECT_TRUE(ReadWholeFile(disk / OutputName(c)) == old);
+    EXPECT_EQ(disk.Names(), (std::set<std::string>{OutputName(c), "filler"}));
+  }
+}
+
 TEST(Converters, CueSheetSitsBesideTheBin) {
   EXPECT_EQ(CueSheetPath("/a/img.old/disc.bin"), "/a/img.old/disc.cue");
   EXPECT_EQ(CueSheetPath("/a/img.old/disc"), "/a/img.old/disc.cue");
