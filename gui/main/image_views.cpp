@@ -7,8 +7,6 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cstring>
-#include <deque>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
@@ -16,6 +14,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/dialogs/text_view_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/list_name_order.h"
 #include "gui/vcl/format_thousands.h"
 #include "gui/vcl/type_info.h"
 #include "gui/vcl/message_box.h"
@@ -54,67 +53,6 @@ int CompareListNodes(const OrvekISONodeObject *a, const OrvekISONodeObject *b, i
   if (column == 4)
     return a->StartSector < b->StartSector ? -1 : a->StartSector > b->StartSector ? 1 : 0;
   return collator.compare(NodeDate(a), NodeDate(b));
-}
-
-// One row as the name order sees it. Under the C locale the collator
-// orders by character code, which for names of plain ASCII is the order of
-// their bytes: those rows compare the engine's own text and need no key,
-// and the first 16 bytes are held in the row as two numbers, so most
-// comparisons read nothing but the rows (a folder of 100,000 files sorts
-// without 200,000 allocations or a walk over the nodes' memory).
-// Otherwise each name's collation key is made once, not once per
-// comparison.
-struct NameRow {
-  uint64_t head[2] = {0, 0};   // the name's first 16 bytes, most significant first
-  const char *bytes = nullptr; // set when the bytes give the order, else keys[index] does
-  int index = 0;               // the row's place before the sort
-  bool folder = false;
-};
-
-int CompareNameRows(const NameRow &a, const NameRow &b, const std::deque<QCollatorSortKey> &keys) {
-  if (a.folder != b.folder)
-    return a.folder ? -1 : 1;
-  if (a.bytes == nullptr)
-    return keys[size_t(a.index)].compare(keys[size_t(b.index)]);
-  for (int i = 0; i < 2; ++i)
-    if (a.head[i] != b.head[i])
-      return a.head[i] < b.head[i] ? -1 : 1;
-  return std::strcmp(a.bytes, b.bytes);
-}
-
-// Whether the name is plain ASCII; its first 16 bytes go into head.
-bool ReadNameHead(const char *text, uint64_t (&head)[2]) {
-  size_t at = 0;
-  for (; text[at] != 0; ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x80)
-      return false;
-    if (at < 16)
-      head[at / 8] |= uint64_t(byte) << (56 - 8 * (at % 8));
-  }
-  return true;
-}
-
-// What the name order compares of each node. Row i's key, when the rows
-// need keys, is made in place as keys[i] (a key is a shared object without a
-// cheap move).
-std::vector<NameRow> NameRows(OrvekISONodeTree *folder, const QCollator &collator, std::deque<QCollatorSortKey> &keys) {
-  std::vector<NameRow> rows(size_t(folder->Children.GetCount()));
-  bool bytes = collator.locale().language() == QLocale::C;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const OrvekISONodeObject *node = folder->Children[int(i)];
-    rows[i].index = int(i);
-    rows[i].folder = node->IsFolder();
-    rows[i].bytes = node->Name.GetData() ? node->Name.GetData() : "";
-    bytes = bytes && ReadNameHead(rows[i].bytes, rows[i].head);
-  }
-  if (bytes)
-    return rows;
-  for (NameRow &row : rows) {
-    keys.emplace_back(collator.sortKey(QString::fromUtf8(row.bytes)));
-    row.bytes = nullptr;
-  }
-  return rows;
 }
 
 } // namespace
@@ -230,25 +168,12 @@ void TISOMakerForm::SortListedFolder() {
   const int column = SortColumn;
   const bool ascending = SortAscending;
   if (column == 0) {
-    // The name order, the one every folder is shown in first, compares
-    // rows side by side in one array rather than reaching into nodes
-    // spread over memory at each comparison.
-    std::deque<QCollatorSortKey> keys;
-    std::vector<NameRow> names = NameRows(folder, collator, keys);
-    // Rows of equal names keep their order, as a stable sort would keep it,
-    // without the stable sort's second array of rows.
-    const auto before = [ascending, &keys](const NameRow &a, const NameRow &b) {
-      const int result = CompareNameRows(a, b, keys);
-      return result != 0 ? (ascending ? result < 0 : result > 0) : a.index < b.index;
-    };
-    // The records of an image often lie in name order already (writers
-    // sort them), and then one pass over the rows is all it takes.
-    if (std::is_sorted(names.begin(), names.end(), before))
+    const std::vector<int> order = ListNameOrder(*folder, collator, ascending);
+    if (order.empty())
       return;
-    std::sort(names.begin(), names.end(), before);
     std::vector<OrvekISONodeObject *> rows(folder->Children.begin(), folder->Children.end());
     for (int i = 0; i < count; ++i)
-      folder->Children[i] = rows[size_t(names[size_t(i)].index)];
+      folder->Children[i] = rows[size_t(order[size_t(i)])];
     return;
   }
   std::vector<OrvekISONodeObject *> rows(folder->Children.begin(), folder->Children.end());
