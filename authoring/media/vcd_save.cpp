@@ -77,7 +77,8 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   // Both files are built beside their targets and put in place at the end:
   // a failed or killed save leaves the old pair, and a disc reopened from
   // this very BIN goes on reading its tracks from it while the new one is
-  // written.
+  // written. Work files a killed save left beside them go first.
+  platform::RemoveStaleWorkFilesBeside(binPath);
   platform::WorkFile binWork, cueWork;
   int result = 0;
   // "x.bin" as the sheet's name would have the sheet overwrite the data.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -12,6 +13,11 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "authoring/media/Torvekvcdimager.h"
 #include "authoring/media/vcd_node_file.h"
@@ -194,6 +200,36 @@ TEST(VcdSave, AFullDiskFailsTheSaveAndKeepsTheOldPair) {
     EXPECT_EQ(ReadWholeFile(disk / "disc.cue"), "old sheet");
     EXPECT_EQ(disk.Names(), (std::set<std::string>{"disc.bin", "disc.cue", "filler"}));
   }
+}
+
+// A work file that a killed save left beside the pair (on a file system
+// without unnamed files, where work files have names) goes with the next
+// save into that folder, as with the other saves.
+TEST(VcdSave, ASaveRemovesTheWorkFilesAKilledSaveLeftBeside) {
+  ScratchDir dir;
+  TOrvekVCDControl image(VCD_KIND_VCD20);
+  ASSERT_EQ(image.AddTrack(Scanned(MakeMpegFixture(dir.path(), "one.mpg", "pal-vcd", 1.0))), 0);
+  const pid_t gone = ::fork();
+  if (gone == 0)
+    ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::filesystem::path out = dir / "out";
+  std::filesystem::create_directory(out);
+  for (const char *target : {"disc.bin", "disc.cue"}) {
+    std::string name = ".";
+    name += target;
+    name += ".orvekiso-work-" + std::to_string(gone) + "-3";
+    const std::string left = out / name;
+    WriteWholeFile(left, "half a save");
+    const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+  }
+  ASSERT_EQ(image.SaveAs((out / "disc.cue").c_str(), nullptr, 0), 0);
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(out))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"disc.bin", "disc.cue"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
