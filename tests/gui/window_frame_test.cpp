@@ -13,6 +13,8 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
@@ -118,6 +120,13 @@ TEST(WindowFrame, MessageBoxesAreWideEnoughForTheirCaptions) {
   }
 }
 
+// xvfb-run with a free display: each test process starts its search at a
+// number of its own, so that tests run side by side do not both take the
+// first free one before either server holds it.
+std::string XvfbRun() {
+  return "xvfb-run -a -n " + std::to_string(200 + ::getpid() % 700) + " -s '-screen 0 1280x1024x24'";
+}
+
 TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScreen) {
   for (const char *tool : {"xvfb-run", "xwininfo"})
     testsupport::RequirePeer(tool);
@@ -136,11 +145,10 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
       "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
       "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
       "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
-  const std::string out =
-      testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
-                           " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") +
-                           " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) +
-                           " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out = testsupport::RunPeer(
+      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
+      " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb " + XvfbRun() +
+      " sh -c " + ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
   EXPECT_NE(out.find("\"Orvek ISO Maker - New image file\"\n"), std::string::npos) << out;
   std::smatch width, height;
   ASSERT_TRUE(std::regex_search(out, width, std::regex("Width: (\\d+)"))) << out;
@@ -169,21 +177,24 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
       // The stored layout is applied once the message loop runs: the frame
       // is read when it has stayed put for a while.
       "prev=; for i in $(seq 60); do sleep 0.3; "
+      // A window found while the program was still starting may be gone by
+      // now (a loaded machine shows this): it is looked up again.
+      "xwininfo -id $id >/dev/null 2>&1 || id=$(xdotool search --onlyvisible --name '^Orvek ISO Maker' | head -n 1); "
       // The window manager's frame is the client's parent: its place is the
       // client's less the client's place inside it.
-      "cur=$(xwininfo -id $id | awk '/Absolute upper-left X/{ax=$4} /Absolute upper-left Y/{ay=$4} "
+      "cur=$(xwininfo -id $id 2>/dev/null | awk '/Absolute upper-left X/{ax=$4} /Absolute upper-left Y/{ay=$4} "
       "/Relative upper-left X/{rx=$4} /Relative upper-left Y/{ry=$4} /Width:/{w=$2} /Height:/{h=$2} "
       "END{print \"at \" ax-rx \",\" ay-ry \" client \" ax \",\" ay \" \" w \"x\" h}'); "
+      "case \"$cur\" in *' x') prev=; continue;; esac; "
       "[ \"$cur\" = \"$prev\" ] && break; prev=$cur; done; echo \"frame $cur\"; "
       "xdotool windowactivate --sync $id >/dev/null 2>&1; xdotool key --window $id alt+F4; "
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid; "
       "echo \"stored $(grep -E '^Main_(Left|Top)=' \"$ORVEK_REGISTRY\" | tr '\\n' ' ')\"; done; "
       "kill $wm; true";
-  const std::string out =
-      testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
-                           " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") +
-                           " QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(script) +
-                           " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out = testsupport::RunPeer(
+      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
+      " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb " + XvfbRun() +
+      " sh -c " + ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
   std::vector<std::string> frames, stored;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
