@@ -172,14 +172,16 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
       "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
       "sleep 0.1; done; "
       "for run in 1 2 3; do \"$0\" & pid=$!; id=; "
-      "for i in $(seq 300); do id=$(xdotool search --onlyvisible --name '^Orvek ISO Maker' | head -n 1); "
+      "for i in $(seq 300); do id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
       "[ -n \"$id\" ] && break; sleep 0.1; done; "
       // The stored layout is applied once the message loop runs: the frame
       // is read when it has stayed put for a while.
       "prev=; for i in $(seq 60); do sleep 0.3; "
-      // A window found while the program was still starting may be gone by
-      // now (a loaded machine shows this): it is looked up again.
-      "xwininfo -id $id >/dev/null 2>&1 || id=$(xdotool search --onlyvisible --name '^Orvek ISO Maker' | head -n 1); "
+      // Windows are looked for among this run's own (the run before may
+      // still be closing its own on a loaded machine), and a window found
+      // while the program was still starting may be gone by now: it is
+      // looked up again.
+      "xwininfo -id $id >/dev/null 2>&1 || id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
       // The window manager's frame is the client's parent: its place is the
       // client's less the client's place inside it.
       "cur=$(xwininfo -id $id 2>/dev/null | awk '/Absolute upper-left X/{ax=$4} /Absolute upper-left Y/{ay=$4} "
