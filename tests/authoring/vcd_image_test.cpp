@@ -226,10 +226,7 @@ TEST(VcdSave, ASaveRemovesTheWorkFilesAKilledSaveLeftBeside) {
     ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
   }
   ASSERT_EQ(image.SaveAs((out / "disc.cue").c_str(), nullptr, 0), 0);
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(out))
-    names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"disc.bin", "disc.cue"}));
+  EXPECT_EQ(NamesIn(out), (std::set<std::string>{"disc.bin", "disc.cue"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,14 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NamesIn;
 using testsupport::ShellQuote;
-
-std::set<std::string> NamesIn(const std::string &folder) {
-  std::set<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 TEST(VeskExtractDiskFull, TheFilesItWouldReplaceKeepTheirBytesAndTheRunStops) {
   testsupport::RequirePeer("xorriso");

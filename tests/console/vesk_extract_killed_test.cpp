@@ -24,16 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NamesIn;
 using testsupport::ShellQuote;
 
 constexpr uint32_t kClaimedBytes = 0x7FFFF000u;
-
-std::set<std::string> NamesIn(const std::string &folder) {
-  std::set<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 // True once the process holds a file of folder open (a work file with or
 // without a name, or the destination itself).

@@ -21,16 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::WorkFile;
 using platform::WorkFileKind;
+using testsupport::NamesIn;
 using testsupport::ReadWholeFile;
 using testsupport::ScratchDir;
 using testsupport::WriteWholeFile;
-
-std::set<std::string> NamesIn(const std::string &folder) {
-  std::set<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 void SetTime(const std::string &path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -1,5 +1,6 @@
 #pragma once
 // A private folder for one test, removed with everything in it afterwards.
+#include <set>
 #include <string>
 
 namespace testsupport {
@@ -23,5 +24,7 @@ private:
 void WriteWholeFile(const std::string &path, const std::string &bytes);
 // The whole content of path; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
+// The names of the entries of folder (not its subfolders' entries).
+std::set<std::string> NamesIn(const std::string &folder);
 
 } // namespace testsupport

@@ -68,11 +68,6 @@ uint64_t SmallDisk::FillWith(const std::string &name) const {
   return taken;
 }
 
-std::set<std::string> SmallDisk::Names() const {
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(path()))
-    names.insert(entry.path().filename().string());
-  return names;
-}
+std::set<std::string> SmallDisk::Names() const { return NamesIn(path()); }
 
 } // namespace testsupport

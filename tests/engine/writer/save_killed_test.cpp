@@ -102,12 +102,7 @@ protected:
     ASSERT_EQ(got, 1) << "the child ended before the middle of its save, status " << status;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir.path()))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names() const { return testsupport::NamesIn(dir.path()); }
   // A normal save of the source into the folder, checked by a peer.
   void SaveNormally(const std::string &path) {
     OrvekISOControl image;
