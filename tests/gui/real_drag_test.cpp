@@ -3,7 +3,7 @@
 // window, moves slowly and lets go over the Explorer pane, over a folder row
 // or over a second running instance of the program. The files arrive
 // byte-equal; Escape during the drag extracts nothing. Each test runs itself
-// again under xvfb-run with the xcb platform.
+// again under an X server of its own with the xcb platform.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileSystemModel>
@@ -34,6 +34,7 @@
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/temp_path_override.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ using testsupport::TempPathOverride;
 
 constexpr char kUnderXvfb[] = "ORVEK_REAL_DRAG_UNDER_XVFB";
 // Wide enough for two main windows side by side.
-constexpr char kScreen[] = "-screen 0 2200x1000x24";
+constexpr char kScreen[] = "2200x1000x24";
 // Where the second instance's window is put.
 constexpr int kSecondX = 1100;
 
@@ -71,7 +72,7 @@ std::string SelfPath() {
 // Runs the current test again in a process of its own under Xvfb and fails
 // with its output when it fails there.
 void RunUnderXvfb() {
-  testsupport::RequirePeer("xvfb-run");
+  testsupport::RequirePeer("Xvfb");
   testsupport::RequirePeer("xdotool");
   if (::testing::Test::HasFatalFailure())
     return;
@@ -90,8 +91,9 @@ void RunUnderXvfb() {
   env.insert("LSAN_OPTIONS", leakOptions);
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start("xvfb-run", {"-a", "-s", kScreen, QString::fromStdString(SelfPath()),
-                         QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  run.start("sh", {"-c", QString::fromStdString(testsupport::UnderOwnXServer(
+                             testsupport::ShellQuote(SelfPath()) + " " + testsupport::ShellQuote(filter), kScreen))});
   ASSERT_TRUE(run.waitForStarted());
   // Not a time limit on the work: a hung drag must fail, not stall the suite.
   run.waitForFinished(300000);

@@ -14,7 +14,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
@@ -24,6 +23,7 @@
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -120,35 +120,39 @@ TEST(WindowFrame, MessageBoxesAreWideEnoughForTheirCaptions) {
   }
 }
 
-// xvfb-run with a free display: each test process starts its search at a
-// number of its own, so that tests run side by side do not both take the
-// first free one before either server holds it.
-std::string XvfbRun() {
-  return "xvfb-run -a -n " + std::to_string(200 + ::getpid() % 700) + " -s '-screen 0 1280x1024x24'";
+// The command that runs the windowed program, over the given settings
+// file, under `script` (which starts it as "$0") on an X server of its own.
+// What the program says on its error stream shows in the output.
+std::string ProgramUnderOwnXServer(const testsupport::ScratchDir &dir, const std::string &script) {
+  return testsupport::UnderOwnXServer("cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
+                                      " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") +
+                                      " QT_QPA_PLATFORM=xcb sh -c " + ShellQuote("exec 2>&1; " + script) + " " +
+                                      ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")));
 }
 
 TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScreen) {
-  for (const char *tool : {"xvfb-run", "xwininfo"})
+  for (const char *tool : {"Xvfb", "xwininfo"})
     testsupport::RequirePeer(tool);
   ASSERT_FALSE(HasFatalFailure());
   testsupport::ScratchDir dir;
   testsupport::WriteWholeFile(dir / "registry", "[SOFTWARE\\\\OrvekISO]\nMain_Left=d:10\nMain_Top=d:10\n"
                                                 "Main_Width=d:2147483647\nMain_Height=d:60000\n");
-  // The program runs under its own X server until its window is mapped;
-  // the window's caption and size are read by xwininfo, then it is stopped.
+  // The program runs until its window is mapped and has taken the stored
+  // layout, which a loaded machine may delay (the layout is applied once
+  // the message loop runs); then xwininfo reads the window's caption and
+  // size and the program is stopped. The waits are bounded in time, not in
+  // rounds, and end early when the program has ended.
   const std::string script =
-      "\"$0\" & pid=$!; for i in $(seq 300); do "
+      "\"$0\" & pid=$!; end=$(($(date +%s) + 180)); "
+      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
       "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; "
-      // The stored layout is applied once the program's message loop runs,
-      // which a loaded machine may delay: wait for the window to settle.
-      "for i in $(seq 100); do w=$(xwininfo -name 'Orvek ISO Maker - New image file' | awk '/Width:/{print $2}'); "
+      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
+      "w=$(xwininfo -name 'Orvek ISO Maker - New image file' 2>/dev/null | awk '/Width:/{print $2}'); "
       "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
+      "kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; }; "
       "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
       "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
-  const std::string out = testsupport::RunPeer(
-      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
-      " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb " + XvfbRun() +
-      " sh -c " + ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out = testsupport::RunPeer(ProgramUnderOwnXServer(dir, script));
   EXPECT_NE(out.find("\"Orvek ISO Maker - New image file\"\n"), std::string::npos) << out;
   std::smatch width, height;
   ASSERT_TRUE(std::regex_search(out, width, std::regex("Width: (\\d+)"))) << out;
@@ -161,7 +165,7 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
 // settings file: the frame comes back where it was, and the stored place
 // stays what it was at the start.
 TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
-  for (const char *tool : {"xvfb-run", "xwininfo", "xdotool", "openbox"})
+  for (const char *tool : {"Xvfb", "xwininfo", "xdotool", "openbox"})
     testsupport::RequirePeer(tool);
   ASSERT_FALSE(HasFatalFailure());
   testsupport::ScratchDir dir;
@@ -169,10 +173,11 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
                                                 "Main_Width=d:800\nMain_Height=d:600\n");
   const std::string script =
       "openbox --sm-disable >/dev/null 2>&1 & wm=$!; "
-      "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
+      "end=$(($(date +%s) + 120)); while kill -0 $wm 2>/dev/null && [ $(date +%s) -lt $end ]; do "
+      "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
       "sleep 0.1; done; "
-      "for run in 1 2 3; do \"$0\" & pid=$!; id=; "
-      "for i in $(seq 300); do id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
+      "for run in 1 2 3; do \"$0\" & pid=$!; id=; end=$(($(date +%s) + 180)); "
+      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
       "[ -n \"$id\" ] && break; sleep 0.1; done; "
       // The stored layout is applied once the message loop runs: the frame
       // is read when it has stayed put for a while.
@@ -189,14 +194,14 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
       "END{print \"at \" ax-rx \",\" ay-ry \" client \" ax \",\" ay \" \" w \"x\" h}'); "
       "case \"$cur\" in *' x') prev=; continue;; esac; "
       "[ \"$cur\" = \"$prev\" ] && break; prev=$cur; done; echo \"frame $cur\"; "
-      "xdotool windowactivate --sync $id >/dev/null 2>&1; xdotool key --window $id alt+F4; "
+      // Alt+F4 goes to the window manager as typed keys. Sent to the window
+      // itself, the keys after the one that closes it fail on the gone
+      // window and leave Alt held down for the next run.
+      "xdotool windowactivate --sync $id key alt+F4; "
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid; "
       "echo \"stored $(grep -E '^Main_(Left|Top)=' \"$ORVEK_REGISTRY\" | tr '\\n' ' ')\"; done; "
       "kill $wm; true";
-  const std::string out = testsupport::RunPeer(
-      "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
-      " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb " + XvfbRun() +
-      " sh -c " + ShellQuote(script) + " " + ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")) + " 2>&1");
+  const std::string out = testsupport::RunPeer(ProgramUnderOwnXServer(dir, script));
   std::vector<std::string> frames, stored;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
