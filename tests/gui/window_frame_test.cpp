@@ -130,6 +130,15 @@ std::string ProgramUnderOwnXServer(const testsupport::ScratchDir &dir, const std
                                       ShellQuote(testsupport::BuiltProgramPath("/gui/OrvekISO")));
 }
 
+// The head of a shell loop that goes on while the process whose id is in
+// the shell variable named `pid` runs, for at most `seconds`: the waits are
+// bounded in time rather than in rounds, since each round is slower on a
+// loaded machine, and end as soon as the process has ended.
+std::string WhileRunning(const std::string &pid, int seconds) {
+  return "end=$(($(date +%s) + " + std::to_string(seconds) + ")); while kill -0 $" + pid +
+         " 2>/dev/null && [ $(date +%s) -lt $end ]; do ";
+}
+
 TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScreen) {
   for (const char *tool : {"Xvfb", "xwininfo"})
     testsupport::RequirePeer(tool);
@@ -140,13 +149,10 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
   // The program runs until its window is mapped and has taken the stored
   // layout, which a loaded machine may delay (the layout is applied once
   // the message loop runs); then xwininfo reads the window's caption and
-  // size and the program is stopped. The waits are bounded in time, not in
-  // rounds, and end early when the program has ended.
+  // size and the program is stopped.
   const std::string script =
-      "\"$0\" & pid=$!; end=$(($(date +%s) + 180)); "
-      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
-      "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; "
-      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
+      "\"$0\" & pid=$!; " + WhileRunning("pid", 180) +
+      "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; " + WhileRunning("pid", 180) +
       "w=$(xwininfo -name 'Orvek ISO Maker - New image file' 2>/dev/null | awk '/Width:/{print $2}'); "
       "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
       "kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; }; "
@@ -172,12 +178,12 @@ TEST(WindowFrame, ThreeStartsUnderAWindowManagerKeepTheSameFrame) {
   testsupport::WriteWholeFile(dir / "registry", "[SOFTWARE\\\\OrvekISO]\nMain_Left=d:100\nMain_Top=d:0\n"
                                                 "Main_Width=d:800\nMain_Height=d:600\n");
   const std::string script =
-      "openbox --sm-disable >/dev/null 2>&1 & wm=$!; "
-      "end=$(($(date +%s) + 120)); while kill -0 $wm 2>/dev/null && [ $(date +%s) -lt $end ]; do "
+      "openbox --sm-disable >/dev/null 2>&1 & wm=$!; " + WhileRunning("wm", 120) +
       "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
       "sleep 0.1; done; "
-      "for run in 1 2 3; do \"$0\" & pid=$!; id=; end=$(($(date +%s) + 180)); "
-      "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
+      "for run in 1 2 3; do \"$0\" & pid=$!; id=; " +
+      WhileRunning("pid", 180) +
+      "id=$(xdotool search --all --onlyvisible --pid $pid --name '^Orvek ISO Maker' | head -n 1); "
       "[ -n \"$id\" ] && break; sleep 0.1; done; "
       // The stored layout is applied once the message loop runs: the frame
       // is read when it has stayed put for a while.
