@@ -203,6 +203,11 @@ public:
   uint8_t CdXa = 0;
   uint8_t RockRidgeRead = 0;
   uint8_t RockRidge = 0;
+  // The Rock Ridge form of the opened image's records (RockRidgeForm in
+  // susp.h), in which a save writes its entries: the entries it carries
+  // over keep theirs, and readers refuse an image whose records disagree.
+  uint8_t RockRidgeExtensionId = 0; // the identifier its "ER" names
+  uint8_t RockRidgeSerials = 0;     // 1: its "PX" entries carry a file serial number
   uint8_t ShareSameFiles = 0;
   uint8_t PspRead = 0;
   uint8_t Psp = 0;
@@ -212,6 +217,9 @@ public:
   uint8_t Udf = 0;
   uint8_t Iso9660 = 1;
   uint32_t NsrSector = 0;
+  // The highest file serial number in the "PX" entries the opened image's
+  // records carry: new entries of its Rock Ridge version are numbered above it.
+  uint32_t RockRidgeSerialTop = 0;
   uint32_t Boot2Sector = 0;
   uint32_t Bea01Sector = 0;
   uint32_t Tea01Sector = 0;

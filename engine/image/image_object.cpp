@@ -62,6 +62,8 @@ void OrvekISOControl::Reset() {
   NameCase = 0;
   CdXa = 0;
   RockRidgeRead = RockRidge = 0;
+  RockRidgeExtensionId = RockRidgeSerials = 0;
+  RockRidgeSerialTop = 0;
   ShareSameFiles = 0;
   PspRead = Psp = 0;
   XboxRead = Xbox = 0;

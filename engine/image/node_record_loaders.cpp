@@ -1,6 +1,7 @@
 // Filling a node from an on-disc ISO 9660/Joliet directory record or an Xbox
 // directory entry. The caller has checked that the whole record lies in the
 // bytes it holds; everything inside the record is checked here.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
         if (Image->Allocator.AllocateAt(&extent, block, 1, false) == 0 && extent)
           ExtraExtents.Add(extent);
       }
+      uint32_t serial = 0;
+      if (Image->RockRidgeSerials && SuspPxSerial(record, read, serial))
+        Image->RockRidgeSerialTop = std::max(Image->RockRidgeSerialTop, serial);
       // The system use area starts behind the identifier, at an even offset.
       const int systemUseStart = int(DirRecordLength(uint32_t(identifierLength)));
       if (length > systemUseStart) {

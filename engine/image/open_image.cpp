@@ -100,8 +100,12 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   SetLabel(image, image.ConvertImageText(in_use + kVolDescVolumeId, 32).GetData());
 
   // Rock Ridge is looked for in the primary tree, whatever tree is shown.
-  bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read);
+  RockRidgeForm form;
+  bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read, &form);
   image.RockRidgeRead = image.RockRidge = rock_ridge ? 1 : 0;
+  image.RockRidgeExtensionId = form.ExtensionId;
+  image.RockRidgeSerials = form.Serials ? 1 : 0;
+  image.RockRidgeSerialTop = 0;
 
   int result = 1;
   bool from_udf = !rock_ridge && image.SupplementarySector == 0 && image.UdfRead;

@@ -150,7 +150,51 @@ bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
   return found;
 }
 
-bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) {
+const char *RockRidgeExtensionText(uint8_t id) {
+  return id == ER_IEEE_P1282 ? "IEEE_P1282" : id == ER_IEEE_1282 ? "IEEE_1282" : "RRIP_1991A";
+}
+
+RockRidgeForm SuspRockRidgeForm(const uint8_t *dotRecord, const SectorReader &read) {
+  RockRidgeForm form;
+  bool named = false, px = false;
+  WalkChain(
+      dotRecord, read,
+      [&](const uint8_t *entry, size_t length) {
+        if (!named && SuspNamesRockRidge(entry, length)) {
+          named = true;
+          const std::string id(reinterpret_cast<const char *>(entry + 8), entry[4]);
+          for (uint8_t known : {ER_RRIP_1991A, ER_IEEE_P1282, ER_IEEE_1282})
+            if (id == RockRidgeExtensionText(known))
+              form.ExtensionId = known;
+        } else if (!px && SuspEntryIs(entry, "PX")) {
+          px = true;
+          form.Serials = length >= kPxSerialBytes;
+        }
+        return !(named && px);
+      },
+      NoteNothing);
+  if (!px)
+    form.Serials = form.ExtensionId != ER_RRIP_1991A;
+  return form;
+}
+
+bool SuspPxSerial(const uint8_t *record, const SectorReader &read, uint32_t &serial) {
+  bool found = false;
+  WalkChain(
+      record, read,
+      [&](const uint8_t *entry, size_t length) {
+        if (!SuspEntryIs(entry, "PX"))
+          return true;
+        found = length >= kPxSerialBytes;
+        if (found)
+          serial = get_le32(entry + kPxBytes);
+        return false; // the first "PX" counts
+      },
+      NoteNothing);
+  return found;
+}
+
+bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form) {
   std::array<uint8_t, kSectorBytes> sector{};
   uint32_t location = get_le32(rootRecord + kDirRecordExtent) + rootRecord[kDirRecordExtendedAttributeLength];
   if (read(location, 1, sector.data()) != 0)
@@ -158,7 +202,11 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read) 
   // The "." record must lie whole inside the sector before it is looked at.
   if (sector[0] < 34)
     return false;
-  return SuspDetectRockRidge(sector.data(), read);
+  if (!SuspDetectRockRidge(sector.data(), read))
+    return false;
+  if (form)
+    *form = SuspRockRidgeForm(sector.data(), read);
+  return true;
 }
 
 namespace {

@@ -71,10 +71,37 @@ bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationAre
 // continuation areas.
 bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read);
 
+// How an image's Rock Ridge records are written, which a save keeps:
+// readers refuse an image whose records disagree. The extension identifier
+// its "ER" names, and whether its "PX" entries carry the file serial number
+// (44 bytes, as the later versions define it, rather than 36). Writers do
+// not always pair them as the versions do: a "PX" of 44 bytes is found
+// under "RRIP_1991A" too.
+enum RockRidgeExtensionId : uint8_t { ER_RRIP_1991A = 0, ER_IEEE_P1282 = 1, ER_IEEE_1282 = 2 };
+struct RockRidgeForm {
+  uint8_t ExtensionId = ER_RRIP_1991A;
+  bool Serials = false;
+};
+// PX lengths without and with the serial number.
+inline constexpr size_t kPxBytes = 36;
+inline constexpr size_t kPxSerialBytes = 44;
+// The text of an extension identifier.
+const char *RockRidgeExtensionText(uint8_t id);
+
+// The form of the root's "." record (with its continuation areas): the
+// identifier of its "ER" naming Rock Ridge, and the length of its first
+// "PX"; without a "PX", serials when the identifier is a later version's.
+RockRidgeForm SuspRockRidgeForm(const uint8_t *dotRecord, const SectorReader &read);
+
+// The file serial number of a 44-byte "PX" among the record's entries and
+// its continuation areas; false when it has none.
+bool SuspPxSerial(const uint8_t *record, const SectorReader &read, uint32_t &serial);
+
 // Reads the first sector of the root directory named by the 34-byte root
 // record of a volume descriptor and runs SuspDetectRockRidge on its first
 // record. False when the sector cannot be read or holds no usable record.
-bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read);
+// With form, also SuspRockRidgeForm of that record when it is found.
+bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form = nullptr);
 
 // Assembles the Rock Ridge name of a record from its "NM" entries, following
 // continuation areas. Returns 0 with the name, or 1 when the record yields

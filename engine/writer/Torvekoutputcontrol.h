@@ -151,6 +151,12 @@ public:
   // that run is used up or was never reserved.
   uint32_t TakeContinuationBlock();
 
+  // The file serial number of a "PX" made for node in this run: one number
+  // per node, however often its entries are built, each above the numbers
+  // the opened image carries, so that readers that take equal numbers for
+  // links of one file see none between new and old files.
+  uint32_t RockRidgeSerial(const OrvekISONodeObject *node);
+
   OrvekISOControl *Image;
   SaveCallback Callback;
   uintptr_t User;
@@ -187,6 +193,8 @@ private:
   void *self_;
   // SharedExtents rows by (first sector in the image, size).
   std::unordered_map<uint64_t, int> shared_index_;
+  std::unordered_map<const OrvekISONodeObject *, uint32_t> rock_ridge_serials_;
+  uint32_t last_rock_ridge_serial_ = 0;
 };
 
 class InPlaceJournal;

@@ -100,6 +100,13 @@ uint32_t OutputRunState::TakeContinuationBlock() {
   return ContinuationReserve.Start + ContinuationReserveUsed++;
 }
 
+uint32_t OutputRunState::RockRidgeSerial(const OrvekISONodeObject *node) {
+  const auto [place, added] = rock_ridge_serials_.try_emplace(node, 0);
+  if (added)
+    place->second = last_rock_ridge_serial_ = std::max(last_rock_ridge_serial_, Image->RockRidgeSerialTop) + 1;
+  return place->second;
+}
+
 OrvekOuputControl::OrvekOuputControl(OrvekISOControl *image, SaveCallback callback, uintptr_t user)
     : OutputRunState(this, image, callback, user) {}
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/image/buffer_ptr.h"
+#include "engine/image/susp.h"
 #include "engine/writer/record_fit.h"
 
 class OrvekISONodeObject;
@@ -17,11 +18,11 @@ class OrvekCDOuputControl;
 inline constexpr uint32_t kSuspSPBytes = 7;
 inline constexpr uint32_t kSuspCEBytes = 28;
 inline constexpr uint32_t kRockRidgeRRBytes = 5;
-inline constexpr uint32_t kRockRidgePXBytes = 36;
+inline constexpr uint32_t kRockRidgePXBytes = kPxBytes;
+inline constexpr uint32_t kRockRidgeSerialPXBytes = kPxSerialBytes;
 inline constexpr uint32_t kRockRidgeTFBytes = 26;
+// The longest "ER" made: the header and the longest identifier.
 inline constexpr uint32_t kSuspERBytes = 18;
-// The extension identifier of the Rock Ridge version these entries follow.
-inline constexpr char kRockRidgeExtensionId[] = "RRIP_1991A";
 // An "NM" entry is this long plus its name.
 inline constexpr uint32_t kRockRidgeNMHeaderBytes = 5;
 
@@ -54,10 +55,11 @@ inline constexpr uint32_t kRootLeadBytesXa = kSuspSPBytes + kXaFieldBytes;
 // Readers differ in where they resume in this record (at byte 7, 14 or 21
 // of the area); entry boundaries lie at all three. Returns the length.
 uint32_t FillRootSuspLead(uint8_t *at, bool xaFields);
-// "ER" naming the Rock Ridge extension (identifier only, version 1). The
-// root's "." area carries it: readers that go by the extension reference
-// find no Rock Ridge without it.
-void FillSuspER(uint8_t *at);
+// "ER" naming the Rock Ridge extension by the identifier given
+// (RockRidgeExtensionId; identifier only, version 1). The root's "." area
+// carries it: readers that go by the extension reference find no Rock Ridge
+// without it. Returns the entry's length.
+uint32_t FillSuspER(uint8_t *at, uint8_t extensionId = ER_RRIP_1991A);
 // "CE": where the area continues (block, byte offset in it, length).
 void FillSuspCE(uint8_t *at, uint32_t block, uint32_t offset, uint32_t length);
 // "RR" with no flags; the builder sets them as entries are added.
@@ -70,24 +72,29 @@ uint32_t FillRockRidgeNM(uint8_t *at, const char *name);
 uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, bool continues);
 // Names are kept to what a Linux file system holds: 255 bytes.
 inline constexpr size_t kRockRidgeLongestName = 255;
-// "PX" in its 36-byte form: the mode as the usual authoring tools make it
-// for a disc anyone may read: 040555 for a folder, 0100444 for a file, and
-// 0100555 for a file whose source could be run; one link; user and group 0.
-void FillRockRidgePX(uint8_t *at, bool folder, bool executable);
+// "PX" with the mode as the usual authoring tools make it for a disc anyone
+// may read: 040555 for a folder, 0100444 for a file, and 0100555 for a file
+// whose source could be run; one link; user and group 0. In its 36-byte
+// form, or withSerial in its 44-byte form ending in serial. Returns the
+// entry's length.
+uint32_t FillRockRidgePX(uint8_t *at, bool folder, bool executable, bool withSerial = false, uint32_t serial = 0);
 // "TF" with modify, access and attributes times, each the 6-byte node date
 // (years since 1900, month, day, hour, minute, second) at offset 0.
 void FillRockRidgeTF(uint8_t *at, const uint8_t *date);
 
 // Builds the system-use area of node's record: "RR", "NM" (withName 1) or,
 // for the root's ".", "ER", then the entries kept from the record node was
-// read from, then "PX" and "TF" unless those were kept. recordOffset is the length of the record in front
-// of the area; the record may reach recordLimit (0: the default) before the
-// rest goes into continuation areas, packed into the run's continuation
-// sectors. Without a control the whole area is returned unsplit. Saving in
-// place, the node's old continuation sectors go back to the image's
-// allocator at its last build of the run. Returns 0, or the code of a
-// failed continuation read (the area is complete without the entries that
-// were still to be read), of a failed allocation (16) or write (1).
+// read from, then "PX" and "TF" unless those were kept. The "ER" and a new
+// "PX" take the Rock Ridge form of the image (RockRidgeExtensionId,
+// RockRidgeSerials); a "PX" with a serial number takes the node's in the
+// run. recordOffset is the length of the record in front of the area; the
+// record may reach recordLimit (0: the default) before the rest goes into
+// continuation areas, packed into the run's continuation sectors. Without a
+// control the whole area is returned unsplit. Saving in place, the node's
+// old continuation sectors go back to the image's allocator at its last
+// build of the run. Returns 0, or the code of a failed continuation read
+// (the area is complete without the entries that were still to be read),
+// of a failed allocation (16) or write (1).
 int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset, _bufferPtr<char> &out,
                    uint32_t &outLength, int withName, uint32_t recordLimit);
 

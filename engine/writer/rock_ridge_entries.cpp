@@ -50,15 +50,17 @@ uint32_t FillRootSuspLead(uint8_t *at, bool xaFields) {
   return kRootLeadBytesXa;
 }
 
-void FillSuspER(uint8_t *at) {
-  constexpr uint32_t idLength = sizeof kRockRidgeExtensionId - 1;
-  static_assert(8 + idLength == kSuspERBytes);
-  EntryHeader(at, "ER", kSuspERBytes);
+uint32_t FillSuspER(uint8_t *at, uint8_t extensionId) {
+  const char *id = RockRidgeExtensionText(extensionId);
+  const uint32_t idLength = uint32_t(std::strlen(id));
+  const uint32_t length = 8 + idLength; // at most kSuspERBytes
+  EntryHeader(at, "ER", length);
   at[4] = idLength;
   at[5] = 0; // no descriptor text
   at[6] = 0; // no source text
   at[7] = 1; // extension version
-  std::memcpy(at + 8, kRockRidgeExtensionId, idLength);
+  std::memcpy(at + 8, id, idLength);
+  return length;
 }
 
 void FillSuspCE(uint8_t *at, uint32_t block, uint32_t offset, uint32_t length) {
@@ -87,12 +89,16 @@ uint32_t FillRockRidgeNMPiece(uint8_t *at, const char *piece, size_t length, boo
   return entry;
 }
 
-void FillRockRidgePX(uint8_t *at, bool folder, bool executable) {
-  EntryHeader(at, "PX", kRockRidgePXBytes);
+uint32_t FillRockRidgePX(uint8_t *at, bool folder, bool executable, bool withSerial, uint32_t serial) {
+  const uint32_t length = withSerial ? kRockRidgeSerialPXBytes : kRockRidgePXBytes;
+  EntryHeader(at, "PX", length);
   put_both32(at + 4, folder ? kFolderMode : kFileMode | (executable ? kExecuteBits : 0));
   put_both32(at + 12, 1);
   put_both32(at + 20, 0);
   put_both32(at + 28, 0);
+  if (withSerial)
+    put_both32(at + kRockRidgePXBytes, serial);
+  return length;
 }
 
 void FillRockRidgeTF(uint8_t *at, const uint8_t *date) {

@@ -131,20 +131,21 @@ void AddRockRidgeName(SystemUseEntries &entries, const char *name) {
   } while (left > 0);
 }
 
-// The area of node; sink null: whole. releaseOld: saving in place.
-int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld, uint32_t recordOffset,
-              _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
+// The area of node; sink null: whole. releaseOld: saving in place. run,
+// when there is one, numbers new "PX" entries that carry a serial number.
+int BuildArea(OrvekISONodeObject *node, OutputRunState *run, ContinuationSink *sink, bool releaseOld,
+              uint32_t recordOffset, _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
   outLength = 0;
   if (!node)
     return ISO_ERR_FAILED;
+  const bool serials = node->Image->RockRidgeSerials != 0;
   SystemUseEntries entries;
   if (withName) {
     AddRockRidgeName(entries, node->Name.GetData());
     entries.Flags() |= RR_HAS_NM;
   } else if (node->GetParent() == nullptr) {
     uint8_t er[kSuspERBytes];
-    FillSuspER(er);
-    entries.Add(er, sizeof er);
+    entries.Add(er, FillSuspER(er, node->Image->RockRidgeExtensionId));
   }
   const int readCode = GatherSourceEntries(node, entries);
 
@@ -158,9 +159,10 @@ int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld,
   }
 
   if (!(entries.Flags() & RR_HAS_PX)) {
-    uint8_t px[kRockRidgePXBytes];
-    FillRockRidgePX(px, node->Kind == NODE_KIND_FOLDER, (node->Attributes & NODE_ATTR_EXECUTABLE) != 0);
-    entries.Add(px, sizeof px);
+    uint8_t px[kRockRidgeSerialPXBytes];
+    const uint32_t serial = run && serials ? run->RockRidgeSerial(node) : 0;
+    entries.Add(px, FillRockRidgePX(px, node->Kind == NODE_KIND_FOLDER, (node->Attributes & NODE_ATTR_EXECUTABLE) != 0,
+                                    serials, serial));
     entries.Flags() |= RR_HAS_PX;
   }
   if (!(entries.Flags() & RR_HAS_TF)) {
@@ -189,15 +191,15 @@ int BuildArea(OrvekISONodeObject *node, ContinuationSink *sink, bool releaseOld,
 int BuildSystemUse(OrvekISONodeObject *node, OrvekOuputControl *control, uint32_t recordOffset, _bufferPtr<char> &out,
                    uint32_t &outLength, int withName, uint32_t recordLimit) {
   if (!control)
-    return BuildArea(node, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
+    return BuildArea(node, nullptr, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
   ImageFileContinuations sink(*control);
-  return BuildArea(node, &sink, !control->WriteAll, recordOffset, out, outLength, withName, recordLimit);
+  return BuildArea(node, control, &sink, !control->WriteAll, recordOffset, out, outLength, withName, recordLimit);
 }
 
 int BuildSystemUseForDisc(OrvekISONodeObject *node, OrvekCDOuputControl *control, uint32_t recordOffset,
                           _bufferPtr<char> &out, uint32_t &outLength, int withName, uint32_t recordLimit) {
   if (!control)
-    return BuildArea(node, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
+    return BuildArea(node, nullptr, nullptr, false, recordOffset, out, outLength, withName, recordLimit);
   DiscContinuations sink(*control);
-  return BuildArea(node, &sink, false, recordOffset, out, outLength, withName, recordLimit);
+  return BuildArea(node, control, &sink, false, recordOffset, out, outLength, withName, recordLimit);
 }

@@ -183,6 +183,36 @@ TEST(DetectRockRidgeAtRoot, ReadsTheRootsFirstRecord) {
   EXPECT_FALSE(DetectRockRidgeAtRoot(root.data(), image.Reader()));
 }
 
+// Each case: the root's "." area, a continuation area at block 5, and the
+// form a save keeps: the extension identifier and whether "PX" carries a
+// serial number. The length of "PX" decides, whatever the identifier says.
+TEST(SuspRockRidgeForm, TakesTheIdentifierAndThePxLengthApart) {
+  const struct {
+    const char *what;
+    Bytes sua;
+    Bytes area;
+    uint8_t id;
+    bool serials;
+  } cases[] = {
+      {"nothing said", Cat({Sp(), Rr(0x81)}), {}, ER_RRIP_1991A, false},
+      {"RRIP_1991A, PX of 36", Cat({Sp(), Er("RRIP_1991A"), Entry("PX", Bytes(32, 0))}), {}, ER_RRIP_1991A, false},
+      {"RRIP_1991A, PX of 44", Cat({Sp(), Er("RRIP_1991A"), Entry("PX", Bytes(40, 0))}), {}, ER_RRIP_1991A, true},
+      {"IEEE_P1282 without PX", Cat({Sp(), Er("IEEE_P1282")}), {}, ER_IEEE_P1282, true},
+      {"IEEE_1282 in the continuation area", Cat({Sp(), Entry("PX", Bytes(40, 0)), Ce(5, 0, 64)}), Er("IEEE_1282"),
+       ER_IEEE_1282, true},
+      {"PX of 44 without ER", Cat({Sp(), Rr(0x81), Entry("PX", Bytes(40, 0))}), {}, ER_RRIP_1991A, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image(8);
+    if (!c.area.empty())
+      image.Put(5, 0, c.area);
+    const RockRidgeForm form = SuspRockRidgeForm(Record(std::string(1, '\0'), c.sua).data(), image.Reader());
+    EXPECT_EQ(form.ExtensionId, c.id);
+    EXPECT_EQ(form.Serials, c.serials);
+  }
+}
+
 TEST(SuspContinuationBlocks, ListsEachAreaOnceAndReportsErrors) {
   Image image(8);
   image.Put(2, 0, Ce(4, 10, 28));
