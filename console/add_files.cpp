@@ -82,6 +82,10 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
       std::printf(kMsgLeftOut, platform::ShownText(entry.Path).c_str(), platform::ShownText(entry.Why).c_str());
     if (leftOut.Count > leftOut.Entries.size())
       std::printf(kMsgMoreLeftOut, unsigned(leftOut.Count - leftOut.Entries.size()));
+    // Data the user asked for is missing from the image: the rest is saved,
+    // but the run does not end as a success.
+    if (leftOut.Unreadable != 0)
+      ConsoleError = 1;
   }
   if (kind == AddKind::Wildcard)
     SetConsoleColour(kColourNormal);
