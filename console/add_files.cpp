@@ -12,6 +12,7 @@
 #include "console/messages.h"
 #include "console/path_helpers.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ enum class AddKind { Single, Wildcard };
 // quit key, and the end of input, end the process without saving.
 void AskOverwrite(const char *name, AddKind kind) {
   SetConsoleColour(kColourBrightGreen);
-  std::printf(kMsgOverwriteQuery, name);
+  std::printf(kMsgOverwriteQuery, platform::ShownText(name).c_str());
   const int key = ReadKey();
   switch (key == kNoKey ? 'Q' : std::toupper(key)) {
   case 'Y': OverwriteAnswer = true; break;
@@ -48,7 +49,7 @@ void AskOverwrite(const char *name, AddKind kind) {
 // Adds the disk entry at path under name, replacing or keeping an entry of
 // that name as the answers say.
 void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::string &path, AddKind kind) {
-  std::printf(kMsgAdding, name.c_str());
+  std::printf(kMsgAdding, platform::ShownText(name).c_str());
   // The name a node would carry, so that a clash is found however the disk
   // name is cut.
   const std::string nodeName = DiskNodeName(name.c_str());
@@ -59,7 +60,7 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
       folder->RemoveChild(existing);
     } else {
       SetConsoleColour(kColourBrightRed);
-      std::printf(kMsgAlreadyExists, name.c_str());
+      std::printf(kMsgAlreadyExists, platform::ShownText(name).c_str());
       ConsoleError = 1;
     }
     if (kind == AddKind::Single)
@@ -78,9 +79,13 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
     }
     // The add went through, but the user asked for these too.
     for (const LeftOutEntry &entry : leftOut.Entries)
-      std::printf(kMsgLeftOut, entry.Path.c_str(), entry.Why.c_str());
+      std::printf(kMsgLeftOut, platform::ShownText(entry.Path).c_str(), platform::ShownText(entry.Why).c_str());
     if (leftOut.Count > leftOut.Entries.size())
       std::printf(kMsgMoreLeftOut, unsigned(leftOut.Count - leftOut.Entries.size()));
+    // Data the user asked for is missing from the image: the rest is saved,
+    // but the run does not end as a success.
+    if (leftOut.Unreadable != 0)
+      ConsoleError = 1;
   }
   if (kind == AddKind::Wildcard)
     SetConsoleColour(kColourNormal);

@@ -4,12 +4,14 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "console/image_commands.h"
 #include "console/messages.h"
+#include "platform/text.h"
 
 void DeleteMatching(const char *pattern, OrvekISONodeTree *folder) {
   // Collected first, so that removing entries does not disturb the walk.
   const std::vector<OrvekISONodeObject *> doomed = MatchingEntries(folder, pattern, true);
   for (OrvekISONodeObject *entry : doomed) {
-    std::printf(entry->IsFolder() ? kMsgDeletingFolder : kMsgDeletingFile, entry->Name.GetData());
+    std::printf(entry->IsFolder() ? kMsgDeletingFolder : kMsgDeletingFile,
+                platform::ShownText(entry->Name.GetData()).c_str());
     folder->RemoveChild(entry);
   }
   if (!doomed.empty())

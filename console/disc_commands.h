@@ -18,7 +18,7 @@ enum : int {
   kDiscDvdPlusR = 27,
 };
 
-// A drive's name as the list holds it.
+// A drive's name as the list holds it, control bytes shown as \xNN.
 std::string DriveName(const _CDC_CDROM_INFO &drive);
 // Prints one row per drive, recordable drives (CD-R or CD-RW writers) in
 // red, then the note on the colour. recordable[k] tells whether drive k+1 writes.

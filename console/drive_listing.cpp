@@ -7,9 +7,11 @@
 #include "engine/device/drive_list.h"
 #include "console/messages.h"
 #include "engine/device/mmc_commands.h"
+#include "platform/text.h"
 
 std::string DriveName(const _CDC_CDROM_INFO &drive) {
-  return std::string(drive.name, strnlen(drive.name, sizeof drive.name));
+  // The drive names itself, with whatever bytes it likes.
+  return platform::ShownText(std::string(drive.name, strnlen(drive.name, sizeof drive.name)));
 }
 
 void PrintDriveRows(const _Array<_CDC_CDROM_INFO> &drives, bool *recordable) {

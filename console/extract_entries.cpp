@@ -11,12 +11,13 @@
 #include "engine/image/iso_error.h"
 #include "console/messages.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 void PrintErrorDetails(const std::string &text) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty())
-      std::printf(kMsgErrorDetail, line.c_str());
+      std::printf(kMsgErrorDetail, platform::ShownText(line).c_str());
 }
 
 void PrintEngineError(int code, const std::string &text) {
@@ -27,7 +28,7 @@ void PrintEngineError(int code, const std::string &text) {
     PrintErrorDetails(text);
     return;
   }
-  std::printf(kMsgErrorQuoted, text.substr(0, end).c_str());
+  std::printf(kMsgErrorQuoted, platform::ShownText(text.substr(0, end)).c_str());
   std::fputs("\r\n", stdout);
   if (end != std::string::npos)
     PrintErrorDetails(text.substr(end + 1));
@@ -74,7 +75,7 @@ void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *
     return;
   }
   for (OrvekISONodeObject *entry : MatchingEntries(folder, pattern, false)) {
-    std::printf(kMsgExtracting, entry->Name.GetData());
+    std::printf(kMsgExtracting, platform::ShownText(entry->Name.GetData()).c_str());
     entry->Image->LastErrorText.clear();
     const int code = entry->ExtractToDisk(target, 1, nullptr, 0);
     if (code != 0) {

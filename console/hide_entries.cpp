@@ -4,11 +4,12 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "console/image_commands.h"
 #include "console/messages.h"
+#include "platform/text.h"
 
 void SetHidden(const char *pattern, OrvekISONodeTree *folder, int hide) {
   const std::vector<OrvekISONodeObject *> entries = MatchingEntries(folder, pattern, true);
   for (OrvekISONodeObject *entry : entries) {
-    std::printf(hide ? kMsgHiding : kMsgUnhiding, entry->Name.GetData());
+    std::printf(hide ? kMsgHiding : kMsgUnhiding, platform::ShownText(entry->Name.GetData()).c_str());
     if (hide)
       entry->Attributes |= NODE_ATTR_HIDDEN;
     else

@@ -9,6 +9,7 @@
 #include "console/option_table.h"
 #include "console/path_helpers.h"
 #include "console/run_state.h"
+#include "platform/text.h"
 
 bool RunOptions(ConsoleRun &run, int argc, char **argv) {
   for (int i = 2; i < argc; ++i) {
@@ -24,7 +25,7 @@ bool RunOptions(ConsoleRun &run, int argc, char **argv) {
       const std::string reason = run.openErrorText.empty()
                                      ? std::string(GetEngineErrorText(uint32_t(run.openError)).GetData())
                                      : run.openErrorText;
-      std::printf(kMsgOpenError, reason.c_str());
+      std::printf(kMsgOpenError, platform::ShownText(reason).c_str());
       ConsoleError = 1;
       return false;
     }

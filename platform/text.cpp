@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -149,6 +151,31 @@ size_t Utf8PrefixLength(const std::string &s, size_t max_bytes) {
   if (start < max_bytes && len > 0 && start + len > max_bytes)
     return start;
   return max_bytes;
+}
+
+std::string HexEscapedByte(unsigned char byte) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+  return hex;
+}
+
+std::string ShownText(const std::string &text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t used;
+    const int32_t cp = DecodeUtf8(text, i, used);
+    // A terminal acts on C1 characters too, whether it reads them as UTF-8
+    // or as single bytes; a malformed byte could be one of those.
+    const bool control = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
+    if (!control)
+      shown.append(text, i, used);
+    else
+      for (size_t k = 0; k < used; ++k)
+        shown += HexEscapedByte(static_cast<unsigned char>(text[i + k]));
+    i += used;
+  }
+  return shown;
 }
 
 std::string AsciiUpper(const std::string &s) {

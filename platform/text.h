@@ -21,6 +21,17 @@ std::u16string Ucs2FromBigEndian(const uint8_t *data, size_t bytes, bool stop_at
 // ends on a UTF-8 character boundary.
 size_t Utf8PrefixLength(const std::string &s, size_t max_bytes);
 
+// A byte as a message shows it where the byte itself cannot stand: "\xNN"
+// (upper-case hex digits).
+std::string HexEscapedByte(unsigned char byte);
+// Text from outside the program (a name from an image or a disk, a text a
+// file holds) as a message shows it: control characters (C0, DEL and C1,
+// the last as the UTF-8 forms of U+0080..U+009F) and bytes that are not part
+// of valid UTF-8 become \xNN byte by byte, so what is printed cannot drive
+// the terminal it is printed on. Every other character, of any script,
+// stays as it is.
+std::string ShownText(const std::string &text);
+
 // ASCII-only case rules (the names the engine compares are ASCII-cased).
 // Inline: name comparisons call these once per character of every name.
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

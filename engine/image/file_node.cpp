@@ -1,11 +1,16 @@
 // The file node: construction, the provider's life, and the operations that
 // only add the file's own steps to the node base.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/left_out_entries.h"
+#include "platform/file.h"
 
 OrvekISONodeFile::OrvekISONodeFile(OrvekISOControl *image, OrvekISONodeTree *parent, const char *name)
     : OrvekISONodeObject(image), Parent(parent) {
@@ -34,9 +39,21 @@ int OrvekISONodeFile::LoadIsoRecord(const uint8_t *record, int flag) {
 
 int OrvekISONodeFile::LoadFromDisk(const char *path, const platform::PathInfo *known) {
   const int loaded = OrvekISONodeObject::LoadFromDisk(path, known);
-  if (loaded == 0 && Parent)
+  if (loaded != 0)
+    return loaded;
+  // A file that cannot be read now would fail the save much later, without
+  // its name: it is left out, and named, while the user still knows why.
+  platform::File probe;
+  errno = 0;
+  if (!probe.OpenAt(AT_FDCWD, path, platform::OpenMode::Read, true)) {
+    const int error = errno;
+    OrvekISONodeObject::ReleaseExtents();
+    LeftOutCollector::NoteUnreadable(path, false, error);
+    return ISO_ERR_OPEN_FILE;
+  }
+  if (Parent)
     Parent->SetModified(1);
-  return loaded;
+  return 0;
 }
 
 int OrvekISONodeFile::CopyFrom(OrvekISONodeObject *source) {

@@ -1,6 +1,9 @@
 // Adding disk files and folders, and files fed by a data provider.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -106,6 +109,12 @@ void LeftOutCollector::Note(const std::string &path, const std::string &why) {
   ++g_collector->Count;
 }
 
+void LeftOutCollector::NoteUnreadable(const std::string &path, bool folder, int error) {
+  Note(path, std::string(folder ? "the folder" : "the file") + " cannot be read (" + std::strerror(error) + ")");
+  if (g_collector)
+    ++g_collector->Unreadable;
+}
+
 int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
   if (out)
     *out = nullptr;
@@ -143,25 +152,34 @@ int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *k
     OrvekISONodeObject::ReleaseExtents();
     return refused;
   }
+  // A folder that cannot be listed would go in empty, as if it were: it is
+  // left out, and named.
+  std::vector<platform::DirEntry> entries;
+  errno = 0;
+  if (!platform::ListDirectory(path, entries)) {
+    const int error = errno;
+    OrvekISONodeObject::ReleaseExtents();
+    LeftOutCollector::NoteUnreadable(path, true, error);
+    return ISO_ERR_OPEN_FILE;
+  }
   // Added as AddPath adds them, from what the listing saw; one unreadable
   // entry does not stop the rest.
-  std::vector<platform::DirEntry> entries;
-  if (platform::ListDirectory(path, entries))
-    for (const platform::DirEntry &entry : entries) {
-      const std::string entryPath = platform::JoinPath(path, entry.name);
-      const DiskKind kind = KindOfEntry(entry, entryPath);
-      if (kind != DiskKind::Folder && kind != DiskKind::File) {
-        LeftOutCollector::Note(entryPath, WhyNotAdded(entry, entryPath));
-        continue;
-      }
-      // A link is looked at once more, for what it points to; anything
-      // else is what the listing saw.
-      const platform::PathInfo seen = ListedInfo(entry);
-      const int added = AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
-                                    entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
-      if (added != 0)
-        LeftOutCollector::Note(entryPath, GetEngineErrorText(uint32_t(added)).GetData());
+  for (const platform::DirEntry &entry : entries) {
+    const std::string entryPath = platform::JoinPath(path, entry.name);
+    const DiskKind kind = KindOfEntry(entry, entryPath);
+    if (kind != DiskKind::Folder && kind != DiskKind::File) {
+      LeftOutCollector::Note(entryPath, WhyNotAdded(entry, entryPath));
+      continue;
     }
+    // A link is looked at once more, for what it points to; anything
+    // else is what the listing saw.
+    const platform::PathInfo seen = ListedInfo(entry);
+    const int added = AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
+                                  entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
+    // An entry that cannot be read named itself, with why.
+    if (added != 0 && added != ISO_ERR_OPEN_FILE)
+      LeftOutCollector::Note(entryPath, GetEngineErrorText(uint32_t(added)).GetData());
+  }
   if (Parent)
     Parent->SetModified(1);
   SetModified(1);

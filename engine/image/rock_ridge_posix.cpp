@@ -8,6 +8,7 @@
 #include "engine/image/susp.h"
 #include "engine/image/system_use_copy.h"
 #include "platform/byte_order.h"
+#include "platform/umask.h"
 
 namespace {
 
@@ -107,5 +108,5 @@ RockRidgePosix ReadRockRidgePosix(OrvekISONodeObject &node) {
 }
 
 uint32_t ExtractedPermissions(uint32_t recordedMode, bool folder) {
-  return (recordedMode & 0777) | (folder ? uint32_t(S_IRWXU) : uint32_t(S_IWUSR));
+  return (recordedMode & 0777 & ~platform::ProcessUmask()) | (folder ? uint32_t(S_IRWXU) : uint32_t(S_IWUSR));
 }

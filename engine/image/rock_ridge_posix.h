@@ -35,7 +35,8 @@ RockRidgePosix ReadRockRidgePosix(OrvekISONodeObject &node);
 
 // The permission bits an extracted file or folder gets from its recorded
 // mode: the recorded ones without set-user-ID, set-group-ID and sticky
-// bits, which an image has no business handing out, and with the owner
+// bits, which an image has no business handing out, and without those the
+// process's umask takes away, as for any file the user makes; the owner is
 // always able to write it (a folder also to list and enter it), so that
 // what was extracted can be extracted over, changed or removed again.
 uint32_t ExtractedPermissions(uint32_t recordedMode, bool folder);

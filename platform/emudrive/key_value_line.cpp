@@ -15,9 +15,7 @@ std::string ShownKey(const std::string &key) {
   for (size_t i = 0; i < key.size() && i < kMaxShown; ++i) {
     const unsigned char c = static_cast<unsigned char>(key[i]);
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
+      shown += HexEscapedByte(c);
       escaped = true;
     } else {
       shown += char(c);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/directory.h"
@@ -76,6 +77,49 @@ TEST(VeskInputs, EntriesLeftOutOfAnAddedFolderAreNamed) {
       << run.out;
   EXPECT_EQ(testsupport::ExtractWith("7z", dir / "d/s.iso", dir / "out"),
             (std::map<std::string, std::string>{{"/b.txt", "bbb"}, {"/d/b.txt", "bbb"}}));
+}
+
+// As a normal user: a folder that cannot be listed and a file that cannot
+// be read are left out with a line each that says why (not added empty, nor
+// failing the save later without a name); the rest is added and saved, and
+// the run ends with an error. Named alone, each fails its own add.
+TEST(VeskInputs, UnreadableEntriesAreLeftOutAndNamed) {
+  testsupport::RequirePeer("7z");
+  testsupport::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  platform::MakeDirectory(dir / "src");
+  platform::MakeDirectory(dir / "src/closed");
+  testsupport::WriteWholeFile(dir / "src/open.txt", "open");
+  testsupport::WriteWholeFile(dir / "src/closed/inside.txt", "inside");
+  testsupport::WriteWholeFile(dir / "src/closed.txt", "closed");
+  ASSERT_EQ(::chmod((dir / "src/closed").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((dir / "src/closed.txt").c_str(), 0), 0);
+  const char *const kFolderLine = "  left out 'src/closed': the folder cannot be read (Permission denied)\r\n";
+  const char *const kFileLine = "  left out 'src/closed.txt': the file cannot be read (Permission denied)\r\n";
+
+  const testsupport::VeskRun run = testsupport::RunVeskAsNobody({"new.iso", "-a", "src"}, dir.path());
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Adding 'src': ok\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(kFolderLine), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(kFileLine), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Creating 'new.iso':"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
+  EXPECT_EQ(testsupport::ExtractWith("7z", dir / "new.iso", dir / "out"),
+            (std::map<std::string, std::string>{{"/src/open.txt", "open"}}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/src/closed"));
+
+  struct Alone {
+    const char *path;
+    const char *line;
+  };
+  for (const Alone alone : {Alone{"src/closed", kFolderLine}, Alone{"src/closed.txt", kFileLine}}) {
+    SCOPED_TRACE(alone.path);
+    const testsupport::VeskRun one = testsupport::RunVeskAsNobody({"one.iso", "-a", alone.path}, dir.path());
+    EXPECT_EQ(one.status, 1) << one.out;
+    EXPECT_NE(one.out.find("error - Can't open file\r\n" + std::string(alone.line)), std::string::npos) << one.out;
+  }
+  // The scratch folder is removed by its owner, who may not be root.
+  ::chmod((dir / "src/closed").c_str(), 0755);
 }
 
 // A new image named as a raw or track-table container would be a plain ISO under

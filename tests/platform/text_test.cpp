@@ -102,6 +102,30 @@ TEST(Text, Utf8PrefixCutsOnCharacterBoundaries) {
     EXPECT_EQ(Utf8PrefixLength(c.s, c.max), c.len) << "max " << c.max;
 }
 
+// What a terminal would act on is shown as \xNN byte by byte; characters of
+// any script, whose continuation bytes may lie in 0x80..0x9F, stay.
+TEST(Text, ShownTextEscapesControlsOnly) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"\x1B[2J", "\\x1B[2J"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\tline\n", "tab\\x09line\\x0A"},
+      {"\x7F", "\\x7F"},
+      {"\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F"}, // C1 as UTF-8
+      {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},     // just past C1
+      {"\x9B"
+       "1m",
+       "\\x9B1m"},                                                                      // a lone C1 byte
+      {"\xE2\x82", "\\xE2\\x82"},                                                       // cut short
+      {"\xC0\xAF\xFF", "\\xC0\\xAF\\xFF"},                                              // overlong, never UTF-8
+      {"\xD0\x9A\xE6\x97\xA5\xF0\x9F\x98\x80", "\xD0\x9A\xE6\x97\xA5\xF0\x9F\x98\x80"}, // Cyrillic, CJK, emoji
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ShownText(c.text), c.shown) << c.shown;
+}
+
 TEST(Text, AsciiCase) {
   EXPECT_EQ(AsciiUpper("abc-XYZ_\xC3\xA9"), "ABC-XYZ_\xC3\xA9") << "non-ASCII bytes kept";
   EXPECT_EQ(AsciiLower("ABC-xyz@["), "abc-xyz@[");

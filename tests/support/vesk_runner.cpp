@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <pty.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,17 @@ const char *const kVeskBanner = "                         OrvekISO Console v2.9.
 
 namespace {
 
+// The user and group nobody, whom no file here belongs to.
+constexpr unsigned kNobodyId = 65534;
+
+// How a run under another user starts.
+struct VeskUser {
+  unsigned umask;
+};
+
+VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd, const std::string &input,
+                    const VeskUser *user);
+
 std::vector<char *> ArgumentVector(const std::string &path, const std::vector<std::string> &args) {
   std::vector<char *> argv;
   argv.push_back(const_cast<char *>(path.c_str()));
@@ -33,7 +46,13 @@ std::vector<char *> ArgumentVector(const std::string &path, const std::vector<st
   return argv;
 }
 
-[[noreturn]] void StartChild(const std::string &cwd, std::vector<char *> &argv) {
+[[noreturn]] void StartChild(const std::string &cwd, std::vector<char *> &argv, const VeskUser *user = nullptr) {
+  if (user) {
+    umask(mode_t(user->umask));
+    // A user who is not root meets a normal user's rules already.
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobodyId) != 0 || setuid(kNobodyId) != 0))
+      _exit(125);
+  }
   if (chdir(cwd.c_str()) != 0)
     _exit(126);
   execv(argv[0], argv.data());
@@ -90,6 +109,18 @@ bool EndsWith(const std::string &text, const std::string &tail) {
 std::string VeskPath() { return BuiltProgramPath("/console/vesk"); }
 
 VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, const std::string &input) {
+  return RunVeskWith(args, cwd, input, nullptr);
+}
+
+VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string &cwd, unsigned umask) {
+  const VeskUser user{umask};
+  return RunVeskWith(args, cwd, "", &user);
+}
+
+namespace {
+
+VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd, const std::string &input,
+                    const VeskUser *user) {
   VeskRun run;
   const std::string path = VeskPath();
   std::vector<char *> argv = ArgumentVector(path, args);
@@ -101,7 +132,7 @@ VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, co
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    StartChild(cwd, argv);
+    StartChild(cwd, argv, user);
   }
   close(in[0]);
   close(out[1]);
@@ -128,6 +159,8 @@ VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, co
   run.status = ExitStatusOf(pid);
   return run;
 }
+
+} // namespace
 
 VeskRun RunVeskOnTerminal(const std::vector<std::string> &args, const std::string &cwd,
                           const std::vector<std::string> &prompts, const std::string &keys) {

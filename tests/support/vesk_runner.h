@@ -21,6 +21,12 @@ std::string VeskPath();
 // that ends after it).
 VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, const std::string &input = "");
 
+// Runs vesk as a normal user, for the rules root is let past: when the
+// tests run as root, as the user nobody (user and group 65534, no other
+// groups; folder cwd must let nobody in), else as the tests' own user. With
+// the file mode creation mask `umask`, and standard input at its end.
+VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string &cwd, unsigned umask = 022);
+
 // Runs vesk on a pseudo-terminal (standard input and output both the
 // terminal) in folder cwd. Each time the output so far ends with a text of
 // `prompts` (taken in order), the matching key of `keys` is typed. Returns
