@@ -131,33 +131,39 @@ std::vector<uint8_t> BuildHeader(const OrvekMultiBootImage &menu, const Containe
   return out;
 }
 
-// A line section at offset into lines. False on any short read. Every line
-// takes at least its 4-byte length in the file, so a count the rest of the
-// file cannot hold is refused before anything is made for it; the lines go
-// into an array sized for the count at once (a step per line would copy the
-// array over and over: a million lines took a minute).
-bool ReadLines(ContainerReader &reader, uint32_t offset, _Array<char *> &lines) {
+// A line section at offset into lines: 0, ISO_ERR_BAD_MBI on a short read
+// or a count the rest of the file cannot hold (every line takes at least its
+// 4-byte length), or DI_ERR_TEXT_TOO_LONG for a text the boot screen cannot
+// show; both are refused before anything is made for them, so a container
+// of a million lines takes no memory for them.
+int ReadLines(ContainerReader &reader, uint32_t offset, _Array<char *> &lines) {
   uint32_t count = 0;
   if (!reader.Seek(offset) || !reader.U32(count) || count > reader.Remaining() / 4)
-    return false;
+    return ISO_ERR_BAD_MBI;
+  if (count > OrvekMultiBootImage::kScreenRows)
+    return DI_ERR_TEXT_TOO_LONG;
   _Array<char *> read(count > 0 ? int(count) : 1);
-  bool whole = true;
-  for (uint32_t i = 0; i < count && whole; ++i) {
+  int result = 0;
+  for (uint32_t i = 0; i < count && result == 0; ++i) {
     uint32_t length = 0;
-    whole = reader.U32(length) && length <= reader.Remaining();
-    if (!whole)
+    if (!reader.U32(length) || length > reader.Remaining())
+      result = ISO_ERR_BAD_MBI;
+    else if (length > OrvekMultiBootImage::kScreenColumns)
+      result = DI_ERR_TEXT_TOO_LONG;
+    if (result)
       break;
     char *line = new char[size_t(length) + 1];
-    whole = reader.Bytes(line, length);
+    const bool whole = reader.Bytes(line, length);
     line[whole ? length : 0] = '\0';
     if (whole)
       read.Add(line);
     else
       delete[] line;
+    result = whole ? 0 : ISO_ERR_BAD_MBI;
   }
   // What was read stays, also after a failure (Load starts from empty lists).
   lines = std::move(read);
-  return whole;
+  return result;
 }
 
 void AppendLines(std::vector<uint8_t> &out, const _Array<char *> &lines) {
@@ -334,12 +340,12 @@ int OrvekMultiBootImage::Load(const char *path) {
       return ISO_ERR_BAD_MBI;
     WaitForKey = header.WaitFlag != 0;
     Timeout = header.Timeout;
-    if (!ReadLines(reader, header.InfoOffset, InfoLines))
-      return ISO_ERR_BAD_MBI;
-    const bool helpRead = ReadLines(reader, header.HelpOffset, HelpLines);
+    if (const int info = ReadLines(reader, header.InfoOffset, InfoLines); info != 0)
+      return info;
+    const int help = ReadLines(reader, header.HelpOffset, HelpLines);
     HasHelp = HelpLines.GetCount() > 0;
-    if (!helpRead)
-      return ISO_ERR_BAD_MBI;
+    if (help != 0)
+      return help;
     uint32_t count = 0;
     if (!reader.Seek(header.ItemOffset) || !reader.U32(count))
       return ISO_ERR_BAD_MBI;
@@ -404,30 +410,44 @@ int OrvekMultiBootImage::ReadItemImage(int n, _bufferPtr<char> &buffer, uint32_t
   return result;
 }
 
+bool OrvekMultiBootImage::FitsOnScreen(const _Array<char *> &lines) {
+  if (uint32_t(lines.GetCount()) > kScreenRows)
+    return false;
+  for (const char *line : lines)
+    if (strnlen(line, kScreenColumns + 1) > kScreenColumns)
+      return false;
+  return true;
+}
+
 int OrvekMultiBootImage::Save(const char *path) {
   if (!path || !*path)
     return ISO_ERR_CREATE_FILE;
-  // Images of the loaded container are read from Path while the new file is
-  // written: saving onto that same file would empty it first and lose them,
-  // so that case builds a work file beside it and puts it in its place at
-  // the end (a killed save leaves the old file and no stray work file).
-  const bool ontoSource =
-      Path.GetData() && *Path.GetData() && platform::IdentityOf(path) == platform::IdentityOf(Path.GetData());
+  // What Load would refuse is not written.
+  if (!FitsOnScreen(InfoLines) || !FitsOnScreen(HelpLines))
+    return DI_ERR_TEXT_TOO_LONG;
+  // A container put in place of an item's disk file would leave that item
+  // without its image (and the next save would read the container as it).
+  // The loaded container itself may be the target: its images are read
+  // from the old file, which stays whole until the work file replaces it.
+  const platform::FileIdentity target = platform::IdentityOf(path);
+  for (const _ORVEK_BOOT_ITEM *item : Items)
+    if (item->Kind == BOOT_ITEM_IMAGE && item->ImageIndex == -1 && item->SourceKind == 1 &&
+        item->SourcePath.GetData() && platform::IdentityOf(item->SourcePath.GetData()) == target)
+      return DI_ERR_SAVE_OVER_ITEM_SOURCE;
+  // Every save is built beside the target and takes its place when
+  // complete: a failed or killed save leaves what stood there, and a link
+  // at the target is replaced, never written through.
+  platform::RemoveStaleWorkFilesBeside(path);
   platform::WorkFile work;
-  if (ontoSource && !work.Create(path))
+  if (!work.Create(path))
     return ISO_ERR_CREATE_FILE;
-  const std::string target = ontoSource ? work.OpenPath() : std::string(path);
-  OrvekRAWFile *file = OpenRawFile(target.c_str(), "wb");
+  OrvekRAWFile *file = OpenRawFile(work.OpenPath().c_str(), "wb");
   if (!file)
     return ISO_ERR_CREATE_FILE;
   int result = WriteContainer(*this, file);
   CloseRawFile(file);
-  if (ontoSource) {
-    // The work file's destructor removes it when it was not put in place.
-    if (result == 0 && !work.PutInPlace())
-      result = ISO_ERR_CREATE_FILE;
-  } else if (result) {
-    platform::RemoveFile(target);
-  }
+  // The work file's destructor removes it when it was not put in place.
+  if (result == 0 && !(work.Handle().Sync() && work.PutInPlace()))
+    result = ISO_ERR_CREATE_FILE;
   return result;
 }

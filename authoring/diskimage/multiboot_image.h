@@ -4,6 +4,7 @@
 // with the boot images of its items. The boot-menu script and the menu
 // screen built from it are in multiboot_script.cpp.
 #include <cstdint>
+#include <string>
 
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
@@ -52,6 +53,17 @@ public:
   // and 36 function keys with and without Shift and Alt). A container with
   // more items is refused with DI_ERR_TOO_MANY_BOOT_ITEMS.
   static constexpr uint32_t kMaxItems = 90;
+  // The menu program prints on the BIOS text screen of 80 columns by 25
+  // rows. An information or help text longer than that screen cannot be
+  // shown whole: a container holding one is refused with
+  // DI_ERR_TEXT_TOO_LONG (loaded or saved), so no text takes more memory
+  // than a screen's worth.
+  static constexpr uint32_t kScreenColumns = 80;
+  static constexpr uint32_t kScreenRows = 25;
+
+  // True when a text of these lines fits on the boot screen: at most
+  // kScreenRows lines of at most kScreenColumns bytes each.
+  static bool FitsOnScreen(const _Array<char *> &lines);
 
   OrvekMultiBootImage();
   ~OrvekMultiBootImage();
@@ -63,13 +75,16 @@ public:
   // Clear, then the default three-line information text. Returns 0.
   int NewImage();
   // Reads the menu of a container (not its images). 0, ISO_ERR_OPEN_FILE,
-  // ISO_ERR_BAD_MBI or DI_ERR_TOO_MANY_BOOT_ITEMS; after a failure the menu
+  // ISO_ERR_BAD_MBI, DI_ERR_TEXT_TOO_LONG or DI_ERR_TOO_MANY_BOOT_ITEMS; after a failure the menu
   // holds what was read before it and Path is unchanged. Memory follows
   // what the file holds, never the counts it claims.
   int Load(const char *path);
-  // Writes the menu and every image item's boot image into a new container.
-  // 0 or ISO_ERR_OPEN_FILE, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI,
-  // _NO_MBI_ITEM or a node's read error; a failure leaves no file at path.
+  // Writes the menu and every image item's boot image into a new container,
+  // built in a work file that takes path's place only when complete. 0 or
+  // ISO_ERR_OPEN_FILE, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI, _NO_MBI_ITEM,
+  // a node's read error, DI_ERR_TEXT_TOO_LONG, or DI_ERR_SAVE_OVER_ITEM_SOURCE
+  // when path is the disk file an item's image is read from (written to
+  // nothing); a failure leaves what stood at path.
   int Save(const char *path);
   // The bytes of image n of the container at Path. 0, ISO_ERR_OPEN_FILE,
   // ISO_ERR_BAD_MBI or ISO_ERR_NO_MBI_ITEM.
@@ -94,3 +109,12 @@ public:
 // A new zero-terminated copy of text (length bytes) for the line lists,
 // freed with delete[].
 char *CopyMenuLine(const char *text, uint32_t length);
+
+// What the boot screen holds once text (length bytes, a zero ending it
+// sooner) has been printed on it as the menu program prints: a CR goes to
+// the row's start, an LF one row down, a character past the last column
+// goes on in the next row, and past the last row the screen scrolls up.
+// Its rows up to the cursor's (left off when empty), blanks at their ends
+// left off, each ending in LF but the last. At most a screen's worth,
+// whatever the text's length.
+std::string ScreenShowing(const char *text, int length);

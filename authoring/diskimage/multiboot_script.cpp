@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "multiboot_image.h"
 #include "multiboot_keys.h"
@@ -142,4 +143,37 @@ int OrvekMultiBootImage::BuildMenuScreen(_bufferPtr<char> &text, int &length) {
   MenuBody(*this, [&](const std::string &line) { out.Line(line); });
   out.Finish(text, length);
   return 0;
+}
+
+std::string ScreenShowing(const char *text, int length) {
+  constexpr size_t kColumns = OrvekMultiBootImage::kScreenColumns, kRows = OrvekMultiBootImage::kScreenRows;
+  std::vector<std::string> rows(1, std::string(kColumns, ' ')); // the cursor's row last
+  size_t column = 0;
+  const auto down = [&] {
+    if (rows.size() == kRows)
+      rows.erase(rows.begin());
+    rows.emplace_back(kColumns, ' ');
+  };
+  for (int i = 0; text && i < length && text[i]; ++i) {
+    switch (text[i]) {
+    case '\r': column = 0; break;
+    case '\n': down(); break;
+    default:
+      rows.back()[column] = text[i];
+      if (++column == kColumns) {
+        column = 0;
+        down();
+      }
+    }
+  }
+  std::string shown;
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const size_t end = rows[row].find_last_not_of(' ');
+    if (row + 1 == rows.size() && end == std::string::npos && column == 0)
+      break;
+    if (row > 0)
+      shown += '\n';
+    shown += rows[row].substr(0, end == std::string::npos ? 0 : end + 1);
+  }
+  return shown;
 }

@@ -1,7 +1,6 @@
 #include "gui/dialogs/multi_boot_form.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,8 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include "authoring/diskimage/Torvekdiskimage.h"
 #include "authoring/diskimage/multiboot_keys.h"
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/preview_form.h"
@@ -25,9 +26,6 @@
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 #include "gui/vcl/wait_cursor.h"
-#include "platform/directory.h"
-#include "platform/file.h"
-#include "platform/file_copy.h"
 
 namespace {
 
@@ -38,15 +36,26 @@ QStringList LinesOf(const _Array<char *> &lines) {
   return result;
 }
 
-void SetLines(_Array<char *> &lines, const QString &text) {
+void DeleteLines(_Array<char *> &lines) {
   for (char *line : lines)
     delete[] line;
   lines.Clear();
+}
+
+// The lines of a memo's text, but no more than one past what a boot screen
+// holds: that is enough for the text to be refused, and a pasted text of a
+// million lines is refused without a line made for each.
+void ScreenLines(_Array<char *> &lines, const QString &text) {
+  DeleteLines(lines);
   if (text.isEmpty())
     return;
-  for (const QString &line : text.split('\n')) {
-    const QByteArray bytes = line.toUtf8();
+  for (qsizetype from = 0; uint32_t(lines.GetCount()) <= OrvekMultiBootImage::kScreenRows;) {
+    const qsizetype end = text.indexOf('\n', from);
+    const QByteArray bytes = QStringView(text).mid(from, (end < 0 ? text.size() : end) - from).toUtf8();
     lines.Add(CopyMenuLine(bytes.constData(), uint32_t(bytes.size())));
+    if (end < 0)
+      break;
+    from = end + 1;
   }
 }
 
@@ -212,18 +221,32 @@ void TISOMultiBootForm::LoadControls() {
   RefreshList();
 }
 
-void TISOMultiBootForm::StoreControls() {
-  SetLines(Image.InfoLines, InfoMemo->toPlainText());
-  if (HelpCheckBox->isChecked()) {
-    Image.HasHelp = 1;
-    SetLines(Image.HelpLines, HelpMemo->toPlainText());
-  } else {
-    Image.HasHelp = 0;
-    SetLines(Image.HelpLines, QString());
+bool TISOMultiBootForm::StoreControls() {
+  _Array<char *> info, help;
+  ScreenLines(info, InfoMemo->toPlainText());
+  if (HelpCheckBox->isChecked())
+    ScreenLines(help, HelpMemo->toPlainText());
+  // A text the boot screen cannot show is refused where it was typed.
+  for (const auto &[lines, page, memo] :
+       {std::tuple{&info, TabSheet2, InfoMemo}, std::tuple{&help, TabSheet3, HelpMemo}}) {
+    if (!OrvekMultiBootImage::FitsOnScreen(*lines)) {
+      DeleteLines(info);
+      DeleteLines(help);
+      PageControl1->setCurrentWidget(page);
+      memo->setFocus();
+      ShowCode(DI_ERR_TEXT_TOO_LONG);
+      return false;
+    }
   }
+  DeleteLines(Image.InfoLines);
+  DeleteLines(Image.HelpLines);
+  Image.InfoLines = std::move(info);
+  Image.HelpLines = std::move(help);
+  Image.HasHelp = HelpCheckBox->isChecked() ? 1 : 0;
   Image.WaitForKey = WaitForCheckBox->isChecked() ? 1 : 0;
   if (Image.WaitForKey)
     Image.Timeout = TimeoutSpinEdit->value();
+  return true;
 }
 
 void TISOMultiBootForm::ShowItem(QTreeWidgetItem *row, const _ORVEK_BOOT_ITEM &item) {
@@ -395,24 +418,11 @@ void TISOMultiBootForm::OpenBtnClick() {
 }
 
 bool TISOMultiBootForm::SaveTo(const QString &target) {
-  StoreControls();
-  // The container is written in the temp folder first: its images are read
-  // from the container file it was loaded from, which may be the target.
-  const char *temp = vcl::MainWindow() ? vcl::MainWindow()->TempFolderPath() : nullptr;
-  if (temp == nullptr || *temp == 0) {
-    ShowCode(21);
+  if (!StoreControls())
     return false;
-  }
-  const std::string name = platform::JoinPath(temp, QFileInfo(target).fileName().toStdString());
   vcl::WaitCursor wait;
-  if (const int code = Image.Save(name.c_str()); code != 0) {
+  if (const int code = Image.Save(target.toUtf8().constData()); code != 0) {
     ShowCode(code);
-    return false;
-  }
-  const bool copied = platform::CopyFileKeepTimes(name, target.toStdString());
-  platform::RemoveFile(name);
-  if (!copied) {
-    ShowCode(21);
     return false;
   }
   if (const int code = Image.Load(target.toUtf8().constData()); code != 0) {
@@ -445,7 +455,8 @@ void TISOMultiBootForm::ApplyBtnClick() {
   if (!KeysAreDistinct())
     return;
   vcl::WaitCursor wait;
-  StoreControls();
+  if (!StoreControls())
+    return;
   if (vcl::MainWindowLink *main = vcl::MainWindow())
     main->ApplyMultiBoot(Image, this);
 }
@@ -458,10 +469,7 @@ void TISOMultiBootForm::PrevBtnClick() {
     return;
   }
   std::unique_ptr<TISOPreviewForm> preview(vcl::CreateForm<TISOPreviewForm>(this));
-  QString screen = QString::fromUtf8(text.GetData(), length > 0 ? length - 1 : 0);
-  screen.remove('\r');
-  if (screen.endsWith('\n'))
-    screen.chop(1);
-  preview->PrevMemo->setPlainText(screen);
+  // What the boot screen holds once the menu is printed, not the whole text.
+  preview->PrevMemo->setPlainText(QString::fromStdString(ScreenShowing(text.GetData(), length)));
   preview->ShowModal();
 }

@@ -28,9 +28,11 @@ public:
   explicit TISOMultiBootForm(QWidget *owner);
 
   void FormCreate() override;
-  // The controls from the container, and back.
+  // The controls from the container, and back; false, after saying so and
+  // showing the text, when a text is longer than the boot screen shows
+  // (the container is then left as it was).
   void LoadControls();
-  void StoreControls();
+  bool StoreControls();
   void ShowItem(QTreeWidgetItem *row, const _ORVEK_BOOT_ITEM &item);
   void RefreshList();
   void UpdateCaption(bool modified);
@@ -68,8 +70,8 @@ public:
   vcl::TSaveDialog BootSaveDialog;
 
 private:
-  // Saves the container to target through a file in the temp folder, then
-  // loads it from target; false after a failure (shown).
+  // Saves the container to target, then loads it from there; false after a
+  // failure (shown).
   bool SaveTo(const QString &target);
   void ShowCode(int code);
   // The index of the selected row, -1 when none.

@@ -208,6 +208,51 @@ TEST(MultiBootDisc, FailedItemSaysWhyAndReturnsToTheMenu) {
   EXPECT_TRUE(pc.WaitForSerial(kNoEmulationSays, kSeconds)) << pc.Serial();
 }
 
+// The menu program prints on an 80 x 25 screen that scrolls: a menu longer
+// than the screen, with a title wider than it, shows on the booted machine
+// exactly as the preview shows it.
+TEST(MultiBootDisc, ScreenOfALongMenuIsWhatThePreviewShows) {
+  RequirePeers();
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::SourceTree tree;
+  tree.File("readme.txt", "a multi-boot disc");
+  tree.Stamp();
+  OrvekMultiBootImage menu;
+  menu.WaitForKey = 0;
+  for (int i = 1; i <= int(OrvekMultiBootImage::kScreenRows); ++i) {
+    const std::string line = "information line " + std::to_string(i);
+    menu.InfoLines.Add(CopyMenuLine(line.c_str(), uint32_t(line.size())));
+  }
+  AddItem(menu, BOOT_ITEM_REBOOT, (std::string(70, 'w') + " wider than the screen").c_str(), 'R');
+  AddItem(menu, BOOT_ITEM_DRIVE, "First hard disk", 'B')->BiosDrive = 0x80;
+  OrvekISOControl image;
+  ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
+  HeadlessMultiBootView view;
+  const std::string temp = tree.Scratch("temp");
+  RunPeer("mkdir -p " + ShellQuote(temp));
+  ASSERT_TRUE(ApplyMultiBootImage(menu, image, temp.c_str(), view));
+  const std::string iso = tree.Scratch("long.iso");
+  ASSERT_EQ(image.SaveAs(iso.c_str(), nullptr, 0), 0) << image.LastErrorText;
+
+  _bufferPtr<char> text(0);
+  int length = 0;
+  ASSERT_EQ(menu.BuildMenuScreen(text, length), 0);
+  const std::string showing = ScreenShowing(text.GetData(), length);
+  std::vector<std::string> shown;
+  for (size_t at = 0, end;; at = end + 1) {
+    end = showing.find('\n', at);
+    shown.push_back(showing.substr(at, end - at));
+    if (end == std::string::npos)
+      break;
+  }
+  ASSERT_EQ(shown.size(), 24u);
+  testsupport::QemuMachine pc(tree.Scratch(""), iso);
+  ASSERT_TRUE(pc.WaitForScreen(shown, kSeconds)) << testing::PrintToString(pc.Screen());
+  const std::vector<std::string> screen = pc.Screen();
+  for (size_t row = 0; row < screen.size(); ++row)
+    EXPECT_EQ(screen[row], row < shown.size() ? shown[row] : "") << row;
+}
+
 TEST(MultiBootDisc, PeersSeeTheLoaderAsElToritoEntry) {
   Disc disc;
   BuildDisc(disc, true, 20);

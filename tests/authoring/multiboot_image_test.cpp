@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "authoring/diskimage/Torvekdiskimage.h"
@@ -314,27 +318,28 @@ TEST(MultiBootImage, MoreItemsThanABootMenuOffersAreRefused) {
   EXPECT_EQ(menu.Load((dir / "lines.mbi").c_str()), ISO_ERR_BAD_MBI);
 }
 
-// Information lines are not limited: a container with very many loads whole,
-// and both texts hold every line (the bench mbi_menu shows the time grows
-// with the count, not its square). Loaded texts take what they hold.
-TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
+// The texts of a menu in memory are built in time that grows with their
+// length, not its square (the bench mbi_menu), whatever their length; and a
+// loaded container's texts take what they hold.
+TEST(MultiBootImage, ManyInformationLinesBuild) {
   ScratchDir dir;
+  OrvekMultiBootImage small;
+  AddItem(small, BOOT_ITEM_REBOOT, "Restart", 'R');
+  ASSERT_EQ(small.Save((dir / "small.mbi").c_str()), 0);
+  OrvekMultiBootImage loaded;
+  ASSERT_EQ(loaded.Load((dir / "small.mbi").c_str()), 0);
+  ASSERT_EQ(loaded.Items.GetCount(), 1);
+  EXPECT_EQ(loaded.Items[0]->Title.GetSize(), int(sizeof "Restart"));
+  EXPECT_EQ(loaded.Items[0]->SourcePath.GetSize(), 1);
+
   OrvekMultiBootImage menu;
   const int lines = 50000;
   for (int i = 0; i < lines; ++i)
     menu.InfoLines.Add(CopyMenuLine("", 0));
   AddItem(menu, BOOT_ITEM_REBOOT, "Restart", 'R');
-  ASSERT_EQ(menu.Save((dir / "lines.mbi").c_str()), 0);
-  OrvekMultiBootImage loaded;
-  ASSERT_EQ(loaded.Load((dir / "lines.mbi").c_str()), 0);
-  ASSERT_EQ(loaded.InfoLines.GetCount(), lines);
-  EXPECT_STREQ(loaded.InfoLines[lines - 1], "");
-  ASSERT_EQ(loaded.Items.GetCount(), 1);
-  EXPECT_EQ(loaded.Items[0]->Title.GetSize(), int(sizeof "Restart"));
-  EXPECT_EQ(loaded.Items[0]->SourcePath.GetSize(), 1);
   _bufferPtr<char> text(0);
   int length = 0;
-  ASSERT_EQ(loaded.BuildMenuScreen(text, length), 0);
+  ASSERT_EQ(menu.BuildMenuScreen(text, length), 0);
   EXPECT_EQ(length, int(std::strlen(text.GetData())) + 1);
   // Every empty line is a CR LF, then the seven lines of the menu's body.
   const std::string body = "\r\n\r\n\r\n" + std::string(20, ' ') + "Restart\r\n\r\nHit the key of choice:\r\n\r\n\r\n";
@@ -342,7 +347,7 @@ TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
   for (int i = 0; i < lines; ++i)
     expected += "\r\n";
   EXPECT_TRUE(std::string(text.GetData()) == expected + body);
-  ASSERT_EQ(loaded.BuildBootScript(text, length, 1), 0);
+  ASSERT_EQ(menu.BuildBootScript(text, length, 1), 0);
   EXPECT_EQ(length, int(std::strlen(text.GetData())) + 1);
   const std::string script = text.GetData();
   // An information line is "print " and its text; the body's empty lines are "print".
@@ -353,6 +358,151 @@ TEST(MultiBootImage, ManyInformationLinesLoadAndBuild) {
     ++bodyCommands;
   EXPECT_EQ(lineCommands, size_t(lines));
   EXPECT_EQ(bodyCommands, 6u);
+}
+
+// A line section of count lines of the given length each, as a container
+// holds it.
+std::string LineSection(uint32_t count, uint32_t length) {
+  std::string bytes(4, '\0');
+  PutLE32(bytes, 0, count);
+  std::string line(4 + length, 'x');
+  PutLE32(line, 0, length);
+  for (uint32_t i = 0; i < count; ++i)
+    bytes += line;
+  return bytes;
+}
+
+// The menu program prints on an 80 x 25 text screen: an information or help
+// text longer than that is refused when a container is loaded or saved,
+// and the text says the limit. A crafted container of a million empty
+// lines is refused before a line is made.
+TEST(MultiBootImage, TextsLongerThanABootScreenAreRefused) {
+  ScratchDir dir;
+  const std::string good = TwoItemContainer(dir, "T");
+  struct Case {
+    const char *name;
+    size_t offsetAt; // the header field pointing at the replaced section
+    uint32_t count, length;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"information of a screen", 36, 25, 80, true},
+      {"information of a row too many", 36, 26, 0, false},
+      {"information of a column too many", 36, 1, 81, false},
+      {"help of a screen", 40, 25, 80, true},
+      {"help of a row too many", 40, 26, 1, false},
+      {"help of a column too many", 40, 3, 81, false},
+      {"a million empty information lines", 36, 1000000, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The section goes behind everything else, and the header points at it.
+    std::string bytes = good;
+    PutLE32(bytes, c.offsetAt, uint32_t(bytes.size()));
+    bytes += LineSection(c.count, c.length);
+    WriteWholeFile(dir / "text.mbi", bytes);
+    OrvekMultiBootImage menu;
+    const int result = menu.Load((dir / "text.mbi").c_str());
+    ASSERT_EQ(result, c.fits ? 0 : DI_ERR_TEXT_TOO_LONG);
+    _Array<char *> &lines = c.offsetAt == 36 ? menu.InfoLines : menu.HelpLines;
+    if (c.fits) {
+      ASSERT_EQ(lines.GetCount(), int(c.count));
+      EXPECT_EQ(std::strlen(lines[0]), size_t(c.length));
+      // What loads is saved again as it was.
+      EXPECT_EQ(menu.Save((dir / "again.mbi").c_str()), 0);
+      continue;
+    }
+    EXPECT_LE(uint32_t(lines.GetCount()), OrvekMultiBootImage::kScreenRows);
+    EXPECT_STREQ(menu.Path.GetData(), "");
+    EXPECT_STREQ(GetDiskImageErrorText(uint32_t(result)),
+                 "The multi-boot image's information or help text is longer than a boot screen shows: at most 25 "
+                 "lines of 80 characters.");
+  }
+  // A menu holding such a text is not written either.
+  for (const auto &[count, length] : {std::pair<uint32_t, uint32_t>{26, 0}, {1, 81}}) {
+    for (const bool help : {false, true}) {
+      OrvekMultiBootImage menu;
+      menu.NewImage();
+      for (uint32_t i = 0; i < count; ++i)
+        (help ? menu.HelpLines : menu.InfoLines).Add(CopyMenuLine(std::string(length, 'y').c_str(), length));
+      EXPECT_EQ(menu.Save((dir / "long.mbi").c_str()), DI_ERR_TEXT_TOO_LONG) << count << " " << help;
+      EXPECT_FALSE(platform::FileExists(dir / "long.mbi"));
+    }
+  }
+}
+
+// A container saved over the disk file an item reads its image from would
+// destroy that image: it is refused before anything is written, by the
+// file's identity (a hard link is the same file).
+TEST(MultiBootImage, SaveOverAnItemsImageFileIsRefused) {
+  ScratchDir dir;
+  const std::string image(1474560, 'f');
+  WriteWholeFile(dir / "boot.bif", image);
+  std::filesystem::create_hard_link(dir / "boot.bif", dir / "link.mbi");
+  OrvekMultiBootImage menu;
+  menu.NewImage();
+  AddFileItem(menu, "Floppy", dir / "boot.bif");
+  for (const char *target : {"boot.bif", "link.mbi"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(menu.Save((dir / target).c_str()), DI_ERR_SAVE_OVER_ITEM_SOURCE);
+    EXPECT_TRUE(ReadWholeFile(dir / "boot.bif") == image);
+  }
+  EXPECT_EQ(testsupport::NamesIn(dir.path()), (std::set<std::string>{"boot.bif", "link.mbi"}));
+  EXPECT_STREQ(GetDiskImageErrorText(DI_ERR_SAVE_OVER_ITEM_SOURCE),
+               "The multi-boot image can't be saved over the boot image file of one of its items; please choose "
+               "another file.");
+  // Elsewhere it saves, with the whole image.
+  ASSERT_EQ(menu.Save((dir / "menu.mbi").c_str()), 0);
+  OrvekMultiBootImage loaded;
+  ASSERT_EQ(loaded.Load((dir / "menu.mbi").c_str()), 0);
+  EXPECT_TRUE(ItemImage(loaded, 0) == image);
+}
+
+// Every save is built beside its target and put in place when complete: a
+// save that fails, or is killed half-way, leaves what stood there and no
+// other file.
+TEST(MultiBootImage, FailedOrKilledSaveLeavesTheOldTarget) {
+  testsupport::SourceTree tree;
+  tree.File("disk.img", "node image bytes");
+  tree.Stamp();
+  OrvekISOControl image;
+  ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
+  auto *node = static_cast<OrvekISONodeFile *>(image.Root->FindChild("disk.img"));
+  ASSERT_NE(node, nullptr);
+  ScratchDir dir;
+  WriteWholeFile(dir / "img", "IMAGE");
+  const std::string target = dir / "menu.mbi";
+  WriteWholeFile(target, "the container that stood here");
+
+  OrvekMultiBootImage missing;
+  AddFileItem(missing, "Present", dir / "img");
+  AddFileItem(missing, "Missing", dir / "no-such.img");
+  EXPECT_EQ(missing.Save(target.c_str()), ISO_ERR_OPEN_FILE);
+  EXPECT_EQ(ReadWholeFile(target), "the container that stood here");
+
+  // The second item's image is read after the first one's was written; the
+  // process dies there.
+  OrvekMultiBootImage killed;
+  AddFileItem(killed, "Present", dir / "img");
+  AddItem(killed, BOOT_ITEM_IMAGE, "Dies", 'd')->ImageNode = node;
+  node->State |= NODE_STATE_PROVIDER;
+  node->Provider = [](OrvekISONodeFile *, uint32_t, void *buffer, uint32_t, uint32_t *out) {
+    if (buffer)
+      raise(SIGKILL);
+    *out = 16;
+    return 0;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    killed.Save(target.c_str());
+    _exit(0); // not reached: the save dies first
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(ReadWholeFile(target), "the container that stood here");
+  EXPECT_EQ(testsupport::NamesIn(dir.path()), (std::set<std::string>{"img", "menu.mbi"}));
 }
 
 TEST(MultiBootImage, FailedLoadKeepsThePath) {

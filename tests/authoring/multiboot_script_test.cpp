@@ -195,6 +195,37 @@ TEST(MenuScreen, LinesAsTheScriptPrintsThem) {
   EXPECT_EQ(Lines(text, length)[3], "F1=Help");
 }
 
+// The preview shows what the boot screen holds once the menu is printed on
+// it: an 80 x 25 text screen on which a long line goes on in the next row
+// and the rows scroll up, so no text makes it more than a screen.
+TEST(MenuScreen, ShowingIsWhatTheScreenHolds) {
+  std::string thirty, million;
+  for (int i = 1; i <= 30; ++i)
+    thirty += std::to_string(i) + "\r\n";
+  std::string lastTwentyFour = "7";
+  for (int i = 8; i <= 30; ++i)
+    lastTwentyFour += "\n" + std::to_string(i);
+  for (int i = 0; i < 1000000; ++i)
+    million += "\r\n";
+  struct Case {
+    const char *name;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"lines as printed", "one\r\ntwo\r\n", "one\ntwo"},
+      {"a last line without a break", "one\r\ntwo", "one\ntwo"},
+      {"empty rows up to the cursor's", "one  \r\n\r\n\r\n", "one\n\n"},
+      {"a line past the last column", std::string(85, 'x') + "\r\n", std::string(80, 'x') + "\nxxxxx"},
+      {"a line of every column", std::string(80, 'x') + "\r\n", std::string(80, 'x') + "\n"},
+      {"a CR alone starts the row again", "abc\rX\r\n", "Xbc"},
+      {"more rows than the screen", thirty, lastTwentyFour},
+      {"a million empty rows", million, std::string(23, '\n')},
+      {"a zero ends the text", std::string("one\0two", 7), "one"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ScreenShowing(c.text.data(), int(c.text.size())), c.shown) << c.name;
+}
+
 TEST(BootKeyNames, NamesOfHotKeys) {
   struct Case {
     uint32_t key;
