@@ -54,6 +54,17 @@ void TISOMakerForm::BuildLanguageMenu() {
 
 namespace {
 
+// Qt ships no translation of its own texts under some languages' names but
+// a close one under another: its Brazilian Portuguese and its Nynorsk give
+// the same button words as European Portuguese and Bokmål would.
+const char *QtTranslationFallback(const QLocale &locale) {
+  switch (locale.language()) {
+  case QLocale::Portuguese: return "qtbase_pt_BR";
+  case QLocale::NorwegianBokmal: return "qtbase_nn";
+  default: return nullptr;
+  }
+}
+
 // Qt's own texts (the Explorer pane's "Folder", standard buttons, edit
 // menus) come from Qt's translation files of the chosen language; English
 // needs none, and a missing file leaves them English.
@@ -62,7 +73,11 @@ void LoadQtTranslation(const QLocale &locale) {
   QCoreApplication::removeTranslator(&qtBase);
   if (locale.language() == QLocale::English)
     return;
-  if (qtBase.load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  bool loaded = qtBase.load(locale, "qtbase", "_", folder);
+  if (const char *fallback = QtTranslationFallback(locale); !loaded && fallback != nullptr)
+    loaded = qtBase.load(QString::fromLatin1(fallback), folder);
+  if (loaded)
     QCoreApplication::installTranslator(&qtBase);
 }
 

@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "gui/burn/audio_burn_form.h"
@@ -276,6 +278,172 @@ TEST(LanguageData, EnglishFileEqualsTheBuiltInTexts) {
     }
   }
   EXPECT_GT(calls, 10);
+}
+
+// A word a translation has settled on, and the words that must not stand in
+// its place. The wrong words are patterns matched without regard to case
+// unless they start with (?-i).
+struct Term {
+  const char *Word;
+  std::vector<const char *> Wrong;
+};
+
+// What each translation calls a track, an audio CD and an image, and the
+// other words its review settled. A message added later is written apart
+// from the rest and tends to bring back the first word that comes to mind
+// (an "audio track" on a Video CD, the English "Image" in German), so every
+// text of the file is held to these.
+struct FileTerms {
+  const char *File;
+  uint32_t ResourceId;
+  Term Track, AudioCd, Image;
+  std::vector<Term> Others;
+};
+
+const FileTerms kFileTerms[] = {
+    {"albanian.lng",
+     173,
+     {"pjes", {R"(\bgjurm)", R"(\bkëng)"}},
+     {"CD audio", {"CD zanor", "CD muzikor"}},
+     {"imazh", {R"(\bfigur)"}},
+     {{"sesion", {"seanc"}}}},
+    {"chinese_simplified.lng", 161, {"轨道", {"音轨"}}, {"音乐 CD", {"音频 CD"}}, {"映像", {"图像", "镜像"}}, {}},
+    {"chinese_traditional.lng", 162, {"軌道", {"音軌"}}, {"音樂 CD", {"音訊 CD"}}, {"映像", {"影像", "鏡像"}}, {}},
+    {"danish.lng",
+     163,
+     {"spor", {R"(\btracks?\b)"}},
+     {"lyd-cd", {"audio-?cd", "musik-cd"}},
+     {"billede", {R"(\bimage)"}},
+     {}},
+    {"dutch.lng",
+     167,
+     {"track", {R"(\bnummers?\b)"}},
+     {"audio-cd", {"muziek-cd", "geluids-cd"}},
+     {"image", {"afbeelding"}},
+     {{"Video-cd", {"(?-i)nieuwe video-cd"}}}},
+    {"french.lng",
+     170,
+     {"piste", {R"(\btracks?\b)", R"(\bplages?\b)"}},
+     {"CD audio", {"CD musical", "CD de musique"}},
+     {"image", {}},
+     {{"Continuer", {"Poursuivre"}}}},
+    {"german.lng",
+     175,
+     {"Titel", {R"(\bTracks?\b)"}},
+     {"Audio-CD", {"Musik-CD", "Audio CD"}},
+     {"Abbild", {R"(\bImage)", R"(\bBild)"}},
+     {{"Session", {"Sitzung"}}, {"Diskettenabbild", {"Disketten-Abbild"}}}},
+    // The file says audio CD in the burn titles and hang-CD in the menu; both stand.
+    {"hungarian.lng", 169, {"sáv", {R"(\btracks?\b)"}}, {"audio CD", {"zenei CD"}}, {"kép", {R"(\bimage)"}}, {}},
+    {"italian.lng",
+     172,
+     {"traccia", {R"(\btracks?\b)", R"(\bbran[oi]\b)"}},
+     {"CD audio", {"CD musicale"}},
+     {"immagine", {R"(\bimage\b)"}},
+     {{"tasto di scelta rapida", {"tast[oi] di scelta(?! rapida)"}}}},
+    {"korean.lng", 174, {"트랙", {"음악 트랙"}}, {"오디오 CD", {"음악 CD"}}, {"이미지", {"영상 파일"}}, {}},
+    {"norwegian.lng",
+     166,
+     {"spor", {R"(\btracks?\b)"}},
+     {"lyd-CD", {"audio-?CD", "musikk-CD"}},
+     {"bilde", {R"(\bimage)"}},
+     {{"sesjon", {R"(\bøkt)"}}, {"Super Video-CD", {R"((?-i)\bsuper video)"}}}},
+    {"portuguese.lng",
+     164,
+     {"faixa", {R"(\bpistas?\b)", R"(\btrilhas?\b)"}},
+     {"CD de áudio", {"CD áudio", "CD de música"}},
+     {"imagem", {}},
+     {}},
+    {"russian.lng", 171, {"дорожк", {"трек"}}, {"аудио-CD", {"музыкальн", "аудио CD"}}, {"образ", {"имидж"}}, {}},
+    {"spanish.lng",
+     168,
+     {"pista", {R"(\btracks?\b)"}},
+     {"CD de audio", {"CD de música", "CD audio"}},
+     {"imagen", {}},
+     {}},
+    {"swedish.lng",
+     165,
+     {"spår", {R"(\btracks?\b)"}},
+     {"ljud-cd", {"audio-?cd", "musik-cd"}},
+     {"avbildning", {R"(\bimage)", R"(\bbild)"}},
+     {}},
+};
+
+// Every value of a file with its dotted path ("Strings.210").
+void CollectValues(const OrvekMultiObj &section, const std::string &path,
+                   std::vector<std::pair<std::string, QString>> &values) {
+  for (const auto &child : section.Children) {
+    const std::string where = path.empty() ? child->Name : path + "." + child->Name;
+    if (child->IsSection)
+      CollectValues(static_cast<const OrvekMultiObj &>(*child), where, values);
+    else
+      values.emplace_back(where, QString::fromStdString(child->ValueText()));
+  }
+}
+
+TEST(LanguageData, EachFileKeepsItsOwnWordsForTrackAudioCdAndImage) {
+  std::set<uint32_t> covered;
+  for (const FileTerms &file : kFileTerms) {
+    covered.insert(file.ResourceId);
+    OrvekMultiLanguage language;
+    ASSERT_TRUE(language.LoadLanguageText(ReadLanguageResource(file.ResourceId).value())) << file.File;
+    std::vector<std::pair<std::string, QString>> values;
+    CollectValues(language.Root, "", values);
+    std::vector<const Term *> terms = {&file.Track, &file.AudioCd, &file.Image};
+    for (const Term &term : file.Others)
+      terms.push_back(&term);
+    for (const Term *term : terms) {
+      const QString word = QString::fromUtf8(term->Word);
+      // A word the file does not use would hold nothing in place.
+      EXPECT_TRUE(std::any_of(values.begin(), values.end(),
+                              [&](const auto &value) { return value.second.contains(word, Qt::CaseInsensitive); }))
+          << file.File << " never says '" << term->Word << "'";
+      for (const char *wrong : term->Wrong) {
+        const QRegularExpression pattern(QString::fromUtf8(wrong), QRegularExpression::CaseInsensitiveOption |
+                                                                       QRegularExpression::UseUnicodePropertiesOption);
+        ASSERT_TRUE(pattern.isValid()) << wrong;
+        for (const auto &[key, text] : values)
+          if (const QRegularExpressionMatch found = pattern.match(text); found.hasMatch())
+            ADD_FAILURE() << file.File << ": " << key << " says '" << found.captured(0).toStdString()
+                          << "' where the file says '" << term->Word << "': " << text.toStdString();
+      }
+    }
+  }
+  // A new translation comes with its own row.
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row)
+    EXPECT_TRUE(row->ResourceId == 160 || covered.count(row->ResourceId)) << row->Name << " has no terms";
+}
+
+// Captions a translation must not leave in English: the check box against
+// buffer underruns and the two recording modes of the data burn.
+TEST(LanguageData, NoTranslationKeepsTheEnglishBurnOptionCaptions) {
+  OrvekMultiLanguage english;
+  ASSERT_TRUE(english.LoadLanguageText(ReadLanguageResource(160).value()));
+  std::vector<std::pair<std::string, QString>> englishValues;
+  CollectValues(english.Root, "", englishValues);
+  const std::map<std::string, QString> englishText(englishValues.begin(), englishValues.end());
+  const std::set<std::string> kCaptions = {"ISOBurnCDForm.ProofCheckBox.Caption", "VCDBurnForm.ProofCheckBox.Caption",
+                                           "AudioBurnForm.ProofCheckBox.Caption", "ISOBurnCDForm.Mode1Btn.Caption",
+                                           "ISOBurnCDForm.Mode2Btn.Caption"};
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    if (row->ResourceId == 160)
+      continue;
+    OrvekMultiLanguage language;
+    ASSERT_TRUE(language.LoadLanguageText(ReadLanguageResource(row->ResourceId).value())) << row->Name;
+    std::vector<std::pair<std::string, QString>> values;
+    CollectValues(language.Root, "", values);
+    int seen = 0;
+    for (const auto &[key, text] : values) {
+      if (!kCaptions.count(key))
+        continue;
+      ++seen;
+      // "Mode" is the French word as well.
+      if (row->ResourceId == 170 && key.find(".Mode") != std::string::npos)
+        continue;
+      EXPECT_NE(text, englishText.at(key)) << row->Name << ": " << key << " is left in English";
+    }
+    EXPECT_EQ(seen, int(kCaptions.size())) << row->Name;
+  }
 }
 
 // The key an item's text gives it (its '&' letter), or none.

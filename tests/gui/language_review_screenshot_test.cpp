@@ -8,9 +8,12 @@
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <cctype>
 #include <string>
 
+#include "gui/burn/audio_burn_form.h"
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/burn/vcd_burn_form.h"
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/multi_boot_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -60,6 +63,31 @@ TEST(Screenshot, TranslatedMenusAndLongerButtons) {
     testsupport::SaveShot(wizard.get(), ("gui-boot-wizard-description" + suffix).c_str());
     std::unique_ptr<TISOBurnCDForm> burn(vcl::CreateForm<TISOBurnCDForm>(nullptr));
     testsupport::SaveShot(burn.get(), ("gui-burn" + suffix).c_str());
+  }
+}
+
+// The burn dialogs' option captions (the check box against buffer underruns,
+// the recording modes) in every language, within their fixed places.
+TEST(Screenshot, BurnOptionsOfEveryLanguageFitTheirPlaces) {
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    SCOPED_TRACE(row->Name);
+    testsupport::MainWindowHarness h;
+    h.Form->LoadLanguage(row->Name);
+    // "Chinese (Simplified)" -> "chinese-simplified"
+    std::string suffix;
+    for (const char *c = row->Name; *c != '\0'; ++c)
+      if (std::isalpha(static_cast<unsigned char>(*c)))
+        suffix += char(std::tolower(static_cast<unsigned char>(*c)));
+      else if (!suffix.empty() && suffix.back() != '-')
+        suffix += '-';
+    if (suffix.back() == '-')
+      suffix.pop_back();
+    std::unique_ptr<TISOBurnCDForm> burn(vcl::CreateForm<TISOBurnCDForm>(nullptr));
+    testsupport::SaveShot(burn.get(), ("gui-burn-options-" + suffix + ".png").c_str());
+    std::unique_ptr<TVCDBurnForm> vcdBurn(vcl::CreateForm<TVCDBurnForm>(nullptr));
+    testsupport::SaveShot(vcdBurn.get(), ("gui-vcd-burn-options-" + suffix + ".png").c_str());
+    std::unique_ptr<TAudioBurnForm> audioBurn(vcl::CreateForm<TAudioBurnForm>(nullptr));
+    testsupport::SaveShot(audioBurn.get(), ("gui-audio-burn-options-" + suffix + ".png").c_str());
   }
 }
 

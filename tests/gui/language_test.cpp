@@ -24,6 +24,8 @@
 #include "gui/vcl/type_info.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/texts.h"
+#include "gui/vcl/ui_script.h"
+#include "support/form_helpers.h"
 #include "support/gui_fixtures.h"
 #include "support/scripted_ui.h"
 
@@ -321,6 +323,46 @@ TEST(LanguageMenu, KoreanIsNamedSoAndTheOldStoredNameStillLoadsIt) {
   LanguageItem("Korean")->trigger();
   EXPECT_EQ(store.Keys[vcl::kSettingsKey]["Language"].Text, "Korean");
   delete form;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Qt's own texts in the program's questions (their Yes, No and Cancel)
+// follow the language chosen in the menu. Qt ships none under Portuguese's
+// or Bokmål's own names; its Brazilian Portuguese and its Nynorsk give the
+// same button words.
+TEST(LanguageMenu, QuestionButtonsSpeakTheChosenLanguage) {
+  const struct {
+    const char *language;
+    QStringList buttons;
+  } cases[] = {
+      {"Portuguese", {"Sim", "Não", "Cancelar"}},
+      {"Norwegian", {"Ja", "Nei", "Avbryt"}},
+      {"German", {"Ja", "Nein", "Abbrechen"}},
+      {"English", {"Yes", "No", "Cancel"}},
+  };
+  testsupport::ScratchDir dir;
+  testsupport::WriteWholeFile(dir / "note.txt", "an edit\n");
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.language);
+    testsupport::MainWindowHarness h;
+    h.Form->show();
+    LanguageItem("German")->trigger(); // a language with Qt's texts before, so none stays from the start
+    LanguageItem(test.language)->trigger();
+    ASSERT_TRUE(LanguageItem(test.language)->isChecked());
+    // An edited image, then File > New > 1.44MB floppy asks whether to save it.
+    h.Ui.FileAnswers = {QString::fromStdString(dir / "note.txt")};
+    h.Form->AddFiles1->trigger();
+    vcl::UiScript *script = vcl::SetScript(nullptr);
+    const testsupport::ShownMessageBox shown = testsupport::AnswerShownMessageBox(
+        [&] { h.Form->N144MB1->trigger(); }, (std::string("question-buttons-") + test.language + ".png").c_str(),
+        QMessageBox::Cancel);
+    vcl::SetScript(script);
+    QStringList words = shown.Buttons;
+    for (QString &word : words)
+      word.remove('&');
+    EXPECT_EQ(words, test.buttons) << shown.Buttons.join(" / ").toStdString();
+    EXPECT_EQ(h.Form->GetImageMode(), 0) << "Cancel keeps the edited image";
+  }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 

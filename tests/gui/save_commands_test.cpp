@@ -263,7 +263,7 @@ TEST(SaveCommands, AddingTheOpenedImageToItselfSaysWhy) {
     const char *language, *text;
   };
   for (const Case &c : {Case{"ENGLISH", "The file is the image being edited; it can't be added to itself."},
-                        Case{"German", "Die Datei ist das gerade bearbeitete Image; sie kann nicht zu sich selbst "
+                        Case{"German", "Die Datei ist das gerade bearbeitete Abbild; sie kann nicht zu sich selbst "
                                        "hinzugefügt werden."}}) {
     h.Form->LoadLanguage(c.language);
     h.Ui.FileAnswers = {QString::fromStdString(image)};

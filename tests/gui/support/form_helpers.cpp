@@ -195,6 +195,9 @@ ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const c
     shown.Text = box->text();
     shown.Title = box->windowTitle();
     shown.Width = box->width();
+    for (QMessageBox::StandardButton kind : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (QAbstractButton *button = box->button(kind))
+        shown.Buttons << button->text();
     SaveShot(box, file, true);
     QAbstractButton *button = answer == QMessageBox::NoButton ? box->buttons().first() : box->button(answer);
     QTest::mouseClick(button, Qt::LeftButton);

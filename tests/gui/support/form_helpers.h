@@ -32,6 +32,8 @@ void ExpectNothingClipped(QWidget *form);
 struct ShownMessageBox {
   QString Text, Title;
   int Width = 0;
+  // The texts of its OK, Yes, No and Cancel buttons, those it has, in that order.
+  QStringList Buttons;
 };
 // Runs show, which opens a real message box (no scripted answers may be in
 // force); once it is up, saves its picture as file (as SaveShot) and
