@@ -1,6 +1,5 @@
 #pragma once
-// Whole-file copy that keeps the source's access and modification times,
-// standing in for the system file copy the design relies on.
+// Whole-file copy that keeps the source's access and modification times.
 #include <cstdint>
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
-// File times as seconds (with nanoseconds) since 1970 UTC. The Windows
-// FILETIME of the original design (100 ns ticks since 1601) is converted at
-// this edge only.
+// File times as seconds (with nanoseconds) since 1970 UTC. Where a count of
+// 100 ns ticks since 1601 is wanted (the floppy images' names are made from
+// one), it is converted here and nowhere else.
 #include <cstdint>
 #include <string>
 

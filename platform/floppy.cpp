@@ -17,11 +17,14 @@ struct SizeRow {
   uint32_t Media;
   uint32_t Drive;
 };
-// Disk sizes and what a drive holding such a disk answers.
+// Disk sizes and what a drive holding such a disk answers. The first row of
+// a size is what an image file of that size answers; the later ones are the
+// other names drives give the same size.
 constexpr SizeRow kSizes[] = {
-    {368640, kFloppyMedia525_360, kFloppyDrive360},     {737280, kFloppyMedia35_720, kFloppyDrive720},
-    {1228800, kFloppyMedia525_1Pt2, kFloppyDrive1Pt2},  {1474560, kFloppyMedia35_1Pt44, kFloppyDrive1Pt44},
-    {2949120, kFloppyMedia35_2Pt88, kFloppyDrive2Pt88},
+    {368640, kFloppyMedia525_360, kFloppyDrive360},         {737280, kFloppyMedia35_720, kFloppyDrive720},
+    {1228800, kFloppyMedia525_1Pt2, kFloppyDrive1Pt2},      {1474560, kFloppyMedia35_1Pt44, kFloppyDrive1Pt44},
+    {2949120, kFloppyMedia35_2Pt88, kFloppyDrive2Pt88},     {1228800, kFloppyMedia35_1Pt2, kFloppyDrive1Pt2},
+    {2949120, kFloppyMedia35_2Pt88, kFloppyDrive2Pt88Also},
 };
 
 const SizeRow *RowOfSize(int64_t bytes) {
@@ -32,6 +35,20 @@ const SizeRow *RowOfSize(int64_t bytes) {
 }
 
 } // namespace
+
+int64_t FloppyBytesOfMedia(uint32_t media) {
+  for (const SizeRow &row : kSizes)
+    if (media != kFloppyMediaUnknown && row.Media == media)
+      return row.Bytes;
+  return 0;
+}
+
+int64_t FloppyBytesOfDriveType(uint32_t type) {
+  for (const SizeRow &row : kSizes)
+    if (type != 0 && row.Drive == type)
+      return row.Bytes;
+  return 0;
+}
 
 std::string FloppyDevicePath() {
   const char *named = std::getenv("ORVEK_FLOPPY");

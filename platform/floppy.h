@@ -26,9 +26,15 @@ enum : uint32_t {
   kFloppyDrive720 = 3,
   kFloppyDrive1Pt44 = 4,
   kFloppyDrive2Pt88 = 5,
+  kFloppyDrive2Pt88Also = 6, // some BIOSes name a 2.88 MB drive so
 };
 
 constexpr uint32_t kFloppySectorBytes = 512;
+
+// The size in bytes of a disk of the given media type, or of the disks the
+// given drive type takes; 0 for a type not known.
+int64_t FloppyBytesOfMedia(uint32_t media);
+int64_t FloppyBytesOfDriveType(uint32_t type);
 
 // The device that stands for drive A:: ORVEK_FLOPPY when set, else /dev/fd0.
 std::string FloppyDevicePath();

@@ -12,11 +12,12 @@ import sys
 # each other.
 RANKS = {"platform": 0, "resources": 0, "engine": 1, "authoring": 2, "console": 3, "tools": 3, "gui": 3}
 # Inside the windowed program: the class-library layer stands under every
-# form, and the dialogs report back through its interfaces instead of
+# form, and the dialogs and burn forms report back through its interfaces instead of
 # including the main window, so a dialog builds and is tested without it.
 GUI_FORBIDDEN = {
     "gui/vcl": ("gui/dialogs", "gui/burn", "gui/main"),
     "gui/dialogs": ("gui/main",),
+    "gui/burn": ("gui/main",),
 }
 # Folders whose includes must name the header from the source root.
 QUALIFIED = ("platform", "engine", "console", "tools", "gui")
@@ -71,5 +72,28 @@ def main():
     return 1 if faults else 0
 
 
+def self_test():
+    """Each include the windowed program's folders must not make, put in a
+    scratch tree, is reported."""
+    import subprocess
+    import tempfile
+
+    failed = 0
+    pairs = (("gui/burn", "gui/main"), ("gui/dialogs", "gui/main"), ("gui/vcl", "gui/main"),
+             ("gui/vcl", "gui/dialogs"), ("gui/vcl", "gui/burn"))
+    for folder, banned in pairs:
+        with tempfile.TemporaryDirectory() as root:
+            for rel, text in ((f"{banned}/target.h", "#pragma once\n"),
+                              (f"{folder}/source.cpp", f'#include "{banned}/target.h"\n')):
+                os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+                with open(os.path.join(root, rel), "w", encoding="utf-8") as out:
+                    out.write(text)
+            run = subprocess.run([sys.executable, __file__, root], capture_output=True, text=True)
+            if run.returncode != 1 or f"{folder}/ may not include {banned}/" not in run.stdout:
+                print(f"an include from {folder}/ into {banned}/ passed: {run.stdout!r}")
+                failed = 1
+    return failed
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(self_test() if sys.argv[1:] == ["--self-test"] else main())

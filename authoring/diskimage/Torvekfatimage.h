@@ -43,6 +43,7 @@ public:
 
   // Chain helpers over a table (null: the control's own) and the image file.
   uint32_t GetEntry(OrvekFATMemMgr *table, uint32_t n);
+  void SetEntry(OrvekFATMemMgr *table, uint32_t n, uint32_t value);
   int WalkChain(uint32_t first, uint32_t steps, uint32_t &out);
   int FindClusterAt(uint32_t first, uint64_t offset, uint32_t &out);
   // Reads count bytes from offset along the chain at first (0: the root

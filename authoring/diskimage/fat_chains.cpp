@@ -8,6 +8,13 @@ uint32_t OrvekFATControl::GetEntry(OrvekFATMemMgr *table, uint32_t n) {
   return table ? table->Get(n) : 0;
 }
 
+void OrvekFATControl::SetEntry(OrvekFATMemMgr *table, uint32_t n, uint32_t value) {
+  if (!table)
+    table = FatTable;
+  if (table)
+    table->Set(n, value);
+}
+
 bool OrvekFATControl::IsDataCluster(uint32_t n) const {
   return FatTable && n >= 2 && n <= ClusterCount + 1 && n < FatTable->EntryCount;
 }

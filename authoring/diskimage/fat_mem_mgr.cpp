@@ -170,12 +170,3 @@ void OrvekFATMemMgr::FreeChain(uint32_t first) {
     at = next;
   }
 }
-
-void OrvekFATMemMgr::TruncateAfter(uint32_t last) {
-  if (last < 2 || last >= EntryCount)
-    return;
-  const uint32_t next = Get(last);
-  Set(last, ChainEnd());
-  if (next >= 2 && next < EndMark() && next < EntryCount)
-    FreeChain(next);
-}

@@ -30,8 +30,6 @@ public:
   int32_t ExtendBytes(uint32_t first, uint64_t bytes);
   // Frees the chain at first.
   void FreeChain(uint32_t first);
-  // Ends the chain after cluster last and frees what followed it.
-  void TruncateAfter(uint32_t last);
   // Lowest free entry above n, or -1.
   int32_t NextFree(int32_t n) const;
   // Links the chain at first to cluster added (written into its end entry).

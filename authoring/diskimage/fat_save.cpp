@@ -355,7 +355,10 @@ int OrvekFATFileObject::WriteData(OrvekDIOuputControl *output) {
       table->FreeChain(uint32_t(FirstCluster));
     FirstCluster = 0;
   } else {
-    table->TruncateAfter(lastWritten);
+    const uint32_t rest = fat->GetEntry(table, lastWritten);
+    fat->SetEntry(table, lastWritten, table->ChainEnd());
+    if (rest >= 2 && rest < table->EndMark())
+      table->FreeChain(rest);
   }
   Size = done;
   return 0;

@@ -30,6 +30,7 @@ class OrvekCDMemMgr;
 class OrvekOuputControl;
 class OrvekCDOuputControl;
 class OrvekISONodeObject;
+class HeldSectors;
 struct _RAW_PATH_ISO;
 
 // The client of a save or disc layout: (run context, user value, code, a, b).
@@ -123,6 +124,15 @@ public:
   // _NO_TERMINATOR, or a code of the tree loaders / UDF reader. The callback is
   // handed to track-table containers, which ask it for the session to mount.
   int OpenImage(const char *path, int generic, OpenTimeCallback callback, void *userData);
+  // Reads the UDF volume (UdfState) and loads Root from it: 0, 1 without a
+  // reader, or the volume reader's or the root loader's code.
+  int ReadUdf();
+  // Reads the El Torito boot record of an opened image (at sector 17 only)
+  // and registers the catalog sector and every boot image in the allocator
+  // and used count. 0, 10 no image open, 17 no boot record, 18 the boot
+  // record lies elsewhere, 19 unusable catalog, or a read's code; nothing is
+  // registered on failure.
+  int ReadBootCatalog();
 
   // El Torito boot records.
   // True when a boot record was read from the image or a boot file is set.
@@ -147,6 +157,11 @@ public:
   // Copies count sectors of the opened image from source to target of the output.
   int CopyImageSectors(OrvekOuputControl *control, uint32_t target, uint32_t source, uint32_t count);
 
+  // Saving in place: moves the data of the files that lie in [first, first +
+  // count) of the image elsewhere in the image (through control's writes).
+  // The old sectors of moved files outside the range are kept in held (null:
+  // released at once). 0 or the first failed move's code.
+  int RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held = nullptr);
   // Appends to list every file below folder whose data (in the image) touches [first, first + count).
   void CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list, uint32_t first,
                            uint32_t count);

@@ -96,7 +96,8 @@ int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info) {
   return 0;
 }
 
-int ReadBootCatalogInto(OrvekISOControl &image) {
+int OrvekISOControl::ReadBootCatalog() {
+  OrvekISOControl &image = *this;
   if (!image.IsOpen())
     return ISO_ERR_NOT_OPENED;
   if (image.BootRecordSector == 0)

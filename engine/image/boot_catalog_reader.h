@@ -35,9 +35,3 @@ bool BootImageBytes(uint8_t mediaType, uint16_t sectorCount, uint32_t &bytes);
 // unusable (bad validation header, default entry or media type), or the
 // read's code.
 int ReadBootCatalogFrom(const SectorReader &read, BootCatalogInfo &info);
-
-// Reads the boot record of an opened image (at sector 17 only) and registers
-// the catalog sector and every boot image in its allocator and used count.
-// 0, 10 no image open, 17 no boot record, 18 the boot record lies elsewhere,
-// 19 unusable catalog, or a read's code; nothing is registered on failure.
-int ReadBootCatalogInto(OrvekISOControl &image);

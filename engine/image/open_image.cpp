@@ -110,7 +110,7 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   int result = 1;
   bool from_udf = !rock_ridge && image.SupplementarySector == 0 && image.UdfRead;
   if (from_udf)
-    result = ReadUdfInto(image);
+    result = image.ReadUdf();
   if (!from_udf || result != 0 || !image.Root) {
     // A root record is the 34 bytes at 156 of its descriptor. Its length
     // byte is not trusted: the loader reads as far as it says, and the
@@ -125,7 +125,7 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   // Only a boot record in its standard place is read; a bad one leaves the
   // image without a boot image but open.
   if (image.BootRecordSector == 17)
-    ReadBootCatalogInto(image);
+    image.ReadBootCatalog();
   return result;
 }
 
@@ -224,7 +224,7 @@ int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *p
     } else {
       // A UDF-only image.
       image.Iso9660 = 0;
-      result = ReadUdfInto(image);
+      result = image.ReadUdf();
       std::memset(image.Identifiers[0].VolumeId, 0, sizeof image.Identifiers[0].VolumeId);
       std::memcpy(image.Identifiers[0].VolumeId, image.Label, std::strlen(image.Label));
     }
@@ -235,7 +235,8 @@ int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *p
   return 0;
 }
 
-int ReadUdfInto(OrvekISOControl &image) {
+int OrvekISOControl::ReadUdf() {
+  OrvekISOControl &image = *this;
   if (!image.Reader)
     return ISO_ERR_FAILED;
   const uint64_t sectors = image.Reader->Length / image.SectorSize;

@@ -3,7 +3,8 @@
 // systems it carries, and the tree read from the one that wins (an Xbox
 // header over everything; Rock Ridge names over Joliet over plain ISO 9660;
 // UDF when there is neither Rock Ridge nor a supplementary descriptor, or no
-// ISO 9660 at all). The image object's OpenImage is OpenImageInto.
+// ISO 9660 at all). The image object's OpenImage is OpenImageInto; its
+// ReadUdf lives beside it.
 #include "engine/image/container_base.h"
 #include "engine/image/sector_reader.h"
 
@@ -20,11 +21,6 @@ int OpenImageInto(OrvekISOControl &image, const char *path, int generic, OpenTim
 // and owned by the image from now on, or deleted on failure).
 int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *path, OpenTimeCallback callback,
                         void *userData);
-
-// Reads the UDF volume of the image's reader into UdfState and loads the
-// root from it. 0, 1 without a reader, or the volume reader's or the root
-// loader's code; on failure no root is left.
-int ReadUdfInto(OrvekISOControl &image);
 
 // Whole sectors read straight from a container (no open image needed).
 SectorReader ContainerSectorReader(OrvekFile *reader);

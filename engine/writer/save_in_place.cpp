@@ -107,7 +107,7 @@ public:
     *extent = nullptr;
     if (image_.Allocator.AllocateAt(extent, start, count, true) != 0) {
       moved_ = true;
-      const int moved = RelocateFilesHolding(image_, &control_, start, count, &held_);
+      const int moved = image_.RelocateFiles(&control_, start, count, &held_);
       if (moved != 0)
         return moved;
       if (image_.Allocator.AllocateAt(extent, start, count, true) != 0)

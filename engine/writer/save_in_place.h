@@ -81,10 +81,3 @@ uint32_t SeparateUdfPartition(OrvekISOControl &image);
 // descriptor names the integrity sequence of 4 sectors behind that. A new
 // block of the same shape can then take its place. 0 otherwise.
 uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image);
-
-// Saving in place: moves the data of the files that lie in [first, first +
-// count) of the image elsewhere in the image (through control's writes), with
-// the old sectors of moved files that lie outside the range kept in held
-// (null: released at once). 0 or the first failed move's code.
-int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,
-                         HeldSectors *held);

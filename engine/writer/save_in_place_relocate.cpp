@@ -130,10 +130,10 @@ void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<Orvek
   }
 }
 
-int RelocateFilesHolding(OrvekISOControl &image, OrvekOuputControl *control, uint32_t first, uint32_t count,
-                         HeldSectors *held) {
+int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held) {
   if (!control || count == 0)
     return 0;
+  OrvekISOControl &image = *this;
   const uint32_t last = LastOf(first, count);
   _Array<OrvekISONodeObject *> list(512);
   image.CollectFilesInRange(image.Root, list, first, count);

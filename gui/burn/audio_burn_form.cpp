@@ -12,7 +12,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -46,7 +46,7 @@ std::unique_ptr<TBurnThreadBase> TAudioBurnForm::MakeThread(uint8_t eraseFlag) {
 TAudioBurnThread::TAudioBurnThread(TAudioBurnForm *form, uint8_t eraseFlag) : TAvBurnThread(form, eraseFlag) {}
 
 void TAudioBurnThread::BurnAudioCD() {
-  Synchronize([this] { Audio = ISOMakerForm ? ISOMakerForm->AudioControl : nullptr; });
+  Synchronize([this] { Audio = vcl::MainWindow() ? vcl::MainWindow()->AudioImage() : nullptr; });
   // Without tracks there is nothing to burn; the run ends at once.
   if (Audio == nullptr || Audio->Tracks.GetCount() == 0) {
     Result = kBurnOk;

@@ -17,7 +17,7 @@
 #include "gui/burn/burn_form_parts.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "engine/device/read_cache.h"
-#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 #include "platform/clock.h"
@@ -40,8 +40,9 @@ void TBurnThread::TakeModel() {
   ImagePath.Assign(form.ISONameEdit->text().toUtf8().constData());
   Mode1 = form.Mode1Btn->isChecked() ? 1 : 0;
   BurnCurrentImage = form.BurnCurrentImage;
-  Image = ISOMakerForm ? ISOMakerForm->ImageControl : nullptr;
-  TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
+  const vcl::MainWindowLink *window = vcl::MainWindow();
+  Image = window ? window->OpenImage() : nullptr;
+  TempFolder = window && window->TempFolderPath() ? window->TempFolderPath() : "";
 }
 
 void TBurnThread::Burn() {

@@ -16,9 +16,9 @@
 #include "engine/image/Torvekisoobject.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/burn_form_parts.h"
-#include "gui/main/Torvekisoform.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 
@@ -37,9 +37,8 @@ const char kImageFilter[] =
 
 // The open image's drive reader, when the open image was read from a disc.
 OrvekRawCDImageFile *OpenImageDriveReader() {
-  if (ISOMakerForm == nullptr || ISOMakerForm->ImageControl == nullptr)
-    return nullptr;
-  return dynamic_cast<OrvekRawCDImageFile *>(ISOMakerForm->ImageControl->Reader);
+  const OrvekISOControl *image = vcl::MainWindow() ? vcl::MainWindow()->OpenImage() : nullptr;
+  return image ? dynamic_cast<OrvekRawCDImageFile *>(image->Reader) : nullptr;
 }
 
 // The disc label when the open disc's image continues it: message 194 with

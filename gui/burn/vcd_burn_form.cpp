@@ -13,8 +13,8 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
-#include "gui/main/Torvekisoform.h"
 #include "gui/vcl/components.h"
+#include "gui/vcl/main_window_link.h"
 #include "gui/vcl/texts.h"
 
 namespace {
@@ -108,8 +108,9 @@ int TVCDBurnThread::PrepareCallback(TOrvekVCDObject *object, int code, uintptr_t
 
 void TVCDBurnThread::BurnVCD() {
   Synchronize([this] {
-    Video = ISOMakerForm ? dynamic_cast<TOrvekVCDControl *>(ISOMakerForm->ImageControl) : nullptr;
-    TempFolder = ISOMakerForm && ISOMakerForm->TempFolder.GetData() ? ISOMakerForm->TempFolder.GetData() : "";
+    const vcl::MainWindowLink *window = vcl::MainWindow();
+    Video = window ? dynamic_cast<TOrvekVCDControl *>(window->OpenImage()) : nullptr;
+    TempFolder = window && window->TempFolderPath() ? window->TempFolderPath() : "";
   });
   if (Video == nullptr) {
     Result = kBurnOk;

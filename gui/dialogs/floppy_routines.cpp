@@ -22,27 +22,9 @@ constexpr int kBadDiskFormat = ISO_ERR_BAD_DISK_FORMAT; // 27
 constexpr int kFileFailed = 28;                         // "Unknown Error"
 constexpr int kNoDisk = ISO_ERR_NO_DISC;                // 29
 
-// The disk sizes the routines take, by the NT drive's media type.
-int64_t SizeOfMedia(uint32_t media) {
-  switch (media) {
-  case platform::kFloppyMedia525_1Pt2:
-  case platform::kFloppyMedia35_1Pt2: return 1228800;
-  case platform::kFloppyMedia35_1Pt44: return 1474560;
-  case platform::kFloppyMedia35_2Pt88: return 2949120;
-  default: return 0;
-  }
-}
-
-// ... and by the 9x drive's type.
-int64_t SizeOfDriveType(uint32_t type) {
-  switch (type) {
-  case platform::kFloppyDrive1Pt2: return 1228800;
-  case platform::kFloppyDrive1Pt44: return 1474560;
-  case platform::kFloppyDrive2Pt88:
-  case 6: return 2949120;
-  default: return 0;
-  }
-}
+// The routines take 1.2 MB, 1.44 MB and 2.88 MB disks; smaller ones are
+// refused as a bad format (0).
+int64_t TakenSize(int64_t bytes) { return bytes >= 1228800 ? bytes : 0; }
 
 const char *PathOf(TISOConvertProgressForm *form) { return static_cast<const char *>(form->Data); }
 
@@ -68,14 +50,14 @@ int64_t DiskSize(platform::FloppyDrive &drive, bool nt, int &code) {
       code = kNoDisk;
       return 0;
     }
-    size = SizeOfMedia(media);
+    size = TakenSize(platform::FloppyBytesOfMedia(media));
   } else {
     uint32_t type = 0;
     if (!drive.QueryDriveType(type)) {
       code = kFailed;
       return 0;
     }
-    size = SizeOfDriveType(type);
+    size = TakenSize(platform::FloppyBytesOfDriveType(type));
   }
   code = size == 0 ? kBadDiskFormat : 0;
   return size;

@@ -579,6 +579,7 @@ public:
 
   // What the dialogs and search windows ask of the window (main_window_link.cpp).
   OrvekISOControl *OpenImage() const override { return ImageControl; }
+  TOrvekAudioControl *AudioImage() const override { return AudioControl; }
   bool HasSelectedItems() const override;
   TreeIcons ImageTreeIcons() const override { return {DiscIcon, FolderIcon, OpenFolderIcon}; }
   const char *TempFolderPath() const override { return TempFolder.GetData(); }

@@ -10,6 +10,7 @@
 
 class OrvekISOControl;
 class OrvekMultiBootImage;
+class TOrvekAudioControl;
 class QWidget;
 
 namespace vcl {
@@ -31,6 +32,8 @@ public:
 
   // The open image; null when there is none.
   virtual OrvekISOControl *OpenImage() const = 0;
+  // The audio CD the window holds; null when there is none.
+  virtual TOrvekAudioControl *AudioImage() const = 0;
   // The mode the window shows: 0 a data image, kDiskImageMode, kAudioCDMode.
   virtual int GetImageMode() const = 0;
   // True when the view of the current mode has selected items.

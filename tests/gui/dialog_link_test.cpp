@@ -23,6 +23,7 @@ public:
   int saveQuestions = 0;
 
   OrvekISOControl *OpenImage() const override { return nullptr; }
+  TOrvekAudioControl *AudioImage() const override { return nullptr; }
   int GetImageMode() const override { return mode; }
   bool HasSelectedItems() const override { return selected; }
   TreeIcons ImageTreeIcons() const override { return {}; }

@@ -168,7 +168,7 @@ TEST_F(EmudiscTool, EjectInsertInfoAndDumpsOfSessionsTracksAndCueSheets) {
   EXPECT_EQ(testsupport::ReadWholeFile(dir / "whole.bin").size(), 800u * 2352);
   std::string cue = testsupport::ReadWholeFile(dir / "whole.cue");
   EXPECT_NE(cue.find("FILE \"whole.bin\" BINARY"), std::string::npos) << cue;
-  EXPECT_NE(cue.find("REM SESSION 2\n  TRACK 03 MODE1/2352\n    INDEX 01 00:06:50"), std::string::npos) << cue;
+  EXPECT_NE(cue.find("REM SESSION 02\r\n  TRACK 03 MODE1/2352\r\n    INDEX 01 00:06:50"), std::string::npos) << cue;
   EXPECT_NE(Run("dump " + ShellQuote(medium) + " --track 9 --out " + ShellQuote(dir / "none.iso")), 0);
 
   // An ejected medium is gone for the drive until it is inserted again.

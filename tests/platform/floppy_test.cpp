@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 #include "support/emulated_media.h"
 #include "support/scratch_dir.h"
@@ -37,6 +38,28 @@ TEST(Floppy, FileSizeGivesMediaAndDriveType) {
     ASSERT_TRUE(drive.QueryDriveType(type));
     EXPECT_EQ(type, c.drive);
   }
+}
+
+TEST(Floppy, EveryNameOfASizeGivesThatSize) {
+  // Both 1.2 MB media types and both 2.88 MB drive types that drives answer.
+  const std::pair<uint32_t, int64_t> media[] = {{platform::kFloppyMedia525_1Pt2, 1228800},
+                                                {platform::kFloppyMedia35_1Pt2, 1228800},
+                                                {platform::kFloppyMedia35_1Pt44, 1474560},
+                                                {platform::kFloppyMedia35_2Pt88, 2949120},
+                                                {platform::kFloppyMedia525_360, 368640},
+                                                {platform::kFloppyMediaUnknown, 0},
+                                                {4, 0}};
+  for (const auto &[type, bytes] : media)
+    EXPECT_EQ(platform::FloppyBytesOfMedia(type), bytes) << "media " << type;
+  const std::pair<uint32_t, int64_t> drives[] = {{platform::kFloppyDrive1Pt2, 1228800},
+                                                 {platform::kFloppyDrive1Pt44, 1474560},
+                                                 {platform::kFloppyDrive2Pt88, 2949120},
+                                                 {platform::kFloppyDrive2Pt88Also, 2949120},
+                                                 {platform::kFloppyDrive720, 737280},
+                                                 {0, 0},
+                                                 {7, 0}};
+  for (const auto &[type, bytes] : drives)
+    EXPECT_EQ(platform::FloppyBytesOfDriveType(type), bytes) << "drive " << type;
 }
 
 TEST(Floppy, EmptyFileHasNoDiskAndMissingFileOrLinkNoDrive) {

@@ -80,14 +80,14 @@ std::string AuthorVideoTs(const std::string &folder, int titleSets, bool withMen
   return folder + "/out/VIDEO_TS";
 }
 
-std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &spec) {
+std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &layout) {
   fs::create_directories(folder);
   // Where each title set starts, counted from the video manager's first sector.
   const uint32_t managerSectors =
-      spec.IfoSectors + spec.VobSectors + (spec.Bup ? spec.IfoSectors : 0) + spec.ExtraSetSectors;
+      layout.IfoSectors + layout.VobSectors + (layout.Bup ? layout.IfoSectors : 0) + layout.ExtraSetSectors;
   std::vector<uint32_t> starts;
   uint32_t next = managerSectors;
-  for (const MadeUpTitleSet &set : spec.Sets) {
+  for (const MadeUpTitleSet &set : layout.Sets) {
     starts.push_back(next);
     uint32_t total = set.IfoSectors + set.MenuSectors + (set.Bup ? set.IfoSectors : 0);
     for (uint32_t vob : set.TitleVobSectors)
@@ -95,14 +95,14 @@ std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &s
     next += total;
   }
 
-  std::string manager = Header("DVDVIDEO-VMG", spec.IfoSectors, managerSectors - 1,
-                               uint32_t(int32_t(spec.IfoSectors) - 1 + spec.LastIfoSectorDelta),
-                               spec.VobSectors ? spec.IfoSectors : 0, 1);
-  put_be16(reinterpret_cast<uint8_t *>(manager.data()) + 0x3e, uint16_t(spec.Sets.size())); // title sets
+  std::string manager = Header("DVDVIDEO-VMG", layout.IfoSectors, managerSectors - 1,
+                               uint32_t(int32_t(layout.IfoSectors) - 1 + layout.LastIfoSectorDelta),
+                               layout.VobSectors ? layout.IfoSectors : 0, 1);
+  put_be16(reinterpret_cast<uint8_t *>(manager.data()) + 0x3e, uint16_t(layout.Sets.size())); // title sets
   auto *table = reinterpret_cast<uint8_t *>(manager.data()) + kSectorBytes;
-  put_be16(table, uint16_t(spec.Sets.size()));
-  put_be32(table + 4, uint32_t(8 + 12 * spec.Sets.size() - 1));
-  for (size_t i = 0; i < spec.Sets.size(); ++i) {
+  put_be16(table, uint16_t(layout.Sets.size()));
+  put_be32(table + 4, uint32_t(8 + 12 * layout.Sets.size() - 1));
+  for (size_t i = 0; i < layout.Sets.size(); ++i) {
     uint8_t *row = table + 8 + 12 * i;
     row[0] = 0x3c;
     row[1] = 1;
@@ -112,13 +112,13 @@ std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &s
   }
   const std::string videoTs = folder + "/VIDEO_TS.IFO";
   WriteWholeFile(videoTs, manager);
-  if (spec.VobSectors)
-    WriteWholeFile(folder + "/VIDEO_TS.VOB", Filler("VIDEO_TS.VOB", spec.VobSectors));
-  if (spec.Bup)
+  if (layout.VobSectors)
+    WriteWholeFile(folder + "/VIDEO_TS.VOB", Filler("VIDEO_TS.VOB", layout.VobSectors));
+  if (layout.Bup)
     WriteWholeFile(folder + "/VIDEO_TS.BUP", manager);
 
-  for (size_t i = 0; i < spec.Sets.size(); ++i) {
-    const MadeUpTitleSet &set = spec.Sets[i];
+  for (size_t i = 0; i < layout.Sets.size(); ++i) {
+    const MadeUpTitleSet &set = layout.Sets[i];
     const int number = int(i) + 1;
     uint32_t total = set.IfoSectors + set.MenuSectors + (set.Bup ? set.IfoSectors : 0);
     for (uint32_t vob : set.TitleVobSectors)

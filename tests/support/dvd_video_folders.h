@@ -32,8 +32,8 @@ struct MadeUpVideoTs {
 };
 
 // Writes the folder's files into folder (made here) with headers that match
-// spec (apart from the deliberate LastIfoSectorDelta); returns the path of
+// layout (apart from the deliberate LastIfoSectorDelta); returns the path of
 // VIDEO_TS.IFO. File contents are filler that names the file and sector.
-std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &spec);
+std::string WriteMadeUpVideoTs(const std::string &folder, const MadeUpVideoTs &layout);
 
 } // namespace testsupport

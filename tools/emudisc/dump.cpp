@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/image/cue_sheet_writer.h"
 #include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/emudrive/emulated_drive.h"
@@ -138,18 +139,16 @@ bool DumpCueSheet(const std::string &folder, const std::string &cue_path, std::s
   std::string bin = base + ".bin";
   size_t slash = bin.rfind('/');
   std::string bin_name = slash == std::string::npos ? bin : bin.substr(slash + 1);
-  std::string text = "FILE \"" + bin_name + "\" BINARY\n";
+  CueSheetWriter sheet(bin_name, 2);
   uint64_t at = 0; // sectors into the .bin
   for (const TrackState &t : state.tracks) {
     if (t.number > 1 && t.session != state.tracks[t.number - 2].session)
-      text += "REM SESSION " + std::to_string(t.session) + "\n";
+      sheet.Session(t.session);
     const char *mode = t.mode == TrackMode::Audio ? "AUDIO" : t.mode == TrackMode::Mode2 ? "MODE2/2352" : "MODE1/2352";
-    char line[96];
-    std::snprintf(line, sizeof(line), "  TRACK %02u %s\n    INDEX 01 %02u:%02u:%02u\n", t.number, mode,
-                  unsigned(at / 4500), unsigned(at / 75 % 60), unsigned(at % 75));
-    text += line;
+    sheet.Track(t.number, mode, uint32_t(at));
     at += t.recorded;
   }
+  const std::string &text = sheet.Text();
   if (!DumpMedium(folder, bin, true, DumpChoice(), error))
     return false;
   platform::File file;

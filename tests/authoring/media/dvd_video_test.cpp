@@ -127,11 +127,11 @@ protected:
 };
 
 TEST_F(DvdVideo, VideoManagerFilesThenTitleSetsFrom284) {
-  MadeUpVideoTs spec;
-  spec.IfoSectors = 12;
-  spec.VobSectors = 100;
-  spec.Sets = {MadeUpTitleSet{3, 4, {7, 6}, true}};
-  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", spec);
+  MadeUpVideoTs layout;
+  layout.IfoSectors = 12;
+  layout.VobSectors = 100;
+  layout.Sets = {MadeUpTitleSet{3, 4, {7, 6}, true}};
+  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", layout);
   TOrvekDVDControl image;
   ASSERT_EQ(image.ImportDVDVideoFolder(ifo.c_str()), 0);
   EXPECT_TRUE(IsDVDVideo(&image));
@@ -147,9 +147,9 @@ TEST_F(DvdVideo, VideoManagerFilesThenTitleSetsFrom284) {
 // What the video manager declares beyond its files is kept free, so the
 // title sets start where its table of titles says.
 TEST_F(DvdVideo, DeclaredRoomBeyondTheVideoManagerFilesIsAGap) {
-  MadeUpVideoTs spec;
-  spec.ExtraSetSectors = 40;
-  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", spec);
+  MadeUpVideoTs layout;
+  layout.ExtraSetSectors = 40;
+  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", layout);
   TOrvekDVDControl image;
   ASSERT_EQ(image.ImportDVDVideoFolder(ifo.c_str()), 0);
   const std::string out = dir / "out.iso";
@@ -163,9 +163,9 @@ TEST_F(DvdVideo, DeclaredRoomBeyondTheVideoManagerFilesIsAGap) {
 // A title set without menus has no VTS_nn_0.VOB; its title VOBs still
 // belong to the disc, right behind its IFO.
 TEST_F(DvdVideo, TitleSetWithoutMenuKeepsItsTitleVobs) {
-  MadeUpVideoTs spec;
-  spec.Sets = {MadeUpTitleSet{2, 3, {4}, true}, MadeUpTitleSet{2, 0, {5, 6}, true}};
-  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", spec);
+  MadeUpVideoTs layout;
+  layout.Sets = {MadeUpTitleSet{2, 3, {4}, true}, MadeUpTitleSet{2, 0, {5, 6}, true}};
+  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", layout);
   TOrvekDVDControl image;
   ASSERT_EQ(image.ImportDVDVideoFolder(ifo.c_str()), 0);
   ASSERT_NE(static_cast<OrvekISONodeTree *>(image.Root->FindChild("VIDEO_TS"))->FindChild("VTS_02_2.VOB"), nullptr);
@@ -185,7 +185,7 @@ TEST_F(DvdVideo, TitleSetWithoutMenuKeepsItsTitleVobs) {
 TEST_F(DvdVideo, FoldersThatDoNotMatchTheirIfosAreRefused) {
   struct Case {
     const char *what;
-    std::function<void(MadeUpVideoTs &)> spec;
+    std::function<void(MadeUpVideoTs &)> layout;
     std::function<void(const std::string &folder)> mangle;
     int expected;
   };
@@ -214,11 +214,11 @@ TEST_F(DvdVideo, FoldersThatDoNotMatchTheirIfosAreRefused) {
   int n = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    MadeUpVideoTs spec;
-    if (c.spec)
-      c.spec(spec);
+    MadeUpVideoTs layout;
+    if (c.layout)
+      c.layout(layout);
     const std::string folder = dir / ("case" + std::to_string(n++));
-    const std::string ifo = testsupport::WriteMadeUpVideoTs(folder, spec);
+    const std::string ifo = testsupport::WriteMadeUpVideoTs(folder, layout);
     if (c.mangle)
       c.mangle(folder);
     TOrvekDVDControl image;
@@ -252,10 +252,10 @@ TEST_F(DvdVideo, SavesThatCannotKeepThePlacesAreRefused) {
 
 // The layout of a burn puts the files at the same sectors as a saved file.
 TEST_F(DvdVideo, DiscLayoutPlacesTheFilesAsASaveDoes) {
-  MadeUpVideoTs spec;
-  spec.VobSectors = 9;
-  spec.ExtraSetSectors = 3;
-  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", spec);
+  MadeUpVideoTs layout;
+  layout.VobSectors = 9;
+  layout.ExtraSetSectors = 3;
+  const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "VIDEO_TS", layout);
   TOrvekDVDControl image;
   ASSERT_EQ(image.ImportDVDVideoFolder(ifo.c_str()), 0);
   OrvekCDMemMgr disc(2048, dir.path().c_str(), 0, OrvekCDMemMgr::kDiscEndSector);

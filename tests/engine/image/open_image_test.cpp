@@ -207,7 +207,7 @@ TEST(OpenImage, BootRecordOnlyAtSector17) {
   ASSERT_EQ(elsewhere.Open(iso), 0);
   EXPECT_EQ(elsewhere.image.BootRecordSector, 18u);
   EXPECT_EQ(elsewhere.image.BootCatalogExtent, nullptr);
-  EXPECT_EQ(ReadBootCatalogInto(elsewhere.image), ISO_ERR_BOOT_RECORD_MISPLACED);
+  EXPECT_EQ(elsewhere.image.ReadBootCatalog(), ISO_ERR_BOOT_RECORD_MISPLACED);
 }
 
 // Malformed images: each ends in an error code or a clean open, never worse.
