@@ -59,7 +59,7 @@ TISOConvertorForm::TISOConvertorForm(QWidget *owner) : vcl::TForm(owner) {
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
   connect(SrcFileEdit, &QLineEdit::textChanged, this, [this] { DstFileEditChange(); });
   connect(DstFileEdit, &QComboBox::editTextChanged, this, [this] { DstFileEditChange(); });
-  connect(ConvertBitBtn, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrOk); });
+  connect(ConvertBitBtn, &QPushButton::clicked, this, [this] { ConvertBitBtnClick(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrCancel); });
 }
 
@@ -81,6 +81,11 @@ void TISOConvertorForm::SpeedButton2Click() {
 
 void TISOConvertorForm::DstFileEditChange() {
   ConvertBitBtn->setEnabled(!SrcFileEdit->text().isEmpty() && !DstFileEdit->currentText().isEmpty());
+}
+
+void TISOConvertorForm::ConvertBitBtnClick() {
+  if (!OutputCheck || OutputCheck())
+    SetModalResult(vcl::mrOk);
 }
 
 QString TISOConvertorForm::SourceName() const { return SrcFileEdit->text(); }

@@ -3,6 +3,8 @@
 // file of one format conversion. The caller sets the caption and both file
 // dialogs' default extensions and filters before showing it, and reads the
 // two names after mrOk.
+#include <functional>
+
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/form.h"
 
@@ -22,6 +24,9 @@ public:
   void SpeedButton2Click();
   // "Convert" is possible exactly when both names are given.
   void DstFileEditChange();
+  // "Convert" ends the form with mrOk once OutputCheck (when set) allows it;
+  // otherwise the form stays open with both names, to be mended or left.
+  void ConvertBitBtnClick();
 
   QString SourceName() const;
   QString OutputName() const;
@@ -34,4 +39,7 @@ public:
   QPushButton *ConvertBitBtn, *BitBtn2;
   vcl::TOpenDialog SrcOpenDialog;
   vcl::TSaveDialog DstSaveDialog;
+  // Set by the caller: may the conversion write the output named now? It
+  // asks or tells the user itself (over the form) before it says no.
+  std::function<bool()> OutputCheck;
 };

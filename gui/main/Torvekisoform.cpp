@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -320,6 +321,11 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
   ExploreShellCombo = vcl::Named<QComboBox>("ExploreShellCombo");
   ExploreShellCombo->setEditable(true);
   ExploreShellCombo->setMinimumWidth(240);
+  // Folders visited before are offered in a list under the box, never
+  // written into it: Enter goes to the path as typed, and a typed parent of
+  // a visited folder is not lengthened into that folder. Paths tell case.
+  ExploreShellCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  ExploreShellCombo->completer()->setCaseSensitivity(Qt::CaseSensitive);
   ExploreToolBar = SmallBar("ExploreToolBar");
   ExploreToolBar->addWidget(ExploreShellCombo);
 

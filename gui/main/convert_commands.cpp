@@ -1,9 +1,12 @@
 // The Tools menu's format converters: the converter dialog set up for one
-// direction, then its routine on the conversion progress form, and the
-// error box when the routine failed (a cancel shows nothing).
+// direction (its "Convert" first checks the output's folder and asks before
+// files are replaced), then its routine on the conversion progress form, and
+// the error box when the routine failed (a cancel shows nothing).
 #include <QAction>
 #include <QMenu>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
@@ -25,10 +28,56 @@ struct Conversion {
   const char *OutputExt;
   QString OutputFilter;
   ConvertThreadRoutine Routine;
+  bool WritesSheet; // a BIN, with its CUE sheet beside it
 };
 
 QString IsoFilter() { return vcl::MessageText(17, "CD Image files(*.ISO)|*.ISO|All Files(*.*)|*.*"); }
 QString BinFilter() { return vcl::MessageText(18, "BIN Image files(*.BIN)|*.BIN|All Files(*.*)|*.*"); }
+
+// Anything at path, a link (even a dangling one) included: all are replaced.
+bool NameTaken(const std::string &path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+// Fills the "%s" places of text in turn.
+QString FillIn(QString text, const QStringList &values) {
+  for (const QString &value : values)
+    if (const auto at = text.indexOf("%s"); at >= 0)
+      text.replace(at, 2, value);
+  return text;
+}
+
+// Whether the output named in the dialog may be written: its folder must
+// exist (the dialog stays open to have the name mended, rather than the run
+// failing as if the source were at fault), and the files it replaces (the
+// output, and a BIN's sheet) are named in one question first.
+bool OutputMayBeWritten(QWidget *dialog, const QString &output, bool writesSheet) {
+  const std::filesystem::path path(output.toStdString());
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    vcl::MessageBox(
+        dialog,
+        vcl::MessageText(212, "The folder '%s' does not exist.").replace("%s", QString::fromStdString(folder.string())),
+        vcl::MessageText(2, "ERROR"));
+    return false;
+  }
+  QStringList replaced;
+  if (NameTaken(path))
+    replaced << output;
+  if (writesSheet && NameTaken(CueSheetPath(path.string())))
+    replaced << QString::fromStdString(CueSheetPath(path.string()));
+  if (replaced.isEmpty())
+    return true;
+  const QString question =
+      replaced.size() == 1
+          ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
+                .replace("%s", replaced[0])
+          : FillIn(vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
+                   replaced);
+  return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+}
 
 void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
   std::unique_ptr<TISOConvertorForm> dialog(vcl::CreateForm<TISOConvertorForm>(owner));
@@ -37,6 +86,10 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
   dialog->SrcOpenDialog.Filter = conversion.SourceFilter;
   dialog->DstSaveDialog.DefaultExt = conversion.OutputExt;
   dialog->DstSaveDialog.Filter = conversion.OutputFilter;
+  TISOConvertorForm *form = dialog.get();
+  dialog->OutputCheck = [form, &conversion] {
+    return OutputMayBeWritten(form, form->OutputName(), conversion.WritesSheet);
+  };
   if (dialog->ShowModal() != vcl::mrOk)
     return;
   // The routine gets the names as they stand now; it never reads the
@@ -66,21 +119,21 @@ void TISOMakerForm::BuildConvertCommands() {
 }
 
 void TISOMakerForm::ISOtoBIN1Click() {
-  RunConversion(
-      this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(), ConvertIsoToBin});
+  RunConversion(this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(),
+                       ConvertIsoToBin, true});
 }
 
 void TISOMakerForm::BINtoISO1Click() {
-  RunConversion(
-      this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(), ConvertBinToIso});
+  RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
+                       ConvertBinToIso, false});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {
   RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO", IsoFilter(),
-                       ConvertAnyToIso});
+                       ConvertAnyToIso, false});
 }
 
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
-                       BinFilter(), ConvertAnyToBin});
+                       BinFilter(), ConvertAnyToBin, true});
 }

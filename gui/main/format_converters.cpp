@@ -74,14 +74,21 @@ bool CreateOutput(platform::WorkFile &output, const std::string &path) {
   return output.Create(path);
 }
 
-// Ends an output whose copy ended with code. A finished or cancelled copy
-// (0) is put in place, a cancelled one partial as ever; after a failure the
-// work file goes and the old file stays. Returns code, or ISO_ERR_NOT_IMAGE
-// (as for an output that cannot be made) when the file cannot take its place.
-int PlaceOutput(platform::WorkFile &output, int code) {
+// Ends an output whose copy ended with code. A finished copy is put in
+// place. A cancelled one stays, partial, only where nothing had the name:
+// a file the user already had is never swapped for a piece of a new one.
+// After a failure the work file goes and the old file stays. Returns code,
+// or ISO_ERR_NOT_IMAGE (as for an output that cannot be made) when the file
+// cannot take its place.
+int PlaceOutput(platform::WorkFile &output, int code, ConvertProgress &progress) {
   if (code != 0) {
     output.Abandon();
     return code;
+  }
+  if (progress.Cancelled()) {
+    if (!output.PutInPlaceIfFree())
+      output.Abandon();
+    return 0;
   }
   return output.PutInPlace() ? 0 : int(ISO_ERR_NOT_IMAGE);
 }
@@ -187,7 +194,7 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
     progress.SetPosition(i + 1);
   }
   // The BIN first: a sheet never names a BIN that is not there yet.
-  code = PlaceOutput(output, code);
+  code = PlaceOutput(output, code, progress);
   if (code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
   return End(progress, code);
@@ -243,7 +250,7 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
     if (counter + int64_t(kRawSectorBytes) > size)
       break;
   }
-  return End(progress, PlaceOutput(output, code));
+  return End(progress, PlaceOutput(output, code, progress));
 }
 
 namespace {
@@ -266,7 +273,7 @@ int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool r
     return sector.Write(output.Handle()) ? 0 : int(ISO_ERR_DISK_FULL);
   });
   // The output first: a sheet never names a BIN that is not there yet.
-  code = PlaceOutput(output, code);
+  code = PlaceOutput(output, code, progress);
   if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
     code = ISO_ERR_NOT_IMAGE;
   return End(progress, code);

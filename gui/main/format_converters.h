@@ -5,7 +5,9 @@
 // Each reads its two paths from the ConvertPaths the form's Data points to,
 // polls the form's cancel flag before each sector, and ends with Finish: code
 // 0 and mrOk on success, 0 and mrCancel on a cancel, else an engine error
-// code and mrCancel. Sources are only ever read.
+// code and mrCancel. Sources are only ever read; an output is built in a
+// work file, so a failed or cancelled conversion leaves the file it was to
+// replace as it was (a cancelled one keeps its part only where none stood).
 #include <cstdint>
 #include <string>
 

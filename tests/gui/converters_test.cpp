@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include "support/small_disk.h"
 #include "platform/sector_encoding.h"
 #include "support/raw_track.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -386,6 +389,219 @@ TEST(Converters, AnOutputWithoutRoomLeavesTheOldFileAndNoPieceOfTheNewOne) {
     EXPECT_TRUE(ReadWholeFile(disk / OutputName(c)) == old);
     EXPECT_EQ(disk.Names(), (std::set<std::string>{OutputName(c), "filler"}));
   }
+}
+
+// Chooses a Tools menu item as a person does: the menu's title in the menu
+// bar, then the item in the menu that drops down.
+void ChooseToolsItem(TISOMakerForm &form, QAction *item) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QMenuBar *bar = form.menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.ToolsMenu->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.ToolsMenu));
+  QTest::mouseClick(form.ToolsMenu, Qt::LeftButton, {}, form.ToolsMenu->actionGeometry(item).center());
+}
+
+// Types the two names into the shown converter dialog and presses "Convert".
+void TypeNamesAndConvert(TISOConvertorForm *form, const std::string &source, const std::string &output) {
+  form->show();
+  form->SrcFileEdit->clear();
+  QTest::keyClicks(form->SrcFileEdit, QString::fromStdString(source));
+  form->DstFileEdit->clearEditText();
+  QTest::keyClicks(form->DstFileEdit->lineEdit(), QString::fromStdString(output));
+  QTest::mouseClick(form->ConvertBitBtn, Qt::LeftButton);
+}
+
+// The converter dialog is still open with the names typed into it.
+void ExpectStillOpenWith(TISOConvertorForm *form, const std::string &source, const std::string &output) {
+  EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->SrcFileEdit->text(), QString::fromStdString(source));
+  EXPECT_EQ(form->DstFileEdit->currentText(), QString::fromStdString(output));
+}
+
+// The menu item of a conversion in the main window.
+QAction *MenuItem(TISOMakerForm &form, const Conversion &c) {
+  const std::pair<void (TISOMakerForm::*)(), QAction *> items[] = {
+      {&TISOMakerForm::ISOtoBIN1Click, form.ISOtoBIN1},
+      {&TISOMakerForm::BINtoISO1Click, form.BINtoISO1},
+      {&TISOMakerForm::Otherformatconvert1Click, form.Otherformatconvert1},
+      {&TISOMakerForm::AnyformattoBIN1Click, form.AnyformattoBIN1}};
+  for (const auto &[command, item] : items)
+    if (command == c.command)
+      return item;
+  return nullptr;
+}
+
+// Files a user already has where a conversion writes: the output, and a
+// BIN's sheet beside it; each with bytes no conversion writes.
+struct OldOutputs {
+  OldOutputs(const std::string &folder, const Conversion &c)
+      : Output(folder + "/" + OutputName(c)), Sheet(c.toBin ? CueSheetPath(Output) : "") {
+    testsupport::WriteWholeFile(Output, std::string(150000, 'o'));
+    if (c.toBin)
+      testsupport::WriteWholeFile(Sheet, "FILE \"mine.bin\" BINARY\r\n");
+  }
+  // Both are as they were.
+  void ExpectUnchanged() const {
+    EXPECT_TRUE(ReadWholeFile(Output) == std::string(150000, 'o'));
+    if (!Sheet.empty())
+      EXPECT_EQ(ReadWholeFile(Sheet), "FILE \"mine.bin\" BINARY\r\n");
+  }
+  // The question that names them.
+  QString Question() const {
+    if (Sheet.empty())
+      return QString("'%1' has already been existed. Do you want to overwrite it?").arg(QString::fromStdString(Output));
+    return QString("'%1' and its CUE sheet '%2' already exist. Do you want to replace both?")
+        .arg(QString::fromStdString(Output), QString::fromStdString(Sheet));
+  }
+  std::string Output, Sheet;
+};
+
+// The names a conversion leaves in its output's folder.
+std::set<std::string> OutputNames(const Conversion &c) {
+  return c.toBin ? std::set<std::string>{"disc.bin", "disc.cue"} : std::set<std::string>{OutputName(c)};
+}
+
+// Every converter asks before it replaces what the user has, naming each
+// file it would replace (a BIN and its sheet in one question). No leaves
+// the dialog open with its names and the files as they were; Yes replaces
+// them.
+TEST(Converters, ReplacingAnExistingOutputIsAskedFirstAndNoKeepsIt) {
+  for (const auto &c : kConversions) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? ": Yes" : ": No"));
+      ScratchDir dir;
+      const ConversionSources sources(dir);
+      ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
+      const OldOutputs old(dir / "out", c);
+      testsupport::MainWindowHarness h;
+      h.Ui.MessageBoxAnswers.push_back(replace ? vcl::IDYES : vcl::IDNO);
+      h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+        auto *form = static_cast<TISOConvertorForm *>(dialog);
+        TypeNamesAndConvert(form, sources.For(c), old.Output);
+        if (replace)
+          return int(vcl::mrNone); // "Convert" ended the dialog
+        ExpectStillOpenWith(form, sources.For(c), old.Output);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        return int(vcl::mrNone);
+      });
+      h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+      ChooseToolsItem(*h.Form, MenuItem(*h.Form, c));
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, old.Question());
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+      if (!replace) {
+        EXPECT_EQ(h.Ui.Modals.size(), 1u); // no conversion ran
+        old.ExpectUnchanged();
+      } else if (c.toBin) {
+        ExpectValidMode1Bin(ReadWholeFile(old.Output), sources.IsoBytes);
+        EXPECT_EQ(ReadWholeFile(old.Sheet),
+                  "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+      } else {
+        EXPECT_TRUE(ReadWholeFile(old.Output) == sources.IsoBytes);
+      }
+      EXPECT_EQ(testsupport::NamesIn(dir / "out"), OutputNames(c));
+    }
+  }
+}
+
+// A sheet alone where a BIN is to go is named in the question as well.
+TEST(Converters, ASheetAloneBesideANewBinIsAskedAbout) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  testsupport::WriteWholeFile(dir / "disc.cue", "mine");
+  testsupport::MainWindowHarness h;
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDNO);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    TypeNamesAndConvert(static_cast<TISOConvertorForm *>(dialog), sources.Iso, dir / "disc.bin");
+    return int(vcl::mrCancel);
+  });
+  ChooseToolsItem(*h.Form, h.Form->ISOtoBIN1);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, QString("'%1' has already been existed. Do you want to overwrite it?")
+                                           .arg(QString::fromStdString(dir / "disc.cue")));
+  EXPECT_EQ(ReadWholeFile(dir / "disc.cue"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc.bin"));
+}
+
+// Cancel during a conversion that replaces the user's files leaves them
+// byte for byte, and no piece of the new output beside them.
+TEST(Converters, CancelLeavesTheOutputItWasToReplaceAsItWas) {
+  for (const auto &c : kConversions) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const ConversionSources sources(dir);
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
+    const OldOutputs old(dir / "out", c);
+    testsupport::MainWindowHarness h;
+    testsupport::ConvertProgressHold held(60);
+    h.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      TypeNamesAndConvert(static_cast<TISOConvertorForm *>(dialog), sources.For(c), old.Output);
+      return int(vcl::mrNone);
+    });
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *form = static_cast<TISOConvertProgressForm *>(dialog);
+      held.Gate.WaitUntilArrived();
+      form->show();
+      QTest::mouseClick(form->CancelBitBtn, Qt::LeftButton);
+      held.Gate.Release();
+      return testsupport::WaitForModalResult(form);
+    });
+    ChooseToolsItem(*h.Form, MenuItem(*h.Form, c));
+    ASSERT_EQ(h.Ui.Modals.size(), 2u);
+    EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u); // the question; a cancel reports nothing
+    old.ExpectUnchanged();
+    EXPECT_EQ(testsupport::NamesIn(dir / "out"), OutputNames(c));
+  }
+}
+
+// An output folder that does not exist is named as such, and the dialog
+// stays open with both names, to have the folder mended.
+TEST(Converters, AMissingOutputFolderIsNamedAndTheDialogKeepsItsNames) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const std::string nowhere = dir / "nowhere", output = nowhere + "/disc.bin";
+  testsupport::MainWindowHarness h;
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    TypeNamesAndConvert(form, sources.Iso, output);
+    ExpectStillOpenWith(form, sources.Iso, output);
+    // The name mended, "Convert" goes on.
+    TypeNamesAndConvert(form, sources.Iso, dir / "disc.bin");
+    return int(vcl::mrNone);
+  });
+  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  ChooseToolsItem(*h.Form, h.Form->ISOtoBIN1);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, QString("The folder '%1' does not exist.").arg(QString::fromStdString(nowhere)));
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-missing-folder.png");
+  ASSERT_EQ(h.Ui.Modals.size(), 2u);
+  ExpectValidMode1Bin(ReadWholeFile(dir / "disc.bin"), sources.IsoBytes);
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// A picture of the question as it is shown, with its Yes and No.
+TEST(Converters, ScreenshotOfTheReplaceQuestion) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const OldOutputs old(dir.path(), kConversions[0]);
+  testsupport::MainWindowHarness h;
+  testsupport::ShownMessageBox shown;
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    vcl::UiScript *script = vcl::SetScript(nullptr);
+    shown = testsupport::AnswerShownMessageBox([&] { TypeNamesAndConvert(form, sources.Iso, old.Output); },
+                                               "gui-convert-replace-question.png", QMessageBox::No);
+    vcl::SetScript(script);
+    return int(vcl::mrCancel);
+  });
+  ChooseToolsItem(*h.Form, h.Form->ISOtoBIN1);
+  EXPECT_EQ(shown.Text, old.Question());
+  old.ExpectUnchanged();
 }
 
 TEST(Converters, CueSheetSitsBesideTheBin) {

@@ -80,6 +80,27 @@ TEST(ExplorerPane, UpAndPathBoxMoveListAndTree) {
   EXPECT_EQ(form.ExploreFolders->filePath(form.ExploreShellTree->currentIndex()), Q(dir / "a"));
 }
 
+// Enter in the path box goes to the folder typed, even where a folder
+// visited before begins with the same text.
+TEST(ExplorerPane, EnterInThePathBoxGoesToTheFolderTyped) {
+  testsupport::ScratchDir dir;
+  ::mkdir((dir / "in").c_str(), 0755);
+  ::mkdir((dir / "in/names").c_str(), 0755);
+  testsupport::WriteWholeFile(dir / "in/names/one.txt", "1");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  // The box completes only while it has the keyboard, as in a window in use.
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ShowFolder(form, Q(dir / "in/names"));
+  ASSERT_EQ(form.ExploreFolder(), Q(dir / "in/names"));
+  ShowFolder(form, Q(dir / "in"));
+  EXPECT_EQ(form.ExploreFolder(), Q(dir / "in"));
+  EXPECT_EQ(form.ExploreShellCombo->currentText(), Q(dir / "in"));
+  EXPECT_EQ(form.ExploreFolders->filePath(form.ExploreShellTree->currentIndex()), Q(dir / "in"));
+}
+
 TEST(ExplorerPane, NewFolderViewStylesAndSorting) {
   testsupport::ScratchDir dir;
   MainWindowHarness h;

@@ -71,6 +71,9 @@ std::vector<std::string> MessageIds() {
     ids.push_back(std::to_string(id));
   // The Video CD's track limit.
   ids.push_back("210");
+  // The converters: the BIN and its sheet replaced, an output folder missing.
+  ids.push_back("211");
+  ids.push_back("212");
   return ids;
 }
 
