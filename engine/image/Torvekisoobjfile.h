@@ -82,10 +82,16 @@ private:
   int ReadDiskData(void *buffer, uint64_t offset, uint32_t count);
   int ReadUdfData(void *buffer, uint64_t offset, uint32_t count);
   int ReadImageData(void *buffer, uint64_t offset, uint32_t count);
-  // The three kinds of extraction into an output already made.
+  // The kinds of extraction into an output already made.
   int ExtractFromProvider(ExtractOutput &out);
   int ExtractFromUdf(ExtractOutput &out);
   int ExtractFromImage(ExtractOutput &out);
+  // A file whose record marks it Mode 2 Form 2: 2324 bytes from each of its
+  // sectors, as the container's whole sectors hold them.
+  int ExtractForm2FromImage(ExtractOutput &out);
+  // Whether the container can give this Form 2 file's sectors; when not,
+  // LastErrorText says so, naming the file.
+  bool Form2SectorsReadable();
   // The extracted file's times from Date (UTC), set on the open output.
   void SetExtractedTimes(ExtractOutput &out) const;
 };

@@ -82,6 +82,20 @@ size_t OrvekBINFile::Read(void *buffer, size_t count) {
   return ReadMapped(File, Mapping(), Position, buffer, count);
 }
 
+bool OrvekBINFile::ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) {
+  if (!IsOpen() || !out || FramedMode() != 2 || first < 16 || count == 0)
+    return false;
+  // Form 2 user data begins where Form 1's does, behind the subheader; the
+  // last sector's EDC and the bytes after it are not needed.
+  const uint64_t start = MappedFileOffset(Mapping(), uint64_t(first) * kSectorBytes);
+  std::vector<uint8_t> stored(size_t(count - 1) * kStoredSectorBytes + kForm2SectorBytes);
+  if (SeekRawFile(File, int64_t(start), 0) != 0 || ReadRawFile(stored.data(), 1, stored.size(), File) != stored.size())
+    return false;
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(out + size_t(i) * kForm2SectorBytes, stored.data() + size_t(i) * kStoredSectorBytes, kForm2SectorBytes);
+  return true;
+}
+
 uint8_t OrvekBINFile::FramedMode() const {
   if (DescriptorOffset == kMode2Form1Offset)
     return 2;

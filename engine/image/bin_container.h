@@ -42,6 +42,9 @@ public:
   // image; the caller writes logical sectors from 0 (the system area is
   // dropped) or from 16 on.
   bool Create(const char *path) override;
+  // From the stored sectors of a Mode 2 layout; false for the Mode 1 one
+  // and for the system area, which has no stored place.
+  bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) override;
 
   // Pads a written file to whole stored sectors, frames every stored sector
   // written since Open or Create (all of a created file) and closes the

@@ -23,6 +23,8 @@ bool OrvekFile::Open(const char *path, const char *mode) {
 
 size_t OrvekFile::Read(void *buffer, size_t count) { return ReadRawFile(buffer, 1, count, File); }
 
+bool OrvekFile::ReadForm2Sectors(uint32_t, uint32_t, uint8_t *) { return false; }
+
 size_t OrvekFile::Write(const void *buffer, size_t count) { return WriteRawFile(buffer, 1, count, File); }
 
 int OrvekFile::Seek(int64_t offset, int whence) { return SeekRawFile(File, offset, whence); }

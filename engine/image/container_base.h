@@ -37,6 +37,11 @@ public:
   virtual void Close();
   // True while a file is held.
   virtual bool IsOpen() const;
+  // The 2324 user-data bytes of each of `count` Mode 2 Form 2 sectors from
+  // logical sector `first` (count x 2324 bytes into out), as a Video CD's
+  // MPEG files hold them. False when the container keeps no whole sectors
+  // to take them from (the base keeps none), or on a short read.
+  virtual bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out);
   // Creates (or empties) path for writing, closing first when open. The
   // length is not set.
   virtual bool Create(const char *path);

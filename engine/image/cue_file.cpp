@@ -227,6 +227,24 @@ size_t OrvekCUEFile::Read(void *buffer, size_t count) {
   return done;
 }
 
+bool OrvekCUEFile::ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) {
+  if (!File || count == 0 || uint64_t(first) + count > SectorCount)
+    return false;
+  // Form 2 user data begins where Form 1's does, behind the subheader.
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    if (FindTrackOfSector(first + i, &offset) < 0 || offset != RawUserDataOffset(CUE_MODE_2))
+      return false;
+  }
+  std::vector<uint8_t> stored(size_t(count) * kRawSectorBytes);
+  if (ReadRawSectorBytes(File, first, 0, 0, stored.data(), stored.size()) != stored.size())
+    return false;
+  for (uint32_t i = 0; i < count; ++i)
+    std::memcpy(out + size_t(i) * kForm2SectorBytes,
+                stored.data() + size_t(i) * kRawSectorBytes + RawUserDataOffset(CUE_MODE_2), kForm2SectorBytes);
+  return true;
+}
+
 size_t OrvekCUEFile::Write(const void *, size_t) { return 0; }
 
 bool OrvekCUEFile::Create(const char *) { return false; }

@@ -48,6 +48,9 @@ public:
   void Close() override;
   // Always false.
   bool Create(const char *path) override;
+  // From the stored sectors of Mode 2 tracks; false for a sector of any
+  // other track.
+  bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) override;
 
   // Index of the track holding logical sector `sector`, or -1; the offset of
   // the user data inside its stored sectors goes to userDataOffset.

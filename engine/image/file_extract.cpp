@@ -318,6 +318,9 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     if (posix.HasMode)
       mode = ExtractedPermissions(posix.Mode, false);
   }
+  const bool form2 = fromImage && UdfAllocation.Empty() && RecordXaForm == 2;
+  if (form2 && !Form2SectorsReadable())
+    return ISO_ERR_FAILED; // refused before anything is made
   // What stood at the destination is replaced at the end; so is anything a
   // provider (outside code that may touch the folder while it serves) put
   // there. Where nothing stood, the file is placed only if nothing appeared
@@ -328,7 +331,8 @@ int OrvekISONodeFile::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     return ISO_ERR_FAILED;
   if (State & NODE_STATE_PROVIDER)
     return ExtractFromProvider(out);
-  const int result = UdfAllocation.Empty() ? ExtractFromImage(out) : ExtractFromUdf(out);
+  const int result =
+      !UdfAllocation.Empty() ? ExtractFromUdf(out) : (form2 ? ExtractForm2FromImage(out) : ExtractFromImage(out));
   if (!out.NameTaken())
     return result;
   // Something had the name after all: what stands there now decides, as
@@ -422,6 +426,37 @@ int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
     if (result == 0)
       result = out.Put(data.get(), take);
     sector += sectors;
+  }
+  SetExtractedTimes(out);
+  return out.Place(result);
+}
+
+bool OrvekISONodeFile::Form2SectorsReadable() {
+  // A Video CD's MPEG files lie in Form 2 sectors, whose 2324 user bytes
+  // only a container of whole sectors keeps; of the others' 2048 bytes a
+  // copy would be cut in every sector. The first sector tells.
+  std::vector<uint8_t> first(kForm2SectorBytes);
+  if (SectorCount == 0 ||
+      (Image->Reader && Image->Reader->ReadForm2Sectors(StartSector + ExtendedAttributeSectors(), 1, first.data())))
+    return true;
+  Image->LastErrorText = "Refused to extract '" + GetNodePath(this, false) +
+                         "': it is recorded in Mode 2 Form 2 sectors, which this image file does not hold";
+  return false;
+}
+
+int OrvekISONodeFile::ExtractForm2FromImage(ExtractOutput &out) {
+  uint64_t sector = uint64_t(StartSector) + ExtendedAttributeSectors();
+  uint32_t left = SectorCount;
+  std::vector<uint8_t> chunk(size_t(std::min(left, kChunkSectors)) * kForm2SectorBytes);
+  int result = 0;
+  while (result == 0 && left > 0) {
+    const uint32_t sectors = std::min(left, kChunkSectors);
+    if (sector + sectors > 0xFFFFFFFFu || !Image->Reader->ReadForm2Sectors(uint32_t(sector), sectors, chunk.data()))
+      result = ISO_ERR_READ;
+    else
+      result = out.Put(chunk.data(), size_t(sectors) * kForm2SectorBytes);
+    sector += sectors;
+    left -= sectors;
   }
   SetExtractedTimes(out);
   return out.Place(result);

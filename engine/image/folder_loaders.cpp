@@ -64,12 +64,21 @@ size_t NextIsoRecord(const uint8_t *data, size_t size, size_t position) {
   return position < size ? position : size;
 }
 
+// Where the walk goes on after the record at position. A length byte below
+// the fixed part of a record is damage, and cannot tell where the next
+// record starts; as records never span sectors, the next sector's first
+// record is the next one that can be trusted.
+size_t AfterIsoRecord(const uint8_t *data, size_t position) {
+  const uint8_t length = data[position];
+  return length < kRecordMinimum ? (position / kSectorBytes + 1) * kSectorBytes : position + length;
+}
+
 // The records of an ISO 9660 directory's data, "." and ".." among them,
 // walked as ReadIsoDirectory walks them: at most one per 34 bytes.
 int IsoRecordCount(const uint8_t *data, size_t size) {
   int records = 0;
   for (size_t at = NextIsoRecord(data, size, 0); at < size && at + data[at] <= size;
-       at = NextIsoRecord(data, size, at + data[at]))
+       at = NextIsoRecord(data, size, AfterIsoRecord(data, at)))
     records += data[at] >= kRecordMinimum ? 1 : 0;
   return records;
 }
@@ -125,10 +134,15 @@ int LinkedDirectoryRecord(const SectorReader &read, const uint8_t *record, uint3
   return 0;
 }
 
-// A record's ISO 9660 identifier, for naming an entry that was not loaded.
-std::string RecordIdentifier(const uint8_t *record) {
-  const size_t length = std::min<size_t>(record[kIdentifierLengthOffset], record[0] - kIdentifierOffset);
-  return std::string(reinterpret_cast<const char *>(record + kIdentifierOffset), length);
+// A record's identifier, for naming an entry that was not loaded, as far as
+// the `readable` bytes from the record's start hold it (empty when they do
+// not reach it).
+std::string RecordIdentifier(OrvekISOControl &image, const uint8_t *record, size_t readable) {
+  if (readable <= size_t(kIdentifierOffset))
+    return "";
+  const size_t length = std::min<size_t>(record[kIdentifierLengthOffset], readable - kIdentifierOffset);
+  const _bufferPtr<char> text = image.ConvertImageText(record + kIdentifierOffset, int(length));
+  return text.GetData() ? text.GetData() : "";
 }
 
 } // namespace
@@ -217,10 +231,17 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       break; // a record running past the directory's data
     }
     const uint8_t *at = data + position;
-    position += length;
+    position = AfterIsoRecord(data, position);
     ++records;
-    if (records <= 2 || length < kRecordMinimum)
-      continue; // "." and "..", or too short to be a record
+    if (length < kRecordMinimum) {
+      // The entry is lost, and the rest of its sector with it: the folder
+      // is damaged, which an extraction reports and a save must not hide.
+      const size_t readable = std::min(position, size) - size_t(at - data);
+      Image->NoteSkippedEntry(this, RecordIdentifier(*Image, at, readable), ISO_ERR_BAD_FILE_ENTRY);
+      continue;
+    }
+    if (records <= 2)
+      continue; // "." and ".."
     const uint8_t *source = at;
     std::array<uint8_t, 256> linked; // filled up to its length byte when used
     if (Image->RockRidgeRead) {
@@ -231,7 +252,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
       // or one to a folder above, is refused like any directory met twice.
       if (links.ChildLink) {
         if (const int linkedRead = LinkedDirectoryRecord(reader, at, links.ChildBlock, linked); linkedRead != 0) {
-          Image->NoteSkippedEntry(this, RecordIdentifier(at), linkedRead);
+          Image->NoteSkippedEntry(this, RecordIdentifier(*Image, at, length), linkedRead);
           continue; // a link to no directory is skipped
         }
         source = linked.data();

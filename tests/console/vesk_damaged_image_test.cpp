@@ -104,4 +104,47 @@ TEST(VeskDamagedFolder, ExtentPastTheEndIsNamedWithItsReason) {
   EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/near.txt"), "near");
 }
 
+// A record whose length byte is below a record's fixed part (0 pads a
+// sector, so any of 1 to 33) cannot say where the next record starts: the
+// entry is named as damaged, the folder's later sectors are still read, an
+// extraction ends with an error and a save is refused.
+TEST(VeskDamagedFolder, RecordShorterThanItsFixedPartIsNamedAndRefusesTheSave) {
+  testsupport::RequirePeer("xorriso");
+  ASSERT_FALSE(HasFatalFailure());
+  for (const int length : {1, 20, 33}) {
+    SCOPED_TRACE(length);
+    testsupport::ScratchDir dir;
+    platform::MakeDirectory(dir / "source");
+    // Enough files for the root's records to fill several sectors.
+    for (int i = 0; i < 60; ++i)
+      testsupport::WriteWholeFile(dir / ("source/file" + std::to_string(100 + i) + ".txt"), std::to_string(i));
+    RunPeer("xorriso -as mkisofs -R -o " + ShellQuote(dir / "short.iso") + " " + ShellQuote(dir / "source") +
+            " 2>/dev/null");
+    std::string bytes = testsupport::ReadWholeFile(dir / "short.iso");
+    const size_t record = bytes.find("FILE101.TXT;1") - 33;
+    ASSERT_LT(record, bytes.size());
+    ASSERT_LT(bytes.find("FILE159.TXT;1") / 2048, bytes.size() / 2048);
+    ASSERT_NE(bytes.find("FILE159.TXT;1") / 2048, record / 2048); // a later sector of the root
+    bytes[record] = char(length);
+    testsupport::WriteWholeFile(dir / "short.iso", bytes);
+
+    platform::MakeDirectory(dir / "out");
+    const testsupport::VeskRun extracted = testsupport::RunVesk({"short.iso", "-py", "-x", dir / "out"}, dir.path());
+    EXPECT_EQ(extracted.status, 1) << extracted.out;
+    EXPECT_NE(extracted.out.find("Error: 1 entries could not be read from the image:\r\n"
+                                 "  \\FILE101.TXT;1: Found an invalid file entry in the ISO file!\r\n"),
+              std::string::npos)
+        << extracted.out;
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/file100.txt"), "0");
+    EXPECT_FALSE(platform::FileExists(dir / "out/file101.txt"));
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "out/file159.txt"), "59");
+
+    const testsupport::VeskRun saved = testsupport::RunVesk({"short.iso", "-c", "NEWDIR"}, dir.path());
+    EXPECT_EQ(saved.status, 1) << saved.out;
+    EXPECT_NE(saved.out.find("The image has entries that could not be read"), std::string::npos) << saved.out;
+    EXPECT_NE(saved.out.find("\\FILE101.TXT;1"), std::string::npos) << saved.out;
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "short.iso") == bytes);
+  }
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
+#include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/small_disk.h"
 #include "support/vesk_runner.h"
@@ -306,6 +309,37 @@ TEST(Extract, AFullDiskKeepsTheFilesItWouldReplaceAndSaysWhy) {
   EXPECT_EQ(tree["a.bin"], "the old a");
   EXPECT_EQ(tree["b.bin"], "the old b");
   EXPECT_EQ(tree.size(), 3u); // and the filler: no work file is left
+}
+
+// A Video CD by vcdimager opened as a general image: the toolbar's Extract
+// writes its MPEG file with the 2324 bytes of each Form 2 sector, as
+// vcd-info sizes it and the raw sectors hold it.
+TEST(Extract, VideoCdMpegFileHasItsWholeForm2Sectors) {
+  testsupport::RequirePeer("vcdimager");
+  testsupport::RequirePeer("vcd-info");
+  testsupport::RequirePeer("ffmpeg");
+  ScratchDir dir;
+  const testsupport::PeerVideoCd disc = testsupport::MakePeerVideoCd(dir.path());
+  ASSERT_EQ(disc.mpegFile.size(), disc.listedSize);
+  testsupport::MainWindowHarness h;
+  h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // the session: the first track's
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL);                       // not as a Video CD
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(disc.cue)));
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    EXPECT_TRUE(static_cast<TISOExtractForm *>(dialog)->SelectPathName(QString::fromStdString(out)));
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  QTest::mouseClick(h.Form->ToolButton11, Qt::LeftButton);
+  ASSERT_EQ(h.Ui.Modals.size(), 3u);
+  EXPECT_EQ(h.Ui.Modals[2].Name, "ISOExtractNotifyForm");
+  EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  const std::string extracted = testsupport::ReadWholeFile(out + "/MPEGAV/AVSEQ01.DAT");
+  EXPECT_EQ(extracted.size(), disc.listedSize);
+  EXPECT_TRUE(extracted == disc.mpegFile);
 }
 
 TEST(Extract, TheExtractToDialogAsAPersonSeesIt) {

@@ -1,5 +1,6 @@
 #include "support/mpeg_fixtures.h"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,32 @@ void WriteRiffCdxa(const std::string &path, const std::string &stream) {
   std::memcpy(header + 36, "data", 4);
   put_le32(header + 40, uint32_t(data.size()));
   WriteWholeFile(path, std::string(reinterpret_cast<char *>(header), 44) + data);
+}
+
+PeerVideoCd MakePeerVideoCd(const std::string &folder) {
+  RequirePeer("vcdimager");
+  RequirePeer("vcd-info");
+  MakeMpegFixture(folder, "clip.mpg", "pal-vcd", 1.0);
+  RunPeer("cd " + ShellQuote(folder) + " && vcdimager -t vcd2 -c vcd.cue -b vcd.bin clip.mpg >/dev/null 2>&1");
+  PeerVideoCd disc;
+  disc.cue = folder + "/vcd.cue";
+  disc.bin = folder + "/vcd.bin";
+  // "[LSN    450]    346276 (   305152)  AVSEQ01.DAT;1": where the file
+  // starts, its size as Form 2 data, and the size its record gives.
+  const std::string listing = RunPeer("vcd-info --no-banner --cue-file " + ShellQuote(disc.cue) + " 2>&1");
+  const size_t name = listing.find("AVSEQ01.DAT");
+  const size_t line = listing.rfind("[LSN", name);
+  unsigned first = 0, size = 0;
+  if (name == std::string::npos || line == std::string::npos ||
+      std::sscanf(listing.c_str() + line, "[LSN %u] %u", &first, &size) != 2) {
+    ADD_FAILURE() << "vcd-info lists no AVSEQ01.DAT:\n" << listing;
+    return disc;
+  }
+  disc.listedSize = size;
+  const std::string raw = ReadWholeFile(disc.bin);
+  for (uint32_t i = 0; i < (disc.listedSize + 2323) / 2324 && (first + i + 1) * 2352ull <= raw.size(); ++i)
+    disc.mpegFile += raw.substr((first + i) * 2352ull + 24, 2324);
+  return disc;
 }
 
 bool Mode2SectorVerifies(const uint8_t *sector) {

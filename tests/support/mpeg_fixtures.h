@@ -16,6 +16,17 @@ std::string MakeMpegFixture(const std::string &folder, const std::string &name, 
 // Form 2 sectors (2324 payload bytes each, the last one zero-filled).
 void WriteRiffCdxa(const std::string &path, const std::string &stream);
 
+// A one-second Video CD 2.0 made by vcdimager in folder (vcd.cue with
+// vcd.bin), and what the peer's tools read of its MPEG file
+// MPEGAV/AVSEQ01.DAT, which lies in Form 2 sectors.
+struct PeerVideoCd {
+  std::string cue;
+  std::string bin;
+  uint32_t listedSize = 0; // the file's size as vcd-info lists it
+  std::string mpegFile;    // the 2324 bytes at offset 24 of each of its raw sectors
+};
+PeerVideoCd MakePeerVideoCd(const std::string &folder);
+
 // A raw Mode 2 sector: sync, BCD header with mode 2, and then by its
 // subheader's Form 2 bit either a Form 2 EDC or a Form 1 EDC
 // with P and Q parity that hold.
