@@ -95,7 +95,7 @@ void TISOExtractForm::FormCreate() {
     ExtractShellTree->expand(top);
 
   vcl::MainWindowLink *main = vcl::MainWindow();
-  const int mode = main ? main->GetImageMode() : 0;
+  const int mode = main ? main->GetImageMode() : vcl::kDataImageMode;
   const bool selection = main && main->HasSelectedItems();
   if (mode == vcl::kAudioCDMode) {
     // The MP3 choice sits one row below the overwrite box.

@@ -58,7 +58,7 @@ void TISOMakerForm::InstallAudioControl(TOrvekAudioControl *model, const QString
   if (model == nullptr)
     return;
   // The panel goes first: its player must not read the model it replaces.
-  SetImageMode(4);
+  SetImageMode(vcl::kAudioCDMode);
   delete AudioControl;
   AudioControl = model;
   audioImagePath_ = path;

@@ -50,7 +50,7 @@ void TISOMakerForm::BuildBootCommands() {
 }
 
 void TISOMakerForm::MultiBootBtnClick() {
-  if (GetImageMode() != 0) {
+  if (GetImageMode() != vcl::kDataImageMode) {
     vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
     return;
   }

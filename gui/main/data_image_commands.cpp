@@ -86,11 +86,11 @@ void TISOMakerForm::New2Click() { StartNewDataImage(); }
 void TISOMakerForm::SaveToolButtonClick() {
   // The disk-image and audio modes save their own images; the Video CD and
   // DVD-Video images are saved through Save As.
-  if (GetImageMode() == 1) {
+  if (GetImageMode() == vcl::kDiskImageMode) {
     SaveDiskImage();
     return;
   }
-  if (GetImageMode() == 4) {
+  if (GetImageMode() == vcl::kAudioCDMode) {
     SaveAudioImageAs();
     return;
   }
@@ -108,11 +108,11 @@ void TISOMakerForm::SaveToolButtonClick() {
 }
 
 void TISOMakerForm::SaveAs1Click() {
-  if (GetImageMode() == 1) {
+  if (GetImageMode() == vcl::kDiskImageMode) {
     SaveDiskImageAs();
     return;
   }
-  if (GetImageMode() == 4) {
+  if (GetImageMode() == vcl::kAudioCDMode) {
     SaveAudioImageAs();
     return;
   }
@@ -156,7 +156,7 @@ void TISOMakerForm::ShowBootIndicator(bool present) {
 }
 
 void TISOMakerForm::ToolButton5Click() {
-  if (GetImageMode() != 0) {
+  if (GetImageMode() != vcl::kDataImageMode) {
     vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
     return;
   }
@@ -165,7 +165,7 @@ void TISOMakerForm::ToolButton5Click() {
 }
 
 void TISOMakerForm::ToolButton6Click() {
-  if (GetImageMode() != 0) {
+  if (GetImageMode() != vcl::kDataImageMode) {
     vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
     return;
   }

@@ -80,7 +80,7 @@ bool TISOMakerForm::OpenAsDiskImage(const QString &path) {
 void TISOMakerForm::InstallDiskImage(OrvekFATControl *control) {
   if (control == nullptr)
     return;
-  SetImageMode(1);
+  SetImageMode(vcl::kDiskImageMode);
   CloseSearchForms();
   // The views let go of the old image before it is handed away.
   ListedDIFolder = nullptr;
@@ -151,7 +151,7 @@ void TISOMakerForm::DITreeViewChange() {
 }
 
 void TISOMakerForm::ShowDIFolderTotals() {
-  if (ListedDIFolder == nullptr || GetImageMode() != 1)
+  if (ListedDIFolder == nullptr || GetImageMode() != vcl::kDiskImageMode)
     return;
   StatusPanels[2]->setText(QString("Total %1 files").arg(ListedDIFolder->Children.GetCount()));
 }
@@ -299,11 +299,11 @@ void TISOMakerForm::ShowModePicture(int mode) {
   // Video CD, Super Video CD and DVD-Video each show their kind beside the
   // boot indicator's place.
   QIcon icon;
-  if (mode == 2)
+  if (mode == vcl::kVideoCDMode)
     icon = ThemeIcon("video-x-generic", QStyle::SP_MediaPlay);
-  else if (mode == 3)
+  else if (mode == vcl::kSuperVideoCDMode)
     icon = ThemeIcon("video-x-generic", QStyle::SP_MediaSeekForward);
-  else if (mode == 5)
+  else if (mode == vcl::kDVDVideoMode)
     icon = ThemeIcon("media-optical-dvd", QStyle::SP_DriveDVDIcon);
   else
     return;

@@ -32,7 +32,7 @@ void ExtractOwnDragTo(TISOMakerForm *form, const QString &folder) {
     return;
   }
   // The audio mode's tracks have no drag; the data-image views share this one.
-  if (form->GetImageMode() != 4 && form->GetImageMode() != 1)
+  if (form->GetImageMode() != vcl::kAudioCDMode && form->GetImageMode() != vcl::kDiskImageMode)
     form->ExtractDraggedItems(path.constData(), names, drag->SourceIsList != 0);
 }
 

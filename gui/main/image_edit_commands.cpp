@@ -157,9 +157,9 @@ void TISOMakerForm::ToolButton24Click() {
   const QModelIndex root = ExploreShellList->rootIndex();
   for (int row : rows)
     paths << ExploreFiles->filePath(ExploreFiles->index(row, 0, root));
-  if (GetImageMode() == 1)
+  if (GetImageMode() == vcl::kDiskImageMode)
     AddPathsToListedDIFolder(paths);
-  else if (GetImageMode() == 4)
+  else if (GetImageMode() == vcl::kAudioCDMode)
     AddAudioFiles(paths, true);
   else
     AddPathsToListedFolder(paths);

@@ -131,7 +131,7 @@ void TISOMakerForm::ISOTreeViewChange() {
 
 void TISOMakerForm::ShowListedFolderTotals() {
   // The disk-image and audio modes show their own totals in this panel.
-  if (ListedFolder == nullptr || GetImageMode() != 0)
+  if (ListedFolder == nullptr || GetImageMode() != vcl::kDataImageMode)
     return;
   StatusPanels[2]->setText(vcl::MessageText(4, "%d files  %s bytes")
                                .replace("%d", QString::number(ListedFolder->Children.GetCount()))

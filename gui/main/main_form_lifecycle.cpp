@@ -35,7 +35,7 @@ void TISOMakerForm::FormCreate() {
   // Drops are taken by the views themselves (their drop handlers below);
   // the drag source and the clipboard formats come with dragging out.
   TempFolder = MakeTempFolder();
-  SetImageMode(0);
+  SetImageMode(vcl::kDataImageMode);
   RebuildImageTree();
   NodeRemovedCallback = MainWindowNodeRemoved;
   UpdateCapacityDisplay();
@@ -74,7 +74,7 @@ void TISOMakerForm::FormDestroy() {
     return;
   destroyed_ = true;
   RefreshTimer->stop();
-  SetImageMode(0);
+  SetImageMode(vcl::kDataImageMode);
   CloseSearchForms();
   NodeRemovedCallback = nullptr;
   SaveWindowLayout();
@@ -106,36 +106,36 @@ void TISOMakerForm::WndProc(const vcl::UserMessageEvent &message) {
 
 int TISOMakerForm::GetImageMode() const {
   if (AudioGroup != nullptr)
-    return 4;
-  return ISOPageGroup->isHidden() && !DIPageGroup->isHidden() ? 1 : 0;
+    return vcl::kAudioCDMode;
+  return ISOPageGroup->isHidden() && !DIPageGroup->isHidden() ? vcl::kDiskImageMode : vcl::kDataImageMode;
 }
 
 void TISOMakerForm::SetImageMode(int mode) {
   // Each mode removes the panels of the others first, so a switch works from
   // any mode to any other; entering the audio mode rebuilds its panel.
-  if (mode != 2 && mode != 3)
+  if (mode != vcl::kVideoCDMode && mode != vcl::kSuperVideoCDMode)
     DestroyVCDTrackPanel();
   DestroyAudioPanel();
-  // Burning without saving serves the data images (modes 0 and 5) only.
-  const bool dataImage = mode != 1 && mode != 2 && mode != 3 && mode != 4;
+  // Burning without saving serves the data images (data and DVD-Video) only.
+  const bool dataImage = mode == vcl::kDataImageMode || mode == vcl::kDVDVideoMode;
   if (dataImage)
     AddBurnCurrentButton();
   else
     RemoveBurnCurrentButton();
   switch (mode) {
-  case 1:
+  case vcl::kDiskImageMode:
     ISOPageGroup->hide();
     DIPageGroup->show();
     break;
-  case 2:
-  case 3:
+  case vcl::kVideoCDMode:
+  case vcl::kSuperVideoCDMode:
     DIPageGroup->hide();
     ISOPageGroup->show();
     if (VCDTrackPanel == nullptr)
       CreateVCDTrackPanel();
     ShowModePicture(mode);
     break;
-  case 4:
+  case vcl::kAudioCDMode:
     ISOPageGroup->hide();
     DIPageGroup->hide();
     CreateAudioPanel();
@@ -143,7 +143,7 @@ void TISOMakerForm::SetImageMode(int mode) {
   default:
     DIPageGroup->hide();
     ISOPageGroup->show();
-    if (mode == 5)
+    if (mode == vcl::kDVDVideoMode)
       ShowModePicture(mode);
     break;
   }
@@ -188,7 +188,7 @@ void MainWindowNodeRemoved(OrvekISONodeObject *node) {
 void TISOMakerForm::InstallImage(OrvekISOControl *image) {
   if (image == nullptr)
     return;
-  SetImageMode(0);
+  SetImageMode(vcl::kDataImageMode);
   CloseSearchForms();
   // The views let go of the old image before it is handed away.
   ListedFolder = nullptr;
@@ -216,15 +216,15 @@ void TISOMakerForm::InstallImage(OrvekISOControl *image) {
 }
 
 void TISOMakerForm::UpdateCapacityDisplay() {
-  if (GetImageMode() == 1) {
+  if (GetImageMode() == vcl::kDiskImageMode) {
     UpdateDiskCapacityDisplay();
     return;
   }
-  if (GetImageMode() == 4) {
+  if (GetImageMode() == vcl::kAudioCDMode) {
     UpdateAudioCapacity();
     return;
   }
-  if (GetImageMode() != 0 || ImageControl == nullptr)
+  if (GetImageMode() != vcl::kDataImageMode || ImageControl == nullptr)
     return;
   const uint32_t used = ImageControl->UsedSectors;
   const uint64_t megabytes = uint64_t(used) * ImageControl->SectorSize / 1048576;

@@ -37,7 +37,7 @@ bool TISOMakerForm::StartNewDataImage() {
   auto *image = new OrvekISOControl;
   image->NewImage();
   InstallImage(image);
-  SetImageMode(0);
+  SetImageMode(vcl::kDataImageMode);
   UpdateCapacityDisplay();
   return true;
 }
@@ -64,7 +64,7 @@ void TISOMakerForm::DVDVideoimage1Click() {
     return;
   }
   InstallImage(image.release());
-  SetImageMode(5);
+  SetImageMode(vcl::kDVDVideoMode);
   UpdateCapacityDisplay();
 }
 

@@ -166,7 +166,7 @@ void TISOMakerForm::BuildPropertyCommands() {
 }
 
 void TISOMakerForm::ToolButton35Click() {
-  if (GetImageMode() != 0) {
+  if (GetImageMode() != vcl::kDataImageMode) {
     vcl::MessageBox(this, "Doesn't support the current opened image file!", "ERROR");
     return;
   }

@@ -38,8 +38,8 @@ int TISOMakerForm::AskToSaveImage() {
   // shown image, or ones the user left and can no longer see: asking about
   // them would be a question about nothing the user knows.
   switch (GetImageMode()) {
-  case 1: return QuerySaveDiskImage();
-  case 4: return QuerySaveAudioImage();
+  case vcl::kDiskImageMode: return QuerySaveDiskImage();
+  case vcl::kAudioCDMode: return QuerySaveAudioImage();
   default: return QuerySaveDataImage();
   }
 }

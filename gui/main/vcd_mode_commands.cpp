@@ -103,9 +103,9 @@ void TISOMakerForm::BuildVCDCommands() {
   connect(BurnVCDimageonthefly1, &QAction::triggered, this, [this] { BurnVCDimageonthefly1Click(); });
 }
 
-void TISOMakerForm::VideoCDimagefilebin1Click() { StartNewVideoCD(this, VCD_KIND_VCD20, 2); }
+void TISOMakerForm::VideoCDimagefilebin1Click() { StartNewVideoCD(this, VCD_KIND_VCD20, vcl::kVideoCDMode); }
 
-void TISOMakerForm::SuperVideoCDImage1Click() { StartNewVideoCD(this, VCD_KIND_SVCD, 3); }
+void TISOMakerForm::SuperVideoCDImage1Click() { StartNewVideoCD(this, VCD_KIND_SVCD, vcl::kSuperVideoCDMode); }
 
 void TISOMakerForm::AddVideoFile1Click() {
   vcl::TOpenDialog OpenVideoDialog;
@@ -126,7 +126,7 @@ bool TISOMakerForm::OfferMediaReopen(const QString &shownPath) {
   OrvekISOControl *opened = ImageControl;
   const QByteArray stored(opened->ImagePath.GetData());
   OrvekISOControl *replacement = nullptr;
-  int mode = 0;
+  int mode = vcl::kDataImageMode;
   uint8_t kind = 0;
   if (DetectVCDKind(opened, &kind)) {
     const QString word = kind == VCD_KIND_SVCD ? "Super Video-CD" : "Video-CD";
@@ -141,7 +141,7 @@ bool TISOMakerForm::OfferMediaReopen(const QString &shownPath) {
     if (video->OpenVCDImage(stored.constData(), 0, RescanVCDTracksCallback, this) != 0)
       return false;
     replacement = video.release();
-    mode = kind == VCD_KIND_SVCD ? 3 : 2;
+    mode = kind == VCD_KIND_SVCD ? vcl::kSuperVideoCDMode : vcl::kVideoCDMode;
   } else if (IsDVDVideo(opened)) {
     RebuildImageTree();
     const QString question = QString("OrvekISO has detected '%1' is a DVD Video image file. \nDo you want to load it "
@@ -154,7 +154,7 @@ bool TISOMakerForm::OfferMediaReopen(const QString &shownPath) {
     if (dvd->OpenDVDVideoImage(stored.constData(), 0, ChooseSessionCallback, static_cast<QWidget *>(this)) != 0)
       return false;
     replacement = dvd.release();
-    mode = 5;
+    mode = vcl::kDVDVideoMode;
   } else {
     return false;
   }

@@ -17,9 +17,14 @@ namespace vcl {
 
 class SearchWindowHost;
 
-// The modes GetImageMode names whose views are not the data image's.
+// The modes of the window, as GetImageMode and SetImageMode name them. The
+// Video CD, Super Video CD and DVD-Video modes show the data image's views.
+inline constexpr int kDataImageMode = 0;
 inline constexpr int kDiskImageMode = 1;
+inline constexpr int kVideoCDMode = 2;
+inline constexpr int kSuperVideoCDMode = 3;
 inline constexpr int kAudioCDMode = 4;
+inline constexpr int kDVDVideoMode = 5;
 
 class MainWindowLink {
 public:
@@ -34,7 +39,8 @@ public:
   virtual OrvekISOControl *OpenImage() const = 0;
   // The audio CD the window holds; null when there is none.
   virtual TOrvekAudioControl *AudioImage() const = 0;
-  // The mode the window shows: 0 a data image, kDiskImageMode, kAudioCDMode.
+  // The mode the window shows: kDataImageMode (also for the video modes),
+  // kDiskImageMode or kAudioCDMode.
   virtual int GetImageMode() const = 0;
   // True when the view of the current mode has selected items.
   virtual bool HasSelectedItems() const = 0;
