@@ -248,8 +248,12 @@ bool OrvekRAWImage::BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t 
   } else {
     std::memcpy(&sector[0], kSync, 12);
   }
+  // Stored codes are kept unless a field they cover had to be built. Mode
+  // 2 codes leave the header out (its ECC takes it as zero), so a Mode 2
+  // sector stored without its header keeps the codes the disc had: a Form 2
+  // EDC may be a real one or zero, and only the stored bytes tell which.
   const bool wantEdc = (flags & kFieldEdcEcc) != 0;
-  const bool computeEdc = wantEdc && (headerBuilt || subheaderBuilt || places.edc < 0);
+  const bool computeEdc = wantEdc && (subheaderBuilt || places.edc < 0 || (mode != 2 && headerBuilt));
   if (places.user >= 0) {
     if (!ReadStored(stored + places.user, &sector[userOffset], userBytes))
       return false;

@@ -15,6 +15,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/containers/raw_cd.h"
+#include "engine/containers/raw_image.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/image/raw_file.h"
 #include "gui/dialogs/cd_read_thread.h"
@@ -43,17 +44,19 @@ uint32_t StartFrame(const _ORVEK_TRACK_STRUCTURE &row) {
   return uint32_t(row.PMin) * 4500 + uint32_t(row.PSec) * 75 + row.PFrame;
 }
 
-// The descriptor's rows, copied out of the reader; empty when it has none.
+// The descriptor's rows, copied out of the reader's sector server; empty
+// when it has none. The server's own copy is read because an audio CD
+// mounts no session: its reader then shares no descriptor, yet its server
+// stays the reader's open file and still describes the disc.
 Rows DescriptorRows(OrvekRawCDImageFile &reader, OrvekRAWCD *&disc) {
-  const uint32_t size = reader.GetDescriptorSize();
-  if (size < kDescriptorHeadBytes)
+  const auto *server = dynamic_cast<const OrvekRAWImage *>(reader.File);
+  if (server == nullptr)
     return {};
-  std::vector<uint8_t> block(size);
-  std::memcpy(block.data(), &size, sizeof size);
+  const std::vector<uint8_t> &block = server->Descriptor();
   _DISC_DESCRIPTOR head{};
-  if (!reader.CopyDescriptor(block.data()) || !ReadDescriptorHead(block.data(), block.size(), head))
+  if (block.size() < kDescriptorHeadBytes || !ReadDescriptorHead(block.data(), block.size(), head))
     return {};
-  if (head.RowsOffset > size || uint64_t(head.RowCount) * kTrackRowBytes > size - head.RowsOffset)
+  if (head.RowsOffset > block.size() || uint64_t(head.RowCount) * kTrackRowBytes > block.size() - head.RowsOffset)
     return {};
   disc = dynamic_cast<OrvekRAWCD *>(head.Source);
   Rows rows;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,50 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
                 std::string::npos);
     }
   }
+}
+
+// A Mode 2 NRG keeps each sector but its sync and header. Its burn puts
+// the codes the image holds on the disc as they are: the disc reads back
+// raw as the track it was made from, the EDC of Form 2 sectors (a real one,
+// or zero where the source had none) included.
+TEST_F(VeskBurning, Mode2NrgGoesOnCdWithTheCodesItHolds) {
+  std::string raw;
+  auto sector = [&raw](uint32_t lba, uint8_t submode, const char *user, size_t userBytes) {
+    raw.append(kRawSectorBytes, '\0');
+    auto *s = reinterpret_cast<uint8_t *>(raw.data() + raw.size() - kRawSectorBytes);
+    WriteSyncAndHeader(s, lba, 2);
+    s[16] = s[20] = 1;
+    s[17] = s[21] = 1;
+    s[18] = s[22] = submode;
+    std::memcpy(s + 24, user, userBytes);
+    return s;
+  };
+  // The volume in Form 1 sectors, then Form 2 sectors as a Video CD's
+  // MPEG track holds them; every fifth of these without an EDC.
+  for (size_t at = 0; at < image.size(); at += 2048)
+    EncodeMode2Form1Sector(sector(uint32_t(at / 2048), 0x08, image.data() + at, 2048));
+  const uint32_t form1 = uint32_t(image.size() / 2048), form2 = 200;
+  std::string payload(kForm2SectorBytes, '\0');
+  for (uint32_t k = 0; k < form2; ++k) {
+    for (size_t i = 0; i < payload.size(); ++i)
+      payload[i] = char((i * 31 + k * 7) >> 2);
+    uint8_t *s = sector(form1 + k, 0x62, payload.data(), payload.size());
+    if (k % 5 != 0)
+      EncodeMode2Form2Sector(s);
+  }
+  const testsupport::DiscModel disc = testsupport::MakeDisc({{1, false, 0, raw}});
+  testsupport::WriteNrgImage(disc, dir.path(), "vcd");
+  const std::string medium = NewMedium("cd-r");
+  const testsupport::VeskRun burn = Vesk({"vcd.nrg", "-b", "1"});
+  ASSERT_EQ(burn.status, 0) << burn.out << burn.err;
+  const std::string back = Dump(medium, "--track 1 --raw");
+  ASSERT_EQ(back.size(), raw.size());
+  for (uint32_t k = 0; k < form2; ++k) {
+    const size_t edc = size_t(form1 + k) * kRawSectorBytes + 2348;
+    ASSERT_EQ(back.substr(edc, 4), raw.substr(edc, 4)) << "Form 2 sector " << k;
+  }
+  EXPECT_NE(raw.substr(size_t(form1 + 1) * kRawSectorBytes + 2348, 4), std::string(4, '\0'));
+  EXPECT_TRUE(back == raw);
 }
 
 // A medium folder whose sector file is a link is refused by the recorder:

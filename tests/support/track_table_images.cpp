@@ -38,6 +38,14 @@ void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sect
 
 uint8_t Control(const DiscTrack &t) { return t.audio ? 0x00 : 0x04; }
 
+// A data track whose first sector's header says Mode 2.
+bool IsMode2(const DiscTrack &t) { return !t.audio && t.raw.size() > 15 && t.raw[15] == 2; }
+
+// Bytes an NRG keeps of each sector of the track.
+uint32_t StoredNrgSectorBytes(const DiscTrack &t) {
+  return t.audio ? kRawSectorBytes : IsMode2(t) ? kRawSectorBytes - 16 : 2048;
+}
+
 uint32_t FirstTrackOf(const DiscModel &disc, uint32_t session) {
   for (size_t i = 0; i < disc.tracks.size(); ++i)
     if (disc.tracks[i].session == session)
@@ -266,7 +274,8 @@ std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, cons
 
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
   // Sectors: track 1's 150-sector pregap is kept in the file, as recorders'
-  // disc-at-once images do; data tracks as 2048-byte sectors.
+  // disc-at-once images do; Mode 1 tracks as 2048-byte sectors, Mode 2
+  // tracks as 2336 (all but sync and header).
   std::string body;
   struct Place {
     uint64_t index0, index1, end;
@@ -274,15 +283,15 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
   std::vector<Place> places;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
-    const uint32_t size = t.audio ? kRawSectorBytes : 2048;
+    const uint32_t size = StoredNrgSectorBytes(t);
+    const uint32_t skipped = t.audio ? 0 : 16;
     Place p{};
     p.index0 = body.size();
     if (i == 0)
       body.append(size_t(150) * size, '\0');
     p.index1 = body.size();
     for (uint32_t k = 0; k < t.Length(); ++k)
-      body += t.audio ? t.raw.substr(size_t(k) * kRawSectorBytes, kRawSectorBytes)
-                      : t.raw.substr(size_t(k) * kRawSectorBytes + 16, 2048);
+      body += t.raw.substr(size_t(k) * kRawSectorBytes + skipped, size);
     p.end = body.size();
     places.push_back(p);
   }
@@ -320,8 +329,8 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
     for (uint32_t n = first; n <= last; ++n) {
       const DiscTrack &t = disc.tracks[n - 1];
       uint8_t e[42] = {};
-      put_be16(e + 12, uint16_t(t.audio ? kRawSectorBytes : 2048));
-      e[14] = t.audio ? 7 : 0;
+      put_be16(e + 12, uint16_t(StoredNrgSectorBytes(t)));
+      e[14] = t.audio ? 7 : IsMode2(t) ? 3 : 0;
       e[17] = 1;
       put_be64(e + 18, places[n - 1].index0);
       put_be64(e + 26, places[n - 1].index1);

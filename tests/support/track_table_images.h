@@ -43,7 +43,8 @@ inline uint32_t NextSessionStart(uint32_t leadOut) { return leadOut + 11400; }
 std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, const std::string &name);
-// Data tracks stored as 2048-byte sectors (Mode 1), audio as 2352.
+// Mode 1 tracks stored as 2048-byte sectors, Mode 2 as 2336 (without sync
+// and header), audio as 2352.
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 
 } // namespace testsupport
