@@ -66,7 +66,8 @@ void TBurnFormBase::BuildLowerRows() {
   TestWriteCheckBox = vcl::Named<QCheckBox>("TestWriteCheckBox", "Test writing", this);
   TestWriteCheckBox->setGeometry(14, layout_.Options, 148, 20);
   ProofCheckBox = vcl::Named<QCheckBox>("ProofCheckBox", "Burn Proof", this);
-  ProofCheckBox->setGeometry(166, layout_.Options, 114, 20);
+  // It may reach into the form's right margin: a check box draws no frame.
+  ProofCheckBox->setGeometry(166, layout_.Options, 118, 20);
   // The box is too narrow for a translated explanation; the tip carries it.
   ProofCheckBox->setToolTip("Buffer underrun protection (Burn Proof)");
 

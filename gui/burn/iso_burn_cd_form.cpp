@@ -74,10 +74,11 @@ TISOBurnCDForm::TISOBurnCDForm(QWidget *owner, uint8_t burnCurrentImage)
   GroupBox4 = vcl::Named<QGroupBox>("GroupBox4", "Format ", this);
   GroupBox4->setGeometry(166, 138, 114, 68);
   Mode1Btn = vcl::Named<QRadioButton>("Mode1Btn", "Mode 1", GroupBox4);
-  Mode1Btn->setGeometry(10, 20, 100, 20);
+  // The widest translated caption ("Tilstand 2 / XA") needs all the box offers.
+  Mode1Btn->setGeometry(6, 20, 106, 20);
   Mode1Btn->setChecked(true);
   Mode2Btn = vcl::Named<QRadioButton>("Mode2Btn", "Mode 2 / XA", GroupBox4);
-  Mode2Btn->setGeometry(10, 42, 100, 20);
+  Mode2Btn->setGeometry(6, 42, 106, 20);
 
   BuildLowerRows();
   connect(ISONameEdit, &QLineEdit::textChanged, this, [this] { DriverComboBoxChange(); });
