@@ -445,8 +445,9 @@ struct OldOutputs {
   // Both are as they were.
   void ExpectUnchanged() const {
     EXPECT_TRUE(ReadWholeFile(Output) == std::string(150000, 'o'));
-    if (!Sheet.empty())
+    if (!Sheet.empty()) {
       EXPECT_EQ(ReadWholeFile(Sheet), "FILE \"mine.bin\" BINARY\r\n");
+    }
   }
   // The question that names them.
   QString Question() const {
