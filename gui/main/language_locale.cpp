@@ -1,5 +1,8 @@
 #include "gui/main/language_locale.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstring>
 
 namespace {
@@ -36,4 +39,16 @@ QLocale LanguageLocale(const char *name) {
     if (name && std::strcmp(row.name, name) == 0)
       return QLocale(row.language, row.territory);
   return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+void FollowLanguageLocale(const QLocale &locale) {
+  QLocale::setDefault(locale);
+  // Qt's texts come from its translation files of the language; English
+  // needs none, and a missing file leaves them English.
+  static QTranslator qtBase;
+  QCoreApplication::removeTranslator(&qtBase);
+  if (locale.language() == QLocale::English)
+    return;
+  if (qtBase.load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtBase);
 }
