@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/thread_start.h"
+
 namespace platform {
 
 void ThreadGroup::Begin() {
@@ -30,7 +32,7 @@ bool ThreadGroup::Start(std::function<void()> fn) {
     if (g)
       g->Begin();
   try {
-    std::thread([work = std::move(fn), groups]() mutable {
+    StartThread([work = std::move(fn), groups]() mutable {
       try {
         work();
       } catch (...) {

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread_start.h"
+
 namespace platform {
 
 class WaveOutDevice {
 public:
   explicit WaveOutDevice(std::unique_ptr<AudioSink> sink) : sink_(std::move(sink)) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = StartThread([this] { Run(); });
   }
   ~WaveOutDevice() {
     {

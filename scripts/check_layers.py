@@ -35,10 +35,14 @@ def resolve(root, source_dir, name):
     return None
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    faults = []
-    for top in RANKS:
+def source_root():
+    return os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+
+
+def source_lines(root, tops):
+    """Yields (top folder, folder, path from the root, line number, line) for
+    every line of the C++ sources under the given top folders."""
+    for top in tops:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for file in sorted(files):
                 if not file.endswith((".h", ".cpp")):
@@ -47,29 +51,41 @@ def main():
                 rel = os.path.relpath(path, root)
                 with open(path, encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        target = resolve(root, folder, match.group(1))
-                        if target is None:
-                            continue  # generated or a system header
-                        layer = target.split(os.sep)[0]
-                        if layer not in RANKS:
-                            continue
-                        where = f"{rel}:{number}: {line.strip()}"
-                        if RANKS[layer] > RANKS[top] or (RANKS[layer] == RANKS[top] and layer != top and RANKS[top] == 3):
-                            faults.append(f"{where}  ({top}/ may not include {layer}/)")
-                        elif any(
-                            rel.startswith(folder + "/") and target.startswith(banned + os.sep)
-                            for folder, banned_list in GUI_FORBIDDEN.items()
-                            for banned in banned_list
-                        ):
-                            faults.append(f"{where}  ({os.path.dirname(rel)}/ may not include {os.path.dirname(target)}/)")
-                        elif top in QUALIFIED and match.group(1) != target.replace(os.sep, "/"):
-                            faults.append(f"{where}  (write it as \"{target}\")")
+                        yield top, folder, rel, number, line
+
+
+def report(faults):
+    """Prints each fault on a line; the exit status: 1 when there is one."""
     for fault in faults:
         print(fault)
     return 1 if faults else 0
+
+
+def main():
+    root = source_root()
+    faults = []
+    for top, folder, rel, number, line in source_lines(root, RANKS):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        target = resolve(root, folder, match.group(1))
+        if target is None:
+            continue  # generated or a system header
+        layer = target.split(os.sep)[0]
+        if layer not in RANKS:
+            continue
+        where = f"{rel}:{number}: {line.strip()}"
+        if RANKS[layer] > RANKS[top] or (RANKS[layer] == RANKS[top] and layer != top and RANKS[top] == 3):
+            faults.append(f"{where}  ({top}/ may not include {layer}/)")
+        elif any(
+            rel.startswith(folder + "/") and target.startswith(banned + os.sep)
+            for folder, banned_list in GUI_FORBIDDEN.items()
+            for banned in banned_list
+        ):
+            faults.append(f"{where}  ({os.path.dirname(rel)}/ may not include {os.path.dirname(target)}/)")
+        elif top in QUALIFIED and match.group(1) != target.replace(os.sep, "/"):
+            faults.append(f"{where}  (write it as \"{target}\")")
+    return report(faults)
 
 
 def self_test():

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/thread_start.h"
+
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(20);
@@ -29,7 +31,7 @@ bool CWaveOutProc::Start() {
   Running = 1;
   DeviceError.clear();
   try {
-    Thread = std::thread([this] { PlayThread(); });
+    Thread = platform::StartThread([this] { PlayThread(); });
   } catch (const std::system_error &) {
     Running = 0;
     return false;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/image/container_base.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ _READ_CACHE *OpenReadCache(OrvekFile *source, uint32_t bufferSize, uint64_t star
   cache->ErrorFlag = 0;
   _READ_CACHE *raw = cache.get();
   try {
-    raw->FillerThread = std::thread([raw] { ReadCacheFillThread(raw); });
+    raw->FillerThread = platform::StartThread([raw] { ReadCacheFillThread(raw); });
   } catch (...) {
     return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "gui/vcl/components.h"
 #include "gui/vcl/texts.h"
 #include "gui/vcl/thread_handover.h"
+#include "platform/thread_start.h"
 
 std::function<void(int64_t position)> TISOConvertProgressForm::ProgressHook;
 
@@ -63,7 +64,7 @@ void TISOConvertProgressForm::FormCreate() {
   }
   Animate1->SetActive(true);
   gaugeTimer_->start();
-  ThreadHandle = std::thread([this] { ThreadRoutine(this); });
+  ThreadHandle = platform::StartThread([this] { ThreadRoutine(this); });
 }
 
 void TISOConvertProgressForm::CancelBitBtnClick() {

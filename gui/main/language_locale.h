@@ -7,3 +7,7 @@
 // The locale of a language row's name ("German" -> de); English (United
 // States) for a name not in the table.
 QLocale LanguageLocale(const char *name);
+// Makes Qt's own localised texts (type names of the MIME database, the
+// Explorer pane's "Folder", standard buttons) and the collation of names
+// follow locale, process-wide.
+void FollowLanguageLocale(const QLocale &locale);

@@ -6,8 +6,6 @@
 #include <QFileSystemModel>
 #include <QActionGroup>
 #include <QMenu>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
@@ -52,37 +50,6 @@ void TISOMakerForm::BuildLanguageMenu() {
   connect(translate, &QAction::triggered, this, [this] { TranslateItemClick(); });
 }
 
-namespace {
-
-// Qt ships no translation of its own texts under some languages' names but
-// a close one under another: its Brazilian Portuguese and its Nynorsk give
-// the same button words as European Portuguese and Bokmål would.
-const char *QtTranslationFallback(const QLocale &locale) {
-  switch (locale.language()) {
-  case QLocale::Portuguese: return "qtbase_pt_BR";
-  case QLocale::NorwegianBokmal: return "qtbase_nn";
-  default: return nullptr;
-  }
-}
-
-// Qt's own texts (the Explorer pane's "Folder", standard buttons, edit
-// menus) come from Qt's translation files of the chosen language; English
-// needs none, and a missing file leaves them English.
-void LoadQtTranslation(const QLocale &locale) {
-  static QTranslator qtBase;
-  QCoreApplication::removeTranslator(&qtBase);
-  if (locale.language() == QLocale::English)
-    return;
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  bool loaded = qtBase.load(locale, "qtbase", "_", folder);
-  if (const char *fallback = QtTranslationFallback(locale); !loaded && fallback != nullptr)
-    loaded = qtBase.load(QString::fromLatin1(fallback), folder);
-  if (loaded)
-    QCoreApplication::installTranslator(&qtBase);
-}
-
-} // namespace
-
 bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
   // A missing resource leaves everything as it was, without a message.
   const std::optional<std::string> text = ReadLanguageResource(row->ResourceId);
@@ -93,10 +60,7 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
     return false;
   }
   Language.ApplyToForm(this);
-  // Qt's own localised texts (type names of the MIME database) and the
-  // collation of names follow the language.
-  QLocale::setDefault(LanguageLocale(row->Name));
-  LoadQtTranslation(LanguageLocale(row->Name));
+  FollowLanguageLocale(LanguageLocale(row->Name));
   // Texts the window sets itself from messages are set again now rather than
   // at their next change: the capacity line, the listed folder's type names
   // and its status-bar line.

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "gui/vcl/thread_handover.h"
+#include "platform/thread_start.h"
 
 namespace vcl {
 
@@ -19,7 +20,7 @@ void TThread::Start() {
   WaitFor();
   terminated_ = false;
   running_ = true;
-  thread_ = std::thread([this] {
+  thread_ = platform::StartThread([this] {
     Execute();
     running_ = false;
     HandOver();

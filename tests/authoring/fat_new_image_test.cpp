@@ -52,7 +52,8 @@ TEST_P(NewFloppy, PassesTheCheckerWithItsGeometry) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, NewFloppy, ::testing::ValuesIn(kSizes));
+INSTANTIATE_TEST_SUITE_P(Sizes, NewFloppy, ::testing::ValuesIn(kSizes),
+                         [](const auto &info) { return std::to_string(info.param.bytes / 1024) + "K"; });
 
 TEST(NewFloppy, FreshImageFacts) {
   ScratchDir scratch;

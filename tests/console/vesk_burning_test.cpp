@@ -3,6 +3,7 @@
 // rewritable media are erased first when asked (a DVD+RW is written over),
 // CCD, MDS and NRG images go onto CDs raw, and every refusal of the drive
 // ends the burn with an error and exit status 1.
+// thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

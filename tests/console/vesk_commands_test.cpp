@@ -2,6 +2,7 @@
 // the save's progress steps aside), the exit status, the image written as
 // our reader lists it (and, for images with entries, as isoinfo and 7z list
 // it), and the files extracted.
+// thread lane: vesk deletes removed folders on tracked background threads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -2,6 +2,7 @@
 // audio CD, tracks added from the open dialog, an M3U list and drops,
 // reordered and deleted, played into a file sink, extracted to WAV and MP3,
 // saved as BIN/CUE that bchunk splits, and opened again.
+// thread lane: playback and track extraction run on threads of their own.
 #include <gtest/gtest.h>
 
 #include <QAction>

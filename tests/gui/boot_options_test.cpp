@@ -3,6 +3,7 @@
 // the floppy drive emulated by a file, a multi-boot container applied as a
 // menu), and File > New > Bootable CD/DVD Image ending with the boot
 // indicator and "Save Boot Image ..." enabled.
+// thread lane: the image a new one replaces is deleted on a background thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

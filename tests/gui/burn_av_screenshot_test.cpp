@@ -3,6 +3,7 @@
 // build folder for looking at. Each burn is cancelled from the picture's
 // moment with the Close button: the dialog says so, the session stays open
 // and the tray comes out.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -2,6 +2,7 @@
 // emulated recorder: the disc gives the image back through the recorder's
 // own dump, through the console program reading the drive and through
 // xorriso reading it as a real drive; the recorder saw nothing amiss.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

@@ -3,6 +3,7 @@
 // when it is done; a DVD+RW offers no Erase. Driven by clicks on the
 // dialog's buttons, on the emulated recorder, read back by its dump. The
 // tray a burn opened stays open for every process until one closes it.
+// thread lane: the burn runs on a worker thread.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>

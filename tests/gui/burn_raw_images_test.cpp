@@ -3,6 +3,7 @@
 // and a two-session disc as an NRG image written session by session. The
 // disc in the emulated recorder reads back equal to the image, sector for
 // sector, and cd-info reads its table of contents as a real drive's.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

@@ -4,6 +4,7 @@
 // warning leaves the disc as it was, a refused write or setting ends the
 // burn with an error, a busy drive is waited for, and a descriptor rewrite
 // that would not fit its 16 sectors is refused before anything is written.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

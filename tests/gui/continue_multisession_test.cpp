@@ -3,6 +3,7 @@
 // disc; then once more. The drive reader then opens the last session with
 // the whole edited tree, every earlier file intact, and xorriso reads the
 // same through the preload library; the recorder saw nothing amiss.
+// thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QComboBox>

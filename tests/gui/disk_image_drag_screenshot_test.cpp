@@ -3,6 +3,7 @@
 // of a move whose name is taken, saved as pictures under the build folder
 // for looking at (run under Xvfb with QT_QPA_PLATFORM=xcb for a real window
 // system; offscreen otherwise).
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QApplication>
 #include <QDialog>
 #include <QDragMoveEvent>

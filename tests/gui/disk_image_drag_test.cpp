@@ -3,6 +3,7 @@
 // between folders (never into themselves or where they are), clashes ask
 // the overwrite query, files from outside are added, and mtools reads the
 // saved floppy back with every file byte-equal and nothing lost.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // floppy images opened, made, edited, saved and extracted, with mtools and
 // fsck.fat reading back what the window wrote, and the switches between
 // the view modes in every direction.
+// thread lane: saves run on a worker, and a replaced image is deleted on a background thread.
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>

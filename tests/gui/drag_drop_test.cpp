@@ -5,6 +5,7 @@
 // takes the window's own drags and other programs' files, and a drop in the
 // private format from another process cannot make the window delete
 // anything but a temp folder such a process makes.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>

@@ -6,6 +6,7 @@
 // try. A blank disc opened from the drive menu is called blank; a DVD in the
 // Video CD and audio CD burn dialogs is named and refused; the disc labels
 // and the read dialog's formats come in the language chosen.
+// thread lane: the disc is read on a worker thread.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // The data image's tree and list driven the way a person drives them: F2 or
 // the popup's Rename opens the tree's item editor, keys close it; a click on
 // a list header sorts; Delete in the tree removes the listed folder.
+// thread lane: deleted folders are freed on tracked background threads.
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>

@@ -4,6 +4,7 @@
 // the error codes of a missing drive, an empty drive, a disk or file of the
 // wrong size, a file that cannot be made and a disk that ends early, and a
 // cancelled read.
+// thread lane: the floppy routines run on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -1,6 +1,7 @@
 // The small dialogs inside an image: the overwrite query answering a drop
 // of several clashing files with each of its five buttons, the folder
 // chooser and the file browser over an image made by xorriso.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>

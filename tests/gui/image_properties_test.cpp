@@ -2,6 +2,7 @@
 // through the real check boxes, the identifier texts of both descriptors,
 // OK and Cancel; and from the main window the label it gives the image,
 // read back by isoinfo from a saved image with the file systems chosen.
+// thread lane: the save runs on a worker thread.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 // The built-in language files checked as data: what the program would
 // swallow silently (a file that does not parse, a missing message, a
 // section or property that reaches nothing) fails here instead.
+// thread lane: the disc-reading form starts its worker thread.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 // Help, the web links, "Open the folder after extract" and View each show
 // what happened (the text viewer for a text file, else a message naming
 // what could not be opened) instead of nothing.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>

@@ -1,6 +1,7 @@
 // The main window driven headless: opening images made by peers and by the
 // engine, the session chooser, the error box, the command line, and the
 // list's sorting, renaming, deleting, selecting and drops from outside.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>

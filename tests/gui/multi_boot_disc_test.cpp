@@ -4,6 +4,7 @@
 // exported from another bootable ISO), applied and saved with Save As. The
 // saved image boots in qemu into the menu, the screen read from qemu's
 // text memory is the editor's preview line for line, and each item starts.
+// thread lane: the save runs on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>

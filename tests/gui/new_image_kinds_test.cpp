@@ -2,6 +2,7 @@
 // switches, a cancelled save question leaves the open image alone, a
 // bootable image goes on to the boot options, and a DVD-Video image is
 // built from the chosen VIDEO_TS.IFO (or its error shown).
+// thread lane: the image a new one replaces is deleted on a background thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

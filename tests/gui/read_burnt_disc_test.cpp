@@ -5,6 +5,7 @@
 // and extract it. And a CD-R of two sessions burnt by genisoimage and
 // cdrskin, read into ISO and BIN/CUE images with every session's sectors
 // whole and without one read running into the gap between the sessions.
+// thread lane: the disc is read on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>

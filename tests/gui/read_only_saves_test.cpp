@@ -1,6 +1,7 @@
 // Edits of images that cannot be written in place (a disc in a drive, a CUE
 // sheet): the questions name them as a person knows them, and Save writes a
 // new ISO file that then is the open image, edits and all, as peers read it.
+// thread lane: saves and burns run on worker threads.
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,6 +4,7 @@
 // or over a second running instance of the program. The files arrive
 // byte-equal; Escape during the drag extracts nothing. Each test runs itself
 // again under an X server of its own with the xcb platform.
+// thread lane: the test, run again under Xvfb, opens and searches images, which starts threads.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileSystemModel>

@@ -1,5 +1,6 @@
 // File > Reopen: the last ten images opened or saved, newest first, kept in
 // the settings and shown again by a window made after a restart.
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>

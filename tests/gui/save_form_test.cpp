@@ -3,6 +3,7 @@
 // is shown in a box while the save goes on, and a picture of the form
 // mid-progress is saved under the build folder for looking at (run under
 // Xvfb with QT_QPA_PLATFORM=xcb for a real window system).
+// thread lane: the save runs on a worker thread.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // The save question before the shown image is replaced or the window
 // closes, driven as a person does: every road asks first, in every mode,
 // once, and the question names the image it is about.
+// thread lane: saves run on a worker, and a replaced image is deleted on a background thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

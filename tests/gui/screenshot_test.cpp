@@ -1,6 +1,7 @@
 // The main window as a person sees it, with an image open: saved as a
 // picture under the build folder for looking at (run under Xvfb with
 // QT_QPA_PLATFORM=xcb for a real window system; offscreen otherwise).
+// thread lane: the image an opened one replaces is deleted on a background thread.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>

@@ -1,6 +1,7 @@
 // Pictures of the image and file properties dialogs, the About box and the
 // search window with results, in English and two other languages, saved
 // under the build folder for a person to look at.
+// thread lane: the search runs on a worker thread.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 // images, tracks added from the file dialog and by drops through the scan
 // dialog, deleted and extracted from the track list's popup; Video CDs made
 // by vcdimager and DVD-Video images offered for their own modes on opening.
+// thread lane: the Video CD scan runs on a worker, and a replaced image is deleted on a background thread.
 #include <gtest/gtest.h>
 
 #include <QAction>

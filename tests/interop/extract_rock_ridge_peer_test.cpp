@@ -152,6 +152,7 @@ TEST_P(ExtractRockRidge, ExtractingAgainReplacesLinksWithoutFollowingThem) {
   EXPECT_EQ(testsupport::ReadWholeFile("/etc/hostname"), testsupport::ReadWholeFile(dir / "hostname-copy"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Makers, ExtractRockRidge, ::testing::Values("xorriso", "genisoimage"));
+INSTANTIATE_TEST_SUITE_P(Makers, ExtractRockRidge, ::testing::Values("xorriso", "genisoimage"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

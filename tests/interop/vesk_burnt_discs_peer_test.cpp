@@ -4,6 +4,7 @@
 // every file equal to the source tree. And a disc of two sessions burnt by
 // genisoimage and cdrskin, copied by `vesk IMAGE -i N` with every session's
 // sectors whole.
+// thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>

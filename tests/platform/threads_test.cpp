@@ -1,6 +1,8 @@
-// Critical sections, events and tracked threads.
+// Critical sections, events, tracked threads, and the one place threads start.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 
 #include "platform/critical_section.h"
 #include "platform/event.h"
+#include "platform/thread_start.h"
 #include "platform/tracked_thread.h"
 
 using namespace platform;
@@ -156,6 +159,32 @@ TEST(ThreadGroup, ProcessGroupCountsItsOwnThreadsOnce) {
   gate.Set();
   ProcessThreads().WaitAll();
   EXPECT_EQ(ProcessThreads().Running(), 0u);
+}
+
+TEST(StartThread, RunsTheWorkWhereTheLaneAllowsThreads) {
+  std::atomic<int> ran{0};
+  StartThread([&] { ++ran; }).join();
+  EXPECT_EQ(ran.load(), 1);
+}
+
+// ctest gives the tests outside the thread lane ORVEK_NO_THREADS=1: there every
+// road to a thread ends the test, naming the line that puts it in the lane.
+TEST(StartThread, OutsideTheThreadLaneEveryRoadToAThreadEndsTheTest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::function<void()> roads[] = {
+      [] { StartThread([] {}).join(); },
+      [] {
+        ThreadGroup group;
+        group.Start([] {});
+      },
+  };
+  for (const auto &road : roads)
+    EXPECT_DEATH(
+        {
+          setenv("ORVEK_NO_THREADS", "1", 1);
+          road();
+        },
+        "not in the thread lane.*\n// thread lane: <why>");
 }
 
 } // namespace

@@ -329,7 +329,9 @@ TEST_P(AuthoredDvdVideo, PlayersAndPeersSeeTheFolderInTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, AuthoredDvdVideo,
-                         ::testing::Values(std::make_pair(1, false), std::make_pair(2, true)));
+                         ::testing::Values(std::make_pair(1, false), std::make_pair(2, true)), [](const auto &info) {
+                           return std::to_string(info.param.first) + (info.param.second ? "SetsWithMenus" : "Set");
+                         });
 
 TEST_F(DvdVideo, OpeningAnImageThatIsNoDvdVideo) {
   const std::string ifo = testsupport::WriteMadeUpVideoTs(dir / "src/VIDEO_TS", MadeUpVideoTs{});

@@ -279,6 +279,7 @@ TEST_P(DeviceScenario, IsoDiscsReadBackEqualToTheirImage) {
   EXPECT_TRUE(ReadUser(dvd, 0, kIsoBlocks) == iso_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DeviceScenario, ::testing::Values("nt", "nt4", "9x"));
+INSTANTIATE_TEST_SUITE_P(Windows, DeviceScenario, ::testing::Values("nt", "nt4", "9x"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -38,7 +38,12 @@ TEST_P(ArrayGrowth, GrowsByTheStepOnlyWhenFull) {
 INSTANTIATE_TEST_SUITE_P(Steps, ArrayGrowth,
                          testing::Values(GrowthCase{0, 1, 1}, GrowthCase{0, 3, 3}, GrowthCase{-4, 2, 2},
                                          GrowthCase{3, 3, 3}, GrowthCase{3, 4, 6}, GrowthCase{512, 513, 1024},
-                                         GrowthCase{512, 0, 0}));
+                                         GrowthCase{512, 0, 0}),
+                         [](const auto &info) {
+                           const int step = info.param.step;
+                           return (step < 0 ? "StepMinus" + std::to_string(-step) : "Step" + std::to_string(step)) +
+                                  "Adds" + std::to_string(info.param.adds);
+                         });
 
 TEST(Array, DefaultStepIs512) { EXPECT_EQ(_Array<int>().GetGrowthStep(), 512); }
 

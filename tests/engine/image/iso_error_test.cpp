@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{ISO_ERR_NO_PARENT_CONTEXT, kUnknown}, TextCase{ISO_ERR_EXTENT_BUSY, kUnknown},
         TextCase{ISO_ERR_BAD_MULTIBOOT_FILE, kUnknown}, TextCase{ISO_ERR_NO_BOOT_ITEM, kUnknown},
         TextCase{26, kUnknown}, TextCase{42, kUnknown}, TextCase{200, kUnknown}, TextCase{220, kUnknown},
-        TextCase{252, kUnknown}, TextCase{0x40002, kUnknown}, TextCase{0xFFFFFFFFu, kUnknown}));
+        TextCase{252, kUnknown}, TextCase{0x40002, kUnknown}, TextCase{0xFFFFFFFFu, kUnknown}),
+    [](const auto &info) { return "Code" + std::to_string(info.param.code); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // Editing an image's tree in memory: adding disk folders, renaming,
 // removing, new folders, copying and finding, with the used-sector count
 // returning to where it was whenever what was added is taken away again.
+// thread lane: removed folders are deleted on tracked background threads.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // their names and record copies): editing it, copying names out of it,
 // saving it and closing it must behave as for nodes on the heap. The
 // sanitizer build checks that nothing reads that memory once it is gone.
+// thread lane: removed folders are deleted on tracked background threads.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -56,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"Rb+", true, true, true, "XYcdef"}, ModeCase{"rb+", false, false, false, ""},
                     ModeCase{"a+", true, true, true, "XYcdef"}, ModeCase{"A+", false, false, false, ""},
                     ModeCase{"r", true, false, false, "abcdef"}, ModeCase{"w", false, false, false, ""},
-                    ModeCase{"rb ", true, false, false, "abcdef"}, ModeCase{"", true, false, false, "abcdef"}));
+                    ModeCase{"rb ", true, false, false, "abcdef"}, ModeCase{"", true, false, false, "abcdef"}),
+    [](const auto &info) {
+      std::string name = *info.param.mode ? "" : "Empty";
+      for (const char *c = info.param.mode; *c; ++c)
+        name += *c == '+' ? "Plus" : *c == ' ' ? "Space" : std::string(1, *c);
+      return name + (info.param.exists ? "_Existing" : "_Missing");
+    });
 
 TEST(RawFile, NullArgumentsFailQuietly) {
   EXPECT_EQ(OpenRawFile(nullptr, "rb"), nullptr);

@@ -60,7 +60,8 @@ TEST_P(FileEntryExtents, EachExtentBelowOneGibibyteAndContiguous) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileEntryExtents,
                          ::testing::Values(AdCase{0, 1}, AdCase{1, 1}, AdCase{(1u << 30) - 2048, 1},
-                                           AdCase{1u << 30, 2}, AdCase{3ull << 30, 4}, AdCase{0xFFFFFFFFull, 5}));
+                                           AdCase{1u << 30, 2}, AdCase{3ull << 30, 4}, AdCase{0xFFFFFFFFull, 5}),
+                         [](const auto &info) { return "Bytes" + std::to_string(info.param.length); });
 
 TEST(UdfIdentifierName, CutsToTheLengthByteOnCharacterBoundaries) {
   // 127 UCS-2 characters fit behind the compression id, whatever their

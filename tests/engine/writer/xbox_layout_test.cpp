@@ -101,7 +101,11 @@ TEST_P(XboxDirectoryLayout, IsAWalkableTreeInNameOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, XboxDirectoryLayout,
                          ::testing::Values(LayoutCase{1, 8}, LayoutCase{2, 8}, LayoutCase{3, 30}, LayoutCase{100, 60},
-                                           LayoutCase{300, 255}, LayoutCase{2000, 40}));
+                                           LayoutCase{300, 255}, LayoutCase{2000, 40}),
+                         [](const auto &info) {
+                           return "Names" + std::to_string(info.param.count) + "UpTo" +
+                                  std::to_string(info.param.maxLength);
+                         });
 
 TEST(XboxDirectoryLayout, OneSectorDirectoriesReadInStreamOrderWithoutSkipping) {
   // Sizes around 1020 bytes, where a left link would begin with 0xFF.

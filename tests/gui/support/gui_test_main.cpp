@@ -7,6 +7,19 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "gui/main/language_locale.h"
+
+namespace {
+
+// A test that switches the program's language leaves Qt's translation and
+// the default locale set for the whole process; each test ends back in the
+// English the next one starts from, whatever ran before it.
+class LanguageRestorer : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo &) override { FollowLanguageLocale(LanguageLocale("English")); }
+};
+
+} // namespace
+
 int main(int argc, char **argv) {
   setenv("ORVEK_REAL_DRIVES", "0", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -15,7 +28,8 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QIcon::setThemeName("Adwaita");
   // Name order is the locale's; the tests expect English rules whatever the machine has.
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  FollowLanguageLocale(LanguageLocale("English"));
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new LanguageRestorer);
   return RUN_ALL_TESTS();
 }
