@@ -97,8 +97,12 @@ QemuMachine::QemuMachine(const std::string &folder, const std::string &image, co
       close(fd);
     return false;
   });
-  if (!connected || monitor_ < 0) {
-    ADD_FAILURE() << "qemu's monitor could not be reached";
+  // A short boot program may print its message and leave through the exit
+  // port before the monitor is reached; what it printed is still there, and
+  // a caller that wanted the monitor finds it missing.
+  if (monitor_ < 0) {
+    if (!connected || !Exited())
+      ADD_FAILURE() << "qemu's monitor could not be reached";
     return;
   }
   Command(""); // the greeting, up to the first prompt
