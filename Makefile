@@ -41,10 +41,13 @@ test: test-deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests labelled `thread` under ThreadSanitizer; only they are built.
+# die_after_fork=0: the drag tests under a real X server start helper
+# programs from a test process that already runs Qt's X threads, and the
+# checker would end the forked child before it runs the program.
 tsan: test-deps
 	@cmake -S . -B $(THREADS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_TSAN=ON >/dev/null
 	@cmake --build $(THREADS) -j $(JOBS) --target orvek_thread_tests
-	@cd $(THREADS) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	@cd $(THREADS) && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L thread
 
 # Peer comparisons of listing and building large images (bench/*.sh).

@@ -102,7 +102,11 @@ void OrvekISONodeTree::ResetDirectory() {
 }
 
 int OrvekISONodeTree::UpdateDirectorySize() {
-  const uint32_t wanted = RoundUpToSector(Image->JolietPresent == 1 ? JolietDirSize : IsoDirSize);
+  // The naming tree is asked only when the two sizes differ: a removed
+  // folder empties itself on a background thread while a save may switch
+  // the image's naming tree, and its two empty sizes are always equal.
+  const bool joliet = IsoDirSize != JolietDirSize && Image->JolietPresent == 1;
+  const uint32_t wanted = RoundUpToSector(joliet ? JolietDirSize : IsoDirSize);
   if (wanted == Size)
     return 0;
   Image->AddUsedBytes(-int64_t(Size));

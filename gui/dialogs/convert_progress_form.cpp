@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -92,18 +91,13 @@ void TISOConvertProgressForm::SetGaugeProgress(int64_t position) {
 
 void TISOConvertProgressForm::Finish(int32_t code, int modal) {
   ResultCode = code;
-  vcl::HandOver();
-  QMetaObject::invokeMethod(
-      this,
-      [this, modal] {
-        vcl::TakeOver();
-        finished_ = true;
-        gaugeTimer_->stop();
-        RefreshGauge();
-        Animate1->Stop(31);
-        SetModalResult(modal);
-      },
-      Qt::QueuedConnection);
+  vcl::QueueToGui(this, [this, modal] {
+    finished_ = true;
+    gaugeTimer_->stop();
+    RefreshGauge();
+    Animate1->Stop(31);
+    SetModalResult(modal);
+  });
 }
 
 void TISOConvertProgressForm::RefreshGauge() {

@@ -48,7 +48,13 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
 
 int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
+  // The save sorts the folders' children and places every entry on its
+  // worker while the window below may be repainted: the image's list keeps
+  // the rows it shows until the save has ended rather than reading the tree
+  // under the worker.
+  ISOListView->setUpdatesEnabled(false);
   form->ShowModal();
+  ISOListView->setUpdatesEnabled(true);
   if (written)
     *written = QString::fromStdString(form->OutputPath);
   return form->ISOResult;

@@ -33,8 +33,9 @@ public:
 
 protected:
   void customEvent(QEvent *event) override {
+    // Before the event is read: a message posted from a worker was made there.
+    TakeOver();
     if (event->type() == UserMessageType()) {
-      TakeOver();
       WndProc(*static_cast<UserMessageEvent *>(event));
     } else
       Base::customEvent(event);

@@ -1,7 +1,6 @@
 #include "gui/vcl/thread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include "gui/vcl/thread_handover.h"
@@ -23,15 +22,10 @@ void TThread::Start() {
   thread_ = platform::StartThread([this] {
     Execute();
     running_ = false;
-    HandOver();
-    QMetaObject::invokeMethod(
-        &gate_,
-        [this] {
-          TakeOver();
-          if (OnTerminate)
-            OnTerminate();
-        },
-        Qt::QueuedConnection);
+    QueueToGui(&gate_, [this] {
+      if (OnTerminate)
+        OnTerminate();
+    });
   });
 }
 
@@ -46,16 +40,7 @@ void TThread::Synchronize(const std::function<void()> &call) {
     call();
     return;
   }
-  HandOver();
-  QMetaObject::invokeMethod(
-      app,
-      [&call] {
-        TakeOver();
-        call();
-        HandOver();
-      },
-      Qt::BlockingQueuedConnection);
-  TakeOver();
+  RunOnGuiAndWait(call);
 }
 
 } // namespace vcl

@@ -12,8 +12,9 @@ QEvent::Type UserMessageType() {
 }
 
 void PostMessage(QObject *target, int message, uintptr_t wParam, intptr_t lParam) {
+  auto *event = new UserMessageEvent(message, wParam, lParam);
   HandOver();
-  QCoreApplication::postEvent(target, new UserMessageEvent(message, wParam, lParam));
+  QCoreApplication::postEvent(target, event);
 }
 
 } // namespace vcl
