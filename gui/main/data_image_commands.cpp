@@ -49,11 +49,13 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
 int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
   // The save sorts the folders' children and places every entry on its
-  // worker while the window below may be repainted: the image's list keeps
-  // the rows it shows until the save has ended rather than reading the tree
-  // under the worker.
+  // worker while the window below may be repainted or asked for its rows:
+  // the image's list neither paints nor reads the tree under the worker
+  // until the save has ended.
   ISOListView->setUpdatesEnabled(false);
+  ISOListModel->HoldRows();
   form->ShowModal();
+  ISOListModel->ReleaseRows();
   ISOListView->setUpdatesEnabled(true);
   if (written)
     *written = QString::fromStdString(form->OutputPath);

@@ -22,6 +22,8 @@ OrvekISONodeObject *IsoListModel::NodeAt(int row) const {
 }
 
 int IsoListModel::rowCount(const QModelIndex &parent) const {
+  if (RowsHeld())
+    return parent.isValid() ? 0 : HeldRowCount();
   return parent.isValid() || folder_ == nullptr ? 0 : folder_->Children.GetCount();
 }
 

@@ -40,12 +40,23 @@ void OwnerDataModel::Reorder(const std::function<void()> &reorder) {
   emit layoutChanged();
 }
 
+void OwnerDataModel::HoldRows() { heldRows_ = rowCount(); }
+
+void OwnerDataModel::ReleaseRows() {
+  const int held = heldRows_;
+  heldRows_ = -1;
+  if (rowCount() != held)
+    ResetRows();
+  else
+    RedrawAll();
+}
+
 int OwnerDataModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(captions_.size());
 }
 
 QVariant OwnerDataModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid())
+  if (!index.isValid() || RowsHeld())
     return {};
   if (role == Qt::TextAlignmentRole)
     return index.column() == sizeColumn_ ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
@@ -72,6 +83,8 @@ bool OwnerDataModel::setData(const QModelIndex &index, const QVariant &value, in
 
 Qt::ItemFlags OwnerDataModel::flags(const QModelIndex &index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (RowsHeld())
+    return flags;
   if (index.isValid())
     flags |= Qt::ItemIsDragEnabled; // every row can be dragged out
   if (index.isValid() && index.column() == 0 && CanRename(index.row()))

@@ -22,6 +22,11 @@ public:
   // moves the view's selection and current row with their objects, so the
   // same files stay selected.
   void Reorder(const std::function<void()> &reorder);
+  // While held, the rows are not read (a worker is changing the tree they
+  // show): the count stays what it was and the cells are empty. Release
+  // reads them again.
+  void HoldRows();
+  void ReleaseRows();
 
   int columnCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
@@ -31,6 +36,8 @@ public:
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
 
 protected:
+  bool RowsHeld() const { return heldRows_ >= 0; }
+  int HeldRowCount() const { return heldRows_; }
   // One row's column texts and picture index; false outside the folder.
   virtual bool FillRow(int row, QStringList &cells, int &picture) const = 0;
   virtual const ImageList &Pictures() const = 0;
@@ -45,4 +52,5 @@ protected:
 private:
   QStringList captions_;
   int sizeColumn_;
+  int heldRows_ = -1; // the row count while held; -1 when not held
 };
