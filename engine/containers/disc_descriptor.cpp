@@ -113,6 +113,18 @@ bool ReadDescriptorHead(const uint8_t *block, size_t size, _DISC_DESCRIPTOR &hea
   return true;
 }
 
+std::vector<_ORVEK_TRACK_STRUCTURE> ReadTrackRows(const uint8_t *block, size_t size, _DISC_DESCRIPTOR &head) {
+  if (size < kDescriptorHeadBytes || !ReadDescriptorHead(block, size, head))
+    return {};
+  if (head.RowsOffset > size || head.RowCount > (size - head.RowsOffset) / kTrackRowBytes)
+    return {};
+  std::vector<_ORVEK_TRACK_STRUCTURE> rows;
+  rows.reserve(head.RowCount);
+  for (uint32_t i = 0; i < head.RowCount; ++i)
+    rows.push_back(ReadTrackRow(block, head, i));
+  return rows;
+}
+
 _ORVEK_TRACK_STRUCTURE ReadTrackRow(const uint8_t *block, const _DISC_DESCRIPTOR &head, uint32_t index) {
   _ORVEK_TRACK_STRUCTURE row;
   std::memcpy(&row, block + head.RowsOffset + size_t(index) * kTrackRowBytes, sizeof row);

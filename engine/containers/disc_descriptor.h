@@ -107,4 +107,7 @@ std::vector<uint8_t> BuildDiscDescriptor(const std::string &dataPath, const std:
 bool ReadDescriptorHead(const uint8_t *block, size_t size, _DISC_DESCRIPTOR &head);
 // Row `index` of a block whose head was read (the caller has checked the rows lie inside).
 _ORVEK_TRACK_STRUCTURE ReadTrackRow(const uint8_t *block, const _DISC_DESCRIPTOR &head, uint32_t index);
+// Every row of a block of `size` bytes, its head in head; empty when the
+// head or the rows it names do not lie inside the block.
+std::vector<_ORVEK_TRACK_STRUCTURE> ReadTrackRows(const uint8_t *block, size_t size, _DISC_DESCRIPTOR &head);
 void WriteTrackRow(uint8_t *block, const _DISC_DESCRIPTOR &head, uint32_t index, const _ORVEK_TRACK_STRUCTURE &row);

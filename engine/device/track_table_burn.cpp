@@ -224,14 +224,9 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {
   std::vector<uint8_t> block(size, 0);
   std::memcpy(block.data(), &size, sizeof size);
   _DISC_DESCRIPTOR head;
-  if (!reader.CopyDescriptor(block.data()) || !ReadDescriptorHead(block.data(), block.size(), head))
+  if (!reader.CopyDescriptor(block.data()))
     return {};
-  if (head.RowsOffset > size || head.RowCount > (size - head.RowsOffset) / kTrackRowBytes)
-    return {};
-  std::vector<_ORVEK_TRACK_STRUCTURE> rows;
-  for (uint32_t i = 0; i < head.RowCount; ++i)
-    rows.push_back(ReadTrackRow(block.data(), head, i));
-  return rows;
+  return ReadTrackRows(block.data(), block.size(), head);
 }
 
 bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes) {

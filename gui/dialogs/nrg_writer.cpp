@@ -54,14 +54,8 @@ Rows DescriptorRows(OrvekRawCDImageFile &reader, OrvekRAWCD *&disc) {
     return {};
   const std::vector<uint8_t> &block = server->Descriptor();
   _DISC_DESCRIPTOR head{};
-  if (block.size() < kDescriptorHeadBytes || !ReadDescriptorHead(block.data(), block.size(), head))
-    return {};
-  if (head.RowsOffset > block.size() || uint64_t(head.RowCount) * kTrackRowBytes > block.size() - head.RowsOffset)
-    return {};
-  disc = dynamic_cast<OrvekRAWCD *>(head.Source);
-  Rows rows;
-  for (uint32_t i = 0; i < head.RowCount; ++i)
-    rows.push_back(ReadTrackRow(block.data(), head, i));
+  Rows rows = ReadTrackRows(block.data(), block.size(), head);
+  disc = rows.empty() ? nullptr : dynamic_cast<OrvekRAWCD *>(head.Source);
   return rows;
 }
 

@@ -16,6 +16,7 @@
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ QString FillIn(QString text, const QStringList &values) {
 bool OutputMayBeWritten(QWidget *dialog, const QString &output, bool writesSheet) {
   const std::filesystem::path path(output.toStdString());
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
+  if (!platform::IsDirectory(folder.string())) {
     vcl::MessageBox(
         dialog,
         vcl::MessageText(212, "The folder '%s' does not exist.").replace("%s", QString::fromStdString(folder.string())),
@@ -71,11 +71,10 @@ bool OutputMayBeWritten(QWidget *dialog, const QString &output, bool writesSheet
   if (replaced.isEmpty())
     return true;
   const QString question =
-      replaced.size() == 1
-          ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
-                .replace("%s", replaced[0])
-          : FillIn(vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
-                   replaced);
+      FillIn(replaced.size() == 1
+                 ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
+                 : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
+             replaced);
   return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
 }
 
