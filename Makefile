@@ -38,7 +38,7 @@ test: test-deps
 	@cmake -S . -B $(CHECKED) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_SANITIZE=ON >/dev/null
 	@cmake --build $(CHECKED) -j $(JOBS)
 	@cd $(CHECKED) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600
 
 # The tests labelled `thread` under ThreadSanitizer; only they are built.
 # die_after_fork=0: the drag tests under a real X server start helper
@@ -48,7 +48,7 @@ tsan: test-deps
 	@cmake -S . -B $(THREADS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_TSAN=ON >/dev/null
 	@cmake --build $(THREADS) -j $(JOBS) --target orvek_thread_tests
 	@cd $(THREADS) && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -L thread
+	  ctest --no-tests=error --output-on-failure -j $(JOBS) --timeout 600 -L thread
 
 # Peer comparisons of listing and building large images (bench/*.sh).
 bench: test-deps

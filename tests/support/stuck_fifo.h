@@ -3,11 +3,11 @@
 // for the other end; a test that hands it to the program under test keeps
 // a guard while the program runs. When the program still waits after the
 // guard's time, the guard opens the other end itself, so the test ends
-// (and Unblocked() says it had to) instead of hanging.
-#include <condition_variable>
-#include <mutex>
+// (and Unblocked() says it had to) instead of hanging. The watcher is a
+// child process, not a thread, so the tests that use the guard stay out of
+// the thread lane without starting a thread it does not see.
 #include <string>
-#include <thread>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -26,11 +26,10 @@ public:
 
 private:
   std::string path_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
+  pid_t watcher_ = -1;
+  // The write end of the pipe the watcher waits on; closing it ends the wait.
+  int stop_ = -1;
   bool unblocked_ = false;
-  std::thread watcher_;
 };
 
 } // namespace testsupport
