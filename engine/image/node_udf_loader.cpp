@@ -264,11 +264,11 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   if (!haveStart)
     dataStart = entrySector;
 
-  // 6. Sizes. Files of 4 GiB or more do not fit the node's 32-bit size.
-  const uint64_t informationLength = get_le64(entry.data() + 56);
-  if (informationLength > 0xFFFFFFFFu)
+  // 6. Sizes. A file no image can hold (beyond the allocator's sectors) is
+  // refused before its sectors are counted.
+  const uint64_t size = get_le64(entry.data() + 56);
+  if (size > uint64_t(OrvekISOControl::kCapacity) * kSectorBytes)
     return ISO_ERR_FILE_TOO_LARGE;
-  const uint32_t size = uint32_t(informationLength);
   const uint32_t sectors = SectorsFor(size);
   // 7. The data counts as used.
   result = Image->AddUsedSectors(sectors);
