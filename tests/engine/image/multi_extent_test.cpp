@@ -30,6 +30,9 @@ TEST(MultiExtentFile, IsOneEntryOfTheWholeSizeInEitherTree) {
     testsupport::ScratchDir dir;
     MultiExtentIsoOptions options;
     options.joliet = joliet;
+    // The second extent lies in front of the first: the records' order counts.
+    options.firstExtent = 25;
+    options.secondExtent = 22;
     MakeMultiExtentIso(options).Save(dir / "m.iso");
     OrvekISOControl image;
     ASSERT_EQ(image.OpenImage((dir / "m.iso").c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
@@ -60,11 +63,11 @@ TEST(MultiExtentFile, DamagedChainsAreNotedAndTheRestLoads) {
   cases[1].what = "chain followed by another name";
   cases[1].options.secondName = "C.BIN;1";
   cases[2].what = "extent past the image";
-  cases[2].options.secondExtent = 29;
+  cases[2].options.secondExtent = 31;
   cases[3].what = "extent far past the image";
   cases[3].options.secondExtent = 0xFFFFFFF0u;
   cases[4].what = "extents overlapping";
-  cases[4].options.secondExtent = 26;
+  cases[4].options.secondExtent = 24;
   cases[5].what = "first extent not ending on a sector end";
   cases[5].options.firstBytes = 6000;
   for (const Case &c : cases) {
