@@ -282,6 +282,10 @@ int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoS
     result = target.Run.RefuseNameless(node);
   } else if ((isoSlot || jolietSlot) && node->Image->Iso9660 && !FitsIsoLevel(node, target.Run)) {
     result = ISO_ERR_FILE_TOO_LARGE;
+    if (target.Run.Image)
+      target.Run.Image->LastErrorText = "'" + GetNodePath(node, false) +
+                                        "' is 4 GiB or larger: only an ISO 9660:1999 image (-l3) can hold it "
+                                        "in several extents.";
   } else {
     result = PlaceFileData(target, node, place);
     if (result == 0) {

@@ -189,6 +189,7 @@ TEST_F(HugeMultiExtent, CopyBelowIso9660_1999IsRefusedByName) {
     image.SetModified(1); // an unchanged image would be copied as it is
     const std::string copy = dir / "copy.iso";
     EXPECT_EQ(image.SaveAs(copy.c_str(), nullptr, 0), ISO_ERR_FILE_TOO_LARGE);
+    EXPECT_NE(image.LastErrorText.find("\\HUGE.BIN"), std::string::npos) << image.LastErrorText;
     EXPECT_FALSE(platform::FileExists(copy));
   }
 }
