@@ -10,6 +10,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/node_text_search.h"
 #include "support/multi_extent_iso.h"
 #include "support/scratch_dir.h"
 
@@ -48,6 +49,12 @@ TEST(MultiExtentFile, IsOneEntryOfTheWholeSizeInEitherTree) {
     ASSERT_EQ(file->ReadData(seam.data(), 6100, 100), 0);
     EXPECT_EQ(seam, testsupport::MultiExtentFileBytes().substr(6100, 100));
     EXPECT_NE(file->ReadData(seam.data(), 10200, 100), 0); // past the end
+    // The search reads it whole too: a text from the second extent, and
+    // one across the seam.
+    const std::string bytes = testsupport::MultiExtentFileBytes();
+    EXPECT_TRUE(FindTextInFile(file, bytes.substr(9000, 40)));
+    EXPECT_TRUE(FindTextInFile(file, bytes.substr(6130, 30)));
+    EXPECT_FALSE(FindTextInFile(file, "text"));
   }
 }
 
