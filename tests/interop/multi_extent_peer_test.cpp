@@ -16,12 +16,14 @@
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/udf_tag.h"
 #include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/multi_extent_iso.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/source_tree.h"
 #include "support/vesk_runner.h"
 
 namespace {
@@ -127,6 +129,101 @@ TEST_F(MultiExtentPeers, CopyIntoANewImageAtEachLevel) {
     ASSERT_EQ(image.SaveAs(copy.c_str(), nullptr, 0), 0) << image.LastErrorText;
     EXPECT_EQ(RecordFlags(testsupport::ReadWholeFile(copy), "B.BIN"), (std::vector<uint8_t>{0x00}));
     PeersReadWhole(copy);
+  }
+}
+
+// The record of `identifier` in the image split into two records of the
+// same name: the first names its first 6,144 bytes (flagged multi-extent),
+// the second the 4,096 behind them. False when no record or no room.
+bool SplitRecord(std::string &image, const std::string &identifier) {
+  for (size_t at = image.find(identifier); at != std::string::npos; at = image.find(identifier, at + 1)) {
+    if (at < 33 || uint8_t(image[at - 1]) != identifier.size())
+      continue;
+    const size_t record = at - 33;
+    const size_t length = uint8_t(image[record]);
+    const size_t sectorEnd = (record / 2048 + 1) * 2048;
+    if (image.compare(sectorEnd - length, length, std::string(length, '\0')) != 0)
+      return false; // no room left in the sector
+    std::string copy = image.substr(record, length);
+    auto *second = reinterpret_cast<uint8_t *>(copy.data());
+    put_both32(second + 2, get_le32(second + 2) + 3);
+    put_both32(second + 10, 4096);
+    image.insert(record + length, copy);
+    image.erase(sectorEnd, length); // the sector's zero tail gives the room
+    auto *first = reinterpret_cast<uint8_t *>(&image[record]);
+    put_both32(first + 10, 6144);
+    first[25] |= 0x80;
+    return true;
+  }
+  return false;
+}
+
+// The UDF file entry of a genisoimage image whose only allocation
+// descriptor names 10,240 bytes split into two: 6,144 and 4,096 behind.
+bool SplitUdfEntry(std::string &image) {
+  for (size_t at = 16 * 2048; at + 2048 <= image.size(); at += 2048) {
+    auto *entry = reinterpret_cast<uint8_t *>(&image[at]);
+    if (get_le16(entry) != 261 || UdfTagChecksum(entry) != entry[4] || get_le64(entry + 56) != 10240)
+      continue;
+    const uint32_t ads = 176 + get_le32(entry + 168);
+    if ((get_le16(entry + 34) & 7) != 0 || get_le32(entry + 172) != 8 || ads + 16 > 2048)
+      return false;
+    const uint32_t block = get_le32(entry + ads + 4);
+    put_le32(entry + ads, 6144);
+    put_le32(entry + ads + 8, 4096);
+    put_le32(entry + ads + 12, block + 3);
+    put_le32(entry + 172, 16);
+    put_le16(entry + 10, uint16_t(get_le16(entry + 10) + 8));
+    put_le16(entry + 8, UdfCrc(entry + 16, get_le16(entry + 10)));
+    entry[4] = UdfTagChecksum(entry);
+    return true;
+  }
+  return false;
+}
+
+// One image with a UDF tree and an ISO 9660 tree (and, with -J, a Joliet
+// tree) whose b.bin is stored in two extents in each: the node read from
+// either tree is the same file, before and after a save in place.
+TEST(MultiExtentUdf, TheUdfAndTheIsoTreesGiveTheSameFile) {
+  for (const char *peer : {"genisoimage", "7z"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  testsupport::SourceTree src;
+  src.File("a.txt", "text");
+  src.File("b.bin", testsupport::MultiExtentFileBytes());
+  src.Stamp();
+  // Without Joliet the UDF tree is the one shown; with it the Joliet tree.
+  for (const bool joliet : {false, true}) {
+    SCOPED_TRACE(joliet ? "Joliet tree" : "UDF tree");
+    const std::string iso = src.Scratch(joliet ? "j.iso" : "u.iso");
+    RunPeer(std::string("genisoimage -quiet -udf ") + (joliet ? "-J " : "") + "-o " + ShellQuote(iso) + " " +
+            ShellQuote(src.Root()));
+    std::string bytes = testsupport::ReadWholeFile(iso);
+    ASSERT_TRUE(SplitRecord(bytes, "B.BIN;1"));
+    if (joliet)
+      ASSERT_TRUE(SplitRecord(bytes, std::string("\0b\0.\0b\0i\0n", 10)));
+    ASSERT_TRUE(SplitUdfEntry(bytes));
+    testsupport::WriteWholeFile(iso, bytes);
+    for (const bool saved : {false, true}) {
+      SCOPED_TRACE(saved ? "saved in place" : "as made");
+      if (saved) {
+        const testsupport::VeskRun run = testsupport::RunVesk({iso, "-l", "RELABELLED"}, src.Scratch(""));
+        ASSERT_EQ(run.status, 0) << run.out;
+      }
+      OrvekISOControl image;
+      ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+      EXPECT_EQ(image.SkippedCount, 0u);
+      EXPECT_EQ(image.Root->Children.GetCount(), 2);
+      auto *file = static_cast<OrvekISONodeFile *>(image.Root->FindChild("b.bin"));
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->UdfAllocation.Empty(), joliet);
+      EXPECT_EQ(file->Sections.Empty(), !joliet);
+      EXPECT_EQ(file->Size, 10240u);
+      std::string read(10240, '\0');
+      ASSERT_EQ(file->ReadData(read.data(), 0, 10240), 0);
+      EXPECT_TRUE(read == testsupport::MultiExtentFileBytes());
+      EXPECT_TRUE(RunPeer("7z e -so " + ShellQuote(iso) + " b.bin 2>/dev/null") == testsupport::MultiExtentFileBytes());
+    }
   }
 }
 
