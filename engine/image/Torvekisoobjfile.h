@@ -82,10 +82,14 @@ private:
   int ReadDiskData(void *buffer, uint64_t offset, uint32_t count);
   int ReadUdfData(void *buffer, uint64_t offset, uint32_t count);
   int ReadImageData(void *buffer, uint64_t offset, uint32_t count);
+  // count bytes from offset of the data that starts at firstSector.
+  int ReadImageRun(uint8_t *out, uint32_t firstSector, uint32_t offset, uint32_t count);
   // The kinds of extraction into an output already made.
   int ExtractFromProvider(ExtractOutput &out);
   int ExtractFromUdf(ExtractOutput &out);
   int ExtractFromImage(ExtractOutput &out);
+  // One extent's bytes (of a file stored in one or several) into the output.
+  int ExtractImageRun(ExtractOutput &out, uint32_t sector, uint32_t bytes);
   // A file whose record marks it Mode 2 Form 2: 2324 bytes from each of its
   // sectors, as the container's whole sectors hold them.
   int ExtractForm2FromImage(ExtractOutput &out);

@@ -5,6 +5,7 @@
 // reads whole directories when an image is opened, adds disk files and
 // folders, and extracts itself with everything below it.
 #include <cstdint>
+#include <vector>
 
 #include "engine/image/image_node.h"
 #include "engine/image/sibling_names.h"
@@ -150,6 +151,21 @@ private:
   // image's arena (an opened tree holds one per entry of the image).
   OrvekISONodeObject *NewLoadedChild(bool folder);
   int ReadIsoDirectory(int flag);
+  // The records of a file stored in several extents, gathered while a
+  // directory is walked until the one that ends them, then loaded as one
+  // child; a chain cut short is noted as damage.
+  class SectionChain {
+  public:
+    // Takes a record into the chain; false when it is no part of one (the
+    // caller loads it as usual). A chain ended by it is loaded or noted.
+    bool Take(OrvekISONodeTree &folder, const uint8_t *record, int flag);
+    // The directory's records are over: a chain still open is damage.
+    void End(OrvekISONodeTree &folder);
+
+  private:
+    static bool SameIdentifier(const std::vector<uint8_t> &chained, const uint8_t *record);
+    std::vector<std::vector<uint8_t>> records_;
+  };
   int ReadXboxDirectory();
   int ReadUdfDirectory();
 

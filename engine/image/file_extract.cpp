@@ -390,29 +390,37 @@ int OrvekISONodeFile::ExtractFromUdf(ExtractOutput &out) {
 }
 
 int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
-  uint32_t sector = StartSector + ExtendedAttributeSectors();
-  const uint32_t fileSectors = Size / kSectorBytes + (Size % kSectorBytes != 0);
-  if (Size > 0 && Size < kKernelCopyFrom && fileSectors <= ExtractReadWindow::kMaxSectors) {
-    // A small file is served from the sectors read for its neighbours.
-    const char *bytes = nullptr;
-    int result = out.Target().Window.Read(*Image, sector, fileSectors, bytes);
+  // A file stored in several extents is their bytes one after the other.
+  int result = 0;
+  for (const ImageDataRun &piece : ImageDataRuns())
     if (result == 0)
-      result = out.Put(bytes, Size);
-    SetExtractedTimes(out);
-    return out.Place(result);
+      result = ExtractImageRun(out, piece.Sector, piece.Bytes);
+  SetExtractedTimes(out);
+  return out.Place(result);
+}
+
+int OrvekISONodeFile::ExtractImageRun(ExtractOutput &out, uint32_t sector, uint32_t bytes) {
+  const uint64_t base = out.Done();
+  const uint32_t fileSectors = bytes / kSectorBytes + (bytes % kSectorBytes != 0);
+  if (bytes > 0 && bytes < kKernelCopyFrom && fileSectors <= ExtractReadWindow::kMaxSectors) {
+    // A small file is served from the sectors read for its neighbours.
+    const char *data = nullptr;
+    const int result = out.Target().Window.Read(*Image, sector, fileSectors, data);
+    return result == 0 ? out.Put(data, bytes) : result;
   }
-  ImageRun run = Size >= kKernelCopyFrom ? FindImageRun(*Image, sector, Size) : ImageRun{};
-  const uint32_t chunkBytes = std::min(Size, kChunkSectors * kSectorBytes);
+  ImageRun run = bytes >= kKernelCopyFrom ? FindImageRun(*Image, sector, bytes) : ImageRun{};
+  const uint32_t chunkBytes = std::min(bytes, kChunkSectors * kSectorBytes);
   const uint32_t chunkSectors = chunkBytes / kSectorBytes + (chunkBytes % kSectorBytes != 0);
   // One buffer for all chunks read here, made when the first one is, no
   // larger than the file needs, and not cleared: only bytes just read are
   // written from it.
   std::unique_ptr<char[]> data;
   int result = 0;
-  while (result == 0 && out.Done() < Size) {
-    const uint32_t take = std::min(Size - uint32_t(out.Done()), chunkBytes);
+  while (result == 0 && out.Done() - base < bytes) {
+    const uint32_t done = uint32_t(out.Done() - base);
+    const uint32_t take = std::min(bytes - done, chunkBytes);
     const uint32_t sectors = take / kSectorBytes + (take % kSectorBytes != 0);
-    if (run.Found && out.PutCopyOf(run.Descriptor, run.Offset + int64_t(out.Done()), take)) {
+    if (run.Found && out.PutCopyOf(run.Descriptor, run.Offset + int64_t(done), take)) {
       sector += sectors;
       continue;
     }
@@ -427,8 +435,7 @@ int OrvekISONodeFile::ExtractFromImage(ExtractOutput &out) {
       result = out.Put(data.get(), take);
     sector += sectors;
   }
-  SetExtractedTimes(out);
-  return out.Place(result);
+  return result;
 }
 
 bool OrvekISONodeFile::Form2SectorsReadable() {

@@ -12,7 +12,7 @@
 namespace {
 
 // The range [offset, offset + count) lies within size.
-bool InRange(uint64_t offset, uint32_t count, uint32_t size) { return offset + count <= size; }
+bool InRange(uint64_t offset, uint32_t count, uint64_t size) { return offset + count <= size; }
 
 } // namespace
 
@@ -82,8 +82,28 @@ int OrvekISONodeFile::ReadImageData(void *buffer, uint64_t offset, uint32_t coun
   if (!InRange(offset, count, Size))
     return ISO_ERR_READ;
   uint8_t *out = static_cast<uint8_t *>(buffer);
-  uint32_t sector = uint32_t(offset / kSectorBytes) + StartSector + ExtendedAttributeSectors();
-  const uint32_t within = uint32_t(offset % kSectorBytes);
+  // A file stored in several extents is their bytes one after the other.
+  uint64_t runStart = 0;
+  for (const ImageDataRun &run : ImageDataRuns()) {
+    const uint64_t runEnd = runStart + run.Bytes;
+    if (count > 0 && offset < runEnd) {
+      const uint32_t within = uint32_t(offset - runStart);
+      const uint32_t take = uint32_t(std::min<uint64_t>(count, runEnd - offset));
+      const int read = ReadImageRun(out, run.Sector, within, take);
+      if (read != 0)
+        return read;
+      out += take;
+      offset += take;
+      count -= take;
+    }
+    runStart = runEnd;
+  }
+  return count == 0 ? 0 : ISO_ERR_READ;
+}
+
+int OrvekISONodeFile::ReadImageRun(uint8_t *out, uint32_t firstSector, uint32_t offset, uint32_t count) {
+  uint32_t sector = offset / kSectorBytes + firstSector;
+  const uint32_t within = offset % kSectorBytes;
   uint32_t left = count;
   // A partial first sector is staged; whole sectors go straight to the
   // caller; a partial last sector is staged again.

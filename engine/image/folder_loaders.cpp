@@ -16,6 +16,7 @@
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/directory_read_buffer.h"
+#include "engine/image/iso_directory_record.h"
 #include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"
@@ -222,6 +223,7 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   const int entries = IsoRecordCount(data, size) - 2;
   ReserveChildren(Children, entries);
   const SectorReader reader = Image->MakeSectorReader();
+  SectionChain chain;
   int records = 0;
   size_t position = 0;
   while ((position = NextIsoRecord(data, size, position)) < size) {
@@ -258,10 +260,51 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
         source = linked.data();
       }
     }
+    if (chain.Take(*this, source, flag))
+      continue; // one extent of a file stored in several
     OrvekISONodeObject *child = NewLoadedChild(source[kFlagsOffset] & kIsoDirectoryFlag);
     AttachOrNoteSkipped(child, child->LoadIsoRecord(source, flag)); // a child that fails is skipped
   }
+  chain.End(*this);
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
+}
+
+bool OrvekISONodeTree::SectionChain::Take(OrvekISONodeTree &folder, const uint8_t *record, int flag) {
+  const bool directory = record[kFlagsOffset] & kIsoDirectoryFlag;
+  const bool goesOn = !directory && (record[kFlagsOffset] & kDirRecordMultiExtentFlag);
+  if (!records_.empty() && !SameIdentifier(records_.front(), record))
+    End(folder); // the chain's last record is missing
+  if (records_.empty() && !goesOn)
+    return false;
+  // A record copy: a linked directory's record lives in the caller's scratch.
+  records_.emplace_back(record, record + record[0]);
+  if (goesOn)
+    return true;
+  std::vector<const uint8_t *> pieces;
+  for (const std::vector<uint8_t> &piece : records_)
+    pieces.push_back(piece.data());
+  OrvekISONodeObject *child = folder.NewLoadedChild(false);
+  folder.AttachOrNoteSkipped(child, child->LoadIsoSections(pieces, flag));
+  records_.clear();
+  return true;
+}
+
+void OrvekISONodeTree::SectionChain::End(OrvekISONodeTree &folder) {
+  if (records_.empty())
+    return;
+  // The records of a file stored in several extents end in one without the
+  // flag; a chain cut short (by another name or the directory's end) holds
+  // only part of its file, which is not taken for the whole.
+  const std::vector<uint8_t> &first = records_.front();
+  folder.Image->NoteSkippedEntry(&folder, RecordIdentifier(*folder.Image, first.data(), first.size()),
+                                 ISO_ERR_BAD_FILE_ENTRY);
+  records_.clear();
+}
+
+bool OrvekISONodeTree::SectionChain::SameIdentifier(const std::vector<uint8_t> &chained, const uint8_t *record) {
+  const uint8_t length = record[kIdentifierLengthOffset];
+  return chained[kIdentifierLengthOffset] == length &&
+         std::memcmp(chained.data() + kIdentifierOffset, record + kIdentifierOffset, length) == 0;
 }
 
 int OrvekISONodeTree::LoadXboxEntry(const uint8_t *entry, int flag) {

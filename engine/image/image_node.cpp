@@ -42,6 +42,7 @@ _bufferPtr<char> MakeText(const char *text) {
 }
 
 const UdfAllocationRecord UdfAllocationSlot::kNone;
+const std::vector<FileSection> FileSectionSlot::kNone;
 
 void UdfAllocationRecord::Clear() {
   Present = false;
@@ -172,6 +173,35 @@ void OrvekISONodeObject::ReleaseDataExtent(uint32_t sectors) {
   }
 }
 
+std::vector<ImageDataRun> OrvekISONodeObject::ImageDataRuns() const {
+  std::vector<ImageDataRun> runs;
+  if (Sections.Empty()) {
+    runs.push_back(ImageDataRun{StartSector + ExtendedAttributeSectors(), uint32_t(Size)});
+    return runs;
+  }
+  for (const FileSection &section : Sections.List())
+    runs.push_back(ImageDataRun{section.DataSector(), section.Bytes});
+  return runs;
+}
+
+void OrvekISONodeObject::SectionsMovedTo(uint32_t start) {
+  if (Sections.Empty())
+    return;
+  for (FileSection &section : Sections.Make()) {
+    section.Start = start;
+    section.AttributeSectors = 0;
+    section.Extent = nullptr;
+    start += SectorsFor(section.Bytes);
+  }
+}
+
+void OrvekISONodeObject::ReleaseSections() {
+  for (const FileSection &section : Sections.List())
+    if (section.Extent && Image->Allocator.Release(section.Extent) == 0)
+      Image->AddUsedSectors(-int64_t(SectorsFor(section.Bytes) + section.AttributeSectors));
+  Sections.Clear();
+}
+
 int OrvekISONodeObject::LoadFromDisk(const char *path, const platform::PathInfo *known) {
   if (!path)
     return ISO_ERR_FAILED;
@@ -236,6 +266,24 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
     if (source->State & NODE_STATE_NEW) {
       SourcePath = MakeText(source->SourcePath.GetData());
       result = Image->AddUsedBytes(Size);
+    } else if (Size != 0 && !source->Sections.Empty()) {
+      SectorCount = source->SectorCount;
+      StartSector = source->StartSector;
+      if (source->Extent && Image->Allocator.AllocateAt(&Extent, StartSector, SectorCount, false) != 0) {
+        Extent = nullptr;
+        result = ISO_ERR_NO_SPACE;
+      }
+      // Each extent gains this node as a holder.
+      std::vector<FileSection> &sections = Sections.Make();
+      sections = source->Sections.List();
+      for (FileSection &section : sections) {
+        _SECTOR_EXTENT *held = nullptr;
+        if (section.Extent &&
+            Image->Allocator.AllocateAt(&held, section.Start, SectorsFor(section.Bytes) + section.AttributeSectors,
+                                        false) != 0)
+          held = nullptr;
+        section.Extent = held;
+      }
     } else if (Size != 0 && !source->UdfAllocation.Empty()) {
       SectorCount = source->SectorCount;
       StartSector = source->StartSector;
@@ -290,10 +338,15 @@ int OrvekISONodeObject::ReleaseExtents() {
     // The image frees every run at once when the tree is gone.
     Extent = nullptr;
     UdfAllocation.Clear();
+    Sections.Clear();
     ExtraExtents.Clear();
     return 0;
   }
-  if (!UdfAllocation.Empty()) {
+  if (!Sections.Empty()) {
+    ReleaseSections();
+    if (Extent) // the extents were moved into one run by a save
+      ReleaseDataExtent(SectorCount);
+  } else if (!UdfAllocation.Empty()) {
     ReleaseDataExtent(SectorCount);
     for (_SECTOR_EXTENT *extent : UdfAllocation->Extents)
       Image->Allocator.Release(extent);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisomemmgr.h"
 #include "engine/image/buffer_ptr.h"
@@ -55,6 +56,48 @@ struct UdfAllocationRecord {
   bool Empty() const { return !Present; }
   // Forgets everything (the extents must have been released first).
   void Clear();
+};
+
+// One extent of a file that its ISO 9660 records store in several (the
+// records of one name, all but the last flagged multi-extent): where the
+// extent lies, its bytes, the extended attribute record in front of its
+// data, and the run the node holds for it in the image's allocator.
+struct FileSection {
+  uint32_t Start = 0;           // first sector of the extent (the record's extent location)
+  uint32_t Bytes = 0;           // its data length
+  uint8_t AttributeSectors = 0; // extended attribute record sectors in front of the data
+  _SECTOR_EXTENT *Extent = nullptr;
+
+  uint32_t DataSector() const { return Start + AttributeSectors; }
+};
+
+// A run of a file's data in the opened image: from its sector, that many bytes.
+struct ImageDataRun {
+  uint32_t Sector = 0;
+  uint32_t Bytes = 0;
+};
+
+// The extents of a file stored in several, in file order; only such files
+// have a list, every other node carries a null pointer.
+class FileSectionSlot {
+public:
+  FileSectionSlot() = default;
+  FileSectionSlot(const FileSectionSlot &) = delete;
+  FileSectionSlot &operator=(const FileSectionSlot &) = delete;
+  ~FileSectionSlot() { delete list_; }
+
+  bool Empty() const { return !list_ || list_->empty(); }
+  const std::vector<FileSection> &List() const { return list_ ? *list_ : kNone; }
+  std::vector<FileSection> &Make() { return list_ ? *list_ : *(list_ = new std::vector<FileSection>); }
+  // Forgets the list (the extents must have been released first).
+  void Clear() {
+    delete list_;
+    list_ = nullptr;
+  }
+
+private:
+  static const std::vector<FileSection> kNone;
+  std::vector<FileSection> *list_ = nullptr;
 };
 
 // A node's UdfAllocationRecord, made on its first write: only nodes read from
@@ -128,6 +171,11 @@ public:
   virtual int LoadUdfEntry(const uint8_t *descriptor, int rootFlag);
   // From an ISO 9660 or Joliet directory record (byte 0 is its length).
   virtual int LoadIsoRecord(const uint8_t *record, int flag);
+  // From the records of a file stored in several extents (one name, all but
+  // the last flagged multi-extent), in their order: one node holding every
+  // extent. A chain whose extents lie past the image, overlap, or leave a
+  // gap inside a sector is refused; nothing is held on failure.
+  int LoadIsoSections(const std::vector<const uint8_t *> &records, int flag);
   // From a disk file or folder; with known, from what a folder listing
   // already found out about it (so the path is not looked at again).
   virtual int LoadFromDisk(const char *path, const platform::PathInfo *known = nullptr);
@@ -161,6 +209,15 @@ public:
   // The folder holding this node; null for the root.
   OrvekISONodeTree *GetParent() const;
   bool IsFolder() const { return Kind == NODE_KIND_FOLDER; }
+  // Where a file's bytes lie in the opened image, in file order: its
+  // extents' data (a file stored in several), or the one run from
+  // StartSector behind its extended attribute record.
+  std::vector<ImageDataRun> ImageDataRuns() const;
+  // The extents of a file stored in several, once a save has copied its
+  // data into one run from start (the old runs given back by the caller):
+  // each keeps its length and follows the one before, so its records
+  // stay as many.
+  void SectionsMovedTo(uint32_t start);
   // Sets Name, cut to limit bytes (on a character boundary) and at the first ';'.
   void SetName(const char *name, size_t limit = kMaxNameBytes);
 
@@ -177,9 +234,15 @@ public:
   _bufferPtr<unsigned char> SystemUse; // the record's system-use area (system_use_copy.h)
   HeldExtents ExtraExtents;            // continuation areas of the record, held in the allocator
   UdfAllocationSlot UdfAllocation;
+  // A file of the opened image stored in several extents: all of them, in
+  // order (StartSector and SectorCount then describe the first and the
+  // whole, Extent is null); empty for every other node.
+  FileSectionSlot Sections;
+  // Bytes of a file (64 bits: a file stored in several extents may pass
+  // 4 GiB); a folder's directory size.
+  uint64_t Size = 0;
   uint32_t StartSector = 0; // first data sector in the opened image
   uint32_t SectorCount = 0;
-  uint32_t Size = 0;
   uint32_t Attributes = 0;
   uint32_t IconIndex = 0;
   uint32_t PlacedSector = 0;
@@ -212,6 +275,9 @@ protected:
   // Rename for nodes in a folder: the folder renumbers the 8.3 name first
   // (its error is returned and nothing changes), then the name is taken.
   int RenameThroughParent(const char *name);
+  // Gives back the extents of a file stored in several and forgets them,
+  // each taken off the used count when this node was its last holder.
+  void ReleaseSections();
   // Releases Extent and takes `sectors` off the used count when it freed the
   // run; takes the byte size off instead when there is no extent.
   void ReleaseDataExtent(uint32_t sectors);

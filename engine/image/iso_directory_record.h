@@ -16,6 +16,9 @@ inline constexpr uint32_t kDirRecordFlags = 25;                  // file flags (
 inline constexpr uint32_t kDirRecordVolumeSequence = 28;         // volume sequence number, both-endian 16
 inline constexpr uint32_t kDirRecordIdentifierLength = 32;       // bytes of the file identifier
 inline constexpr uint32_t kDirRecordIdentifier = 33;             // the file identifier; system use follows
+// The file flag that marks a record whose file goes on in the next record
+// of the same name (a file stored in several extents).
+inline constexpr uint8_t kDirRecordMultiExtentFlag = 0x80;
 // The smallest record: the fixed part and a one-byte identifier.
 inline constexpr uint32_t kDirRecordMinimum = 34;
 

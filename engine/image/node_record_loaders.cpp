@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
@@ -156,5 +157,71 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
   RecordXaForm = RecordXaFormOf(record, length, identifierLength);
   FinishRecordLoad();
+  return 0;
+}
+
+int OrvekISONodeObject::LoadIsoSections(const std::vector<const uint8_t *> &records, int flag) {
+  if (records.empty())
+    return ISO_ERR_BAD_FILE_ENTRY;
+  // Name, date, attributes and system-use area come from the first record,
+  // as does its extent's reservation; the other extents are reserved here.
+  const int loaded = LoadIsoRecord(records.front(), flag);
+  if (loaded != 0 || records.size() < 2)
+    return loaded;
+  std::vector<FileSection> sections;
+  sections.reserve(records.size());
+  sections.emplace_back();
+  sections[0].Extent = std::exchange(Extent, nullptr);
+  // What was taken is given back when the chain is refused, so that the
+  // failed node holds nothing.
+  const auto refuse = [this, &sections](int code) {
+    Sections.Make() = std::move(sections);
+    ReleaseSections();
+    for (_SECTOR_EXTENT *extent : ExtraExtents)
+      Image->Allocator.Release(extent);
+    ExtraExtents.Clear();
+    return code;
+  };
+  // Every extent but the last ends on a sector end, so that the file is
+  // its extents' bytes one after the other, as readers take them; data
+  // that lies past the image, or extents of the file that overlap, tell a
+  // damaged or crafted chain, whose file could not be read whole.
+  uint64_t total = 0;
+  const uint64_t imageSectors = Image->ImageSectorCount();
+  std::vector<std::pair<uint64_t, uint64_t>> spans; // [first, end) of each extent that holds data
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint8_t *record = records[i];
+    FileSection &section = i == 0 ? sections[0] : sections.emplace_back();
+    section.Start = get_le32(record + kDirRecordExtent);
+    section.Bytes = get_le32(record + kDirRecordDataLength);
+    section.AttributeSectors = record[kDirRecordExtendedAttributeLength];
+    if (i + 1 < records.size() && section.Bytes % kSectorBytes != 0)
+      return refuse(ISO_ERR_BAD_FILE_ENTRY);
+    total += section.Bytes;
+    if (section.Bytes == 0)
+      continue;
+    const uint64_t end = uint64_t(section.Start) + section.AttributeSectors + SectorsFor(section.Bytes);
+    if (end > 0xFFFFFFFFu || (imageSectors != 0 && end > imageSectors))
+      return refuse(ISO_ERR_PAST_IMAGE_END);
+    spans.emplace_back(section.Start, end);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second)
+      return refuse(ISO_ERR_BAD_FILE_ENTRY);
+  for (size_t i = 1; i < sections.size(); ++i) {
+    FileSection &section = sections[i];
+    if (section.Bytes == 0)
+      continue;
+    const int reserved = ReserveImageSectors(section.Start, SectorsFor(section.Bytes) + section.AttributeSectors);
+    section.Extent = std::exchange(Extent, nullptr);
+    if (reserved != 0)
+      return refuse(reserved);
+  }
+  Size = total;
+  StartSector = sections[0].Start;
+  SectorCount = SectorsFor(total);
+  Attributes &= ~uint32_t(kDirRecordMultiExtentFlag);
+  Sections.Make() = std::move(sections);
   return 0;
 }

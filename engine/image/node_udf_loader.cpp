@@ -264,11 +264,11 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   if (!haveStart)
     dataStart = entrySector;
 
-  // 6. Sizes. Files of 4 GiB or more do not fit the node's 32-bit size.
-  const uint64_t informationLength = get_le64(entry.data() + 56);
-  if (informationLength > 0xFFFFFFFFu)
+  // 6. Sizes. A file of 4 GiB or more must fit in the image that holds it:
+  // a larger length could only be a crafted one.
+  const uint64_t size = get_le64(entry.data() + 56);
+  if (size > 0xFFFFFFFFu && (!Image->Reader || size > uint64_t(Image->Reader->Length)))
     return ISO_ERR_FILE_TOO_LARGE;
-  const uint32_t size = uint32_t(informationLength);
   const uint32_t sectors = SectorsFor(size);
   // 7. The data counts as used.
   result = Image->AddUsedSectors(sectors);

@@ -80,7 +80,7 @@ public:
   int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override {
     return ISO_ERR_FAILED;
   }
-  int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return ISO_ERR_FAILED; }
+  int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint64_t) override { return ISO_ERR_FAILED; }
   int JoinKeptData(OrvekISONodeFile *) override { return ISO_ERR_FAILED; }
 
 private:
@@ -123,9 +123,14 @@ int SizeFolders(OrvekISONodeTree *folder, MeasuringTarget &measure, uint32_t par
       result = FillFileRecords(static_cast<OrvekISONodeFile *>(child), measure, 0, 0, 0, lengths.iso, lengths.joliet);
     if (result != 0)
       return result;
-    iso.Place(lengths.iso[0]);
-    if (plan.joliet)
-      joliet.Place(lengths.joliet[0]);
+    // A file whose records name several extents has one record for each.
+    const uint32_t records =
+        child->IsFolder() ? 1 : FileRecordCount(static_cast<OrvekISONodeFile *>(child), measure.Run);
+    for (uint32_t i = 0; i < records; ++i) {
+      iso.Place(lengths.iso[0]);
+      if (plan.joliet)
+        joliet.Place(lengths.joliet[0]);
+    }
   }
   sized[slot].isoSectors = iso.Sectors();
   sized[slot].jolietSectors = plan.joliet ? joliet.Sectors() : 0;

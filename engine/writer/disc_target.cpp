@@ -60,7 +60,7 @@ int DiscTarget::PatchLink(const ParentLink &link, const uint8_t *record, uint32_
   return disc_->PatchExtent(extent, uint32_t(link.Position), record, length);
 }
 
-int DiscTarget::Placed(int result, uint32_t size) {
+int DiscTarget::Placed(int result, uint64_t size) {
   if (result == 0)
     control_->ReportProgress(SectorsFor(size));
   return result;
@@ -84,7 +84,7 @@ int DiscTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &r
   return Placed(AttachImageSectors(*disc_, ExtentOf(run), context), size);
 }
 
-int DiscTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) {
+int DiscTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) {
   return Placed(disc_ ? AttachNodeData(*disc_, ExtentOf(run), node) : ISO_ERR_FAILED, size);
 }
 

@@ -23,12 +23,12 @@ public:
   int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
-  int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
+  int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) override;
   int JoinKeptData(OrvekISONodeFile *node) override;
 
 private:
   // Reports the sectors of size bytes as written (the burn reads them later).
-  int Placed(int result, uint32_t size);
+  int Placed(int result, uint64_t size);
 
   OrvekCDOuputControl *control_;
   OrvekCDMemMgr *disc_;

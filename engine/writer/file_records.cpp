@@ -2,7 +2,9 @@
 // its provider, its disk file or the opened image; identical disk files and
 // shared image extents stored once), then filling its ISO 9660 and Joliet
 // records into the slots of its folder's directories.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
@@ -18,7 +20,7 @@ namespace {
 // Where a file's data ended up.
 struct DataPlace {
   uint32_t start = 0;
-  uint32_t size = 0;
+  uint64_t size = 0;
   uint8_t extendedAttributeLength = 0;
   PlacedSectors placed; // taken in this call (released again on failure)
 };
@@ -122,11 +124,13 @@ int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
 }
 
 int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
-  const uint32_t size = node->Size;
+  const uint64_t size = node->Size;
   if (size == 0)
     return 0;
   int result = 0;
-  if (!node->UdfAllocation.Empty()) {
+  // Data in several pieces (UDF extents, or the extents of a file stored in
+  // several) is read through the node into one run.
+  if (!node->UdfAllocation.Empty() || !node->Sections.Empty()) {
     if ((result = PlaceData(target, node, size, place)) == 0 &&
         (result = target.StoreNodeData(node, place.placed, size)) == 0)
       place.size = size;
@@ -145,13 +149,27 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
   // The data follows its extended attribute record, which is not copied:
   // the new record says so with an extended attribute length of 0.
   const uint32_t first = node->StartSector + node->IsoRecord[1];
-  if ((result = target.StoreImageSectors(node, place.placed, first, size)) == 0)
+  if ((result = target.StoreImageSectors(node, place.placed, first, uint32_t(size))) == 0)
     place.size = size;
   return result;
 }
 
+// Whether the extents of a file stored in several follow each other, so
+// that the UDF and Xbox trees, which name one run per file, can point at
+// them where they lie.
+bool SectionsFollowEachOther(const OrvekISONodeFile *node) {
+  const std::vector<FileSection> &sections = node->Sections.List();
+  for (size_t i = 1; i < sections.size(); ++i)
+    if (sections[i].AttributeSectors != 0 ||
+        sections[i].Start != uint64_t(sections[i - 1].DataSector()) + SectorsFor(sections[i - 1].Bytes))
+      return false;
+  return true;
+}
+
 int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
-  if (!node->UdfAllocation.Empty() && node->UdfAllocation->Extents.GetCount() != 1) {
+  const OrvekISOControl *owner = node->Image;
+  const bool joinSections = (owner->Udf || owner->Xbox) && !SectionsFollowEachOther(node);
+  if ((!node->UdfAllocation.Empty() && node->UdfAllocation->Extents.GetCount() != 1) || joinSections) {
     const int joined = target.JoinKeptData(node);
     if (joined != 0)
       return joined;
@@ -215,19 +233,67 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
   return 0;
 }
 
+std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run) {
+  std::vector<FileSection> sections;
+  const bool kept = !(file->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) && !run.WriteAll && file->VcdTrack != 1;
+  if (kept) {
+    if (file->Sections.List().size() >= 2)
+      sections = file->Sections.List();
+    return sections;
+  }
+  if (file->Size <= 0xFFFFFFFFu)
+    return sections;
+  uint32_t start = file->PlacedSector;
+  for (uint64_t done = 0; done < file->Size;) {
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(file->Size - done, kMaxSectionBytes));
+    FileSection section;
+    section.Start = start;
+    section.Bytes = bytes;
+    sections.push_back(section);
+    start += SectorsFor(bytes);
+    done += bytes;
+  }
+  return sections;
+}
+
+uint32_t FileRecordCount(const OrvekISONodeFile *file, const OutputRunState &run) {
+  const size_t count = FileRecordSections(file, run).size();
+  return count >= 2 ? uint32_t(count) : 1;
+}
+
+namespace {
+
+// Whether the records of a file fit the image's ISO level: a file of 4 GiB
+// or more written anew needs records for several extents, which only
+// ISO 9660:1999 allows; kept where it lies it keeps the records it had.
+bool FitsIsoLevel(const OrvekISONodeFile *node, const OutputRunState &run) {
+  if (node->Size <= 0xFFFFFFFFu || node->Image->IsoLevel >= 2)
+    return true;
+  const bool kept = !(node->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) && !run.WriteAll;
+  return kept && !node->Sections.Empty();
+}
+
+} // namespace
+
 int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoSlot, uint8_t *jolietSlot) {
   int result = 0;
   DataPlace place;
   if (!node->Name.GetData() || !node->Name[0]) {
     result = target.Run.RefuseNameless(node);
+  } else if ((isoSlot || jolietSlot) && node->Image->Iso9660 && !FitsIsoLevel(node, target.Run)) {
+    result = ISO_ERR_FILE_TOO_LARGE;
+    if (target.Run.Image)
+      target.Run.Image->LastErrorText = "'" + GetNodePath(node, false) +
+                                        "' is 4 GiB or larger: only an ISO 9660:1999 image (-l3) can hold it "
+                                        "in several extents.";
   } else {
     result = PlaceFileData(target, node, place);
     if (result == 0) {
       node->PlacedSector = place.start;
       node->Size = place.size;
       node->PlacedFor = target.PlacedFor;
-      result =
-          FillFileRecords(node, target, place.start, place.size, place.extendedAttributeLength, isoSlot, jolietSlot);
+      result = FillFileRecords(node, target, place.start, uint32_t(std::min<uint64_t>(place.size, UINT32_MAX)),
+                               place.extendedAttributeLength, isoSlot, jolietSlot);
     }
   }
   if (result != 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
 #include "engine/writer/directory_buffer.h"
@@ -77,6 +78,30 @@ void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const Place
   }
 }
 
+// Makes a record name one extent of a file stored in
+// several: that extent, flagged multi-extent when more follow.
+void NameSection(uint8_t *record, const FileSection &section, bool more) {
+  record[kDirRecordExtendedAttributeLength] = section.AttributeSectors;
+  put_both32(record + kDirRecordExtent, section.Start);
+  put_both32(record + kDirRecordDataLength, section.Bytes);
+  record[kDirRecordFlags] = uint8_t(more ? record[kDirRecordFlags] | kDirRecordMultiExtentFlag
+                                         : record[kDirRecordFlags] & ~kDirRecordMultiExtentFlag);
+}
+
+// A file whose records name several extents: its record just settled at
+// `at` names the first, and copies of it behind name the others, each
+// with the same name and system-use area, all but the last flagged.
+void AddSectionRecords(DirectoryBuffer &buffer, uint32_t at, const std::vector<FileSection> &sections) {
+  const std::vector<uint8_t> record(buffer.Data() + at, buffer.Data() + at + buffer.Data()[at]);
+  NameSection(buffer.Data() + at, sections[0], true);
+  for (size_t i = 1; i < sections.size(); ++i) {
+    uint8_t *next = buffer.Next();
+    std::memcpy(next, record.data(), record.size());
+    NameSection(next, sections[i], i + 1 < sections.size());
+    buffer.Settle();
+  }
+}
+
 // Writes the children into the two directory buffers, noting the Video CD
 // tracks among them. Returns the first child's failure.
 int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan, DirectoryBuffer &iso,
@@ -88,6 +113,14 @@ int WriteChildren(OrvekISONodeTree *folder, RecordTarget &target, const FolderPl
       return written;
     const uint32_t isoAt = iso.Settle();
     const uint32_t jolietAt = plan.joliet ? joliet.Settle() : 0;
+    if (!child->IsFolder()) {
+      const std::vector<FileSection> sections = FileRecordSections(static_cast<OrvekISONodeFile *>(child), target.Run);
+      if (sections.size() >= 2) {
+        AddSectionRecords(iso, isoAt, sections);
+        if (plan.joliet)
+          AddSectionRecords(joliet, jolietAt, sections);
+      }
+    }
     if (child->VcdTrack == 1)
       tracks.push_back(_VIRTUAL_OBJECT_CONTROL{child, isoAt, jolietAt});
   }

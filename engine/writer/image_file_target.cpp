@@ -95,12 +95,12 @@ int ImageFileTarget::PatchLink(const ParentLink &link, const uint8_t *record, ui
 }
 
 template <typename Read>
-int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet, uint64_t from) {
+int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint64_t size, Read read, bool quiet, uint64_t from) {
   uint8_t *buffer = control_->CopyBuffer();
   const uint64_t base = uint64_t(run.Start) * kSectorBytes;
   for (uint64_t done = from; done < size;) {
     const uint32_t chunk = uint32_t(std::min<uint64_t>(size - done, OrvekOuputControl::kCopyBytes));
-    const int got = read(buffer, uint32_t(done), chunk);
+    const int got = read(buffer, done, chunk);
     if (got != 0)
       return got;
     // The sector's tail is zeroed so the image holds no stale bytes.
@@ -161,8 +161,8 @@ int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSecto
   });
 }
 
-int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) {
-  return CopyChunks(run, size, [node](uint8_t *buffer, uint32_t offset, uint32_t count) {
+int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) {
+  return CopyChunks(run, size, [node](uint8_t *buffer, uint64_t offset, uint32_t count) {
     return node->ReadData(buffer, offset, count);
   });
 }
@@ -231,7 +231,7 @@ int ImageFileTarget::MoveKeptData(OrvekISONodeFile *node, PlacedSectors &joined)
   // Progress is counted once by the caller for a file kept in place.
   const int result = CopyChunks(
       joined, node->Size,
-      [node](uint8_t *buffer, uint32_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); }, true);
+      [node](uint8_t *buffer, uint64_t offset, uint32_t count) { return node->ReadData(buffer, offset, count); }, true);
   if (result != 0) {
     Release(joined);
     return result;
@@ -241,6 +241,10 @@ int ImageFileTarget::MoveKeptData(OrvekISONodeFile *node, PlacedSectors &joined)
   for (_SECTOR_EXTENT *piece : node->UdfAllocation->Extents)
     image->Allocator.Release(piece);
   node->UdfAllocation.Clear();
+  for (const FileSection &section : node->Sections.List())
+    if (section.Extent)
+      image->Allocator.Release(section.Extent);
+  node->SectionsMovedTo(joined.Start);
   node->Extent = ExtentOf(joined);
   node->StartSector = joined.Start;
   // The copy holds the data alone, without an extended attribute record.

@@ -22,7 +22,7 @@ public:
   int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
-  int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
+  int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) override;
   int JoinKeptData(OrvekISONodeFile *node) override;
   int AllocateBehind(uint32_t sectors, PlacedSectors &out) override;
   int AllocateSeries(const std::vector<uint32_t> &counts, std::vector<PlacedSectors> &out) override;
@@ -39,7 +39,7 @@ private:
   // Copies size bytes through the run's buffer, from byte `from` of the data
   // on (the bytes before it are already in place).
   template <typename Read>
-  int CopyChunks(const PlacedSectors &run, uint32_t size, Read read, bool quiet = false, uint64_t from = 0);
+  int CopyChunks(const PlacedSectors &run, uint64_t size, Read read, bool quiet = false, uint64_t from = 0);
 
   OrvekOuputControl *control_;
 };

@@ -3,6 +3,9 @@
 // planner, which must know every record's length before anything is placed.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/image/image_node.h"
 
 #include "engine/image/buffer_ptr.h"
 #include "engine/writer/record_target.h"
@@ -41,6 +44,18 @@ int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const Fold
 // A file's records for data at start of size bytes.
 int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start, uint32_t size,
                     uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot);
+
+// The extents a file's ISO 9660 and Joliet records name once its data is
+// placed, when they are several: a file stored in several extents and kept
+// where it lies names its own; one written anew that is 4 GiB or more is
+// cut into pieces of kMaxSectionBytes. Empty when one record names the data.
+std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run);
+// How many records in each directory the file takes (known before its
+// data is placed, for sizing the directories).
+uint32_t FileRecordCount(const OrvekISONodeFile *file, const OutputRunState &run);
+// The most bytes one record of a file cut into pieces names: whole
+// sectors, below 4 GiB.
+inline constexpr uint32_t kMaxSectionBytes = 0xFFFFF800u;
 
 // Sizes every directory of the tree below root and places them, parents
 // first, ISO 9660 directories before Joliet ones, into run.DirectoryPlaces.

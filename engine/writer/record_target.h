@@ -77,7 +77,7 @@ public:
   // From the opened image's sectors from first on.
   virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) = 0;
   // From the node's own reading of its UDF extents.
-  virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) = 0;
+  virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) = 0;
   // A file kept where it is whose UDF data lies in several pieces: moved
   // into one run so its ISO 9660 record can point at it. 0 or an error.
   virtual int JoinKeptData(OrvekISONodeFile *node) = 0;

@@ -270,8 +270,12 @@ private:
   static bool DataInFront(const OrvekISONodeObject *node, uint32_t first, int depth) {
     if (depth > OrvekISONodeTree::kMaxDepth)
       return true;
-    if (!node->IsFolder())
-      return !(node->State & NODE_STATE_NEW) && node->Size > 0 && node->StartSector < first;
+    if (!node->IsFolder()) {
+      const std::vector<FileSection> &sections = node->Sections.List();
+      return !(node->State & NODE_STATE_NEW) && node->Size > 0 &&
+             (node->StartSector < first ||
+              std::any_of(sections.begin(), sections.end(), [first](const FileSection &s) { return s.Start < first; }));
+    }
     for (const OrvekISONodeObject *child : static_cast<const OrvekISONodeTree *>(node)->Children)
       if (DataInFront(child, first, depth + 1))
         return true;

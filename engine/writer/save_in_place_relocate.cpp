@@ -114,7 +114,12 @@ void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<Orvek
     if (!InImage(child))
       continue;
     bool inside = false;
-    if (!child->UdfAllocation.Empty()) {
+    if (!child->Sections.Empty()) {
+      const std::vector<FileSection> &sections = child->Sections.List();
+      inside = RunOverlaps(child->Extent, first, last) ||
+               std::any_of(sections.begin(), sections.end(),
+                           [&](const FileSection &section) { return RunOverlaps(section.Extent, first, last); });
+    } else if (!child->UdfAllocation.Empty()) {
       inside = RunOverlaps(child->Extent, first, last) ||
                std::any_of(child->UdfAllocation->Extents.begin(), child->UdfAllocation->Extents.end(),
                            [&](const _SECTOR_EXTENT *piece) { return RunOverlaps(piece, first, last); });
@@ -142,10 +147,12 @@ int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, u
   std::vector<OldPlace> old;
   int result = 0;
   for (OrvekISONodeObject *node : list) {
-    if (node->IsFolder() || !InImage(node) || !node->Extent)
+    const bool sections = !node->Sections.Empty();
+    if (node->IsFolder() || !InImage(node) || (!node->Extent && !sections))
       continue;
     auto *file = static_cast<OrvekISONodeFile *>(node);
-    const bool udf = !file->UdfAllocation.Empty();
+    // A file stored in several extents is read through its node as well.
+    const bool udf = !file->UdfAllocation.Empty() || sections;
     uint32_t sectors = SectorsFor(file->Size);
     if (!udf && sectors == 0)
       sectors = 1;
@@ -167,8 +174,17 @@ int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, u
         continue; // this file cannot be read; the next one may move
       break;
     }
-    old.push_back(OldPlace{file->Extent, udf ? file->SectorCount : file->SectorCount + file->IsoRecord[1]});
-    if (udf) {
+    if (sections) {
+      for (const FileSection &section : file->Sections.List())
+        if (section.Extent)
+          old.push_back(OldPlace{section.Extent, SectorsFor(section.Bytes) + section.AttributeSectors});
+      if (file->Extent) // moved once before in this save
+        old.push_back(OldPlace{file->Extent, file->SectorCount});
+      file->SectionsMovedTo(moved->Start);
+    } else {
+      old.push_back(OldPlace{file->Extent, udf ? file->SectorCount : file->SectorCount + file->IsoRecord[1]});
+    }
+    if (!file->UdfAllocation.Empty()) {
       for (_SECTOR_EXTENT *piece : file->UdfAllocation->Extents)
         old.push_back(OldPlace{piece, 0});
       file->UdfAllocation.Clear();

@@ -26,7 +26,7 @@ public:
   int StoreProviderData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return 0; }
   int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override { return 0; }
   int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override { return 0; }
-  int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return 0; }
+  int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint64_t) override { return 0; }
   int JoinKeptData(OrvekISONodeFile *) override { return 0; }
 
   // The bytes of count sectors from sector (zeros where nothing was stored).
