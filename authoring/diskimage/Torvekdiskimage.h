@@ -32,8 +32,8 @@ enum DI_ERROR : int {
   DI_ERR_NOT_FOUND = 0x4000C,
   // A multi-boot container has more items than a boot menu offers.
   DI_ERR_TOO_MANY_BOOT_ITEMS = 0x4000D,
-  // A multi-boot container's information or help text is longer than the
-  // boot screen shows.
+  // A multi-boot container's information or help text is longer than a
+  // container holds (a screen's worth: 25 lines of 80 characters).
   DI_ERR_TEXT_TOO_LONG = 0x4000E,
   // A multi-boot container would be saved over a boot image it reads.
   DI_ERR_SAVE_OVER_ITEM_SOURCE = 0x4000F,

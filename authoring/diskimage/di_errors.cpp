@@ -18,8 +18,8 @@ const char *GetDiskImageErrorText(uint32_t code) {
   case DI_ERR_TOO_MANY_BOOT_ITEMS:
     return "The multi-boot image has more than 90 items; a boot menu offers at most 90, one key each.";
   case DI_ERR_TEXT_TOO_LONG:
-    return "The multi-boot image's information or help text is longer than a boot screen shows: at most 25 lines "
-           "of 80 characters.";
+    return "The multi-boot image's information or help text is longer than a multi-boot image holds: at most 25 "
+           "lines of 80 characters.";
   case DI_ERR_SAVE_OVER_ITEM_SOURCE:
     return "The multi-boot image can't be saved over the boot image file of one of its items; please choose another "
            "file.";

@@ -410,13 +410,26 @@ int OrvekMultiBootImage::ReadItemImage(int n, _bufferPtr<char> &buffer, uint32_t
   return result;
 }
 
-bool OrvekMultiBootImage::FitsOnScreen(const _Array<char *> &lines) {
-  if (uint32_t(lines.GetCount()) > kScreenRows)
+namespace {
+
+// True when there are at most `rows` lines, of at most `columns` bytes each.
+bool LinesWithin(const _Array<char *> &lines, uint32_t rows, uint32_t columns) {
+  if (uint32_t(lines.GetCount()) > rows)
     return false;
   for (const char *line : lines)
-    if (strnlen(line, kScreenColumns + 1) > kScreenColumns)
+    if (strnlen(line, columns + 1) > columns)
       return false;
   return true;
+}
+
+} // namespace
+
+bool OrvekMultiBootImage::FitsOnScreen(const _Array<char *> &lines) {
+  return LinesWithin(lines, kScreenRows, kScreenColumns);
+}
+
+bool OrvekMultiBootImage::ShownWhole(const _Array<char *> &lines, uint32_t rows) {
+  return LinesWithin(lines, rows, kShownColumns);
 }
 
 int OrvekMultiBootImage::Save(const char *path) {

@@ -54,16 +54,29 @@ public:
   // more items is refused with DI_ERR_TOO_MANY_BOOT_ITEMS.
   static constexpr uint32_t kMaxItems = 90;
   // The menu program prints on the BIOS text screen of 80 columns by 25
-  // rows. An information or help text longer than that screen cannot be
-  // shown whole: a container holding one is refused with
-  // DI_ERR_TEXT_TOO_LONG (loaded or saved), so no text takes more memory
-  // than a screen's worth.
+  // rows. An information or help text of more lines or wider ones than that
+  // screen is refused with DI_ERR_TEXT_TOO_LONG (loaded or saved), so no
+  // text takes more memory than a screen's worth; the editor holds typed
+  // texts to what the screen shows whole (below).
   static constexpr uint32_t kScreenColumns = 80;
   static constexpr uint32_t kScreenRows = 25;
 
-  // True when a text of these lines fits on the boot screen: at most
+  // True when a text of these lines is a screen's worth at most:
   // kScreenRows lines of at most kScreenColumns bytes each.
   static bool FitsOnScreen(const _Array<char *> &lines);
+
+  // What the boot screen shows whole, a text being printed line by line: a
+  // line of kScreenColumns bytes fills its row and its line break takes the
+  // next, and the cursor's row, below the last line, is the last row
+  // before the screen scrolls. So kShownRows lines of at most kShownColumns
+  // bytes each, one row each.
+  static constexpr uint32_t kShownColumns = kScreenColumns - 1;
+  static constexpr uint32_t kShownRows = kScreenRows - 1;
+  // True when there are at most `rows` lines, of at most kShownColumns bytes each.
+  static bool ShownWhole(const _Array<char *> &lines, uint32_t rows);
+  // The rows the boot screen shows the information text in, beside the
+  // menu of Items below it (0 when the menu fills the screen).
+  uint32_t InfoRowsBesideMenu() const;
 
   OrvekMultiBootImage();
   ~OrvekMultiBootImage();

@@ -145,6 +145,14 @@ int OrvekMultiBootImage::BuildMenuScreen(_bufferPtr<char> &text, int &length) {
   return 0;
 }
 
+uint32_t OrvekMultiBootImage::InfoRowsBesideMenu() const {
+  // A line takes a row for every full row of its characters, and one for
+  // the rest with its line break.
+  uint32_t menuRows = 0;
+  MenuBody(*this, [&](const std::string &line) { menuRows += uint32_t(line.size() / kScreenColumns) + 1; });
+  return menuRows < kShownRows ? kShownRows - menuRows : 0;
+}
+
 std::string ScreenShowing(const char *text, int length) {
   constexpr size_t kColumns = OrvekMultiBootImage::kScreenColumns, kRows = OrvekMultiBootImage::kScreenRows;
   std::vector<std::string> rows(1, std::string(kColumns, ' ')); // the cursor's row last

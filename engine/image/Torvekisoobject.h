@@ -232,9 +232,10 @@ public:
   uint8_t Udf = 0;
   uint8_t Iso9660 = 1;
   uint32_t NsrSector = 0;
-  // The highest file serial number in the "PX" entries the opened image's
-  // records carry: new entries of its Rock Ridge version are numbered above it.
-  uint32_t RockRidgeSerialTop = 0;
+  // The file serial numbers in the "PX" entries the opened image's records
+  // carry, in the order they were read: new entries of its Rock Ridge
+  // version take numbers none of them uses.
+  std::vector<uint32_t> RockRidgeSerialsInUse;
   uint32_t Boot2Sector = 0;
   uint32_t Bea01Sector = 0;
   uint32_t Tea01Sector = 0;

@@ -20,6 +20,7 @@
 #include "platform/byte_order.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/susp.h"
+#include "engine/image/udf_text.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -56,31 +57,60 @@ constexpr uint64_t kIsoDataKey = uint64_t(4) << 60;
 constexpr uint64_t kXboxDataKey = uint64_t(5) << 60;
 constexpr uint64_t kUdfDataKey = uint64_t(6) << 60;
 
+// Where the sector holding position ends, or size when the data ends first.
+size_t SectorEnd(size_t size, size_t position) { return std::min((position / kSectorBytes + 1) * kSectorBytes, size); }
+
+// Whether the bytes from position to the end of its sector are all zeros:
+// the padding behind a sector's last record, which a zero length byte starts.
+bool ZerosToSectorEnd(const uint8_t *data, size_t size, size_t position) {
+  const size_t end = SectorEnd(size, position);
+  return std::all_of(data + position, data + end, [](uint8_t byte) { return byte == 0; });
+}
+
 // Where the next record of an ISO 9660 directory's data starts, at or
 // after position; size when none is left. Records never span sectors: a
-// zero length byte means the rest of its sector is padding.
+// zero length byte means the rest of its sector is padding. A zero with
+// other bytes than zeros behind it in its sector is no padding but a
+// damaged record, and is where the walk stops.
 size_t NextIsoRecord(const uint8_t *data, size_t size, size_t position) {
-  while (position < size && data[position] == 0)
+  while (position < size && data[position] == 0 && ZerosToSectorEnd(data, size, position))
     position = (position / kSectorBytes + 1) * kSectorBytes;
   return position < size ? position : size;
 }
 
-// Where the walk goes on after the record at position. A length byte below
-// the fixed part of a record is damage, and cannot tell where the next
-// record starts; as records never span sectors, the next sector's first
-// record is the next one that can be trusted.
-size_t AfterIsoRecord(const uint8_t *data, size_t position) {
-  const uint8_t length = data[position];
-  return length < kRecordMinimum ? (position / kSectorBytes + 1) * kSectorBytes : position + length;
+// Whether the record at position is damaged, so that its length byte cannot
+// tell where the next record starts: a length below a record's fixed part
+// (a zero among them), one that takes the record across its sector's end
+// (records never span sectors), or one that ends it on a zero byte with
+// other bytes than zeros behind it in its sector (the length overstates the
+// record, and the records behind it would be taken for padding).
+bool IsoRecordDamaged(const uint8_t *data, size_t size, size_t position) {
+  const size_t length = data[position];
+  if (length < size_t(kRecordMinimum))
+    return true;
+  const size_t end = position + length;
+  const size_t sectorEnd = SectorEnd(size, position);
+  if (end > sectorEnd)
+    return true;
+  return end < sectorEnd && data[end] == 0 && !ZerosToSectorEnd(data, size, end);
+}
+
+// Where the walk goes on after the record at position. A damaged record
+// cannot tell where the next record starts; as records never span
+// sectors, the next sector's first record is the next one that can be
+// trusted.
+size_t AfterIsoRecord(const uint8_t *data, size_t size, size_t position) {
+  return IsoRecordDamaged(data, size, position) ? (position / kSectorBytes + 1) * kSectorBytes
+                                                : position + data[position];
 }
 
 // The records of an ISO 9660 directory's data, "." and ".." among them,
 // walked as ReadIsoDirectory walks them: at most one per 34 bytes.
 int IsoRecordCount(const uint8_t *data, size_t size) {
   int records = 0;
-  for (size_t at = NextIsoRecord(data, size, 0); at < size && at + data[at] <= size;
-       at = NextIsoRecord(data, size, AfterIsoRecord(data, at)))
-    records += data[at] >= kRecordMinimum ? 1 : 0;
+  for (size_t at = NextIsoRecord(data, size, 0); at < size;
+       at = NextIsoRecord(data, size, AfterIsoRecord(data, size, at)))
+    records += IsoRecordDamaged(data, size, at) ? 0 : 1;
   return records;
 }
 
@@ -144,6 +174,21 @@ std::string RecordIdentifier(OrvekISOControl &image, const uint8_t *record, size
   const size_t length = std::min<size_t>(record[kIdentifierLengthOffset], readable - kIdentifierOffset);
   const _bufferPtr<char> text = image.ConvertImageText(record + kIdentifierOffset, int(length));
   return text.GetData() ? text.GetData() : "";
+}
+
+// The identifier of the file identifier descriptor that opens `bytes`, as
+// far as they hold it, for naming an entry that was not loaded (empty when
+// they do not reach it). An identifier said to be longer than it is takes
+// in the zeros that pad the descriptor: the name ends at the first.
+std::string FidIdentifier(const std::vector<uint8_t> &bytes) {
+  if (bytes.size() < size_t(kFidFixedBytes))
+    return "";
+  const size_t start = size_t(kFidFixedBytes) + get_le16(bytes.data() + kFidImplementationLength);
+  if (start >= bytes.size())
+    return "";
+  const std::string name =
+      UdfIdentifierToText(bytes.data() + start, std::min<size_t>(bytes[kFidIdentifierLength], bytes.size() - start));
+  return name.substr(0, name.find('\0'));
 }
 
 } // namespace
@@ -228,18 +273,19 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
   size_t position = 0;
   while ((position = NextIsoRecord(data, size, position)) < size) {
     const uint8_t length = data[position];
-    if (position + length > size) {
-      Image->NoteSkippedEntry(this, "", ISO_ERR_BAD_DIRECTORY);
-      break; // a record running past the directory's data
-    }
     const uint8_t *at = data + position;
-    position = AfterIsoRecord(data, position);
+    const bool damaged = IsoRecordDamaged(data, size, position);
+    position = AfterIsoRecord(data, size, position);
     ++records;
-    if (length < kRecordMinimum) {
+    if (damaged) {
       // The entry is lost, and the rest of its sector with it: the folder
       // is damaged, which an extraction reports and a save must not hide.
-      const size_t readable = std::min(position, size) - size_t(at - data);
-      Image->NoteSkippedEntry(this, RecordIdentifier(*Image, at, readable), ISO_ERR_BAD_FILE_ENTRY);
+      // "." and ".." lie in the first sector, so they are behind the walk.
+      const size_t offset = size_t(at - data);
+      Image->NoteSkippedEntry(this, RecordIdentifier(*Image, at, SectorEnd(size, offset) - offset),
+                              ISO_ERR_BAD_FILE_ENTRY);
+      if (offset < kSectorBytes)
+        records = std::max(records, 2);
       continue;
     }
     if (records <= 2)
@@ -428,5 +474,10 @@ int OrvekISONodeTree::ReadUdfDirectory() {
     }
     pending.erase(pending.begin(), pending.begin() + at);
   }
+  // The folder's length ends inside a descriptor, whose lengths run past
+  // it: the entry is lost, which an extraction reports and a save must not
+  // hide.
+  if (!pending.empty())
+    Image->NoteSkippedEntry(this, FidIdentifier(pending), ISO_ERR_BAD_FILE_ENTRY);
   return 0;
 }

@@ -63,7 +63,7 @@ void OrvekISOControl::Reset() {
   CdXa = 0;
   RockRidgeRead = RockRidge = 0;
   RockRidgeExtensionId = RockRidgeSerials = 0;
-  RockRidgeSerialTop = 0;
+  RockRidgeSerialsInUse.clear();
   ShareSameFiles = 0;
   PspRead = Psp = 0;
   XboxRead = Xbox = 0;

@@ -121,7 +121,7 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
       }
       uint32_t serial = 0;
       if (Image->RockRidgeSerials && SuspPxSerial(record, read, serial))
-        Image->RockRidgeSerialTop = std::max(Image->RockRidgeSerialTop, serial);
+        Image->RockRidgeSerialsInUse.push_back(serial);
       // The system use area starts behind the identifier, at an even offset.
       const int systemUseStart = int(DirRecordLength(uint32_t(identifierLength)));
       if (length > systemUseStart) {

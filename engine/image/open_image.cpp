@@ -105,7 +105,7 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   image.RockRidgeRead = image.RockRidge = rock_ridge ? 1 : 0;
   image.RockRidgeExtensionId = form.ExtensionId;
   image.RockRidgeSerials = form.Serials ? 1 : 0;
-  image.RockRidgeSerialTop = 0;
+  image.RockRidgeSerialsInUse.clear();
 
   int result = 1;
   bool from_udf = !rock_ridge && image.SupplementarySector == 0 && image.UdfRead;

@@ -152,9 +152,9 @@ public:
   uint32_t TakeContinuationBlock();
 
   // The file serial number of a "PX" made for node in this run: one number
-  // per node, however often its entries are built, each above the numbers
-  // the opened image carries, so that readers that take equal numbers for
-  // links of one file see none between new and old files.
+  // per node, however often its entries are built, each one that no entry
+  // of the opened image carries and never 0, so that readers that take
+  // equal numbers for links of one file see none between new and old files.
   uint32_t RockRidgeSerial(const OrvekISONodeObject *node);
 
   OrvekISOControl *Image;
@@ -193,8 +193,15 @@ private:
   void *self_;
   // SharedExtents rows by (first sector in the image, size).
   std::unordered_map<uint64_t, int> shared_index_;
+  // Numbers no node of the run has been given and no entry of the image
+  // carries.
+  uint32_t TakeFreeRockRidgeSerial();
+
   std::unordered_map<const OrvekISONodeObject *, uint32_t> rock_ridge_serials_;
-  uint32_t last_rock_ridge_serial_ = 0;
+  std::vector<uint32_t> used_rock_ridge_serials_; // the image's, sorted once the run takes its first
+  bool rock_ridge_serials_sorted_ = false;
+  uint64_t next_rock_ridge_serial_ = 0; // the next candidate; past 0xFFFFFFFF: search the gaps from 1
+  bool rock_ridge_serial_gaps_ = false; // the numbers above the image's highest are used up
 };
 
 class InPlaceJournal;

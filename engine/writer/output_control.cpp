@@ -103,8 +103,38 @@ uint32_t OutputRunState::TakeContinuationBlock() {
 uint32_t OutputRunState::RockRidgeSerial(const OrvekISONodeObject *node) {
   const auto [place, added] = rock_ridge_serials_.try_emplace(node, 0);
   if (added)
-    place->second = last_rock_ridge_serial_ = std::max(last_rock_ridge_serial_, Image->RockRidgeSerialTop) + 1;
+    place->second = TakeFreeRockRidgeSerial();
   return place->second;
+}
+
+uint32_t OutputRunState::TakeFreeRockRidgeSerial() {
+  constexpr uint64_t kLastSerial = 0xFFFFFFFFu;
+  if (!rock_ridge_serials_sorted_) {
+    used_rock_ridge_serials_ = Image->RockRidgeSerialsInUse;
+    std::sort(used_rock_ridge_serials_.begin(), used_rock_ridge_serials_.end());
+    used_rock_ridge_serials_.erase(std::unique(used_rock_ridge_serials_.begin(), used_rock_ridge_serials_.end()),
+                                   used_rock_ridge_serials_.end());
+    next_rock_ridge_serial_ = used_rock_ridge_serials_.empty() ? 1 : uint64_t(used_rock_ridge_serials_.back()) + 1;
+    rock_ridge_serials_sorted_ = true;
+  }
+  // Numbers above the image's highest first, as they have always been
+  // given; once those run out (an image that carries 0xFFFFFFFF), the gaps
+  // between the image's numbers. 0 is never given: some images leave every
+  // serial 0.
+  if (!rock_ridge_serial_gaps_ && next_rock_ridge_serial_ <= kLastSerial)
+    return uint32_t(next_rock_ridge_serial_++);
+  if (!rock_ridge_serial_gaps_) {
+    rock_ridge_serial_gaps_ = true;
+    next_rock_ridge_serial_ = 1;
+  }
+  for (; next_rock_ridge_serial_ <= kLastSerial; ++next_rock_ridge_serial_) {
+    const uint32_t candidate = uint32_t(next_rock_ridge_serial_);
+    if (!std::binary_search(used_rock_ridge_serials_.begin(), used_rock_ridge_serials_.end(), candidate)) {
+      ++next_rock_ridge_serial_;
+      return candidate;
+    }
+  }
+  return 0; // more entries than numbers: cannot happen in an image's size
 }
 
 OrvekOuputControl::OrvekOuputControl(OrvekISOControl *image, SaveCallback callback, uintptr_t user)

@@ -226,15 +226,24 @@ bool TISOMultiBootForm::StoreControls() {
   ScreenLines(info, InfoMemo->toPlainText());
   if (HelpCheckBox->isChecked())
     ScreenLines(help, HelpMemo->toPlainText());
-  // A text the boot screen cannot show is refused where it was typed.
-  for (const auto &[lines, page, memo] :
-       {std::tuple{&info, TabSheet2, InfoMemo}, std::tuple{&help, TabSheet3, HelpMemo}}) {
-    if (!OrvekMultiBootImage::FitsOnScreen(*lines)) {
+  // A text the boot screen cannot show whole is refused where it was
+  // typed, with the limit it has: the information text shares the screen
+  // with the menu below it, the help text has a screen of its own.
+  const uint32_t infoRows = Image.InfoRowsBesideMenu();
+  const QString infoLimit = vcl::MessageText(245, "The information text is longer than the boot screen shows above the "
+                                                  "menu: at most %d lines of 79 characters.")
+                                .replace("%d", QString::number(infoRows));
+  const QString helpLimit =
+      vcl::MessageText(246, "The help text is longer than the boot screen shows: at most 24 lines of 79 characters.");
+  for (const auto &[lines, rows, page, memo, limit] :
+       {std::tuple{&info, infoRows, TabSheet2, InfoMemo, infoLimit},
+        std::tuple{&help, OrvekMultiBootImage::kShownRows, TabSheet3, HelpMemo, helpLimit}}) {
+    if (!OrvekMultiBootImage::ShownWhole(*lines, rows)) {
       DeleteLines(info);
       DeleteLines(help);
       PageControl1->setCurrentWidget(page);
       memo->setFocus();
-      ShowCode(DI_ERR_TEXT_TOO_LONG);
+      vcl::MessageBox(this, limit, vcl::MessageText(2, "ERROR"));
       return false;
     }
   }

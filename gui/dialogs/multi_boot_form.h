@@ -30,7 +30,8 @@ public:
   void FormCreate() override;
   // The controls from the container, and back; false, after saying so and
   // showing the text, when a text is longer than the boot screen shows
-  // (the container is then left as it was).
+  // whole (the information text above the menu, the help text on a screen
+  // of its own; the container is then left as it was).
   void LoadControls();
   bool StoreControls();
   void ShowItem(QTreeWidgetItem *row, const _ORVEK_BOOT_ITEM &item);

@@ -208,6 +208,27 @@ TEST(MultiBootDisc, FailedItemSaysWhyAndReturnsToTheMenu) {
   EXPECT_TRUE(pc.WaitForSerial(kNoEmulationSays, kSeconds)) << pc.Serial();
 }
 
+// The menu applied to an image of tree's files, saved as iso.
+void SaveMenuDisc(OrvekMultiBootImage &menu, const testsupport::SourceTree &tree, const std::string &iso) {
+  OrvekISOControl image;
+  ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
+  HeadlessMultiBootView view;
+  const std::string temp = tree.Scratch("temp");
+  RunPeer("mkdir -p " + ShellQuote(temp));
+  ASSERT_TRUE(ApplyMultiBootImage(menu, image, temp.c_str(), view));
+  ASSERT_EQ(image.SaveAs(iso.c_str(), nullptr, 0), 0) << image.LastErrorText;
+}
+
+// Boots iso: its screen shows rows, and blank rows below them.
+void ExpectBootScreen(const testsupport::SourceTree &tree, const std::string &iso,
+                      const std::vector<std::string> &rows) {
+  testsupport::QemuMachine pc(tree.Scratch(""), iso);
+  ASSERT_TRUE(pc.WaitForScreen(rows, kSeconds)) << testing::PrintToString(pc.Screen());
+  const std::vector<std::string> screen = pc.Screen();
+  for (size_t row = 0; row < screen.size(); ++row)
+    EXPECT_EQ(screen[row], row < rows.size() ? rows[row] : "") << row;
+}
+
 // The menu program prints on an 80 x 25 screen that scrolls: a menu longer
 // than the screen, with a title wider than it, shows on the booted machine
 // exactly as the preview shows it.
@@ -225,14 +246,9 @@ TEST(MultiBootDisc, ScreenOfALongMenuIsWhatThePreviewShows) {
   }
   AddItem(menu, BOOT_ITEM_REBOOT, (std::string(70, 'w') + " wider than the screen").c_str(), 'R');
   AddItem(menu, BOOT_ITEM_DRIVE, "First hard disk", 'B')->BiosDrive = 0x80;
-  OrvekISOControl image;
-  ASSERT_EQ(testsupport::BuildImageOfTree(image, tree.Root()), 0);
-  HeadlessMultiBootView view;
-  const std::string temp = tree.Scratch("temp");
-  RunPeer("mkdir -p " + ShellQuote(temp));
-  ASSERT_TRUE(ApplyMultiBootImage(menu, image, temp.c_str(), view));
   const std::string iso = tree.Scratch("long.iso");
-  ASSERT_EQ(image.SaveAs(iso.c_str(), nullptr, 0), 0) << image.LastErrorText;
+  SaveMenuDisc(menu, tree, iso);
+  ASSERT_FALSE(HasFatalFailure());
 
   _bufferPtr<char> text(0);
   int length = 0;
@@ -246,11 +262,41 @@ TEST(MultiBootDisc, ScreenOfALongMenuIsWhatThePreviewShows) {
       break;
   }
   ASSERT_EQ(shown.size(), 24u);
-  testsupport::QemuMachine pc(tree.Scratch(""), iso);
-  ASSERT_TRUE(pc.WaitForScreen(shown, kSeconds)) << testing::PrintToString(pc.Screen());
-  const std::vector<std::string> screen = pc.Screen();
-  for (size_t row = 0; row < screen.size(); ++row)
-    EXPECT_EQ(screen[row], row < shown.size() ? shown[row] : "") << row;
+  ExpectBootScreen(tree, iso, shown);
+}
+
+// An information text at the limit the editor holds it to (the rows the
+// menu leaves, lines of 79 characters) shows whole on the booted machine,
+// above the menu, with nothing scrolled off.
+TEST(MultiBootDisc, InformationAtTheLimitShowsWhole) {
+  RequirePeers();
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::SourceTree tree;
+  tree.File("readme.txt", "a multi-boot disc");
+  tree.Stamp();
+  OrvekMultiBootImage menu;
+  menu.WaitForKey = 0;
+  AddItem(menu, BOOT_ITEM_REBOOT, "Restart", 'R');
+  AddItem(menu, BOOT_ITEM_DRIVE, "First hard disk", 'B')->BiosDrive = 0x80;
+  const uint32_t rows = menu.InfoRowsBesideMenu();
+  ASSERT_EQ(rows, 15u);
+  std::vector<std::string> info;
+  for (uint32_t i = 1; i <= rows; ++i) {
+    std::string line = "information line " + std::to_string(i);
+    line.resize(OrvekMultiBootImage::kShownColumns, '.');
+    menu.InfoLines.Add(CopyMenuLine(line.c_str(), uint32_t(line.size())));
+    info.push_back(line);
+  }
+  ASSERT_TRUE(OrvekMultiBootImage::ShownWhole(menu.InfoLines, rows));
+  const std::string iso = tree.Scratch("limit.iso");
+  SaveMenuDisc(menu, tree, iso);
+  ASSERT_FALSE(HasFatalFailure());
+
+  std::vector<std::string> shown = info;
+  for (const char *line :
+       {"", "", "", "                    Restart", "                    First hard disk", "", "Hit the key of choice:"})
+    shown.push_back(line);
+  ExpectBootScreen(tree, iso, shown);
 }
 
 TEST(MultiBootDisc, PeersSeeTheLoaderAsElToritoEntry) {

@@ -415,8 +415,8 @@ TEST(MultiBootImage, TextsLongerThanABootScreenAreRefused) {
     EXPECT_LE(uint32_t(lines.GetCount()), OrvekMultiBootImage::kScreenRows);
     EXPECT_STREQ(menu.Path.GetData(), "");
     EXPECT_STREQ(GetDiskImageErrorText(uint32_t(result)),
-                 "The multi-boot image's information or help text is longer than a boot screen shows: at most 25 "
-                 "lines of 80 characters.");
+                 "The multi-boot image's information or help text is longer than a multi-boot image holds: at "
+                 "most 25 lines of 80 characters.");
   }
   // A menu holding such a text is not written either.
   for (const auto &[count, length] : {std::pair<uint32_t, uint32_t>{26, 0}, {1, 81}}) {

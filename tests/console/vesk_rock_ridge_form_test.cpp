@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_order.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/vesk_runner.h"
@@ -116,6 +118,46 @@ TEST_F(VeskRockRidgeForm, EditsInPlaceKeepTheFormOfTheImagesRecords) {
       EXPECT_NE(xorriso.find(path), std::string::npos) << path << "\n" << xorriso;
     EXPECT_NE(RunPeer("isoinfo -d -i " + ShellQuote(iso)).find("Volume id: NEWL"), std::string::npos);
   }
+}
+
+// An image whose "PX" serial numbers reach the last one, 0xFFFFFFFF: the
+// files added to it take numbers that no entry uses (none 0 for both, none
+// an old file's), so bsdtar extracts each new file whole and as a file of
+// its own, and the old hard links stay one file.
+TEST_F(VeskRockRidgeForm, NewSerialNumbersDoNotWrapAtTheLastNumber) {
+  testsupport::RequirePeer("bsdtar");
+  ASSERT_FALSE(HasFatalFailure());
+  RunPeer("xorriso -as mkisofs -R --hardlinks -o " + ShellQuote(iso) + " " + ShellQuote(src) + " 2>/dev/null");
+  std::string bytes = testsupport::ReadWholeFile(iso);
+  const size_t record = bytes.find("B.TXT;1");
+  ASSERT_NE(record, std::string::npos);
+  const size_t px = bytes.find(std::string("PX\x2c\x01", 4), record);
+  ASSERT_LT(px, record + 255);
+  put_both32(reinterpret_cast<uint8_t *>(&bytes[px + 36]), 0xFFFFFFFFu);
+  testsupport::WriteWholeFile(iso, bytes);
+
+  testsupport::WriteWholeFile(dir / "second.txt", "second one");
+  const testsupport::VeskRun run = testsupport::RunVesk({"x.iso", "-a", "added.txt", "-a", "second.txt"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string serials = PycdlibRecords(iso);
+  EXPECT_NE(serials.find("/sub/b.txt 1.12 4294967295\n"), std::string::npos) << serials;
+
+  const std::string out = dir / "by-bsdtar";
+  fs::create_directories(out);
+  RunPeer("bsdtar -xf " + ShellQuote(iso) + " -C " + ShellQuote(out) + " 2>&1");
+  EXPECT_EQ(testsupport::ReadWholeFile(out + "/added.txt"), "added later");
+  EXPECT_EQ(testsupport::ReadWholeFile(out + "/second.txt"), "second one");
+  EXPECT_EQ(testsupport::ReadWholeFile(out + "/sub/b.txt"), "inside");
+  struct stat a {
+  }, linked{}, added{}, second{};
+  ASSERT_EQ(::stat((out + "/a.txt").c_str(), &a), 0);
+  ASSERT_EQ(::stat((out + "/linked.txt").c_str(), &linked), 0);
+  ASSERT_EQ(::stat((out + "/added.txt").c_str(), &added), 0);
+  ASSERT_EQ(::stat((out + "/second.txt").c_str(), &second), 0);
+  EXPECT_EQ(a.st_ino, linked.st_ino); // the old hard links stay one file
+  EXPECT_EQ(added.st_nlink, 1u);
+  EXPECT_EQ(second.st_nlink, 1u);
+  EXPECT_NE(added.st_ino, second.st_ino);
 }
 
 } // namespace

@@ -186,9 +186,29 @@ void WriteMillionLineContainer(const std::string &path) {
   WriteWholeFile(path, bytes);
 }
 
+// The texts as the boot screen shows them whole: the information text in
+// the rows the menu leaves above it, the help text on a screen of its own,
+// every line one row (79 characters: one of 80 and its line break take two).
+QString InfoLimit(int rows) {
+  return QString("The information text is longer than the boot screen shows above the menu: at most %1 lines of 79 "
+                 "characters.")
+      .arg(rows);
+}
+const QString kHelpLimit = "The help text is longer than the boot screen shows: at most 24 lines of 79 characters.";
+
+// count lines of width characters, each of a letter of its own.
+QString Rows(int count, int width) {
+  QStringList rows;
+  for (int i = 0; i < count; ++i)
+    rows << QString(width, QChar('a' + i % 26));
+  return rows.join('\n');
+}
+
 // Information and help texts are refused where they come in, with the
 // limit named: a container loaded by Open, and a text typed into either
-// memo (the page showing it comes up, nothing is written or applied).
+// memo (the page showing it comes up, nothing is written or applied). A
+// typed text is held to what the boot screen shows whole: beside the new
+// menu's seven rows, 17 lines of the information text.
 TEST(MultiBootContainerText, LongerThanTheBootScreenIsRefused) {
   ScratchDir dir;
   const std::string crafted = dir / "million.mbi";
@@ -208,20 +228,19 @@ TEST(MultiBootContainerText, LongerThanTheBootScreenIsRefused) {
     EXPECT_EQ(editor.InfoMemo->toPlainText(), shown);
     EXPECT_EQ(editor.windowTitle(), "Multi-Boot Image Editor - new image file");
 
-    QString rows;
-    for (int i = 0; i < 25; ++i)
-      rows += QString(80, QChar('a' + i % 26)) + (i < 24 ? "\n" : "");
     struct Case {
       const char *name;
       QString info, help;
       QWidget *page; // the page shown after the refusal; null: saved
+      QString message;
     };
     const Case cases[] = {
-        {"information of a row too many", rows + "\nz", "", editor.TabSheet2},
-        {"information of a column too many", QString(81, 'w'), "", editor.TabSheet2},
-        {"help of a row too many", "info", rows + "\n", editor.TabSheet3},
-        {"help of a column too many", "info", "h\n" + QString(81, 'h'), editor.TabSheet3},
-        {"both of a screen", rows, rows, nullptr},
+        {"information of a row too many", Rows(18, 79), "", editor.TabSheet2, InfoLimit(17)},
+        {"information of a screen's 25 rows", Rows(25, 79), "", editor.TabSheet2, InfoLimit(17)},
+        {"information of 80 columns", QString(80, 'w'), "", editor.TabSheet2, InfoLimit(17)},
+        {"help of a row too many", "info", Rows(25, 79), editor.TabSheet3, kHelpLimit},
+        {"help of 80 columns", "info", "h\n" + QString(80, 'h'), editor.TabSheet3, kHelpLimit},
+        {"both at the limit", Rows(17, 79), Rows(24, 79), nullptr, ""},
     };
     size_t boxes = h.Ui.MessageBoxes.size();
     for (const Case &c : cases) {
@@ -237,39 +256,67 @@ TEST(MultiBootContainerText, LongerThanTheBootScreenIsRefused) {
         EXPECT_EQ(h.Ui.MessageBoxes.size(), boxes);
         OrvekMultiBootImage menu;
         ASSERT_EQ(menu.Load(target.c_str()), 0);
-        EXPECT_EQ(menu.InfoLines.GetCount(), 25);
-        EXPECT_EQ(menu.HelpLines.GetCount(), 25);
+        EXPECT_EQ(menu.InfoLines.GetCount(), 17);
+        EXPECT_EQ(menu.HelpLines.GetCount(), 24);
         continue;
       }
       ASSERT_EQ(h.Ui.MessageBoxes.size(), ++boxes);
-      EXPECT_EQ(h.Ui.MessageBoxes.back().Text, limit);
+      EXPECT_EQ(h.Ui.MessageBoxes.back().Text, c.message);
       EXPECT_EQ(editor.PageControl1->currentWidget(), c.page);
       EXPECT_FALSE(std::filesystem::exists(target));
       editor.ApplyBtn->click();
       ASSERT_EQ(h.Ui.MessageBoxes.size(), ++boxes);
-      EXPECT_EQ(h.Ui.MessageBoxes.back().Text, limit);
+      EXPECT_EQ(h.Ui.MessageBoxes.back().Text, c.message);
       EXPECT_FALSE(h.Form->ImageControl->HasBootImage());
     }
+
+    // The limit as the window's language says it.
+    editor.InfoMemo->setPlainText(Rows(18, 79));
+    editor.ApplyBtn->click();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), ++boxes);
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes.back(), "gui-multi-boot-info-too-long.png");
+    h.Form->LoadLanguage("German");
+    editor.ApplyBtn->click();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), ++boxes);
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Text, "Der Informationstext ist länger, als der Startbildschirm über dem Menü "
+                                             "zeigt: höchstens 17 Zeilen zu 79 Zeichen.");
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes.back(), "gui-multi-boot-info-too-long-german.png");
+    editor.HelpCheckBox->setChecked(true);
+    editor.InfoMemo->setPlainText("info");
+    editor.HelpMemo->setPlainText(Rows(25, 79));
+    editor.ApplyBtn->click();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), ++boxes);
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes.back(), "gui-multi-boot-help-too-long-german.png");
+    h.Form->LoadLanguage("English");
   });
 }
 
-// The preview shows what the boot screen holds when the menu has been
-// printed: the menu's last 24 rows above the cursor's row, since the
-// screen scrolls up as the menu goes past its 25 rows.
-TEST(MultiBootContainerText, PreviewShowsWhatTheBootScreenHolds) {
+// The information text shares the boot screen with the menu below it:
+// beside a menu of two items, 15 lines. One more is refused with that
+// limit; a text at it shows whole, as the preview shows what the boot
+// screen holds when the menu has been printed (24 rows above the cursor's).
+TEST(MultiBootContainerText, TextAtTheLimitShowsWholeBesideTheMenu) {
   ScratchDir dir;
   testsupport::MainWindowHarness h;
   WithEditor(h, [&](TISOMultiBootForm &editor) {
-    QStringList info;
-    for (int i = 1; i <= 25; ++i)
-      info << QString("line %1").arg(i);
-    editor.InfoMemo->setPlainText(info.join('\n'));
     AddItem(h, editor, Reboot("Restart", Qt::Key_R));
     AddItem(h, editor, Reboot("Power off", Qt::Key_P));
+    QStringList info;
+    for (int i = 1; i <= 16; ++i)
+      info << QString("line %1").arg(i).leftJustified(79, '.');
+    editor.InfoMemo->setPlainText(info.join('\n'));
+    h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "menu.mbi"));
+    editor.SaveAsBtn->click();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, InfoLimit(15));
+    EXPECT_FALSE(std::filesystem::exists(dir / "menu.mbi"));
+
+    info.removeLast();
+    editor.InfoMemo->setPlainText(info.join('\n'));
     // The texts stored by a save are the ones previewed.
     h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "menu.mbi"));
     editor.SaveAsBtn->click();
-    ASSERT_TRUE(h.Ui.MessageBoxes.empty());
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
     QString shown;
     h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
       shown = static_cast<TISOPreviewForm *>(dialog)->PrevMemo->toPlainText();
@@ -281,7 +328,8 @@ TEST(MultiBootContainerText, PreviewShowsWhatTheBootScreenHolds) {
         QStringList{
             "", "", "", QString(20, ' ') + "Restart", QString(20, ' ') + "Power off", "", "Hit the key of choice:",
             "", ""};
-    EXPECT_EQ(shown.split('\n'), printed.mid(printed.size() - 24));
+    ASSERT_EQ(printed.size(), 24);
+    EXPECT_EQ(shown.split('\n'), printed);
   });
 }
 
