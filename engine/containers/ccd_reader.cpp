@@ -213,8 +213,16 @@ bool LayOutTracks(std::vector<_ORVEK_TRACK_STRUCTURE> &rows, const std::vector<i
       session = row.Session;
     }
     if (IsTrackPoint(row.Point)) {
+      // A session's first track keeps the 150 sectors after its lead-in. A
+      // track that follows another starts at its INDEX 1 unless an INDEX 0
+      // line gives it a pregap, and the .img holds that pregap's sectors
+      // (every sector from track 1's start on), so they are served from it.
       if (pregaps[i] >= 0)
         row.Pregap = uint32_t(pregaps[i]);
+      else if (pending)
+        row.Pregap = 0;
+      if (pending)
+        row.PregapStored = row.Pregap;
       const int64_t start = GetTrackRowAddress(row);
       if (start == 0)
         return false;

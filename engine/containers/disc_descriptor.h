@@ -40,7 +40,12 @@ struct _ORVEK_TRACK_STRUCTURE {
   uint8_t SubheaderTemplate[8];
   int32_t StartAddress; // frames; set by the sector server, -1 for rows it does not serve
   uint32_t Pregap;      // sectors before the start
-  uint8_t Reserved[48];
+  // How many of the pregap's sectors (its last ones) the data file holds
+  // just before the data offset, at the track's stored sector size. Those
+  // are served as stored (a gapless or live disc keeps sound there); the
+  // rest of the pregap is built. 0 where the image keeps none.
+  uint32_t PregapStored;
+  uint8_t Reserved[44];
 };
 static_assert(sizeof(_ORVEK_TRACK_STRUCTURE) == 120);
 static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, Mode) == 11);
@@ -53,6 +58,7 @@ static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, HeaderTemplate) == 52);
 static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, SubheaderTemplate) == 56);
 static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, StartAddress) == 64);
 static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, Pregap) == 68);
+static_assert(offsetof(_ORVEK_TRACK_STRUCTURE, PregapStored) == 72);
 
 // The head of the block. The open data source takes 8 bytes at 24 (a
 // pointer); bytes 20-23 stay zero.

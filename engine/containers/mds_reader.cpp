@@ -78,6 +78,17 @@ bool SetTrackLayout(_ORVEK_TRACK_STRUCTURE &row, OrvekRAWFile *data) {
   return SetStoredLayout(row);
 }
 
+// A following track's pregap is held in the data file when the sectors
+// between the end of the track before it and its own start are exactly
+// its pregap, at its sector size; 0 when they are not.
+uint32_t PregapBetween(const _ORVEK_TRACK_STRUCTURE &before, const _ORVEK_TRACK_STRUCTURE &row) {
+  const uint64_t size = row.StoredSectorSize;
+  if (row.Pregap == 0 || size == 0 || before.StoredSectorSize != size || uint64_t(row.Pregap) * size > row.DataOffset)
+    return 0;
+  const uint64_t beforeEnd = before.DataOffset + uint64_t(before.Length) * size;
+  return beforeEnd == row.DataOffset - uint64_t(row.Pregap) * size ? row.Pregap : 0;
+}
+
 } // namespace
 
 OrvekMDSImageFile::~OrvekMDSImageFile() = default;
@@ -155,6 +166,7 @@ bool OrvekMDSImageFile::Open(const char *path, const char *) {
     return false;
   }
   bool laidOut = true;
+  const _ORVEK_TRACK_STRUCTURE *previous = nullptr;
   for (_ORVEK_TRACK_STRUCTURE &row : rows) {
     if (!IsTrackPoint(row.Point))
       continue;
@@ -164,6 +176,9 @@ bool OrvekMDSImageFile::Open(const char *path, const char *) {
       laidOut = false;
       break;
     }
+    if (previous && previous->Session == row.Session)
+      row.PregapStored = PregapBetween(*previous, row);
+    previous = &row;
   }
   CloseRawFile(data);
   if (!laidOut) {

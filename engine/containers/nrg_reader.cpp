@@ -2,6 +2,7 @@
 // list of chunks (CUEX: a session's table of contents; DAOX: where its
 // tracks lie in the file), found through the 12-byte "NER5" footer. All
 // numbers are big-endian; 64-bit ones are two words, the high word first.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,12 +155,17 @@ private:
       case 7: row.Mode = kRowModeOther; break;
       default: return false;
       }
-      const uint64_t begin = get_be64(e + 26), end = get_be64(e + 34);
+      const uint64_t index0 = get_be64(e + 18), begin = get_be64(e + 26), end = get_be64(e + 34);
       if (size == 0 || end < begin || (end - begin) / size > 0xFFFFFFFFu)
         return false;
       row.StoredSectorSize = row.DeclaredSectorSize = size;
       row.DataOffset = begin;
       row.Length = uint32_t((end - begin) / size);
+      // The file holds a following track's pregap from its index 0 on (a
+      // gapless or live disc has sound there); a session's first track
+      // keeps the pregap after its lead-in as built sectors.
+      if (track > p[20] && index0 <= begin)
+        row.PregapStored = uint32_t(std::min<uint64_t>(row.Pregap, (begin - index0) / size));
     }
     return true;
   }

@@ -337,7 +337,13 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
     if ((data && expectedType == kSectorCdda) || (!data && expectedType != kSectorAny && expectedType != kSectorCdda))
       return false;
     for (uint32_t k = 0; k < run.count && !full; ++k, ++lba) {
-      if (run.pregap) {
+      // Pregap sectors the image holds are served as it holds them, as the
+      // sectors of a CUE sheet's pregap are: a gapless or live disc keeps
+      // sound there.
+      const uint64_t before = run.pregap ? uint64_t(run.trackLba - lba) : 0;
+      const bool pregapStored = run.pregap && before <= row.PregapStored && row.StoredSectorSize != 0 &&
+                                before <= row.DataOffset / row.StoredSectorSize;
+      if (run.pregap && !pregapStored) {
         if (data && (row.Mode == 1 || row.Mode == 2)) {
           // A data track's pregap holds sectors of the track's mode with
           // zero user data, so a raw copy carries valid headers for their
@@ -353,7 +359,8 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
           ++sectors;
         continue;
       }
-      const uint64_t stored = row.DataOffset + uint64_t(lba - run.trackLba) * row.StoredSectorSize;
+      const uint64_t stored = pregapStored ? row.DataOffset - before * row.StoredSectorSize
+                                           : row.DataOffset + uint64_t(lba - run.trackLba) * row.StoredSectorSize;
       if (!data) {
         if (uint64_t(used) + kRawSectorBytes + c2 > bufferSize) {
           full = true;

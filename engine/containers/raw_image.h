@@ -4,7 +4,7 @@
 // then acts as a read-only flat file of 2352-byte sectors whose sector 0 is
 // the start of track 1, and as an MMC READ CD: any field of any sector,
 // read where the image stores it and built where it does not (sync, headers,
-// EDC/ECC, pregap zeros).
+// EDC/ECC, the pregap sectors the image does not hold).
 #include <array>
 #include <cstdint>
 #include <vector>

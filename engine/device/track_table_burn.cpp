@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/raw_image.h"
 #include "engine/containers/wrap_file.h"
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
@@ -81,7 +82,8 @@ public:
   int Run();
 
 private:
-  int WriteSession(const SessionRows &session, int64_t expectedStart);
+  // Writes one session; the last one closes the disc.
+  int WriteSession(const SessionRows &session, int64_t expectedStart, bool last);
   bool Read(void *buffer, uint32_t bytes) {
     if (cache_ != nullptr)
       return ReadFromCache(cache_, buffer, bytes) == bytes;
@@ -113,14 +115,21 @@ int RawImageBurn::Run() {
   auto *table = dynamic_cast<OrvekImageFile *>(reader_.get());
   if (!table)
     return ISO_ERR_NO_READER;
-  if (!table->Open(burn_.path, "rb"))
+  // An audio CD mounts no session, so its open fails, yet its sector server
+  // is loaded and describes the disc: it is burnt as its tracks, as a CUE
+  // sheet's are. Only an image whose server did not load is refused.
+  table->Open(burn_.path, "rb");
+  const auto *server = dynamic_cast<const OrvekRAWImage *>(table->File);
+  if (!server)
     return ISO_ERR_NOT_IMAGE;
-  if (!table->File || !wrapper_.Attach(table->File))
+  if (!wrapper_.Attach(table->File))
     return ISO_ERR_FAILED;
   sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));
   if (!(uint64_t(sectors_) + kCdPregap < capacity))
     return ISO_ERR_DISK_FULL;
-  const std::vector<_ORVEK_TRACK_STRUCTURE> rows = DescriptorRows(*table);
+  _DISC_DESCRIPTOR head;
+  const std::vector<_ORVEK_TRACK_STRUCTURE> rows =
+      ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head);
   if (rows.empty())
     return ISO_ERR_NO_READER;
   d_ = burn_.chunkBytes / kRawSectorBytes;
@@ -133,7 +142,7 @@ int RawImageBurn::Run() {
   int result = ISO_ERR_FAILED;
   for (uint32_t s = 1; s <= lastSession; ++s) {
     const SessionRows session = RowsOfSession(rows, uint8_t(s));
-    result = WriteSession(session, expectedStart);
+    result = WriteSession(session, expectedStart, s == lastSession);
     if (result != 0 || s + 1 > lastSession)
       break;
     result = ISO_ERR_FAILED;
@@ -148,14 +157,17 @@ int RawImageBurn::Run() {
   return result;
 }
 
-int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart) {
+int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart, bool last) {
   if (session.tracks.empty() || !session.leadOut)
     return ISO_ERR_NO_READER;
   const _ORVEK_TRACK_STRUCTURE &opening = session.tracks.front();
   const int64_t indexZero = int64_t(GetTrackRowAddress(opening)) - opening.Pregap;
   if (indexZero != expectedStart + kCdPregap)
     return ISO_ERR_NO_READER;
-  if (!steps_.SelectSessionAtOnce(0xC4))
+  // Every session but the last leaves room for the next one; the last
+  // closes the disc, as a CUE sheet's burn does (a CD player plays no
+  // disc left open).
+  if (!steps_.SelectSessionAtOnce(last ? 0x04 : 0xC4))
     return ISO_ERR_FAILED;
   SetCDSpeed(burn_.drive, 0xFFFF, burn_.writeSpeed);
   uint8_t sheet[kCueSheetBytes];

@@ -264,6 +264,38 @@ TEST(AudioImageTracks, EveryFormatGivesTheTracksAndSoundOfTheCueSheet) {
   }
 }
 
+// A live disc's sound runs on through the pregaps between its tracks, and
+// many CCD images have no INDEX 0 lines: in every format each track
+// extracts to a WAV of every sample the CUE sheet gives it (from its INDEX
+// 01 to the next track's), none of them silenced.
+TEST(AudioImageTracks, PregapSoundIsExtractedAsTheImageHoldsIt) {
+  ScratchDir dir;
+  std::vector<DiscTrack> tracks = {DiscTrack{1, true, 0, AudioTrack(200, 5)}, DiscTrack{1, true, 0, AudioTrack(180, 6)},
+                                   DiscTrack{1, true, 0, AudioTrack(160, 7)}};
+  tracks[1].pregap = 150;
+  tracks[2].pregap = 40;
+  const DiscModel disc = MakeDisc(tracks);
+  const ImageFormat formats[] = {{"cue", WriteCueImage},
+                                 {"ccd", WriteCcdImage},
+                                 {"ccd-index-1", WriteCcdImageWithoutIndexZero},
+                                 {"mds", WriteMdsImage},
+                                 {"nrg", WriteNrgImage}};
+  for (const ImageFormat &f : formats) {
+    SCOPED_TRACE(f.name);
+    const std::string path = f.write(disc, dir.path(), std::string("live-") + f.name);
+    TOrvekAudioControl control;
+    ASSERT_EQ(control.OpenImage(path.c_str()), 0) << control.LastError;
+    ASSERT_EQ(control.Tracks.GetCount(), 3);
+    const std::string out = dir / (std::string("out-") + f.name);
+    std::filesystem::create_directory(out);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(control.Tracks[i]->ExtractToWAV(out.c_str(), 1, nullptr, 0), 0);
+      const std::string wav = ReadWholeFile(out + "/Track " + std::to_string(i + 1) + ".wav");
+      EXPECT_TRUE(WavData(wav) == disc.tracks[size_t(i)].raw) << "track " << i + 1;
+    }
+  }
+}
+
 TEST(AudioImageTracks, AnImageWithADataTrackIsNotAnAudioCd) {
   ScratchDir dir;
   // Every reader mounts the data track's session, as the CUE reader does,

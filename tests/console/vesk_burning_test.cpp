@@ -66,6 +66,10 @@ protected:
 
   static std::string Log(const std::string &medium) { return testsupport::ReadWholeFile(medium + "/protocol.log"); }
 
+  static std::string Info(const std::string &medium) {
+    return testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium));
+  }
+
   testsupport::VeskRun Vesk(const std::vector<std::string> &args) { return testsupport::RunVesk(args, dir.path()); }
 
   // What a disc holds after a burn of `expected`: the image, then only zeros.
@@ -257,6 +261,8 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
       for (size_t i = 0; i < c.disc->tracks.size(); ++i)
         EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == c.disc->tracks[i].raw)
             << "track " << i + 1;
+      // The last session closes the disc, as a CUE sheet's burn does.
+      EXPECT_NE(Info(medium).find("disc complete"), std::string::npos) << Info(medium);
     }
     for (const char *profile : {"dvd+r", "dvd-rw"}) {
       SCOPED_TRACE(profile);
@@ -269,6 +275,49 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
                     .find("disc blank"),
                 std::string::npos);
     }
+  }
+}
+
+// All-audio CCD, MDS and NRG images go onto a CD as the same disc their
+// CUE sheet gives: every sample of every track, the sound in pregaps (a live
+// disc's) included, and the disc closed as the CUE sheet's burn closes it
+// (a CD player plays no open disc). A CCD without INDEX 0 lines gives its
+// tracks no pregaps of their own, so nothing of the track before is lost.
+TEST_F(VeskBurning, AudioTrackTableImagesGoOnCdAsTheirCueSheet) {
+  std::vector<testsupport::DiscTrack> tracks = {
+      {1, true, 0, testsupport::AudioTrack(400, 11)},
+      {1, true, 0, testsupport::AudioTrack(350, 12)},
+      {1, true, 0, testsupport::AudioTrack(300, 13)},
+  };
+  const testsupport::DiscModel plain = testsupport::MakeDisc(tracks);
+  tracks[1].pregap = 150;
+  tracks[2].pregap = 75;
+  const testsupport::DiscModel live = testsupport::MakeDisc(tracks);
+  std::string sound;
+  for (const testsupport::DiscTrack &t : tracks)
+    sound += t.raw;
+  struct Case {
+    const char *stem;
+    std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    const testsupport::DiscModel *disc;
+  } cases[] = {
+      {"live-cue", testsupport::WriteCueImage, &live},
+      {"plain-ccd", testsupport::WriteCcdImageWithoutIndexZero, &plain},
+      {"live-ccd", testsupport::WriteCcdImage, &live},
+      {"live-mds", testsupport::WriteMdsImage, &live},
+      {"live-nrg", testsupport::WriteNrgImage, &live},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stem);
+    const std::string path = c.write(*c.disc, dir.path(), c.stem);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({name, "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    EXPECT_TRUE(Dump(medium, "--session 1 --raw") == sound);
+    EXPECT_NE(Info(medium).find("disc complete"), std::string::npos) << Info(medium);
   }
 }
 

@@ -120,6 +120,22 @@ TEST_F(BurnRawImages, CcdImageWithDataAndAudio) {
   EXPECT_EQ(CdInfoTracks(), Expected(disc));
 }
 
+// An all-audio CCD without INDEX 0 lines burns as its CUE sheet does:
+// every sample of every track (none of the last seconds of a track made a
+// pregap of silence), cd-info finds the tracks where they start, and the
+// disc is closed, so a CD player plays it.
+TEST_F(BurnRawImages, AudioCcdImageWholeAndClosed) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {{1, true, 0, testsupport::AudioTrack(300, 21)}, {1, true, 0, testsupport::AudioTrack(250, 22)}});
+  const std::string ccd = testsupport::WriteCcdImageWithoutIndexZero(disc, rig.dir.path(), "audio");
+  const std::string medium = rig.NewMedium("cd-r");
+  ASSERT_EQ(Burn(ccd), 0);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  EXPECT_TRUE(rig.Dump(medium, "--session 1 --raw") == disc.tracks[0].raw + disc.tracks[1].raw);
+  EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(CdInfoTracks(), Expected(disc));
+}
+
 TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
   std::vector<testsupport::DiscTrack> tracks = DataAndAudio(1, 0, "the first session\n");
   const uint32_t leadOut = tracks[0].Length() + tracks[1].Length();

@@ -21,9 +21,12 @@
 
 #include "engine/device/drive_list.h"
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
 #include "gui/support/gui_fixtures.h"
+#include "gui/vcl/form.h"
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -136,6 +139,29 @@ TEST_F(ReadAudioCd, AudioCdBecomesAnNrgImageThatPeersRead) {
     EXPECT_EQ(samples.size(), size_t(t.Length()) * 2352);
     EXPECT_TRUE(samples == t.raw);
   }
+}
+
+// The NRG burns back through the burn dialog onto a blank CD-R as the
+// disc it was read from: every sample, and the disc closed as the CUE
+// sheet's burn closes it.
+TEST_F(ReadAudioCd, NrgOfTheAudioCdBurnsBackAsTheDisc) {
+  const std::string out = dir_ / "audio.nrg";
+  ReadToNrg("EMU AUDIO", out);
+  ASSERT_TRUE(std::filesystem::exists(out));
+  ShutdownDeviceLayer();
+  testsupport::BurnRig rig;
+  const std::string medium = rig.NewMedium("cd-r");
+  std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(nullptr));
+  form->ISONameEdit->setText(QString::fromStdString(out));
+  form->DriverComboBoxChange();
+  form->SpeedComboBox->setCurrentIndex(0);
+  ASSERT_EQ(testsupport::RunBurnButton(*form), 0);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  std::string sound;
+  for (const DiscTrack &t : disc_.tracks)
+    sound += t.raw;
+  EXPECT_TRUE(rig.Dump(medium, "--session 1 --raw") == sound);
+  EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
 }
 
 } // namespace

@@ -132,9 +132,14 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
       std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", session);
       cue += line;
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n    INDEX 01 %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352",
-                  Msf(t.start).c_str());
+    char line[96];
+    std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352");
+    cue += line;
+    if (t.pregap) {
+      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(t.start - t.pregap).c_str());
+      cue += line;
+    }
+    std::snprintf(line, sizeof line, "    INDEX 01 %s\r\n", Msf(t.start).c_str());
     cue += line;
   }
   const std::string path = folder + "/" + name + ".cue";
@@ -142,7 +147,9 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
   return path;
 }
 
-std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
+namespace {
+
+std::string WriteCcd(const DiscModel &disc, const std::string &folder, const std::string &name, bool indexZero) {
   WriteFlatData(disc, folder + "/" + name + ".img");
   // The subchannel file: 96 bytes per sector, all zero here (readers of the
   // image do not need it).
@@ -185,14 +192,25 @@ std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, cons
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
     text += "[TRACK " + std::to_string(i + 1) + "]\r\nMODE=" + (t.audio ? "0" : "1") + "\r\n";
-    // Tracks that follow another in their session have no pregap.
-    if (i > 0 && disc.tracks[i - 1].session == t.session)
-      text += "INDEX 0=" + std::to_string(t.start) + "\r\n";
+    // Tracks that follow another in their session have only the pregap
+    // the model gives them.
+    if (indexZero && i > 0 && disc.tracks[i - 1].session == t.session)
+      text += "INDEX 0=" + std::to_string(t.start - t.pregap) + "\r\n";
     text += "INDEX 1=" + std::to_string(t.start) + "\r\n";
   }
   const std::string path = folder + "/" + name + ".ccd";
   WriteWholeFile(path, text);
   return path;
+}
+
+} // namespace
+
+std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCcd(disc, folder, name, true);
+}
+
+std::string WriteCcdImageWithoutIndexZero(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCcd(disc, folder, name, false);
 }
 
 std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
@@ -263,8 +281,11 @@ std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, cons
       put_le32(e + 48, 1);
       put_le32(e + 52, footerAt);
       const bool firstOfSession = n == first;
-      put_le32(m + extra, firstOfSession ? 150 : 0);
-      put_le32(m + extra + 4, t.Length());
+      // A track's pregap lies in the data file at the end of the track
+      // before it, which is that much shorter.
+      const uint32_t nextPregap = n < last ? disc.tracks[n].pregap : 0;
+      put_le32(m + extra, firstOfSession ? 150 : t.pregap);
+      put_le32(m + extra + 4, t.Length() - nextPregap);
     }
   }
   const std::string path = folder + "/" + name + ".mds";
@@ -293,6 +314,11 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
     for (uint32_t k = 0; k < t.Length(); ++k)
       body += t.raw.substr(size_t(k) * kRawSectorBytes + skipped, size);
     p.end = body.size();
+    // The track's pregap is the end of the track before it in the file.
+    if (t.pregap && i > 0) {
+      p.index0 = p.index1 - uint64_t(t.pregap) * size;
+      places.back().end = p.index0;
+    }
     places.push_back(p);
   }
   const uint64_t chunksAt = body.size();
@@ -317,7 +343,7 @@ std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, cons
     for (uint32_t n = first; n <= last; ++n) {
       const DiscTrack &t = disc.tracks[n - 1];
       const uint8_t ca = uint8_t(Control(t) << 4 | 1);
-      cue(ca, bcd(n), 0, int32_t(t.start) - (n == first ? 150 : 0));
+      cue(ca, bcd(n), 0, int32_t(t.start) - int32_t(n == first ? 150 : t.pregap));
       cue(ca, bcd(n), 1, int32_t(t.start));
     }
     cue(uint8_t(Control(disc.tracks[last - 1]) << 4 | 1), 0xAA, 1, int32_t(disc.LeadOut(s)));

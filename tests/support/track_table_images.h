@@ -13,6 +13,10 @@ struct DiscTrack {
   bool audio = false;
   uint32_t start = 0; // absolute LBA of INDEX 01
   std::string raw;    // the track's sectors, 2352 bytes each
+  // The last `pregap` sectors before start (held at the end of the track
+  // before it, in the same session) are this track's pregap, from INDEX 00
+  // on; every format writes them where it keeps a pregap.
+  uint32_t pregap = 0;
   uint32_t Length() const { return uint32_t(raw.size() / 2352); }
 };
 
@@ -42,6 +46,9 @@ inline uint32_t NextSessionStart(uint32_t leadOut) { return leadOut + 11400; }
 // data files beside it) and returns the path to open.
 std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+// The same without INDEX 0 lines (their tracks start at INDEX 1), as many
+// CCD images are written.
+std::string WriteCcdImageWithoutIndexZero(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // Mode 1 tracks stored as 2048-byte sectors, Mode 2 as 2336 (without sync
 // and header), audio as 2352.

@@ -148,6 +148,26 @@ TEST_F(RawImage, Mode2Form2UserDataCarriesItsEdc) {
   EXPECT_EQ(uint8_t(whole[18]), 0x28);
 }
 
+// The pregap sectors an image holds before a track's data (a live disc's
+// sound) are served as it holds them; those it does not hold are built.
+TEST_F(RawImage, StoredPregapSectorsAreServedFromTheImage) {
+  // Track 1 audio (20 sectors), then track 2 audio at LBA 30 behind a
+  // pregap of 10 whose last 6 sectors lie just before its data.
+  const std::string one = testsupport::AudioTrack(20, 1), held = testsupport::AudioTrack(6, 2),
+                    two = testsupport::AudioTrack(10, 3);
+  _ORVEK_TRACK_STRUCTURE second = Track(2, 0x10, kRowModeOther, kRawSectorBytes, 30, 10, 26 * kRawSectorBytes, 10);
+  second.PregapStored = 6;
+  ASSERT_TRUE(Load({Track(1, 0x10, kRowModeOther, kRawSectorBytes, 0, 20, 0), second}, one + held + two, 40));
+  const std::string silence(4 * kRawSectorBytes, '\0');
+  EXPECT_TRUE(Read(20, 20, kFieldsWholeSector, kSectorAny, nullptr, 60000) == silence + held + two);
+  EXPECT_TRUE(Read(27, 1, kFieldUserData, kSectorCdda) == held.substr(3 * kRawSectorBytes, kRawSectorBytes));
+  // Through the flat file, from track 1 into track 2.
+  std::string flat(30 * kRawSectorBytes, 'x');
+  ASSERT_EQ(SeekRawFile(&server, int64_t(10) * kRawSectorBytes, 0), 0);
+  ASSERT_EQ(ReadRawFile(flat.data(), 1, flat.size(), &server), flat.size());
+  EXPECT_TRUE(flat == one.substr(10 * kRawSectorBytes) + silence + held + two);
+}
+
 TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   // Track 1 data (10 sectors), a gap of 20 sectors, then track 2 audio with
   // a pregap of 5, then track 3 whose ADR is not 1.
