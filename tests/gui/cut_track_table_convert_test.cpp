@@ -1,0 +1,94 @@
+// Tools > Any format to ISO (and to BIN) of a CCD, MDS or NRG image whose
+// data file was cut short, chosen through the menu as a person does: the
+// conversion says the image is cut short before it writes anything, in the
+// language chosen, and leaves no output behind.
+// thread lane: conversions run on a worker thread.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "engine/image/iso_error.h"
+#include "gui/dialogs/convertor_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/error_message.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "platform/file.h"
+#include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+using testsupport::ScratchDir;
+
+// Chooses a Tools menu item: the menu's title in the menu bar, then the item.
+void ChooseToolsItem(TISOMakerForm &form, QAction *item) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QMenuBar *bar = form.menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form.ToolsMenu->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.ToolsMenu));
+  QTest::mouseClick(form.ToolsMenu, Qt::LeftButton, {}, form.ToolsMenu->actionGeometry(item).center());
+}
+
+// The converter dialog gets the two names; the progress form runs to its end.
+void AnswerConversion(testsupport::ScriptedUi &ui, const std::string &source, const std::string &output) {
+  ui.ModalAnswers.push_back([source, output](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    form->SrcFileEdit->setText(QString::fromStdString(source));
+    form->DstFileEdit->setEditText(QString::fromStdString(output));
+    return int(vcl::mrOk);
+  });
+  ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+}
+
+TEST(CutTrackTableConvert, AnyFormatConversionSaysTheImageIsCutShort) {
+  ScratchDir dir;
+  // A 40-sector volume as a one-track disc, its data cut to 30 sectors.
+  testsupport::TinyIso iso(40);
+  iso.Primary(16, 18);
+  iso.Terminator(17);
+  iso.Directory(18, 18, {});
+  const std::string volume(iso.bytes.begin(), iso.bytes.end());
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(volume, 0)}});
+  testsupport::MainWindowHarness h;
+  const std::pair<QAction *, const char *> conversions[] = {{h.Form->Otherformatconvert1, "out.iso"},
+                                                            {h.Form->AnyformattoBIN1, "out.bin"}};
+  for (auto write : {testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage}) {
+    const std::string path = write(disc, dir.path(), "cut");
+    SCOPED_TRACE(path);
+    testsupport::CutImageData(path, 30);
+    for (const auto &[item, output] : conversions) {
+      SCOPED_TRACE(output);
+      h.Ui.MessageBoxes.clear();
+      AnswerConversion(h.Ui, path, dir / output);
+      ChooseToolsItem(*h.Form, item);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "The image is cut short: its data file ends before the last sector its "
+                                           "track table lists.");
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+      EXPECT_FALSE(platform::FileExists(dir / output));
+      EXPECT_FALSE(platform::FileExists(dir / "out.cue"));
+    }
+  }
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-cut-short.png");
+
+  // The same in German, from the language file.
+  h.Form->LoadLanguage("German");
+  h.Ui.MessageBoxes.clear();
+  AnswerConversion(h.Ui, dir / "cut.ccd", dir / "out.iso");
+  ChooseToolsItem(*h.Form, h.Form->Otherformatconvert1);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_IMAGE_CUT_SHORT)));
+  EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("abgeschnitten"), -1) << h.Ui.MessageBoxes[0].Text.toStdString();
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-cut-short-german.png");
+  h.Form->LoadLanguage("English");
+}
+
+} // namespace
