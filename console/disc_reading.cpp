@@ -5,9 +5,13 @@
 // so the image opens on the last session's file system. A sector of a data
 // track that does not read, even alone, fails the copy: the image is built
 // in a work file that only a complete copy puts under the requested name.
+// Tracks the image cannot hold (audio, and data tracks behind the volume,
+// as a Video CD's MPEG tracks) are named and end the run with an error; the
+// image of the volume is kept.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/byte_order.h"
@@ -17,6 +21,7 @@
 #include "engine/image/iso_volume_descriptor.h"
 #include "console/messages.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/mmc_read.h"
 #include "engine/device/track_extents.h"
 #include "console/progress.h"
 #include "platform/work_file.h"
@@ -51,6 +56,60 @@ void ReportUnreadable(const UnreadableSectors &unreadable) {
     listed += range.count;
   std::fputs(listed < unreadable.count ? kMsgUnreadableMore : "\n", stdout);
   ConsoleError = 1;
+}
+
+// The kind of sectors a data track holds, from a raw read of its first
+// sector; "Data" when the drive gives none.
+const char *DataTrackKind(_CDC_HANDLE1 *drive, uint32_t lba) {
+  std::vector<uint8_t> raw(kRawSectorBytes);
+  if (!ReadCDRaw(drive, lba, 1, raw.data(), uint32_t(raw.size())))
+    return "Data";
+  if (raw[15] == 1)
+    return "Mode 1";
+  if (raw[15] == 2)
+    return (raw[18] & 0x20) != 0 ? "Mode 2 Form 2" : "Mode 2 Form 1";
+  return "Data";
+}
+
+// The line naming the tracks an ISO image of the disc's first `total`
+// sectors does not hold: audio tracks (zeros in it, or past its end) and
+// data tracks that begin past its end. Empty when it holds them all.
+std::string TracksNotInIso(_CDC_HANDLE1 *drive, const _Array<_CDC_TOC_DESC> &tracks, uint64_t total) {
+  struct Run {
+    uint32_t first, last;
+    const char *kind;
+  };
+  std::vector<Run> runs;
+  uint32_t count = 0;
+  for (int i = 0; i < tracks.GetCount(); ++i) {
+    const _CDC_TOC_DESC &track = tracks[i];
+    const bool data = (track.control & 4) != 0;
+    if (data && track.start_lba < total)
+      continue;
+    const char *kind = data ? DataTrackKind(drive, track.start_lba) : "Audio";
+    ++count;
+    if (!runs.empty() && runs.back().last + 1 == track.track_number && std::strcmp(runs.back().kind, kind) == 0)
+      runs.back().last = track.track_number;
+    else
+      runs.push_back({track.track_number, track.track_number, kind});
+  }
+  if (runs.empty())
+    return {};
+  std::string named;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    char run[64];
+    if (runs[i].first == runs[i].last)
+      std::snprintf(run, sizeof run, kMsgTrackRun, runs[i].first, runs[i].kind);
+    else
+      std::snprintf(run, sizeof run, kMsgTracksRun, runs[i].first, runs[i].last, runs[i].kind);
+    if (i > 0)
+      named += i + 1 == runs.size() ? " and " : ", ";
+    named += run;
+  }
+  std::string line(named.size() + 128, '\0');
+  line.resize(size_t(
+      std::snprintf(line.data(), line.size(), count == 1 ? kMsgTrackNotInIso : kMsgTracksNotInIso, named.c_str())));
+  return line;
 }
 
 // Where the copy starts: the volume sector V and the track N it lies in,
@@ -164,6 +223,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     total = uint64_t(lastLba) + 1; // the last address is a sector of the disc too
   }
   total = std::min<uint64_t>(total, kAddressableSectors);
+  const std::string leftOut = TracksNotInIso(drive, tracks, total);
 
   // Track k (1-based) ends where entry k + 1 begins, the last at the total.
   auto trackEnd = [&](int k) { return k < trackCount ? uint64_t(tracks[k].start_lba) : total; };
@@ -218,6 +278,10 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   }
   if (!work.PutInPlace())
     return Report(kMsgWriteFailed);
+  if (!leftOut.empty()) {
+    ErasePercent();
+    return Report(leftOut.c_str());
+  }
   std::fputs(kMsgCopyDone, stdout);
 }
 

@@ -85,6 +85,15 @@ inline constexpr const char *kMsgUnreadableSectors = "Error: %llu sectors could 
 inline constexpr const char *kMsgUnreadableOne = " %u";
 inline constexpr const char *kMsgUnreadableRun = " %u-%u";
 inline constexpr const char *kMsgUnreadableMore = " ...\n";
+// Tracks of the disc an ISO image cannot hold (audio tracks, and data
+// tracks behind the volume copied); the image keeps what it holds. The
+// tracks are named run by run, runs joined by ", " and the last by " and ".
+inline constexpr const char *kMsgTrackRun = "track %u (%s)";
+inline constexpr const char *kMsgTracksRun = "tracks %u-%u (%s)";
+inline constexpr const char *kMsgTrackNotInIso =
+    "Error: %s is not in an ISO image; read into .cue, .nrg, .ccd or .mds to keep it\n";
+inline constexpr const char *kMsgTracksNotInIso =
+    "Error: %s are not in an ISO image; read into .cue, .nrg, .ccd or .mds to keep them\n";
 
 // Erasing and burning.
 inline constexpr const char *kMsgErasingNow = "Erasing now : ";

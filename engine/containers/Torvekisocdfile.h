@@ -39,6 +39,10 @@ public:
 
   // The server of a mounted image; null otherwise.
   OrvekRAWImage *SectorServer() const { return server_; }
+  // True when the data file ends before the sectors the table lists (a cut
+  // copy); such an image opens, but a conversion or burn of it would not
+  // hold the disc.
+  bool DataCutShort() const;
 
 protected:
   // Builds the block of a file-based image from rows and loads it.

@@ -79,6 +79,12 @@ bool OrvekImageFile::CopyDescriptor(void *buffer) {
   return true;
 }
 
+bool OrvekImageFile::DataCutShort() const {
+  // The server stays the open file even when no session mounted (an audio CD).
+  const auto *server = dynamic_cast<const OrvekRAWImage *>(File);
+  return server != nullptr && server->CutShort();
+}
+
 uint32_t OrvekImageFile::GetDescriptorSize() { return server_ ? uint32_t(server_->Descriptor().size()) : 0; }
 
 bool OrvekImageFile::LoadRows(const std::string &dataPath, const std::string &descriptorPath,

@@ -78,7 +78,7 @@ void OrvekRAWImage::Close() {
   }
   descriptor_.clear();
   rows_.clear();
-  position_ = size_ = 0;
+  position_ = size_ = tableSize_ = 0;
   leadOut_ = trackOneStart_ = 0;
   highestTrack_ = lastSession_ = 0;
 }
@@ -165,9 +165,31 @@ bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
     source_ = given;
     given = nullptr;
   }
-  size_ = std::max<int64_t>(0, leadOut_ - trackOneStart_) * kRawSectorBytes;
+  const int64_t tableSectors = std::max<int64_t>(0, leadOut_ - trackOneStart_);
+  tableSize_ = tableSectors * kRawSectorBytes;
+  // A data file cut short (an interrupted copy or download) ends the flat
+  // file where its sectors end, as a CUE sheet's BIN does: what lies past
+  // it is missing, not zeros. A drive's disc holds what its table says.
+  size_ = (dataPath.empty() ? tableSectors : HeldSectors(tableSectors)) * kRawSectorBytes;
   position_ = 0;
   return true;
+}
+
+int64_t OrvekRAWImage::HeldSectors(int64_t tableSectors) {
+  // A data file that cannot be measured is read as before, sector by sector.
+  const int64_t length = SeekRawFile(source_, 0, 2) == 0 ? GetRawFilePos(source_) : -1;
+  if (length < 0)
+    return tableSectors;
+  int64_t held = tableSectors;
+  for (const _ORVEK_TRACK_STRUCTURE &row : rows_) {
+    if (!IsTrackPoint(row.Point) || row.StartAddress == -1 || row.StoredSectorSize == 0)
+      continue;
+    const uint64_t stored =
+        uint64_t(length) > row.DataOffset ? (uint64_t(length) - row.DataOffset) / row.StoredSectorSize : 0;
+    if (stored < row.Length)
+      held = std::min(held, int64_t(row.StartAddress) - trackOneStart_ + int64_t(stored));
+  }
+  return std::max<int64_t>(held, 0);
 }
 
 bool OrvekRAWImage::FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const {

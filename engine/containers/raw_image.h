@@ -69,19 +69,27 @@ public:
 
   // The server's own copy of the descriptor (start addresses filled in); empty when none.
   const std::vector<uint8_t> &Descriptor() const { return descriptor_; }
+  // Bytes of the flat file: up to the lead-out, or up to the first sector
+  // the data file does not hold when it ends before that (a cut copy).
   int64_t Size() const { return size_; }
+  // True when the data file ends before the last sector of the table.
+  bool CutShort() const { return size_ < tableSize_; }
 
 private:
   // Serves sectors of one track (or its pregap) from `lba` on.
   struct Run;
   bool FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const;
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
+  // Sectors of the flat file from its start up to the first one whose
+  // stored bytes lie past the end of the data file (tableSectors when none).
+  int64_t HeldSectors(int64_t tableSectors);
   // One data sector of a track, whole, as ReadCD hands out its fields.
   bool BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t stored, int64_t lba, uint32_t flags,
                        uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode, bool &form2);
 
   int64_t position_ = 0;
   int64_t size_ = 0;
+  int64_t tableSize_ = 0; // bytes of the flat file by the table alone
   std::vector<uint8_t> descriptor_;
   _DISC_DESCRIPTOR head_{};
   std::vector<_ORVEK_TRACK_STRUCTURE> rows_;

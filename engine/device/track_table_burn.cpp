@@ -122,6 +122,9 @@ int RawImageBurn::Run() {
   const auto *server = dynamic_cast<const OrvekRAWImage *>(table->File);
   if (!server)
     return ISO_ERR_NOT_IMAGE;
+  // A cut data file would leave the disc's last sectors unwritten or zeros.
+  if (table->DataCutShort())
+    return ISO_ERR_IMAGE_CUT_SHORT;
   if (!wrapper_.Attach(table->File))
     return ISO_ERR_FAILED;
   sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));

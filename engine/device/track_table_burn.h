@@ -63,7 +63,8 @@ struct TrackTableBurn {
 // Burns the image at burn.path onto the blank CD in burn.drive. 0, or the
 // result code: ISO_ERR_NO_READER (not a track-table image, or a table the
 // disc cannot follow), ISO_ERR_NOT_IMAGE (it does not open),
-// ISO_ERR_DISK_FULL (it does not fit, or the disc is no CD),
+// ISO_ERR_IMAGE_CUT_SHORT (its data file ends before its table does: nothing
+// is written), ISO_ERR_DISK_FULL (it does not fit, or the disc is no CD),
 // ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused
 // command, a drive without raw writing, or a cancel). The caller ejects.
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps);

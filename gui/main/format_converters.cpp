@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/iso_error.h"
@@ -262,6 +263,10 @@ int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool r
   std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
   if (!reader)
     return End(progress, code);
+  // A track-table image whose data file was cut would give an output that
+  // looks whole and is not: refused before any output is made.
+  if (const auto *table = dynamic_cast<const OrvekImageFile *>(reader.get()); table && table->DataCutShort())
+    return End(progress, ISO_ERR_IMAGE_CUT_SHORT);
   platform::WorkFile output;
   if (!CreateOutput(output, paths.Output))
     return End(progress, ISO_ERR_NOT_IMAGE);

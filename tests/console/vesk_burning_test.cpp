@@ -1,7 +1,7 @@
 // -b, -be and -e on the emulated recorder: every writable medium takes an
 // image and gives it back (through the recorder's own dump and through -i),
 // rewritable media are erased first when asked (a DVD+RW is written over),
-// CCD, MDS and NRG images go onto CDs raw, and every refusal of the drive
+// CCD, MDS and NRG images go onto CDs raw (or, cut short, not at all), and every refusal of the drive
 // ends the burn with an error and exit status 1.
 // thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
@@ -318,6 +318,30 @@ TEST_F(VeskBurning, AudioTrackTableImagesGoOnCdAsTheirCueSheet) {
     EXPECT_EQ(Log(medium), "");
     EXPECT_TRUE(Dump(medium, "--session 1 --raw") == sound);
     EXPECT_NE(Info(medium).find("disc complete"), std::string::npos) << Info(medium);
+  }
+}
+
+// A track-table image whose data file was cut short is refused before the
+// burn starts, by name: the disc stays blank rather than taking zeros (or
+// nothing) where the image's last sectors should be.
+TEST_F(VeskBurning, CutTrackTableImagesAreRefusedBeforeTheBurn) {
+  const uint32_t dataSectors = uint32_t(image.size() / 2048);
+  const testsupport::DiscModel disc = testsupport::MakeDisc({{1, false, 0, testsupport::EncodeDataTrack(image, 0)}});
+  for (auto write : {testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage}) {
+    const std::string path = write(disc, dir.path(), "cut");
+    SCOPED_TRACE(path);
+    testsupport::CutImageData(path, dataSectors - 10);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({path, "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("error - 'The image is cut short: its data file ends before the last sector its track "
+                            "table lists.'\r\n"),
+              std::string::npos)
+        << burn.out;
+    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+    EXPECT_NE(testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium))
+                  .find("disc blank"),
+              std::string::npos);
   }
 }
 

@@ -1,8 +1,8 @@
 // -i: a disc in an emulated drive is copied into the image file. A pressed
 // disc gives back its image byte for byte; a multi-session disc puts its
 // last session's descriptors at sector 16; audio sectors become zeros;
-// sectors that do not read fail the copy; the drive prompt takes only
-// recordable drives.
+// sectors that do not read fail the copy; tracks an ISO image cannot hold
+// are named; the drive prompt takes only recordable drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +14,12 @@
 #include "platform/emudrive/medium_state.h"
 #include "platform/emudrive/profiles.h"
 #include "platform/emudrive/sector_store.h"
+#include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
+#include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/vesk_runner.h"
@@ -159,18 +161,81 @@ TEST_F(VeskDiscReading, LastSessionDescriptorsStandAtSector16) {
     EXPECT_TRUE(SectorOf(image, lba) == std::string(2048, '\0')) << lba;
 }
 
+// The audio track is zeros in the image, and named as not held by it.
 TEST_F(VeskDiscReading, DiscWithoutVolumeDescriptorTakesTheCapacityAndZeroesAudio) {
   const std::string medium = dir / "mixed";
   testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 40, 1}, {TrackMode::Audio, 30, 1}});
   const testsupport::VeskRun run = CopyFromReader(medium);
-  EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), CopiedFromReader());
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), testsupport::kVeskBanner + kWaiting + kNonRecordable +
+                                                            "  0%\b\b\b\bError: track 2 (Audio) is not in an ISO "
+                                                            "image; read into .cue, .nrg, .ccd or .mds to keep it\n");
+  EXPECT_EQ(run.status, 1) << run.err;
   const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
   ASSERT_EQ(image.size(), 70u * 2048) << "every sector up to the last address, the last one included";
   for (uint32_t lba : {0u, 39u})
     EXPECT_TRUE(SectorOf(image, lba) == Bytes(testsupport::TestUserData(lba))) << lba;
   for (uint32_t lba : {40u, 69u})
     EXPECT_TRUE(SectorOf(image, lba) == std::string(2048, '\0')) << lba;
+}
+
+// A disc whose tracks an ISO image cannot hold (a Video CD's MPEG tracks
+// in Form 2 sectors behind its volume, the audio of a mixed CD, a data
+// track behind the volume) gets an image of the volume, as before, but the
+// tracks left out are named and the run ends with an error, never "OK".
+TEST_F(VeskDiscReading, TracksAnIsoCannotHoldAreNamed) {
+  testsupport::RequirePeer("vcdimager");
+  testsupport::RequirePeer("ffmpeg");
+  ASSERT_FALSE(HasFatalFailure());
+  // A Video CD of two MPEG tracks, made by vcdimager and pressed as it is.
+  testsupport::MakeMpegFixture(dir.path(), "clip.mpg", "pal-vcd", 1.0);
+  testsupport::RunPeer("cd " + ShellQuote(dir.path()) + " && cp clip.mpg clip2.mpg && vcdimager -t vcd2 -c vcd.cue " +
+                       "-b vcd.bin clip.mpg clip2.mpg >/dev/null 2>&1");
+  const std::string vcd = dir / "medium-vcd";
+  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(vcd) + " --from " +
+                       ShellQuote(dir / "vcd.cue"));
+  // Its volume: the Form 1 user data of the sectors its descriptor counts.
+  const std::string raw = testsupport::ReadWholeFile(dir / "vcd.bin");
+  ASSERT_GT(raw.size(), size_t(17) * 2352);
+  const uint32_t vcdVolume = get_le32(reinterpret_cast<const uint8_t *>(raw.data()) + 16 * 2352 + 24 + 80);
+  ASSERT_LT(size_t(vcdVolume) * 2352, raw.size());
+  std::string vcdImage;
+  for (uint32_t lba = 0; lba < vcdVolume; ++lba)
+    vcdImage += raw.substr(size_t(lba) * 2352 + 24, 2048);
+
+  // A mixed CD: a 40-sector volume, then two audio tracks; and one whose
+  // volume is followed by a data track of its own and an audio track.
+  const std::string mixed = dir / "medium-mixed", kinds = dir / "medium-kinds";
+  testsupport::WriteTestDisc(mixed, kProfileCdRom,
+                             {{TrackMode::Mode1, 40, 1}, {TrackMode::Audio, 30, 1}, {TrackMode::Audio, 30, 1}});
+  testsupport::WriteTestDisc(kinds, kProfileCdRom,
+                             {{TrackMode::Mode1, 40, 1}, {TrackMode::Mode1, 20, 1}, {TrackMode::Audio, 30, 1}});
+  std::string volume40;
+  for (const std::string &medium : {mixed, kinds}) {
+    PutUserData(medium, 16, Descriptor(1, 40));
+    PutUserData(medium, 17, Descriptor(0xFF, 0));
+  }
+  for (uint32_t lba = 0; lba < 40; ++lba)
+    volume40 += lba == 16   ? Bytes(Descriptor(1, 40))
+                : lba == 17 ? Bytes(Descriptor(0xFF, 0))
+                            : Bytes(testsupport::TestUserData(lba));
+
+  const std::string keep = "read into .cue, .nrg, .ccd or .mds to keep them\n";
+  const struct Case {
+    std::string medium, named, image;
+  } cases[] = {
+      {vcd, "Error: tracks 2-3 (Mode 2 Form 2) are not in an ISO image; " + keep, vcdImage},
+      {mixed, "Error: tracks 2-3 (Audio) are not in an ISO image; " + keep, volume40},
+      {kinds, "Error: track 2 (Mode 1) and track 3 (Audio) are not in an ISO image; " + keep, volume40},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.medium);
+    std::remove((dir / "copy.iso").c_str());
+    const testsupport::VeskRun run = CopyFromReader(c.medium);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(testsupport::WithoutProgressSteps(run.out),
+              testsupport::kVeskBanner + kWaiting + kNonRecordable + "  0%\b\b\b\b" + c.named);
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "copy.iso") == c.image);
+  }
 }
 
 // Sectors of a data track the drive cannot read, even one at a time, fail

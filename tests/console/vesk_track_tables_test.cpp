@@ -1,11 +1,14 @@
 // vesk opens CCD, MDS and NRG images: -x extracts the mounted session's
 // files (the last session of a two-session disc); an edit cannot be saved
-// into such an image, which is reported.
+// into such an image, which is reported; a data file cut short ends the
+// image where its sectors end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
@@ -114,6 +117,61 @@ TEST(VeskTrackTables, RefusedImagesSayWhy) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(c.reason + "\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Can't find the file"), std::string::npos) << run.out;
+  }
+}
+
+// A data file cut short, as an interrupted copy or download leaves it: the
+// image opens, the files whose sectors lie past the cut are named (as an
+// ISO or a CUE sheet's BIN cut short names them) and the run ends with 1;
+// the files before the cut come out whole, and none comes out as zeros.
+TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "files"));
+  std::vector<std::string> contents;
+  for (int i = 0; i < 6; ++i) {
+    contents.push_back(std::string(8192 + i, char('a' + i)));
+    testsupport::WriteWholeFile(dir / ("files/f" + std::to_string(i) + ".bin"), contents.back());
+  }
+  testsupport::RunPeer("genisoimage -quiet -R -J -o " + ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
+  // Each file's first sector, found by its bytes; the last two files on the
+  // disc go past the cut, which falls inside the first of them.
+  std::vector<std::pair<size_t, int>> starts;
+  for (int i = 0; i < 6; ++i) {
+    const size_t at = iso.find(contents[size_t(i)].substr(0, 2048));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(at % 2048, 0u);
+    starts.push_back({at / 2048, i});
+  }
+  std::sort(starts.begin(), starts.end());
+  const uint32_t kept = uint32_t(starts[4].first) + 1;
+  ASSERT_LT(kept, iso.size() / 2048);
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)}});
+
+  for (auto write : {testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage}) {
+    const std::string path = write(disc, dir.path(), "cut");
+    SCOPED_TRACE(path);
+    testsupport::CutImageData(path, kept);
+    const std::string out = dir / ("out-" + path.substr(path.size() - 3));
+    testsupport::RunPeer("mkdir -p " + ShellQuote(out));
+    const testsupport::VeskRun run = testsupport::RunVesk({path, "-x", out, "*"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const std::string name = "f" + std::to_string(starts[k].second) + ".bin";
+      const bool past = k >= 4;
+      SCOPED_TRACE(name);
+      EXPECT_EQ(run.out.find("  \\" + name + ": The entry's sectors lie past the end of the image.\r\n") !=
+                    std::string::npos,
+                past)
+          << run.out;
+      if (past)
+        EXPECT_FALSE(platform::FileExists(out + "/" + name));
+      else
+        EXPECT_TRUE(testsupport::ReadWholeFile(out + "/" + name) == contents[size_t(starts[k].second)]);
+    }
   }
 }
 

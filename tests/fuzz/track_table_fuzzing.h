@@ -19,6 +19,9 @@ namespace tracktablefuzz {
 // Reads what an opened reader serves, the way its users do.
 inline void Exercise(OrvekImageFile &reader) {
   std::vector<uint8_t> buffer(6000);
+  // What a conversion or a burn asks first.
+  if (reader.DataCutShort() && reader.Seek(0, 2) == 0)
+    reader.Tell();
   for (int64_t at : {int64_t(0), int64_t(16 * 2048 - 100), int64_t(1) << 40})
     if (reader.Seek(at, 0) == 0)
       reader.Read(buffer.data(), buffer.size());

@@ -293,6 +293,25 @@ std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, cons
   return path;
 }
 
+void CutImageData(const std::string &imagePath, uint32_t keptSectors) {
+  const std::string stem = imagePath.substr(0, imagePath.size() - 4), kind = imagePath.substr(imagePath.size() - 4);
+  if (kind == ".ccd" || kind == ".mds") {
+    const std::string data = stem + (kind == ".ccd" ? ".img" : ".mdf");
+    ASSERT_EQ(truncate(data.c_str(), off_t(keptSectors) * kRawSectorBytes), 0) << data;
+    return;
+  }
+  ASSERT_EQ(kind, ".nrg");
+  std::string bytes = ReadWholeFile(imagePath);
+  ASSERT_GE(bytes.size(), 12u);
+  const uint64_t chunksAt = get_be64(reinterpret_cast<const uint8_t *>(bytes.data() + bytes.size() - 8));
+  // Track 1 is stored behind its 150-sector pregap, 2048 bytes a sector.
+  const uint64_t kept = (uint64_t(150) + keptSectors) * 2048;
+  ASSERT_LT(kept, chunksAt);
+  std::string cut = bytes.substr(0, kept) + bytes.substr(chunksAt);
+  put_be64(reinterpret_cast<uint8_t *>(cut.data() + cut.size() - 8), kept);
+  WriteWholeFile(imagePath, cut);
+}
+
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
   // Sectors: track 1's 150-sector pregap is kept in the file, as recorders'
   // disc-at-once images do; Mode 1 tracks as 2048-byte sectors, Mode 2

@@ -54,4 +54,11 @@ std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, cons
 // and header), audio as 2352.
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 
+// Cuts the data of an image one of the writers above made of a disc whose
+// first track is Mode 1 to that track's first `keptSectors` sectors, as an
+// interrupted copy leaves it: the .img or .mdf beside a .ccd or .mds is
+// cut; an .nrg loses the sectors behind them but keeps its chunks (moved
+// up, the footer pointing at them), so it still opens.
+void CutImageData(const std::string &imagePath, uint32_t keptSectors);
+
 } // namespace testsupport

@@ -1,0 +1,119 @@
+// A CCD, MDS or NRG image whose data file was cut short, given to Tools >
+// Any format to ISO (and to BIN) through the Tools menu's items, and to
+// the burn dialog: each says the image is cut short before it writes
+// anything (in the language chosen), and leaves no output and a blank disc.
+// thread lane: conversions and burns run on a worker thread.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/image/iso_error.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "gui/dialogs/convertor_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/vcl/error_message.h"
+#include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "platform/file.h"
+#include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+using testsupport::ScratchDir;
+
+// Chooses an item of the Tools menu: the action the menu shows, enabled.
+void ChooseToolsItem(TISOMakerForm &form, QAction *item) {
+  ASSERT_TRUE(form.ToolsMenu->actions().contains(item));
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+}
+
+// The converter dialog gets the two names; the progress form runs to its end.
+void AnswerConversion(testsupport::ScriptedUi &ui, const std::string &source, const std::string &output) {
+  ui.ModalAnswers.push_back([source, output](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    form->SrcFileEdit->setText(QString::fromStdString(source));
+    form->DstFileEdit->setEditText(QString::fromStdString(output));
+    return int(vcl::mrOk);
+  });
+  ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+}
+
+const char kCutShort[] = "The image is cut short: its data file ends before the last sector its track table lists.";
+
+// A 40-sector volume as a one-track disc.
+testsupport::DiscModel SmallDisc() {
+  testsupport::TinyIso iso(40);
+  iso.Primary(16, 18);
+  iso.Terminator(17);
+  iso.Directory(18, 18, {});
+  const std::string volume(iso.bytes.begin(), iso.bytes.end());
+  return testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(volume, 0)}});
+}
+
+TEST(CutTrackTables, AnyFormatConversionSaysTheImageIsCutShort) {
+  ScratchDir dir;
+  const testsupport::DiscModel disc = SmallDisc();
+  testsupport::MainWindowHarness h;
+  const std::pair<QAction *, const char *> conversions[] = {{h.Form->Otherformatconvert1, "out.iso"},
+                                                            {h.Form->AnyformattoBIN1, "out.bin"}};
+  for (auto write : {testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage}) {
+    const std::string path = write(disc, dir.path(), "cut");
+    SCOPED_TRACE(path);
+    testsupport::CutImageData(path, 30);
+    for (const auto &[item, output] : conversions) {
+      SCOPED_TRACE(output);
+      h.Ui.MessageBoxes.clear();
+      AnswerConversion(h.Ui, path, dir / output);
+      ChooseToolsItem(*h.Form, item);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, kCutShort);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+      EXPECT_FALSE(platform::FileExists(dir / output));
+      EXPECT_FALSE(platform::FileExists(dir / "out.cue"));
+    }
+  }
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-cut-short.png");
+
+  // The same in German, from the language file.
+  h.Form->LoadLanguage("German");
+  h.Ui.MessageBoxes.clear();
+  AnswerConversion(h.Ui, dir / "cut.ccd", dir / "out.iso");
+  ChooseToolsItem(*h.Form, h.Form->Otherformatconvert1);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_IMAGE_CUT_SHORT)));
+  EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("abgeschnitten"), -1) << h.Ui.MessageBoxes[0].Text.toStdString();
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-cut-short-german.png");
+  h.Form->LoadLanguage("English");
+}
+
+TEST(CutTrackTables, BurnSaysTheImageIsCutShortAndLeavesTheDiscBlank) {
+  testsupport::BurnRig rig;
+  const testsupport::DiscModel disc = SmallDisc();
+  // Each refused burn leaves the disc blank for the next.
+  const std::string medium = rig.NewMedium("cd-r");
+  for (auto write : {testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage}) {
+    const std::string path = write(disc, rig.dir.path(), "cut");
+    SCOPED_TRACE(path);
+    testsupport::CutImageData(path, 30);
+    testsupport::ScriptedUi ui;
+    std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(nullptr));
+    form->ISONameEdit->setText(QString::fromStdString(path));
+    form->DriverComboBoxChange();
+    form->SpeedComboBox->setCurrentIndex(0);
+    EXPECT_EQ(testsupport::RunBurnButton(*form), int(ISO_ERR_IMAGE_CUT_SHORT));
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, kCutShort);
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    rig.CloseTray();
+  }
+}
+
+} // namespace
