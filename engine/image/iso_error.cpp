@@ -48,6 +48,7 @@ const char *EngineErrorText(uint32_t code) {
   case ISO_ERR_CANNOT_SAVE_DAMAGED: return "The image has entries that could not be read; saving would lose them.";
   case ISO_ERR_ADDING_OWN_IMAGE: return "The file is the image being edited; it can't be added to itself.";
   case ISO_ERR_PAST_IMAGE_END: return "The entry's sectors lie past the end of the image.";
+  case ISO_ERR_IMAGE_REPLACED: return "The image file has been replaced or changed since it was opened.";
   case ISO_ERR_UDF_TAG_CRC: return "UDF error: TAG is damaged(CRC)!";
   case ISO_ERR_UDF_UNEXPECTED_TAG:
   case ISO_ERR_UDF_WRONG_TAG: return "UDF error: encountered an unexpected TAG!";
