@@ -18,6 +18,7 @@
 #include "engine/image/growable_array.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/node_arena.h"
+#include "platform/file_stamp.h"
 #include "platform/file_times.h"
 #include "platform/tracked_thread.h"
 #include "engine/image/sector_reader.h"
@@ -70,7 +71,9 @@ public:
   virtual void Reserved();
   // Writes the whole image into a new file at path.
   virtual int SaveAs(const char *path, SaveCallback callback, uintptr_t user);
-  // Writes the edited image back into the file it was opened from.
+  // Writes the edited image back into the file it was opened from;
+  // ISO_ERR_IMAGE_REPLACED, with nothing written, when the file at its path
+  // is no longer that file as it was opened or last saved (see OpenedFile).
   virtual int SaveInPlace(SaveCallback callback, uintptr_t user);
   // Lays the image out into a virtual disc image for burning.
   virtual int WriteDiscLayout(OrvekCDMemMgr *disc, SaveCallback callback, uintptr_t user);
@@ -181,7 +184,11 @@ public:
   uint32_t WrittenSectors = 0;           // volume space size SaveAs last wrote
   OrvekISONodeTree *Root = nullptr;      // owned; null while no image is open
   OrvekISOMemMgr Allocator;
-  _bufferPtr<char> ImagePath;  // path of the opened image file
+  _bufferPtr<char> ImagePath; // path of the opened image file
+  // The image file as it was opened, or as the last save in place left it:
+  // a save in place writes only into that file, never into another that
+  // now has its name (a conversion's output, a copy by another program).
+  platform::FileStamp OpenedFile;
   OrvekFile *Reader = nullptr; // owned container of an opened image
   uint32_t VolumeSpaceSize = 0;
   char Label[33] = {}; // at most 32 characters

@@ -35,6 +35,7 @@ void OrvekISOControl::Reset() {
   Allocator.Reset();
   if (ImagePath.GetSize() > 0)
     ImagePath[0] = 0;
+  OpenedFile = {};
   Reader = nullptr;
   VolumeSpaceSize = 0;
   std::memset(Label, 0, sizeof Label);

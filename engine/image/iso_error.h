@@ -55,6 +55,7 @@ enum ISO_ERROR : int {
   ISO_ERR_ADDING_OWN_IMAGE = 48,    // the file to add is the opened image's own file
   ISO_ERR_PAST_IMAGE_END = 49,      // an entry's sectors lie past the end of the image
   ISO_ERR_IMAGE_CUT_SHORT = 50,     // a track-table image's data file ends before its table does
+  ISO_ERR_IMAGE_REPLACED = 51,      // the image's file was replaced or changed since it was opened
   ISO_ERR_UDF_TAG_CRC = 201,
   ISO_ERR_UDF_UNEXPECTED_TAG = 211,
   ISO_ERR_UDF_WRONG_TAG = 212,

@@ -13,6 +13,7 @@
 #include "platform/byte_order.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
 #include "platform/text.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/susp.h"
@@ -44,6 +45,10 @@ void SetImagePath(OrvekISOControl &image, const char *path) {
     return;
   }
   image.ImagePath.Assign(path);
+  // The file the reader holds open is the one opened, whatever has the
+  // name by now.
+  const OrvekRAWFile *file = image.Reader ? image.Reader->File : nullptr;
+  image.OpenedFile = file && file->IsOpen() ? platform::StampOfDescriptor(file->Descriptor()) : platform::StampOf(path);
 }
 
 // An Xbox image: the root directory named by the header at sector 32.

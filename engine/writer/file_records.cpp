@@ -95,8 +95,11 @@ int StoreFromProvider(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
 int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const char *path = node->SourcePath.GetData();
   OrvekRAWFile file;
-  if (!path || !file.OpenForReading(target.Run.SourceFolders, path))
+  if (!path || !file.OpenForReading(target.Run.SourceFolders, path)) {
+    // Named, so that the user knows which of the added files went missing.
+    node->Image->LastErrorText = "Can't open '" + std::string(path ? path : "") + "' to write it into the image";
     return ISO_ERR_OPEN_FILE;
+  }
   // The open has just measured the file.
   const int64_t length = file.SizeAtOpen();
   int result = 0;

@@ -136,6 +136,7 @@ int SaveRun::PlaceAndWrite(const void *bytes, uint32_t size, uint32_t *sector) {
 }
 
 int OrvekISOControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
+  LastErrorText.clear();
   if (!IsOpen() || !path || !*path)
     return ISO_ERR_NOT_OPENED;
   const uint64_t sectorBytes = CdXa ? kRawSectorBytes : SaveRun::kSectorBytes;

@@ -18,6 +18,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/container_base.h"
 #include "engine/image/iso_container.h"
+#include "engine/image/raw_file.h"
 #include "platform/file.h"
 #include "engine/image/property_options.h"
 #include "engine/image/udf_tag.h"
@@ -475,6 +476,13 @@ int64_t LeadingBytes(const OrvekFile *reader) {
   return iso ? iso->HeaderOffset - OrvekISOFile::kDescriptorStart : 0;
 }
 
+// Takes the stamp of the image's file again after this save's own writes.
+void NoteOpenedFile(OrvekISOControl &image) {
+  const OrvekRAWFile *file = image.Reader ? image.Reader->File : nullptr;
+  if (file && file->IsOpen())
+    image.OpenedFile = platform::StampOfDescriptor(file->Descriptor());
+}
+
 // Pads the file to whole sectors, closes it, cuts a plain ISO file to the
 // new layout's end and opens it for reading again.
 int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
@@ -504,12 +512,14 @@ int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
     image.LastErrorText = "The image was saved but could not be opened again";
     return ISO_ERR_OPEN_FILE;
   }
+  NoteOpenedFile(image);
   return 0;
 }
 
 } // namespace
 
 int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
+  LastErrorText.clear();
   if (IsNewImage())
     return ISO_ERR_FAILED;
   if (!Modified)
@@ -527,9 +537,20 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   // A container marked read-only (a disc, a track-table image) is never written.
   if (Reader->ReadOnly)
     return ISO_ERR_WRITE_IMAGE;
+  // The save opens the file by its name again: whatever has the name now
+  // would be written into, with this image's tree over another's bytes.
+  // Another file there (a conversion's output, a copy moved in place by
+  // another program) or the same file changed by another program is left
+  // as it is; the reader keeps the file it opened.
+  if (!IsDrivePath(path) && !(platform::StampOf(path) == OpenedFile)) {
+    LastErrorText = "'" + path + "' is no longer the file the image was opened from: it was replaced or changed " +
+                    "since, and nothing was written into it";
+    return ISO_ERR_IMAGE_REPLACED;
+  }
   // A disc in a drive is named by its whole record, not by the text it starts with.
   const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : path.c_str();
   if (!Reader->Open(openPath, "rb+")) {
+    LastErrorText = "Can't open '" + path + "' for writing";
     Reader->Open(openPath, "rb");
     return ISO_ERR_WRITE_IMAGE;
   }
@@ -558,6 +579,9 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
     // The file stays open for update; the old volume's sectors stay held.
     if (journal && !run.FilesMoved)
       journal->Restore();
+    // What this save wrote changed the file's size and time: it is still
+    // the one the image reads.
+    NoteOpenedFile(*this);
     const int error = run.Control.WriteErrno;
     return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : result;
   }

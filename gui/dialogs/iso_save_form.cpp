@@ -155,6 +155,7 @@ void TISOSaveForm::FormCreate() {
     // A container that cannot be written in place is saved as a new ISO file.
     QString chosen;
     if (vcl::MainWindow() == nullptr || !vcl::MainWindow()->ExecuteISOSaveDialog(chosen)) {
+      Cancelled = vcl::MainWindow() != nullptr;
       ISOResult = 1;
       SetModalResult(vcl::mrCancel);
       vcl::PostMessage(this, WM_SAVE_FINISHED, 1);
@@ -187,7 +188,12 @@ void TISOSaveForm::ShowReport(int code, uintptr_t a, uintptr_t b) {
     SaveProgressBar->setRange(0, int(std::min<uintptr_t>(b, INT32_MAX)));
     SaveProgressBar->setValue(int(std::min<uintptr_t>(a, INT32_MAX)));
     break;
-  case SAVE_ERROR: vcl::MessageBox(this, GetErrorMessage(uint32_t(a)), vcl::MessageText(2, "ERROR")); break;
+  case SAVE_ERROR:
+    // The worker waits while this is shown: the engine's reason, which names
+    // the file, is not being written meanwhile.
+    vcl::MessageBox(this, EngineFailureText(uint32_t(a), ImageControl ? ImageControl->LastErrorText : std::string()),
+                    vcl::MessageText(2, "ERROR"));
+    break;
   case SAVE_FINISHED: NameLabel->setText(vcl::MessageText(31, "Please wait, Computing CRC now ...")); break;
   case SAVE_STATUS_TEXT:
     if (a)

@@ -65,6 +65,9 @@ public:
   int32_t ISOResult = 0; // 1 until the end message, then the save's result
   int32_t DIResult = 0;
   bool Finished = false;
+  // The user cancelled the file dialog of a container that cannot be
+  // written in place: nothing was saved, and nothing failed.
+  bool Cancelled = false;
   std::string OutputPath; // empty: save in place
   OrvekISOControl *ImageControl = nullptr;
   OrvekDIControl *DiskImageControl = nullptr;

@@ -94,7 +94,7 @@ TISOMakeFromCDRomForm::TISOMakeFromCDRomForm(QWidget *owner) : vcl::TForm(owner)
   connect(FormatComboBox, &QComboBox::activated, this, [this] { FormatComboBoxChange(); });
   connect(CDImageRadioButton, &QRadioButton::clicked, this, [this] { CDImageRadioButtonClick(); });
   connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-  connect(OKBitBtn, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrOk); });
+  connect(OKBitBtn, &QPushButton::clicked, this, [this] { OKBitBtnClick(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { SetModalResult(vcl::mrCancel); });
 }
 
@@ -174,4 +174,9 @@ void TISOMakeFromCDRomForm::CDImageRadioButtonClick() {
 void TISOMakeFromCDRomForm::RadioButton2Click() {
   FormatComboBox->setEnabled(CDImageRadioButton->isChecked());
   ApplyExtension();
+}
+
+void TISOMakeFromCDRomForm::OKBitBtnClick() {
+  if (!OutputCheck || OutputCheck())
+    SetModalResult(vcl::mrOk);
 }

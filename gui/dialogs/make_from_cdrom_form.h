@@ -4,6 +4,7 @@
 // keeps the drive list scanned while it lives, so the drives it lists stay
 // valid for the copy that follows.
 #include <QString>
+#include <functional>
 
 #include "engine/device/cdc_records.h"
 #include "engine/image/growable_array.h"
@@ -35,6 +36,8 @@ public:
   void FormatComboBoxChange();
   void CDImageRadioButtonClick();
   void RadioButton2Click();
+  // "OK" ends the form with mrOk once OutputCheck (when set) allows it.
+  void OKBitBtnClick();
 
   _Array<_CDC_CDROM_INFO> Drives{28};
 
@@ -46,6 +49,10 @@ public:
   QComboBox *FormatComboBox;
   QRadioButton *CDImageRadioButton, *RadioButton2;
   QPushButton *OKBitBtn, *BitBtn3;
+  // Set by the caller: may the read write the output named now? It tells
+  // or asks the user itself (over the form) before it says no; the form
+  // then stays open with its choices.
+  std::function<bool()> OutputCheck;
 
 private:
   // The extension the format or the export asks for.

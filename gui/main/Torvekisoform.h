@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <vector>
+#include <string>
 
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
@@ -214,6 +215,15 @@ public:
   void AnyformattoBIN1Click();
   // The filter of the Open dialog, which the converters of any format share.
   static QString OpenDialogFilter();
+  // Whether a converter or the disc read may write output (and sheet, the
+  // CUE sheet beside a BIN, when not empty), asked over dialog, which stays
+  // open when not: its folder must exist; neither may be a folder or a file
+  // of the image open in this window (each named); files that stand there
+  // are replaced only when the user says so, in one question naming them.
+  bool OutputMayBeWritten(QWidget *dialog, const QString &output, const QString &sheet);
+  // The files the image open in this window reads from (its image file,
+  // the data file beside a track table, the disk image's file).
+  std::vector<std::string> OpenImageFiles() const;
   QAction *Extract1 = nullptr, *Extract2 = nullptr;
   QToolButton *ToolButton11 = nullptr;
   QAction *ISOtoBIN1 = nullptr, *BINtoISO1 = nullptr, *Otherformatconvert1 = nullptr, *AnyformattoBIN1 = nullptr;
@@ -251,10 +261,18 @@ public:
   int AskSaveQuestion(const QString &path, SavedKind kind);
   // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path) override;
-  // Runs the save dialog over the open image (empty path: in place); its result.
+  // Runs the save dialog over the open image (empty path: in place); its result,
+  // kSaveCancelled when the user cancelled the file dialog it asked with.
   // written (when given) receives the file the form wrote to: path, or the
   // new ISO file it asked for when the image could not be saved in place.
+  static constexpr int kSaveCancelled = -1;
   int RunSaveForm(const QString &path, QString *written = nullptr);
+  // After a save of the data image that did not succeed: a cancel says
+  // nothing; a save in place refused because the file at the image's name
+  // is no longer the one opened offers Save As; any other failure is shown
+  // with the engine's reason, which names the file. True when the image was
+  // saved as a new file after all (written receives its name).
+  bool SaveDidNotSucceed(int result, QString *written = nullptr);
   // Saves (empty path: in place), shows a failure, else opens reopen.
   void SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent);
   // Opens a saved file as the open image (engine, then generic reader); silent.

@@ -1,13 +1,19 @@
 // The Tools menu's format converters: the converter dialog set up for one
-// direction (its "Convert" first checks the output's folder and asks before
-// files are replaced), then its routine on the conversion progress form, and
-// the error box when the routine failed (a cancel shows nothing).
+// direction (its "Convert" first checks the output, asks before files are
+// replaced and says what the output could not hold of the source), then its
+// routine on the conversion progress form, and the error box when the
+// routine failed (a cancel shows nothing). The output check serves the disc
+// read as well.
 #include <QAction>
 #include <QMenu>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/cue_file.h"
+#include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -16,9 +22,14 @@
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
 #include "platform/file.h"
 
 namespace {
+
+// What a conversion would lose of its source: the question that says so
+// and asks whether to go on anyway, or empty when nothing is lost.
+using LossQuestion = QString (*)(const QString &source);
 
 // One direction of conversion: the dialog's caption and both file
 // dialogs' settings (empty filter: the Open dialog's), and the routine.
@@ -29,11 +40,39 @@ struct Conversion {
   const char *OutputExt;
   QString OutputFilter;
   ConvertThreadRoutine Routine;
-  bool WritesSheet; // a BIN, with its CUE sheet beside it
+  bool WritesSheet;   // a BIN, with its CUE sheet beside it
+  LossQuestion Loses; // null: the output holds whatever the source does
 };
 
 QString IsoFilter() { return vcl::MessageText(17, "CD Image files(*.ISO)|*.ISO|All Files(*.*)|*.*"); }
 QString BinFilter() { return vcl::MessageText(18, "BIN Image files(*.BIN)|*.BIN|All Files(*.*)|*.*"); }
+
+// BIN to ISO keeps 2048 bytes of each sector: the 2324 of a Form 2 sector
+// (a Video CD's MPEG files) are cut. Save As writes such files whole.
+QString Form2Loss(const QString &source) {
+  vcl::WaitCursor wait;
+  if (!BinHoldsForm2Sectors(source.toStdString()))
+    return {};
+  return vcl::MessageText(213, "'%s' holds Mode 2 Form 2 sectors (the MPEG files of a Video CD), which an ISO image "
+                               "cannot hold whole: each of them would be cut to 2048 bytes. To keep them, open the "
+                               "image and save it with File > Save As. Convert anyway?")
+      .replace("%s", source);
+}
+
+// Any format to BIN writes one Mode 1 data track: audio sectors become
+// data sectors, and the sound is lost.
+QString AudioLoss(const QString &source) {
+  vcl::WaitCursor wait;
+  const std::vector<int> tracks = AudioTracksOf(source.toStdString());
+  if (tracks.empty())
+    return {};
+  QStringList numbers;
+  for (const int track : tracks)
+    numbers << QString::number(track);
+  return vcl::FillIn(vcl::MessageText(214, "'%s' holds audio tracks (%s). The BIN image is one Mode 1 data track, so "
+                                           "their sound would be turned into data sectors and lost. Convert anyway?"),
+                     {source, numbers.join(", ")});
+}
 
 // Anything at path, a link (even a dangling one) included: all are replaced.
 bool NameTaken(const std::string &path) {
@@ -41,41 +80,14 @@ bool NameTaken(const std::string &path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-// Fills the "%s" places of text in turn.
-QString FillIn(QString text, const QStringList &values) {
-  for (const QString &value : values)
-    if (const auto at = text.indexOf("%s"); at >= 0)
-      text.replace(at, 2, value);
-  return text;
-}
-
-// Whether the output named in the dialog may be written: its folder must
-// exist (the dialog stays open to have the name mended, rather than the run
-// failing as if the source were at fault), and the files it replaces (the
-// output, and a BIN's sheet) are named in one question first.
-bool OutputMayBeWritten(QWidget *dialog, const QString &output, bool writesSheet) {
-  const std::filesystem::path path(output.toStdString());
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  if (!platform::IsDirectory(folder.string())) {
-    vcl::MessageBox(
-        dialog,
-        vcl::MessageText(212, "The folder '%s' does not exist.").replace("%s", QString::fromStdString(folder.string())),
-        vcl::MessageText(2, "ERROR"));
-    return false;
-  }
-  QStringList replaced;
-  if (NameTaken(path))
-    replaced << output;
-  if (writesSheet && NameTaken(CueSheetPath(path.string())))
-    replaced << QString::fromStdString(CueSheetPath(path.string()));
-  if (replaced.isEmpty())
-    return true;
-  const QString question =
-      FillIn(replaced.size() == 1
-                 ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
-                 : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
-             replaced);
-  return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+// Whether the file at path is one of files (the same file by identity, a
+// hard link or a link to it included).
+bool IsOneOf(const std::string &path, const std::vector<std::string> &files) {
+  const platform::FileIdentity identity = platform::IdentityOf(path);
+  for (const std::string &file : files)
+    if (identity == platform::IdentityOf(file))
+      return true;
+  return false;
 }
 
 void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
@@ -86,8 +98,17 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
   dialog->DstSaveDialog.DefaultExt = conversion.OutputExt;
   dialog->DstSaveDialog.Filter = conversion.OutputFilter;
   TISOConvertorForm *form = dialog.get();
-  dialog->OutputCheck = [form, &conversion] {
-    return OutputMayBeWritten(form, form->OutputName(), conversion.WritesSheet);
+  dialog->OutputCheck = [owner, form, &conversion] {
+    const QString output = form->OutputName();
+    const QString sheet =
+        conversion.WritesSheet ? QString::fromStdString(CueSheetPath(output.toStdString())) : QString();
+    if (!owner->OutputMayBeWritten(form, output, sheet))
+      return false;
+    // What the source would lose is said before anything is written; No
+    // leaves the dialog open, to choose another source or leave.
+    const QString loss = conversion.Loses ? conversion.Loses(form->SourceName()) : QString();
+    return loss.isEmpty() ||
+           vcl::MessageBox(form, loss, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
   };
   if (dialog->ShowModal() != vcl::mrOk)
     return;
@@ -101,6 +122,59 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
 }
 
 } // namespace
+
+std::vector<std::string> TISOMakerForm::OpenImageFiles() const {
+  std::vector<std::string> files;
+  if (ImageControl != nullptr && !ImageControl->IsNewImage() && !IsDriveImagePath(ImageControl->ImagePath.GetData())) {
+    files.emplace_back(ImageControl->ImagePath.GetData());
+    if (const auto *table = dynamic_cast<const OrvekCUEFile *>(ImageControl->Reader);
+        table && !table->DataFilePath.empty())
+      files.push_back(table->DataFilePath);
+  }
+  if (DiskImageControl != nullptr && DiskImageControl->ImagePath.GetData() && DiskImageControl->ImagePath[0])
+    files.emplace_back(DiskImageControl->ImagePath.GetData());
+  return files;
+}
+
+bool TISOMakerForm::OutputMayBeWritten(QWidget *dialog, const QString &output, const QString &sheet) {
+  const std::filesystem::path path(output.toStdString());
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  auto refuse = [dialog](const QString &text) {
+    vcl::MessageBox(dialog, text, vcl::MessageText(2, "ERROR"));
+    return false;
+  };
+  if (!platform::IsDirectory(folder.string()))
+    return refuse(vcl::MessageText(212, "The folder '%s' does not exist.")
+                      .replace("%s", QString::fromStdString(folder.string())));
+  QStringList written{output};
+  if (!sheet.isEmpty())
+    written << sheet;
+  const std::vector<std::string> imageFiles = OpenImageFiles();
+  QStringList replaced;
+  for (const QString &name : written) {
+    const std::string file = name.toStdString();
+    // A folder is never replaced; the conversion would only fail at its end.
+    if (platform::IsDirectory(file))
+      return refuse(
+          vcl::MessageText(218, "'%s' is a folder. Type or choose the name of a file to write.").replace("%s", name));
+    // The open image would go on reading, and a save in place writing,
+    // a file that is no longer its own.
+    if (IsOneOf(file, imageFiles))
+      return refuse(
+          vcl::MessageText(217, "'%s' is a file of the image open in this window. Choose another output file.")
+              .replace("%s", name));
+    if (NameTaken(file))
+      replaced << name;
+  }
+  if (replaced.isEmpty())
+    return true;
+  const QString question = vcl::FillIn(
+      replaced.size() == 1
+          ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
+          : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
+      replaced);
+  return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+}
 
 void TISOMakerForm::BuildConvertCommands() {
   ISOtoBIN1 = vcl::Named<QAction>("ISOtoBIN1", "ISO to BIN ...", this);
@@ -119,20 +193,20 @@ void TISOMakerForm::BuildConvertCommands() {
 
 void TISOMakerForm::ISOtoBIN1Click() {
   RunConversion(this, {vcl::MessageText(16, "ISO to BIN Convertor"), "ISO", IsoFilter(), "BIN", BinFilter(),
-                       ConvertIsoToBin, true});
+                       ConvertIsoToBin, true, nullptr});
 }
 
 void TISOMakerForm::BINtoISO1Click() {
   RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso, false});
+                       ConvertBinToIso, false, Form2Loss});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {
   RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO", IsoFilter(),
-                       ConvertAnyToIso, false});
+                       ConvertAnyToIso, false, nullptr});
 }
 
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
-                       BinFilter(), ConvertAnyToBin, true});
+                       BinFilter(), ConvertAnyToBin, true, AudioLoss});
 }

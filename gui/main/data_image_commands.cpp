@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/iso_error.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -29,8 +30,9 @@ QString ImagePathOf(const OrvekISOControl *image) {
   return QString::fromUtf8(path ? path : "");
 }
 
-void ShowError(QWidget *owner, int code) {
-  vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+void ShowError(QWidget *owner, int code, const OrvekISOControl *image) {
+  vcl::MessageBox(owner, EngineFailureText(uint32_t(code), image ? image->LastErrorText : std::string()),
+                  vcl::MessageText(2, "ERROR"));
 }
 
 } // namespace
@@ -47,6 +49,9 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
 }
 
 int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
+  // What the engine says about this save alone names the file it failed on.
+  if (ImageControl)
+    ImageControl->LastErrorText.clear();
   std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
   // The save sorts the folders' children and places every entry on its
   // worker while the window below may be repainted or asked for its rows:
@@ -59,13 +64,37 @@ int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   ISOListView->setUpdatesEnabled(true);
   if (written)
     *written = QString::fromStdString(form->OutputPath);
-  return form->ISOResult;
+  return form->Cancelled ? kSaveCancelled : form->ISOResult;
+}
+
+bool TISOMakerForm::SaveDidNotSucceed(int result, QString *written) {
+  if (result == kSaveCancelled)
+    return false;
+  if (result != ISO_ERR_IMAGE_REPLACED) {
+    ShowError(this, result, ImageControl);
+    return false;
+  }
+  const QString question = vcl::MessageText(216, "'%s' is no longer the file this image was opened from: it has "
+                                                 "been replaced or changed since. Nothing was saved into it. Do you "
+                                                 "want to save the image as a new file?")
+                               .replace("%s", ImagePathOf(ImageControl));
+  QString path;
+  if (vcl::MessageBox(this, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES ||
+      !ExecuteImageSaveDialog(path))
+    return false;
+  const int saved = RunSaveForm(path, written);
+  return saved == 0 || SaveDidNotSucceed(saved, written);
 }
 
 void TISOMakerForm::SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent) {
   QString written;
   if (const int result = RunSaveForm(path, &written); result != 0) {
-    ShowError(this, result);
+    // Saved as a new file instead of into a file that is no longer the
+    // image's: that file is the image from now on.
+    if (SaveDidNotSucceed(result, &written)) {
+      ReopenSavedImage(written, true);
+      UpdateCapacityDisplay();
+    }
     return;
   }
   // A container that cannot be written in place (a CUE sheet, a disc) went
@@ -149,10 +178,8 @@ int TISOMakerForm::QuerySaveDataImage() {
   // A save that fails keeps the image: the error is shown and the command
   // that was about to replace it does not go on, so no edits are lost.
   const int result = RunSaveForm(path);
-  if (result != 0) {
-    ShowError(this, result);
+  if (result != 0 && !SaveDidNotSucceed(result))
     return vcl::mrCancel;
-  }
   return vcl::mrYes;
 }
 
@@ -190,5 +217,5 @@ void TISOMakerForm::BootSaveToolButtonClick() {
     return;
   vcl::WaitCursor wait;
   if (const int code = ImageControl->ExportBootImage(BootSaveDialog.FileName.toUtf8().constData(), 0); code != 0)
-    ShowError(this, code);
+    ShowError(this, code, nullptr);
 }

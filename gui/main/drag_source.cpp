@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -77,6 +78,9 @@ int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, b
     return 0;
   for (int i = 0; i < nodes.GetCount(); ++i)
     names << QString::fromUtf8(nodes[i]->Name.GetData() ? nodes[i]->Name.GetData() : "");
+  OrvekISOControl *image = nodes[0]->Image;
+  if (image)
+    image->LastErrorText.clear();
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
@@ -85,6 +89,7 @@ int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, b
     result = progress->ISOResult;
   }
   if (result != 0)
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(this, EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string()),
+                    vcl::MessageText(2, "ERROR"));
   return 0;
 }

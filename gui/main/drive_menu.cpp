@@ -1,6 +1,9 @@
 // The drive submenus of the File menu (open the disc in a drive as an
 // image), and the command that reads a disc into an image file.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -112,6 +115,14 @@ void TISOMakerForm::OpenDiscFromMenu(QObject *sender) {
 
 void TISOMakerForm::MakeISOfromCDROM1Click() {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(this));
+  TISOMakeFromCDRomForm *form = dialog.get();
+  // A typed name is checked as the converters check theirs: a BIN read
+  // writes its CUE sheet beside it.
+  dialog->OutputCheck = [this, form] {
+    const QString output = form->ISONameEdit->text();
+    const bool bin = form->CDImageRadioButton->isChecked() && form->FormatComboBox->currentIndex() == 1;
+    return OutputMayBeWritten(form, output, bin ? ReplaceFileExtension(output, ".cue") : QString());
+  };
   // A read that failed (no disc yet, a wrong drive) brings the dialog back
   // with the user's choices, so that another try is one click away.
   while (dialog->ShowModal() == vcl::mrOk) {

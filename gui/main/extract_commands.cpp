@@ -83,6 +83,10 @@ void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
   if (nodes.GetCount() == 0 || target.isEmpty())
     return;
   const QByteArray folder = target.toUtf8();
+  // The nodes are of one image, whose engine names the entry that failed and why.
+  OrvekISOControl *image = nodes[0]->Image;
+  if (image)
+    image->LastErrorText.clear();
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
@@ -91,7 +95,8 @@ void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
     result = progress->ISOResult;
   }
   if (result != 0)
-    vcl::MessageBox(owner, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(owner, EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string()),
+                    vcl::MessageText(2, "ERROR"));
   if (openFolder)
     vcl::OpenDocumentOrSay(owner, target);
 }

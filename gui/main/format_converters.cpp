@@ -7,6 +7,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/raw_file.h"
@@ -14,6 +15,7 @@
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/modal_result.h"
 #include "platform/sector_encoding.h"
+#include "platform/file.h"
 #include "platform/sector_geometry.h"
 #include "platform/work_file.h"
 
@@ -315,3 +317,61 @@ int ConvertIsoToBin(TISOConvertProgressForm *form) { return RunOnForm(form, IsoT
 int ConvertBinToIso(TISOConvertProgressForm *form) { return RunOnForm(form, BinToIso); }
 int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToIso); }
 int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }
+
+namespace {
+
+// Stored sectors read at a time while a BIN is looked through.
+constexpr size_t kScanSectors = 64;
+constexpr uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+// The subheader's submode bit of a Form 2 sector (in both of its copies).
+constexpr uint8_t kForm2Bit = 0x20;
+
+// Whether BinToIso takes the volume from this stored sector: its first
+// "CD001" follows a type byte 1.
+bool HoldsVolumeDescriptor(const uint8_t *sector) {
+  for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset)
+    if (std::memcmp(sector + offset, "CD001", 5) == 0)
+      return sector[offset - 1] == 1;
+  return false;
+}
+
+} // namespace
+
+bool BinHoldsForm2Sectors(const std::string &path) {
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::Read))
+    return false;
+  std::vector<uint8_t> block(kScanSectors * kRawSectorBytes);
+  bool volumeFound = false;
+  for (int64_t at = 0;; at += int64_t(block.size())) {
+    const size_t got = file.ReadAt(at, block.data(), block.size());
+    for (size_t k = 0; k + kRawSectorBytes <= got; k += kRawSectorBytes) {
+      const uint8_t *sector = block.data() + k;
+      if (!volumeFound) {
+        if (!HoldsVolumeDescriptor(sector))
+          continue;
+        volumeFound = true;
+        if (sector[15] != 2)
+          return false;
+      }
+      if (std::memcmp(sector, kSync, sizeof kSync) == 0 && sector[15] == 2 &&
+          ((sector[18] | sector[22]) & kForm2Bit) != 0)
+        return true;
+    }
+    if (got < block.size())
+      return false;
+  }
+}
+
+std::vector<int> AudioTracksOf(const std::string &path) {
+  std::unique_ptr<OrvekFile> reader(CreateImageReader(path.c_str(), 0));
+  auto *table = dynamic_cast<OrvekCUEFile *>(reader.get());
+  std::vector<int> audio;
+  // An image without a data track does not open, and its conversion fails.
+  if (table == nullptr || !table->Open(path.c_str(), "rb"))
+    return audio;
+  for (int i = 0; i < table->Tracks.GetCount(); ++i)
+    if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
+      audio.push_back(table->Tracks[i].TrackNumber);
+  return audio;
+}

@@ -10,6 +10,7 @@
 // replace as it was (a cancelled one keeps its part only where none stood).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TISOConvertProgressForm;
 
@@ -46,3 +47,14 @@ int ConvertAnyToBin(TISOConvertProgressForm *form);
 // "cue" (".cue" added when the name has none); dots in folder names are
 // left alone.
 std::string CueSheetPath(const std::string &binPath);
+
+// What a conversion would lose of its source, learnt before it starts:
+// - whether a BIN holds Mode 2 Form 2 sectors (a Video CD's MPEG files) from
+//   its volume descriptor's sector on, which BIN to ISO cuts to 2048 bytes.
+//   A volume in Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so
+//   only an XA image is read further, up to its first Form 2 sector;
+// - the numbers of the audio tracks of a track-table image (CUE, CCD, MDS,
+//   NRG) that opens, which a single Mode 1 track cannot hold.
+// False, or none, when the source cannot be read: the conversion says why.
+bool BinHoldsForm2Sectors(const std::string &path);
+std::vector<int> AudioTracksOf(const std::string &path);

@@ -35,16 +35,6 @@ OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback call
   return code == 0 ? image.release() : nullptr;
 }
 
-// The container reader's own words name the file and what is wrong with it
-// (a cut data file, a track past its end); the numbered text alone would
-// only say the file is no image.
-QString OpenFailureText(int code, const std::string &reason) {
-  QString text = GetErrorMessage(uint32_t(code));
-  if (!reason.empty())
-    text += "\n" + QString::fromStdString(reason);
-  return text;
-}
-
 } // namespace
 
 QString TISOMakerForm::OpenDialogFilter() { return kOpenImageFilter; }
@@ -92,7 +82,7 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
   if (image == nullptr && OpenAsDiskImage(path))
     return true;
   if (image == nullptr) {
-    vcl::MessageBox(this, OpenFailureText(code, reason), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(this, EngineFailureText(uint32_t(code), reason), vcl::MessageText(2, "ERROR"));
     return false;
   }
   if (!recentPaused_)
@@ -112,7 +102,7 @@ bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
     if (image == nullptr)
       image = TryOpen(path, 1, nullptr, nullptr, code, reason);
     if (image == nullptr)
-      vcl::MessageBox(this, OpenFailureText(code, reason), vcl::MessageText(2, "ERROR"));
+      vcl::MessageBox(this, EngineFailureText(uint32_t(code), reason), vcl::MessageText(2, "ERROR"));
     else {
       AddToRecentFiles(path);
       InstallImage(image);

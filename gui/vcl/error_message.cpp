@@ -13,7 +13,8 @@ int MessageIdOf(uint32_t code) {
     int id;
   } kIds[] = {{0, 55},  {1, 56},  {2, 57},  {3, 58},  {4, 59},  {5, 60},   {6, 61},   {7, 62},   {8, 63},
               {9, 64},  {10, 65}, {11, 66}, {12, 67}, {13, 68}, {14, 69},  {15, 70},  {16, 71},  {17, 74},
-              {20, 73}, {24, 72}, {27, 78}, {29, 75}, {31, 77}, {47, 173}, {48, 174}, {49, 175}, {50, 240}};
+              {20, 73}, {24, 72}, {27, 78}, {29, 75}, {31, 77}, {47, 173}, {48, 174}, {49, 175}, {50, 240},
+              {51, 215}};
   for (const auto &entry : kIds)
     if (entry.code == code)
       return entry.id;
@@ -32,4 +33,11 @@ QString GetErrorMessage(uint32_t code) {
     return vcl::MessageText(79, english);
   }
   return vcl::MessageText(MessageIdOf(code), english);
+}
+
+QString EngineFailureText(uint32_t code, const std::string &reason) {
+  QString text = GetErrorMessage(code);
+  if (!reason.empty())
+    text += "\n" + QString::fromStdString(reason);
+  return text;
 }

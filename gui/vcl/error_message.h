@@ -3,5 +3,10 @@
 // is the default that a loaded language may replace.
 #include <QString>
 #include <cstdint>
+#include <string>
 
 QString GetErrorMessage(uint32_t code);
+// The code's text and, on a line of its own, the engine's own words about
+// what failed (which file, and why), when it gave any: the numbered text
+// alone would not say which file.
+QString EngineFailureText(uint32_t code, const std::string &reason);

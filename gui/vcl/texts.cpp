@@ -18,4 +18,16 @@ QString MessageText(int id, const char *english) {
   return QString::fromUtf8(english);
 }
 
+QString FillIn(QString text, const QStringList &values) {
+  qsizetype from = 0;
+  for (const QString &value : values) {
+    const qsizetype at = text.indexOf("%s", from);
+    if (at < 0)
+      break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
 } // namespace vcl

@@ -4,6 +4,7 @@
 // default; the language object plugs itself in here. Until a language is
 // loaded both leave the built-in English as it is.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -24,5 +25,9 @@ TextSource &Texts();
 void ApplyToForm(QWidget *form);
 // The message text of id, or english when no language supplies one.
 QString MessageText(int id, const char *english);
+// Fills the "%s" places of text with values, in turn, each place once: the
+// search for the next place goes on after the value just put in, so a
+// value holding "%s" (a file name may) stays as it is.
+QString FillIn(QString text, const QStringList &values);
 
 } // namespace vcl

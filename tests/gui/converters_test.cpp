@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
+#include "gui/dialogs/extract_form.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
@@ -36,6 +39,8 @@
 #include "platform/sector_encoding.h"
 #include "support/raw_track.h"
 #include "support/scratch_dir.h"
+#include "support/mpeg_fixtures.h"
+#include "support/track_table_images.h"
 
 namespace {
 
@@ -609,6 +614,225 @@ TEST(Converters, CueSheetSitsBesideTheBin) {
   EXPECT_EQ(CueSheetPath("/a/img.old/disc.bin"), "/a/img.old/disc.cue");
   EXPECT_EQ(CueSheetPath("/a/img.old/disc"), "/a/img.old/disc.cue");
   EXPECT_EQ(CueSheetPath("disc.BIN"), "disc.cue");
+}
+
+// What BIN to ISO says of a source holding Form 2 sectors.
+QString Form2Question(const std::string &bin) {
+  return QString("'%1' holds Mode 2 Form 2 sectors (the MPEG files of a Video CD), which an ISO image cannot hold "
+                 "whole: each of them would be cut to 2048 bytes. To keep them, open the image and save it with "
+                 "File > Save As. Convert anyway?")
+      .arg(QString::fromStdString(bin));
+}
+
+// One conversion typed into the dialog chosen from the Tools menu, with the
+// answer to the one question it asks: Yes converts; No leaves the dialog
+// open with its names (then Cancel ends it) and writes nothing.
+void ConvertAnswering(testsupport::MainWindowHarness &h, QAction *item, const std::string &source,
+                      const std::string &output, bool yes) {
+  h.Ui.MessageBoxAnswers.push_back(yes ? vcl::IDYES : vcl::IDNO);
+  h.Ui.ModalAnswers.push_back([source, output, yes](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    TypeNamesAndConvert(form, source, output);
+    if (yes)
+      return int(vcl::mrNone); // "Convert" ended the dialog
+    ExpectStillOpenWith(form, source, output);
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    return int(vcl::mrNone);
+  });
+  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  ChooseToolsItem(*h.Form, item);
+}
+
+// A Video CD's BIN made by vcdimager: BIN to ISO says that its Form 2
+// sectors would be cut and names the road that keeps them, before anything
+// is written; No writes nothing, Yes converts. The ISO made anyway holds
+// the MPEG file's records but not its sectors: extracting it names the
+// file and why.
+TEST(Converters, AVideoCdBinToIsoAsksBeforeItCutsTheMpegFiles) {
+  testsupport::RequirePeer("vcdimager");
+  testsupport::RequirePeer("ffmpeg");
+  ScratchDir dir;
+  const testsupport::PeerVideoCd disc = testsupport::MakePeerVideoCd(dir.path());
+  const std::string iso = dir / "vcd.iso";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    testsupport::MainWindowHarness h;
+    ConvertAnswering(h, h.Form->BINtoISO1, disc.bin, iso, yes);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, Form2Question(disc.bin));
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+    EXPECT_EQ(h.Ui.Modals.size(), yes ? 2u : 1u);
+    EXPECT_EQ(std::filesystem::exists(iso), yes);
+  }
+
+  testsupport::MainWindowHarness h;
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDCANCEL); // not as a Video CD, should it ask
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(iso)));
+  h.Ui.MessageBoxes.clear();
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOExtractForm *>(dialog);
+    EXPECT_TRUE(form->SelectPathName(QString::fromStdString(out)));
+    form->AllRadioButton->setChecked(true);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  QTest::mouseClick(h.Form->ToolButton11, Qt::LeftButton);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+            "ISO action is Failed\nRefused to extract '\\MPEGAV\\AVSEQ01.DAT': it is recorded in Mode 2 Form 2 "
+            "sectors, which this image file does not hold");
+  EXPECT_FALSE(std::filesystem::exists(out + "/MPEGAV/AVSEQ01.DAT"));
+}
+
+// Any format to BIN of an image with audio tracks, in each track-table
+// format, names the tracks whose sound would be lost before anything is
+// written; No writes nothing, Yes converts.
+TEST(Converters, AnyFormatToBinOfAnImageWithAudioTracksAsksFirst) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(sources.IsoBytes, 0)},
+                             testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)},
+                             testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
+  const std::string images[] = {testsupport::WriteCueImage(disc, dir.path(), "mixed-cue"),
+                                testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"),
+                                testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"),
+                                testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg")};
+  for (const std::string &image : images) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(image + (yes ? ": Yes" : ": No"));
+      const std::string output = image + (yes ? ".yes.bin" : ".no.bin");
+      testsupport::MainWindowHarness h;
+      ConvertAnswering(h, h.Form->AnyformattoBIN1, image, output, yes);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+                QString("'%1' holds audio tracks (2, 3). The BIN image is one Mode 1 data track, so their sound "
+                        "would be turned into data sectors and lost. Convert anyway?")
+                    .arg(QString::fromStdString(image)));
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+      EXPECT_EQ(std::filesystem::exists(output), yes);
+      EXPECT_EQ(std::filesystem::exists(CueSheetPath(output)), yes);
+    }
+  }
+}
+
+// An output that is a folder, or a file of the image open in the window
+// (its name, a hard link to it, the data file of an open CUE image), is
+// refused by name before anything runs; the dialog keeps its names and
+// every file stays as it was.
+TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const std::string open = dir / "open.iso", link = dir / "link.iso", folder = dir / "folder.iso";
+  testsupport::WriteWholeFile(open, sources.IsoBytes);
+  ASSERT_EQ(::link(open.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(sources.IsoBytes, 0)}});
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "opencue"), data = dir / "opencue.bin";
+  const std::string dataBytes = ReadWholeFile(data);
+  const QString folderText = QString("'%1' is a folder. Type or choose the name of a file to write.");
+  const QString ownText = QString("'%1' is a file of the image open in this window. Choose another output file.");
+  const struct {
+    std::string opened, output;
+    QString text;
+  } cases[] = {{"", folder, folderText}, {open, open, ownText}, {open, link, ownText}, {cue, data, ownText}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    testsupport::MainWindowHarness h;
+    if (!c.opened.empty()) {
+      h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // a CUE image's session
+      ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.opened)));
+      h.Ui.ModalAnswers.clear();
+      h.Ui.Modals.clear();
+    }
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *form = static_cast<TISOConvertorForm *>(dialog);
+      TypeNamesAndConvert(form, sources.Iso, c.output);
+      ExpectStillOpenWith(form, sources.Iso, c.output);
+      QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+      return int(vcl::mrNone);
+    });
+    ChooseToolsItem(*h.Form, h.Form->Otherformatconvert1);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text.arg(QString::fromStdString(c.output)));
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(h.Ui.Modals.size(), 1u); // no conversion ran
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(ReadWholeFile(open) == sources.IsoBytes);
+  EXPECT_TRUE(ReadWholeFile(data) == dataBytes);
+  EXPECT_EQ(std::filesystem::hard_link_count(open), 2u);
+}
+
+// A name holding "%s" is named as it is in the question, the sheet's too.
+TEST(Converters, ANameHoldingAPlaceholderIsNamedAsItIs) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const std::string bin = dir / "a%sb.bin", sheet = dir / "a%sb.cue";
+  testsupport::WriteWholeFile(bin, "mine");
+  testsupport::WriteWholeFile(sheet, "mine");
+  testsupport::MainWindowHarness h;
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDNO);
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    TypeNamesAndConvert(static_cast<TISOConvertorForm *>(dialog), sources.Iso, bin);
+    return int(vcl::mrCancel);
+  });
+  ChooseToolsItem(*h.Form, h.Form->ISOtoBIN1);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+            QString("'%1' and its CUE sheet '%2' already exist. Do you want to replace both?")
+                .arg(QString::fromStdString(bin), QString::fromStdString(sheet)));
+}
+
+// Pictures of the converters' new messages, in English and in German.
+TEST(Converters, ScreenshotsOfTheOutputRefusalsAndTheLossQuestions) {
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  // A Mode 2 BIN of the ISO, one sector behind its volume descriptor marked Form 2.
+  std::string bin = testsupport::RawDataSectors({sources.IsoBytes.begin(), sources.IsoBytes.end()}, 0, 2);
+  bin[20 * kRawSectorBytes + 18] = bin[20 * kRawSectorBytes + 22] = 0x20;
+  testsupport::WriteWholeFile(dir / "form2.bin", bin);
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(sources.IsoBytes, 0)},
+                             testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)}});
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "mixed");
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "folder.bin"));
+  for (const char *language : {"English", "German"}) {
+    testsupport::MainWindowHarness h;
+    if (std::string(language) != "English")
+      h.Form->LoadLanguage(language);
+    h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // the session
+    ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
+    h.Ui.ModalAnswers.clear();
+    const struct {
+      QAction *item;
+      std::string source, output;
+      const char *shot;
+    } roads[] = {{h.Form->BINtoISO1, dir / "form2.bin", dir / "out.iso", "gui-convert-form2-question"},
+                 {h.Form->AnyformattoBIN1, cue, dir / "out.bin", "gui-convert-audio-question"},
+                 {h.Form->ISOtoBIN1, sources.Iso, dir / "mixed.bin", "gui-convert-open-image-output"},
+                 {h.Form->ISOtoBIN1, sources.Iso, dir / "folder.bin", "gui-convert-folder-output"}};
+    for (const auto &road : roads) {
+      h.Ui.MessageBoxes.clear();
+      h.Ui.MessageBoxAnswers.push_back(vcl::IDNO);
+      h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+        TypeNamesAndConvert(static_cast<TISOConvertorForm *>(dialog), road.source, road.output);
+        return int(vcl::mrCancel);
+      });
+      ChooseToolsItem(*h.Form, road.item);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u) << road.shot;
+      const std::string file = std::string(road.shot) + (std::string(language) == "English" ? "" : "-german") + ".png";
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], file.c_str());
+      h.Ui.MessageBoxAnswers.clear();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.iso"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
 }
 
 } // namespace

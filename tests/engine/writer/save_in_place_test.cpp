@@ -245,4 +245,34 @@ TEST_F(SaveInPlace, NothingIsWrittenWhenThereIsNothingToDoOrNoWayToDoIt) {
   EXPECT_TRUE(Data(image, "OTHER.BIN") == kOther); // still readable
 }
 
+// The file at the image's name is no longer the one opened: another file
+// moved into its place, or the same file written by another program. The
+// save writes into neither and says why, naming it; a file moved into the
+// place leaves the image reading the one it opened.
+TEST_F(SaveInPlace, AFileReplacedOrChangedSinceTheOpenIsNeverWrittenInto) {
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "moved into place" : "written where it lies");
+    Write(PrimaryOnly());
+    const std::string opened = testsupport::ReadWholeFile(path);
+    OrvekISOControl image;
+    ASSERT_EQ(Open(image), 0) << image.LastErrorText;
+    const std::string other(opened.size(), 'x');
+    if (moved) {
+      testsupport::WriteWholeFile(dir / "x.tmp", other);
+      ASSERT_TRUE(platform::RenameFile(dir / "x.tmp", path));
+    } else {
+      testsupport::WriteWholeFile(path, other);
+    }
+    image.SetModified(1);
+    EXPECT_EQ(image.SaveInPlace(nullptr, 0), ISO_ERR_IMAGE_REPLACED);
+    EXPECT_EQ(image.LastErrorText, "'" + path +
+                                       "' is no longer the file the image was opened from: it was replaced or "
+                                       "changed since, and nothing was written into it");
+    EXPECT_TRUE(testsupport::ReadWholeFile(path) == other);
+    if (moved) {
+      EXPECT_TRUE(Data(image, "OTHER.BIN") == kOther); // from the file it opened
+    }
+  }
+}
+
 } // namespace
