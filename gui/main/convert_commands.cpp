@@ -13,6 +13,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
+#include "gui/main/replace_question.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -68,14 +69,7 @@ bool OutputMayBeWritten(QWidget *dialog, const QString &output, bool writesSheet
     replaced << output;
   if (writesSheet && NameTaken(CueSheetPath(path.string())))
     replaced << QString::fromStdString(CueSheetPath(path.string()));
-  if (replaced.isEmpty())
-    return true;
-  const QString question =
-      FillIn(replaced.size() == 1
-                 ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
-                 : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
-             replaced);
-  return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+  return replaced.isEmpty() || AskToReplaceFiles(dialog, replaced);
 }
 
 void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
@@ -135,4 +129,13 @@ void TISOMakerForm::Otherformatconvert1Click() {
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
                        BinFilter(), ConvertAnyToBin, true});
+}
+
+bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
+  const QString question =
+      FillIn(files.size() == 1
+                 ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
+                 : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
+             files);
+  return vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
 }

@@ -209,7 +209,7 @@ ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const c
 
 void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file) {
   vcl::UiScript *script = vcl::SetScript(nullptr);
-  AnswerShownMessageBox([&] { vcl::MessageBox(nullptr, call.Text, call.Caption); }, file);
+  AnswerShownMessageBox([&] { vcl::MessageBox(nullptr, call.Text, call.Caption, call.Kind); }, file);
   vcl::SetScript(script);
 }
 
