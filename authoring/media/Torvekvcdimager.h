@@ -57,8 +57,16 @@ public:
   ~TOrvekVCDControl() override;
 
   // Writes the whole disc as a BIN (beside path) and a CUE sheet at path.
-  // 0, 1 (the preparation failed) or ISO_ERR_NOT_OPENED (a file could not be made).
+  // 0, 1 (the preparation failed) or ISO_ERR_NOT_OPENED (a file could not be
+  // made); ISO_ERR_CREATE_FILE when either file would replace a file a track
+  // is read from (see TrackReadingFrom; the BIN may replace the opened
+  // disc's own BIN).
   int SaveAs(const char *path, SaveCallback callback, uintptr_t user) override;
+  // The first track (from 0) read from the file at path, the same file by
+  // device and inode (a hard link counts); -1 when none. The BIN of the
+  // opened disc, which its own tracks are read from, counts only with
+  // imageFile set.
+  int TrackReadingFrom(const std::string &path, bool imageFile) const;
 
   // Opens a BIN/CUE image that DetectVCDKind recognises and takes its
   // tracks back (at most 64). 0, or 1 when it cannot be opened or is no Video CD.

@@ -52,8 +52,14 @@ public:
   int32_t ReadSectors(uint32_t first, void *buffer, int32_t count);
   // Writes the BIN file (named from cuePath, see BinPathForCue) and the CUE
   // sheet. 0 done, also for an empty model (nothing written); 1 a file
-  // cannot be created or written.
+  // cannot be created or written, or either would replace a file a track is
+  // read from (see TrackReadingFrom; the BIN may replace the opened image's
+  // own data file).
   int SaveImage(const char *cuePath, AudioSaveCallback progress, void *user);
+  // The first track (from 0) whose sound is read from the file at path, the
+  // same file by device and inode (a hard link counts); -1 when none. The
+  // opened image's data file counts only with imageFile set.
+  int TrackReadingFrom(const std::string &path, bool imageFile) const;
   // Sum of the tracks' lengths, recomputed.
   void RecountSectors();
 

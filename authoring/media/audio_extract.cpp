@@ -20,17 +20,6 @@ constexpr int32_t kPieceSectors = 100;
 
 bool WriteAll(platform::File &file, const void *bytes, size_t count) { return file.Write(bytes, count) == count; }
 
-// The file a track's sound is read from: the track's own file, or the data
-// file of the image it belongs to.
-platform::FileIdentity SourceIdentity(const TOrvekAudioTrack &track) {
-  if (track.SourceKind == AUDIO_SOURCE_FILE)
-    return platform::IdentityOf(track.Path.GetData());
-  struct stat info;
-  if (track.Owner && track.Owner->ImageFile && fstat(track.Owner->ImageFile->Descriptor(), &info) == 0)
-    return platform::FileIdentity{uint64_t(info.st_dev), uint64_t(info.st_ino), true};
-  return {};
-}
-
 } // namespace
 
 bool TOrvekAudioTrack::OpenExtractTarget(const char *folder, const char *extension, int overwrite,
@@ -53,7 +42,7 @@ bool TOrvekAudioTrack::OpenExtractTarget(const char *folder, const char *extensi
     if (!overwrite)
       return false;
     // Replacing the file the sound comes from would lose the track itself.
-    if (S_ISREG(info.st_mode) && platform::IdentityOf(path) == SourceIdentity(*this)) {
+    if (S_ISREG(info.st_mode) && platform::IdentityOf(path) == SourceIdentity()) {
       result = 1;
       return false;
     }

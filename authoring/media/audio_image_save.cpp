@@ -4,6 +4,7 @@
 
 #include "audio_control.h"
 #include "engine/image/cue_sheet_writer.h"
+#include "platform/file.h"
 #include "platform/work_file.h"
 #include "platform/sector_geometry.h"
 
@@ -32,6 +33,14 @@ std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &
   return sheet.Text();
 }
 
+int TOrvekAudioControl::TrackReadingFrom(const std::string &path, bool imageFile) const {
+  const platform::FileIdentity target = platform::IdentityOf(path);
+  for (int i = 0; i < Tracks.GetCount(); ++i)
+    if ((imageFile || Tracks[i]->SourceKind == AUDIO_SOURCE_FILE) && Tracks[i]->SourceIdentity() == target)
+      return i;
+  return -1;
+}
+
 int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progress, void *user) {
   if (Tracks.GetCount() == 0 || TotalSectors == 0)
     return 0;
@@ -39,6 +48,12 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
   const std::string bin = BinPathForCue(cue);
   // "x.bin" as the sheet's name would have the sheet overwrite the data.
   if (bin == cue)
+    return 1;
+  // Neither file may take the place of a file a track is read from: that
+  // track would be lost with it. The opened image's own BIN is the one
+  // exception: its tracks are read through the handle held open, and the
+  // new BIN replaces it only when complete.
+  if (TrackReadingFrom(cue, true) >= 0 || TrackReadingFrom(bin, false) >= 0)
     return 1;
   // Both files are built beside their targets and put in place at the end:
   // the tracks may be read from the very BIN being replaced.

@@ -145,6 +145,12 @@ int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer
   return k;
 }
 
+platform::FileIdentity TOrvekAudioTrack::SourceIdentity() const {
+  if (SourceKind == AUDIO_SOURCE_FILE)
+    return Path.GetData() ? platform::IdentityOf(Path.GetData()) : platform::FileIdentity{};
+  return Owner && Owner->ImageFile ? Owner->ImageFile->Identity() : platform::FileIdentity{};
+}
+
 std::string ExtractFileStem(const char *title) {
   std::string stem;
   for (const char *c = title ? title : ""; *c && *c != '.'; ++c)

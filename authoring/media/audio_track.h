@@ -59,6 +59,10 @@ public:
   // padding, so they give back exactly the track's samples.
   int ExtractToMP3(const char *folder, int overwrite, AudioExtractProgressCallback progress, uintptr_t user);
 
+  // The file the track's sound is read from: its own file, or the data file
+  // of the image it belongs to; invalid when there is none to look at.
+  platform::FileIdentity SourceIdentity() const;
+
   // Sectors of sound before the pause.
   int32_t DataSectors() const { return Length > Pause ? Length - Pause : 0; }
 

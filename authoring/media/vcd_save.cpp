@@ -8,6 +8,7 @@
 
 #include "Torvekvcdimager.h"
 #include "audio_control.h"
+#include "platform/file.h"
 #include "platform/work_file.h"
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/raw_file.h"
@@ -61,6 +62,20 @@ int VCDSaveBridge(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b) {
 
 } // namespace
 
+int TOrvekVCDControl::TrackReadingFrom(const std::string &path, bool imageFile) const {
+  const platform::FileIdentity target = platform::IdentityOf(path);
+  for (int i = 0; i < Tracks.GetCount(); ++i) {
+    const TOrvekMPEGSource &track = *Tracks[i];
+    // A file of its own is held open (a plain stream or a RIFF CDXA file);
+    // a track of the opened disc reads the disc's BIN.
+    const OrvekRAWFile *own = track.PlainFile ? track.PlainFile : track.RiffFile;
+    const OrvekRAWFile *source = own ? own : imageFile ? track.SectorFile : nullptr;
+    if (source && source->Identity() == target)
+      return i;
+  }
+  return -1;
+}
+
 int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
   if (!path || !*path || !IsOpen())
     return ISO_ERR_NOT_OPENED;
@@ -83,6 +98,11 @@ int TOrvekVCDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
   int result = 0;
   // "x.bin" as the sheet's name would have the sheet overwrite the data.
   if (binPath == path)
+    result = ISO_ERR_CREATE_FILE;
+  // Neither file may take the place of a file a track is read from: that
+  // track would be lost with it. The opened disc's own BIN is the exception
+  // (see above).
+  if (TrackReadingFrom(path, true) >= 0 || TrackReadingFrom(binPath, false) >= 0)
     result = ISO_ERR_CREATE_FILE;
   if (result == 0 && !(binWork.Create(binPath) && cueWork.Create(path)))
     result = ISO_ERR_CREATE_FILE;

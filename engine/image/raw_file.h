@@ -43,6 +43,9 @@ public:
   virtual bool IsOpen() const;
   // The open file's descriptor (-1 when closed), for copies inside the kernel.
   int Descriptor() const { return Handle.Descriptor(); }
+  // The open file's device and inode (invalid when closed): whether a path
+  // names this very file, whatever link or spelling reached it.
+  platform::FileIdentity Identity() const { return platform::IdentityOf(Handle); }
   // The open file's size now in bytes; -1 when closed or unreadable.
   int64_t Size() const { return Handle.Size(); }
   // Its size when Open opened it; -1 when unknown (see platform::File).

@@ -619,7 +619,8 @@ void TISOMakerSearch::ISOSearchListViewMouseMove() {
   host->DragSearchResults(this, ISOSearchListView);
 }
 
-int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names) {
+int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
+                                                  const AgreeToExtract &agree) {
   names.clear();
   if (window == nullptr)
     return 0;
@@ -628,7 +629,10 @@ int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const
     nodes.Add(row->Node);
     names << NodeName(row->Node);
   }
-  ExtractNodesInto(window, QString::fromUtf8(folder), 1, nodes, false);
+  uint8_t overwrite = 1;
+  if (agree && !agree(nodes, overwrite))
+    return 0;
+  ExtractNodesInto(window, QString::fromUtf8(folder), overwrite, nodes, false);
   return 0;
 }
 

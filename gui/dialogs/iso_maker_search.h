@@ -9,8 +9,11 @@
 // commands are disabled, so the tree the worker walks cannot change under it.
 #include <QTreeWidgetItem>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "engine/image/growable_array.h"
 #include "gui/vcl/image_list.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/thread.h"
@@ -72,8 +75,12 @@ public:
   // A drag of the selected rows starts (the list's drag start).
   void ISOSearchListViewMouseMove();
   // Extracts the selected rows' nodes of window into folder through the
-  // progress dialog and lists their names; errors are shown. 0.
-  static int ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names);
+  // progress dialog and lists their names; errors are shown. 0. agree, when
+  // given, is asked first: it may leave nodes out and sets whether what
+  // stands is replaced; false from it extracts nothing.
+  using AgreeToExtract = std::function<bool(_Array<OrvekISONodeObject *> &nodes, uint8_t &overwrite)>;
+  static int ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
+                                          const AgreeToExtract &agree = {});
   // The selected rows of window dropped onto the image folder target:
   // copied there, and with move taken away from where they were.
   static void DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move);

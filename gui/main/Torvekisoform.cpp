@@ -336,7 +336,7 @@ QWidget *TISOMakerForm::BuildExplorerPane() {
   connect(ExploreShellTree, &QTreeView::clicked, this,
           [this](const QModelIndex &index) { ExploreFolderChosen(ExploreFolders->filePath(index)); });
   connect(ExploreShellCombo, &QComboBox::textActivated, this,
-          [this](const QString &path) { ExploreFolderChosen(path); });
+          [this](const QString &path) { ExploreTypedFolder(path); });
   connect(ExploreShellList, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
     const QString path = ExploreFiles->filePath(index);
     if (ExploreFiles->isDir(index))

@@ -182,8 +182,17 @@ public:
   void ISOTreeViewMouseMove();
   void ISOListViewMouseMove();
   // Extracts the items selected in the list (or the tree) into folder and
-  // lists their names; errors are shown. 0.
-  int ExtractDraggedItems(const char *folder, QStringList &names, bool fromList);
+  // lists their names; errors are shown. 0. With askBeforeReplacing (a
+  // folder of the user's), names that stand there are asked about first.
+  int ExtractDraggedItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
+  // Before the window's own drag is extracted into a folder of the user's:
+  // each item whose name stands there already as the same kind (a file, or
+  // a folder) is asked about with the overwrite query, as a file manager
+  // does on a drop (replace, skip, either for all the rest, or cancel).
+  // Leaves in items those to extract and sets overwrite when one of them is
+  // to replace what stands. False on cancel: nothing is to be extracted.
+  bool KeepDropItemsAgreedTo(const char *folder, _Array<OrvekISONodeObject *> &items, uint8_t &overwrite);
+  bool KeepDropItemsAgreedTo(const char *folder, _Array<OrvekDIObject *> &items, uint8_t &overwrite);
   // Whether the window's own drag may be dropped into folder: never into the
   // folder the items come from, nor into a dragged folder or below it.
   bool CheckDropFolder(OrvekISONodeTree *folder) const;
@@ -425,8 +434,9 @@ public:
   void DIListViewMouseMove();
   void DITreeViewMouseMove();
   // Extracts the objects selected in the list (or the tree) into folder and
-  // lists their names; errors are shown. 0.
-  int ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList);
+  // lists their names; errors are shown. 0. With askBeforeReplacing (a
+  // folder of the user's), names that stand there are asked about first.
+  int ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
   // Whether the window's own disk-image drag may be dropped into folder.
   bool CheckDIDropFolder(OrvekDIObject *folder) const;
   void MoveDraggedDIItems(OrvekDIObject *target, bool move);
@@ -723,6 +733,8 @@ private:
   // The folder row under a list point, null for a file row or none.
   OrvekISONodeTree *FolderRowAt(const QPoint &viewportPoint) const;
   void ExploreFolderChosen(const QString &path);
+  // Enter in the path box: the folder typed, or a message that it does not exist.
+  void ExploreTypedFolder(const QString &path);
 
   // Parses and applies a built-in language; false when it did not load.
   bool SwitchLanguage(LanguageRow *row);
@@ -733,5 +745,8 @@ private:
   OrvekISONodeObject *highlightedNode_ = nullptr;
   bool quitRequested_ = false;
   bool destroyed_ = false;
+  // One Enter in the path box can activate it twice (its completer passes
+  // the key on to the line edit): a missing folder is said once.
+  bool typedFolderRefused_ = false;
   QString audioImagePath_; // the audio CD's file, empty for a new one
 };

@@ -15,6 +15,7 @@
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/sheet_save_target.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
@@ -97,7 +98,12 @@ bool TISOMakerForm::SaveAudioImageAs() {
   AudioSaveDialog.Filter = "*.CUE(Cue/Bin File)|*.cue";
   if (!AudioSaveDialog.Execute(this))
     return false;
-  const QString path = AudioSaveDialog.FileName;
+  QString path;
+  if (!SettleSheetSaveTarget(
+          this, AudioSaveDialog.FileName,
+          [this](const std::string &file, bool imageFile) { return AudioControl->TrackReadingFrom(file, imageFile); },
+          path))
+    return false;
   AudioStopBtnClick();
   int result = 1;
   {

@@ -19,6 +19,7 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
+#include "gui/main/replace_question.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -166,14 +167,7 @@ bool TISOMakerForm::OutputMayBeWritten(QWidget *dialog, const QString &output, c
     if (NameTaken(file))
       replaced << name;
   }
-  if (replaced.isEmpty())
-    return true;
-  const QString question = vcl::FillIn(
-      replaced.size() == 1
-          ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
-          : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
-      replaced);
-  return vcl::MessageBox(dialog, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+  return replaced.isEmpty() || AskToReplaceFiles(dialog, replaced);
 }
 
 void TISOMakerForm::BuildConvertCommands() {
@@ -209,4 +203,13 @@ void TISOMakerForm::Otherformatconvert1Click() {
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
                        BinFilter(), ConvertAnyToBin, true, AudioLoss});
+}
+
+bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
+  const QString question = vcl::FillIn(
+      files.size() == 1
+          ? vcl::MessageText(82, "'%s' has already been existed. Do you want to overwrite it?")
+          : vcl::MessageText(211, "'%s' and its CUE sheet '%s' already exist. Do you want to replace both?"),
+      files);
+  return vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
 }

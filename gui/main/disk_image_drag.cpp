@@ -70,7 +70,8 @@ void TISOMakerForm::DITreeViewMouseMove() {
   DIDraggedData = nullptr;
 }
 
-int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList) {
+int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList,
+                                         bool askBeforeReplacing) {
   names.clear();
   _Array<OrvekDIObject *> objects{512};
   if (fromList) {
@@ -91,10 +92,13 @@ int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names,
     return 0;
   for (int i = 0; i < objects.GetCount(); ++i)
     names << DIObjectName(objects[i]);
+  uint8_t overwrite = 1;
+  if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, objects, overwrite))
+    return 0;
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, uint8_t(1), objects));
+        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, overwrite, objects));
     progress->ShowModal();
     result = progress->DIResult;
   }

@@ -55,7 +55,7 @@ void TISOMakerForm::ISOListViewMouseMove() {
   RunDrag(this, ISOListView, new CImpIDataObject(this, ListedFolder, true));
 }
 
-int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, bool fromList) {
+int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing) {
   names.clear();
   _Array<OrvekISONodeObject *> nodes{512};
   if (fromList) {
@@ -78,13 +78,16 @@ int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, b
     return 0;
   for (int i = 0; i < nodes.GetCount(); ++i)
     names << QString::fromUtf8(nodes[i]->Name.GetData() ? nodes[i]->Name.GetData() : "");
+  uint8_t overwrite = 1;
+  if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, nodes, overwrite))
+    return 0;
   OrvekISOControl *image = nodes[0]->Image;
   if (image)
     image->LastErrorText.clear();
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, uint8_t(1), nodes));
+        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, overwrite, nodes));
     progress->ShowModal();
     result = progress->ISOResult;
   }

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -26,6 +27,8 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
 #include "gui/vcl/components.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
 #include "gui/vcl/ui_script.h"
 #include "gui/vcl/wait_cursor.h"
 #include "platform/file_copy.h"
@@ -358,3 +361,19 @@ void TISOMakerForm::ByName1Click() { ExploreShellList->sortByColumn(0, Qt::Ascen
 void TISOMakerForm::ByType1Click() { ExploreShellList->sortByColumn(2, Qt::AscendingOrder); }
 void TISOMakerForm::BySize1Click() { ExploreShellList->sortByColumn(1, Qt::AscendingOrder); }
 void TISOMakerForm::ByDate1Click() { ExploreShellList->sortByColumn(3, Qt::AscendingOrder); }
+
+void TISOMakerForm::ExploreTypedFolder(const QString &path) {
+  if (QFileInfo(path).isDir()) {
+    ExploreFolderChosen(path);
+    return;
+  }
+  // As a file manager's address bar says so; the typed path stays in the
+  // box to be mended, and the pane where it was.
+  if (typedFolderRefused_)
+    return;
+  typedFolderRefused_ = true;
+  vcl::MessageBox(this, vcl::MessageText(212, "The folder '%s' does not exist.").replace("%s", path),
+                  vcl::MessageText(2, "ERROR"));
+  // The same key's second activation comes before this runs.
+  QTimer::singleShot(0, this, [this] { typedFolderRefused_ = false; });
+}

@@ -16,6 +16,7 @@
 #include "gui/dialogs/vcd_track_add_form.h"
 #include "gui/burn/vcd_burn_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/sheet_save_target.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
@@ -215,8 +216,9 @@ bool TISOMakerForm::ExecuteImageSaveDialog(QString &path) {
   VCDSaveDialog.Filter = "*.CUE(Cue/Bin File)|*.cue";
   if (!VCDSaveDialog.Execute(this))
     return false;
-  path = VCDSaveDialog.FileName;
-  return true;
+  return SettleSheetSaveTarget(
+      this, VCDSaveDialog.FileName,
+      [video](const std::string &file, bool imageFile) { return video->TrackReadingFrom(file, imageFile); }, path);
 }
 
 void TISOMakerForm::BurnVCDimageonthefly1Click() {

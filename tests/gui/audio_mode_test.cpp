@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "authoring/media/audio_control.h"
 #include "gui/dialogs/extract_form.h"
@@ -321,12 +322,17 @@ TEST(AudioMode, ExtractsSavesAndOpensAgain) {
   EXPECT_FALSE(form.windowTitle().endsWith("*"));
   EXPECT_TRUE(form.RecentFiles.contains(QString::fromStdString(cue)));
 
-  // Saving it onto its own BIN keeps the sound.
+  // Saving it onto its own BIN keeps the sound; both files are asked about.
   const std::string bin = ReadWholeFile(dir / "Mix.A.bin");
   h.Ui.FileAnswers.push_back(QString::fromStdString(cue));
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
   h.Ui.ModalAnswers.push_back(WaitForModalResult);
   form.SaveAs1->trigger();
   EXPECT_TRUE(ReadWholeFile(dir / "Mix.A.bin") == bin);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(),
+            "'" + dir / "Mix.A.bin" + "' and its CUE sheet '" + cue + "' already exist. Do you want to replace both?");
+  h.Ui.MessageBoxes.clear();
 
   // Another mode, then the image opened by name: back in audio mode.
   form.New2->trigger();
@@ -336,6 +342,108 @@ TEST(AudioMode, ExtractsSavesAndOpensAgain) {
   ASSERT_EQ(form.GetImageMode(), 4);
   EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"Track 1", "Track 2"}));
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+}
+
+// Save As never puts the sheet or its BIN in place of a file a track is
+// read from (by identity: a hard link counts), gives a name typed with
+// another extension the sheet's ".cue", and asks before it replaces a BIN
+// or a sheet that stands there; No leaves both as they were.
+TEST(AudioMode, SaveKeepsTheTracksFilesAndAsksBeforeReplacingTheBinOrSheet) {
+  ScratchDir dir;
+  const std::string pcm1 = TonePcm(6000, 1), pcm2 = TonePcm(5000, 2);
+  const std::string one = PcmWav(pcm1), two = PcmWav(pcm2);
+  WriteWholeFile(dir / "t1.wav", one);
+  WriteWholeFile(dir / "t2.wav", two);
+  ASSERT_EQ(link((dir / "t1.wav").c_str(), (dir / "same.cue").c_str()), 0);
+  ASSERT_EQ(link((dir / "t2.wav").c_str(), (dir / "linked.bin").c_str()), 0);
+  WriteWholeFile(dir / "keep.bin", "another image's data");
+  WriteWholeFile(dir / "both.bin", "another image's data");
+  WriteWholeFile(dir / "both.cue", "another image's sheet");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  AddThroughDialog(h, {QString::fromStdString(dir / "t1.wav"), QString::fromStdString(dir / "t2.wav")});
+  ASSERT_EQ(form.AudioListView->topLevelItemCount(), 2);
+  const auto filesStand = [&] {
+    EXPECT_TRUE(ReadWholeFile(dir / "t1.wav") == one);
+    EXPECT_TRUE(ReadWholeFile(dir / "t2.wav") == two);
+    EXPECT_EQ(ReadWholeFile(dir / "keep.bin"), "another image's data");
+    EXPECT_EQ(ReadWholeFile(dir / "both.bin"), "another image's data");
+    EXPECT_EQ(ReadWholeFile(dir / "both.cue"), "another image's sheet");
+    EXPECT_FALSE(std::filesystem::exists(dir / "same.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "linked.cue"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "keep.cue"));
+  };
+  const struct {
+    const char *typed;
+    int answer; // to the question, if one comes
+    std::string text, caption;
+  } refused[] = {
+      {"same.cue", vcl::IDCANCEL,
+       "'" + dir / "same.cue" +
+           "' is the source file of track 1 of this image: saving would destroy it. Please choose another name.",
+       "ERROR"},
+      {"linked.cue", vcl::IDCANCEL,
+       "'" + dir / "linked.bin" +
+           "' is the source file of track 2 of this image: saving would destroy it. Please choose another name.",
+       "ERROR"},
+      {"keep.cue", vcl::IDNO, "'" + dir / "keep.bin" + "' has already been existed. Do you want to overwrite it?",
+       "Query"},
+      {"both.cue", vcl::IDNO,
+       "'" + dir / "both.bin" + "' and its CUE sheet '" + dir / "both.cue" +
+           "' already exist. Do you want to replace both?",
+       "Query"},
+  };
+  // In English, then (for the pictures) in German.
+  for (const char *language : {"English", "German"}) {
+    form.LoadLanguage(language);
+    const bool english = std::string(language) == "English";
+    for (const auto &c : refused) {
+      h.Ui.MessageBoxes.clear();
+      h.Ui.FileAnswers.push_back(QString::fromStdString(dir / c.typed));
+      h.Ui.MessageBoxAnswers.push_back(c.answer);
+      const size_t modals = h.Ui.Modals.size();
+      form.SaveAs1->trigger();
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u) << c.typed;
+      if (english) {
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(), c.text);
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Caption.toStdString(), c.caption);
+      }
+      const std::string shot = std::string("gui-audio-save-") + c.typed + "-" + language + ".png";
+      ShootMessageBox(h.Ui.MessageBoxes[0], shot.c_str());
+      // Nothing was written: no save form ran.
+      EXPECT_EQ(h.Ui.Modals.size(), modals) << c.typed;
+      h.Ui.MessageBoxAnswers.clear();
+      filesStand();
+      EXPECT_EQ(form.AudioControl->Tracks[0]->SourceKind, AUDIO_SOURCE_FILE);
+    }
+  }
+  form.LoadLanguage("English");
+
+  // A track's own name typed: the sheet is "t1.wav.cue" beside its BIN,
+  // and the track's file stays.
+  h.Ui.MessageBoxes.clear();
+  h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "t1.wav"));
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  filesStand();
+  EXPECT_NE(ReadWholeFile(dir / "t1.wav.cue").find("FILE \"t1.wav.bin\" BINARY"), std::string::npos);
+  EXPECT_TRUE(ReadWholeFile(dir / "t1.wav.bin") ==
+              Padded(pcm1) + Silence(150 * kSector) + Padded(pcm2) + Silence(150 * kSector));
+  ASSERT_EQ(form.AudioControl->Tracks.GetCount(), 2);
+  EXPECT_EQ(form.AudioControl->Tracks[0]->SourceKind, AUDIO_SOURCE_IMAGE);
+
+  // Yes to the question: the BIN that stood is replaced.
+  h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "keep.cue"));
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  form.SaveAs1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+  EXPECT_TRUE(ReadWholeFile(dir / "keep.bin") == ReadWholeFile(dir / "t1.wav.bin"));
+  EXPECT_NE(ReadWholeFile(dir / "keep.cue").find("FILE \"keep.bin\" BINARY"), std::string::npos);
 }
 
 } // namespace

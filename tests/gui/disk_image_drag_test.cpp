@@ -449,4 +449,27 @@ TEST(DiskImageExplorerDrop, TheWindowsOwnDragIsExtractedIntoTheFolderUnderThePoi
   EXPECT_FALSE(o.f.DiskImageControl->Modified);
 }
 
+// A name that stands in the pane's folder is asked about before the drop
+// replaces it: No keeps the user's file, Yes replaces it.
+TEST(DiskImageExplorerDrop, AFileThatStandsThereIsAskedAbout) {
+  OpenFloppy o;
+  ScratchDir target;
+  WriteWholeFile(target / "readme.txt", "mine");
+  testsupport::ShowExplorerFolder(o.f, target.path(), 1);
+  o.SelectRows({"readme.txt"});
+  for (const int answer : {int(vcl::mrNo), int(vcl::mrYes)}) {
+    o.h.Ui.Modals.clear();
+    o.h.Ui.ModalAnswers.push_back([answer](QDialog *) { return answer; });
+    if (answer == vcl::mrYes)
+      o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+    {
+      OwnDIDrag drag(o.h.Form, o.f.ListedDIFolder, true);
+      EXPECT_TRUE(DropOn(o.f.ExploreShellList, drag.data, ExplorerRowPoint(o.f, "readme.txt")));
+    }
+    ASSERT_EQ(o.h.Ui.Modals.size(), answer == vcl::mrYes ? 2u : 1u);
+    EXPECT_EQ(o.h.Ui.Modals[0].Name, "ISOOWQueryForm");
+    EXPECT_EQ(ReadWholeFile(target / "readme.txt"), answer == vcl::mrYes ? "read me\n" : "mine");
+  }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QDeadlineTimer>
@@ -333,6 +334,83 @@ TEST(ExplorerDrop, TheWindowsOwnDragIsExtractedIntoTheFolderUnderThePointer) {
   EXPECT_EQ(o.h.Ui.Modals.size(), 3u);
 }
 
+// The user's files that stand under a dragged item's name are asked about
+// before the drop replaces them, as a file manager asks: each answer does
+// what it says, "to all" settles the rest, and Cancel extracts nothing. A
+// folder that stands is merged into only when agreed to. Dropped onto the
+// user's own file and onto the pane's empty area alike.
+TEST(ExplorerDrop, NamesThatStandInTheFolderAreAskedAboutFirst) {
+  OpenImage o;
+  ScratchDir target;
+  const auto standing = [&] {
+    testsupport::RunPeer("rm -rf " + testsupport::ShellQuote(target / "docs"));
+    WriteWholeFile(target / "top.bin", "mine");
+    ASSERT_EQ(mkdir((target / "docs").c_str(), 0755), 0);
+    WriteWholeFile(target / "docs/readme.txt", "mine too");
+  };
+  standing();
+  testsupport::ShowExplorerFolder(*o.h.Form, target.path(), 2);
+  QAbstractItemView *pane = o.h.Form->ExploreShellList;
+  o.SelectRows({"top.bin", "docs"});
+  const std::string top = ReadWholeFile(o.Source("top.bin"));
+  const std::string readme = ReadWholeFile(o.Source("docs/readme.txt"));
+  // The answers in the order asked: the list shows (and drags) "docs" first.
+  const struct {
+    std::vector<int> answers;
+    bool docsMerged, topReplaced;
+  } cases[] = {
+      {{vcl::mrNo, vcl::mrNo}, false, false}, {{vcl::mrYes, vcl::mrNo}, true, false},
+      {{vcl::mrNo, vcl::mrYes}, false, true}, {{vcl::mrYesToAll}, true, true},
+      {{vcl::mrNoToAll}, false, false},       {{vcl::mrCancel}, false, false},
+  };
+  bool ontoFile = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.answers));
+    standing();
+    o.h.Ui.Modals.clear();
+    OwnDrag drag(o.h.Form, o.h.Form->ListedFolder, true);
+    for (const int answer : c.answers)
+      o.h.Ui.ModalAnswers.push_back([answer](QDialog *) { return answer; });
+    const bool extracts = c.topReplaced || c.docsMerged;
+    if (extracts)
+      o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+    const QPoint point = ontoFile ? ExplorerRowPoint(*o.h.Form, "top.bin") : QPoint(5, pane->viewport()->height() - 3);
+    ontoFile = !ontoFile;
+    EXPECT_TRUE(DropOn(pane, drag.data, point));
+    ASSERT_EQ(o.h.Ui.Modals.size(), c.answers.size() + (extracts ? 1 : 0));
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      EXPECT_EQ(o.h.Ui.Modals[i].Name, "ISOOWQueryForm");
+      EXPECT_EQ(o.h.Ui.Modals[i].Caption, "Query for overwriting");
+    }
+    if (extracts)
+      EXPECT_EQ(o.h.Ui.Modals.back().Name, "ISOExtractNotifyForm");
+    EXPECT_EQ(ReadWholeFile(target / "top.bin"), c.topReplaced ? top : "mine");
+    EXPECT_EQ(ReadWholeFile(target / "docs/readme.txt"), c.docsMerged ? readme : "mine too");
+    EXPECT_EQ(Exists(target / "docs/deep/leaf.dat"), c.docsMerged);
+    EXPECT_TRUE(o.h.Ui.ModalAnswers.empty());
+    o.h.Ui.ModalAnswers.clear();
+  }
+  EXPECT_TRUE(o.h.Ui.MessageBoxes.empty());
+  EXPECT_TRUE(o.DragFoldersMade().empty());
+
+  // The question as the window shows it, in English and in German.
+  for (const char *language : {"English", "German"}) {
+    o.h.Form->LoadLanguage(language);
+    o.SelectRows({"top.bin"});
+    OwnDrag drag(o.h.Form, o.h.Form->ListedFolder, true);
+    QString asked;
+    o.h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      asked = dialog->findChild<QLabel *>("MessageLabel")->text();
+      testsupport::SaveShot(dialog, (std::string("gui-drop-overwrite-") + language + ".png").c_str());
+      return int(vcl::mrCancel);
+    });
+    EXPECT_TRUE(DropOn(pane, drag.data, ExplorerRowPoint(*o.h.Form, "top.bin")));
+    if (std::string(language) == "English")
+      EXPECT_EQ(asked, "'top.bin' has already been existed. Do you want to overwrite it?");
+    EXPECT_EQ(ReadWholeFile(target / "top.bin"), "mine");
+  }
+}
+
 TEST(ExplorerDrop, FilesOfOtherProgramsAreCopiedWithTheOverwriteQuery) {
   ScratchDir source, target, victim;
   WriteWholeFile(source / "new.txt", "fresh");
@@ -449,6 +527,31 @@ TEST(SearchDragOut, ResultRowsGoStraightIntoTheExplorerPanesFolder) {
   EXPECT_EQ(ReadWholeFile(target / "top.bin"), ReadWholeFile(o.Source("top.bin")));
   EXPECT_EQ(ReadWholeFile(target / "leaf.dat"), ReadWholeFile(o.Source("docs/deep/leaf.dat")));
   EXPECT_TRUE(o.DragFoldersMade().empty());
+}
+
+// A result row whose name stands in the pane's folder is asked about: No
+// keeps the user's file while the other rows go in, Yes replaces it.
+TEST(SearchDragOut, ResultRowsThatStandInThePanesFolderAreAskedAbout) {
+  OpenImage o;
+  ScratchDir target;
+  WriteWholeFile(target / "leaf.dat", "mine");
+  testsupport::ShowExplorerFolder(*o.h.Form, target.path(), 1);
+  SearchDrag drag(o, {"top.bin", "leaf.dat"});
+  drag.Begin();
+  QWidget *viewport = o.h.Form->ExploreShellList->viewport();
+  for (const int answer : {int(vcl::mrNo), int(vcl::mrYes)}) {
+    unlink((target / "top.bin").c_str());
+    o.h.Ui.Modals.clear();
+    o.h.Ui.ModalAnswers.push_back([answer](QDialog *) { return answer; });
+    o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+    EXPECT_TRUE(DropOn(o.h.Form->ExploreShellList, drag.data, QPoint(5, viewport->height() - 3)));
+    ASSERT_EQ(o.h.Ui.Modals.size(), 2u);
+    EXPECT_EQ(o.h.Ui.Modals[0].Name, "ISOOWQueryForm");
+    EXPECT_EQ(o.h.Ui.Modals[1].Name, "ISOExtractNotifyForm");
+    EXPECT_EQ(ReadWholeFile(target / "top.bin"), ReadWholeFile(o.Source("top.bin")));
+    EXPECT_EQ(ReadWholeFile(target / "leaf.dat"),
+              answer == vcl::mrNo ? "mine" : ReadWholeFile(o.Source("docs/deep/leaf.dat")));
+  }
 }
 
 TEST(SearchDragIn, ResultRowsMoveOntoAFolderRowAndCopyWithCtrl) {

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -99,6 +100,37 @@ TEST(ExplorerPane, EnterInThePathBoxGoesToTheFolderTyped) {
   EXPECT_EQ(form.ExploreFolder(), Q(dir / "in"));
   EXPECT_EQ(form.ExploreShellCombo->currentText(), Q(dir / "in"));
   EXPECT_EQ(form.ExploreFolders->filePath(form.ExploreShellTree->currentIndex()), Q(dir / "in"));
+}
+
+// A path typed into the box that names no folder is said not to exist, as
+// a file manager's address bar says: the pane stays where it was, and the
+// text stays in the box to be mended.
+TEST(ExplorerPane, APathBoxFolderThatDoesNotExistIsSaidSo) {
+  testsupport::ScratchDir dir;
+  ::mkdir((dir / "a").c_str(), 0755);
+  testsupport::WriteWholeFile(dir / "a/file.txt", "x");
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  ShowFolder(form, Q(dir / "a"));
+  ASSERT_EQ(form.ExploreFolder(), Q(dir / "a"));
+  for (const std::string &typed : {dir / "missing", dir / "a/file.txt"}) {
+    h.Ui.MessageBoxes.clear();
+    ShowFolder(form, Q(typed));
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u) << typed;
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, "The folder '" + Q(typed) + "' does not exist.");
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(form.ExploreFolder(), Q(dir / "a"));
+    EXPECT_EQ(form.ExploreShellCombo->currentText(), Q(typed));
+  }
+  // The message as the window shows it, in English and in German.
+  for (const char *language : {"English", "German"}) {
+    form.LoadLanguage(language);
+    h.Ui.MessageBoxes.clear();
+    ShowFolder(form, Q(dir / "missing"));
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0],
+                                 (std::string("gui-explorer-no-folder-") + language + ".png").c_str());
+  }
 }
 
 TEST(ExplorerPane, NewFolderViewStylesAndSorting) {

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "authoring/media/Torvekdvdimager.h"
 #include "authoring/media/Torvekvcdimager.h"
@@ -360,19 +361,18 @@ TEST(VideoCdMode, SavedImagePassesThePeersAndReopensAsVideoCd) {
   AddTracks(h, {mpegs.vcd[0], mpegs.vcd[1]});
   ASSERT_EQ(VideoCD(form)->Tracks.GetCount(), 2);
 
-  // A sheet named like a BIN would be written over its own data: refused,
-  // and the file there stays.
+  // A sheet named like a BIN gets the sheet's ".cue", so it is never
+  // written over its own data, and the file there stays.
   ScratchDir dir;
   WriteWholeFile(dir / "x.bin", "keep");
-  h.Ui.FileAnswers.push_back(QString::fromStdString(dir / "x.bin"));
-  h.Ui.ModalAnswers.push_back(WaitForModalResult);
-  form.SaveAs1->trigger();
+  SaveAsVideoCD(h, dir / "x.bin");
   ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
   EXPECT_EQ(h.Ui.FileDialogs.back().Title, "Save VCD image file ...");
   EXPECT_EQ(h.Ui.FileDialogs.back().DefaultExt, "cue");
-  EXPECT_EQ(h.Ui.MessageBoxes.size(), 2u);
-  EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+  EXPECT_NE(h.Ui.MessageBoxes.back().Caption, "ERROR");
   EXPECT_EQ(ReadWholeFile(dir / "x.bin"), "keep");
+  EXPECT_NE(ReadWholeFile(dir / "x.bin.cue").find("FILE \"x.bin.bin\" BINARY"), std::string::npos);
 
   // Save (as Save As): the BIN takes the sheet's name up to its last '.',
   // so another image's "Show.bin" stays untouched.
@@ -400,13 +400,87 @@ TEST(VideoCdMode, SavedImagePassesThePeersAndReopensAsVideoCd) {
   EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
   EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
 
-  // Saved again from the reopened disc onto the very same pair: the tracks
-  // are read from the old BIN while the new one is written.
+  // Saved again from the reopened disc onto the very same pair (both files
+  // asked about): the tracks are read from the old BIN while the new one is
+  // written.
+  h.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
+  const size_t shown = h.Ui.MessageBoxes.size();
   SaveAsVideoCD(h, cue);
+  ASSERT_GT(h.Ui.MessageBoxes.size(), shown);
+  EXPECT_EQ(h.Ui.MessageBoxes[shown].Text.toStdString(), "'" + dir / "Show.part1.bin" + "' and its CUE sheet '" + cue +
+                                                             "' already exist. Do you want to replace both?");
   RunPeer("cd " + ShellQuote(dir.path()) + " && rm -f avseq0*.mpg && vcdxrip -q -c " + ShellQuote(cue) +
           " -o rip.xml 2>&1");
   EXPECT_TRUE(ReadWholeFile(dir / "avseq01.mpg") == ReadWholeFile(mpegs.vcd[0]));
   EXPECT_TRUE(ReadWholeFile(dir / "avseq02.mpg") == ReadWholeFile(mpegs.vcd[1]));
+}
+
+// Save As never puts the sheet or its BIN in place of a file a track is
+// read from (by identity: a hard link counts), gives a name typed with
+// another extension the sheet's ".cue", and asks before it replaces a BIN
+// that stands there (No leaves it), for a Video CD and a Super Video CD.
+TEST(VideoCdMode, SaveKeepsTheTracksFilesAndAsksBeforeReplacingTheBin) {
+  RequirePeer("ffmpeg");
+  const Streams &mpegs = Mpegs();
+  for (const bool super : {false, true}) {
+    SCOPED_TRACE(super ? "Super Video CD" : "Video CD");
+    ScratchDir dir;
+    const std::string stream = ReadWholeFile(super ? mpegs.svcd : mpegs.vcd[0]);
+    WriteWholeFile(dir / "m.mpg", stream);
+    ASSERT_EQ(link((dir / "m.mpg").c_str(), (dir / "same.cue").c_str()), 0);
+    ASSERT_EQ(link((dir / "m.mpg").c_str(), (dir / "linked.bin").c_str()), 0);
+    WriteWholeFile(dir / "keep.bin", "another image's data");
+    MainWindowHarness h;
+    NoSaveQuestion noSave;
+    TISOMakerForm &form = *h.Form;
+    (super ? form.SuperVideoCDImage1 : form.VideoCDimagefilebin1)->trigger();
+    AddTracks(h, {dir / "m.mpg"});
+    ASSERT_NE(VideoCD(form), nullptr);
+    ASSERT_EQ(VideoCD(form)->Tracks.GetCount(), 1);
+    EXPECT_EQ(VideoCD(form)->Kind, super ? VCD_KIND_SVCD : VCD_KIND_VCD20);
+    const auto filesStand = [&] {
+      EXPECT_TRUE(ReadWholeFile(dir / "m.mpg") == stream);
+      EXPECT_EQ(ReadWholeFile(dir / "keep.bin"), "another image's data");
+      for (const char *made : {"same.bin", "linked.cue", "keep.cue"})
+        EXPECT_FALSE(std::filesystem::exists(dir / made)) << made;
+    };
+    const struct {
+      const char *typed;
+      std::string text, caption;
+    } refused[] = {
+        {"same.cue",
+         "'" + dir / "same.cue" +
+             "' is the source file of track 1 of this image: saving would destroy it. Please choose another name.",
+         "ERROR"},
+        {"linked.cue",
+         "'" + dir / "linked.bin" +
+             "' is the source file of track 1 of this image: saving would destroy it. Please choose another name.",
+         "ERROR"},
+        {"keep.cue", "'" + dir / "keep.bin" + "' has already been existed. Do you want to overwrite it?", "Query"},
+    };
+    for (const auto &c : refused) {
+      h.Ui.MessageBoxes.clear();
+      h.Ui.FileAnswers.push_back(QString::fromStdString(dir / c.typed));
+      h.Ui.MessageBoxAnswers.push_back(vcl::IDNO);
+      const size_t modals = h.Ui.Modals.size();
+      form.SaveAs1->trigger();
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u) << c.typed;
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(), c.text);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption.toStdString(), c.caption);
+      // Nothing was written: no save form ran.
+      EXPECT_EQ(h.Ui.Modals.size(), modals) << c.typed;
+      h.Ui.MessageBoxAnswers.clear();
+      filesStand();
+    }
+    // The track's own file typed: the sheet is "m.mpg.cue" beside its BIN,
+    // and the stream stays.
+    h.Ui.MessageBoxes.clear();
+    SaveAsVideoCD(h, dir / "m.mpg");
+    filesStand();
+    EXPECT_NE(ReadWholeFile(dir / "m.mpg.cue").find("FILE \"m.mpg.bin\" BINARY"), std::string::npos);
+    for (const auto &box : h.Ui.MessageBoxes)
+      EXPECT_NE(box.Caption, "ERROR") << box.Text.toStdString();
+  }
 }
 
 TEST(VideoCdMode, SegmentItemsOfAPeerDiscAreNeverDroppedSilently) {

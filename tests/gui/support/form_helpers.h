@@ -40,8 +40,9 @@ struct ShownMessageBox {
 // clicks its first button, or the one for answer when given.
 ShownMessageBox AnswerShownMessageBox(const std::function<void()> &show, const char *file,
                                       QMessageBox::StandardButton answer = QMessageBox::NoButton);
-// Shows the message box of a scripted record for real (the script is set
-// aside meanwhile), saves its picture as SaveShot does and closes it.
+// Shows the message box of a scripted record for real, with its buttons
+// (the script is set aside meanwhile), saves its picture as SaveShot does
+// and closes it.
 void ShootMessageBox(const vcl::MessageBoxCall &call, const char *file);
 
 // A scripted answer for a form that ends itself (a progress form): serves
