@@ -216,7 +216,8 @@ int OrvekISONodeObject::LoadFromDisk(const char *path, const platform::PathInfo 
   StartSector = 0;
   SectorCount = 0;
   UpdateTypeName();
-  Image->SetModified(1);
+  // The image is changed once the node is attached: a file or folder the
+  // file or folder load still refuses leaves it as it was.
   return 0;
 }
 
