@@ -171,10 +171,14 @@ int OrvekISONodeTree::AddDiskNode(const char *path, const char *name, bool folde
     node = new OrvekISONodeTree(Image, this, name);
   else
     node = new OrvekISONodeFile(Image, this, name);
+  // A node refused on the way gives back what it took, and the image is
+  // left as changed or unchanged as it was.
+  const uint8_t wasModified = Image->Modified;
   const int result = AttachPrepared(node, node->LoadFromDisk(path, known));
-  if (result != 0)
+  if (result != 0) {
+    Image->SetModified(wasModified);
     return result;
-  Image->SetModified(1);
+  }
   if (out)
     *out = node;
   return 0;

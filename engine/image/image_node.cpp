@@ -216,8 +216,7 @@ int OrvekISONodeObject::LoadFromDisk(const char *path, const platform::PathInfo 
   StartSector = 0;
   SectorCount = 0;
   UpdateTypeName();
-  // The image is changed once the node is attached: a file or folder the
-  // file or folder load still refuses leaves it as it was.
+  Image->SetModified(1);
   return 0;
 }
 
