@@ -84,7 +84,7 @@ void AddEntry(OrvekISONodeTree *folder, const std::string &name, const std::stri
       std::printf(kMsgMoreLeftOut, unsigned(leftOut.Count - leftOut.Entries.size()));
     // Data the user asked for is missing from the image: the rest is saved,
     // but the run does not end as a success.
-    if (leftOut.Unreadable != 0)
+    if (leftOut.HoldingData != 0)
       ConsoleError = 1;
   }
   if (kind == AddKind::Wildcard)

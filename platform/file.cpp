@@ -252,6 +252,11 @@ bool IsDirectory(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool MayRead(const std::string &path) {
+  // The effective ids, as an open uses them, not the real ones.
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
 namespace {
 FileIdentity IdentityFromStat(const struct stat &st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};

@@ -97,6 +97,10 @@ int64_t FileSize(const std::string &path);
 // True when path names anything (a file, a folder, ...); symlinks are followed.
 bool FileExists(const std::string &path);
 bool IsDirectory(const std::string &path);
+// Whether this process may open path for reading, as the system decides it
+// (permissions, access lists), asked without opening the file: one system
+// call, and a FIFO is never waited on. False with errno set when it may not.
+bool MayRead(const std::string &path);
 // Identity of a file (device and inode); two paths are the same file when equal.
 struct FileIdentity {
   uint64_t device = 0;

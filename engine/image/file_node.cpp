@@ -1,7 +1,5 @@
 // The file node: construction, the provider's life, and the operations that
 // only add the file's own steps to the node base.
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -43,9 +41,10 @@ int OrvekISONodeFile::LoadFromDisk(const char *path, const platform::PathInfo *k
     return loaded;
   // A file that cannot be read now would fail the save much later, without
   // its name: it is left out, and named, while the user still knows why.
-  platform::File probe;
+  // Asked without opening it: an open and its close cost a build of many
+  // small files a third more time, and the save opens each file anyway.
   errno = 0;
-  if (!probe.OpenAt(AT_FDCWD, path, platform::OpenMode::Read, true)) {
+  if (!platform::MayRead(path)) {
     const int error = errno;
     OrvekISONodeObject::ReleaseExtents();
     LeftOutCollector::NoteUnreadable(path, false, error);

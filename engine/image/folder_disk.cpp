@@ -56,24 +56,61 @@ DiskKind KindOfEntry(const platform::DirEntry &entry, const std::string &path) {
   }
 }
 
-// Why an entry of a listed folder is not added, for the list of entries
-// left out: the user asked for the whole folder and is told what is missing.
-std::string WhyNotAdded(const platform::DirEntry &entry, const std::string &path) {
-  if (entry.kind == platform::EntryKind::Symlink) {
-    std::error_code error;
-    const std::filesystem::file_status target = std::filesystem::status(path, error);
-    if (error || target.type() == std::filesystem::file_type::not_found)
-      return "a link whose target is missing";
-    return target.type() == std::filesystem::file_type::directory ? "a link to a folder is not followed"
-                                                                  : "a link to something that is not a file";
-  }
-  if (S_ISFIFO(entry.mode))
+// Why a link in a listed folder is not added.
+std::string WhyLinkNotFollowed(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::file_status target = std::filesystem::status(path, error);
+  if (error || target.type() == std::filesystem::file_type::not_found)
+    return "a link whose target is missing";
+  return target.type() == std::filesystem::file_type::directory ? "a link to a folder is not followed"
+                                                                : "a link to something that is not a file";
+}
+
+// Why an entry that is neither a file, a folder nor a link is not added.
+std::string WhyNoFileData(uint32_t mode) {
+  if (S_ISFIFO(mode))
     return "a FIFO holds no file data";
-  if (S_ISCHR(entry.mode) || S_ISBLK(entry.mode))
+  if (S_ISCHR(mode) || S_ISBLK(mode))
     return "a device holds no file data";
-  if (S_ISSOCK(entry.mode))
+  if (S_ISSOCK(mode))
     return "a socket holds no file data";
   return "neither a file nor a folder";
+}
+
+// Notes an entry of a listed folder that is not added, for the list of
+// entries left out: the user asked for the whole folder and is told what is
+// missing.
+void NoteNotAdded(const platform::DirEntry &entry, const std::string &path) {
+  if (entry.kind == platform::EntryKind::Symlink)
+    LeftOutCollector::Note(path, LeftOutReason::LinkNotFollowed, WhyLinkNotFollowed(path));
+  else
+    LeftOutCollector::Note(path, LeftOutReason::NoFileData, WhyNoFileData(entry.mode));
+}
+
+// Notes an entry of a listed folder whose add failed. An unreadable one was
+// noted where it was found, with the system's reason; a folder loaded from
+// disk is refused as a bad directory only for its depth.
+void NoteFailedAdd(const std::string &path, int code) {
+  if (code == ISO_ERR_OPEN_FILE)
+    return;
+  if (code == ISO_ERR_BAD_DIRECTORY) {
+    LeftOutCollector::Note(path, LeftOutReason::TooDeep,
+                           "the folder lies more than " + std::to_string(OrvekISONodeTree::kMaxDepth) + " levels deep");
+    return;
+  }
+  LeftOutCollector::Note(path, LeftOutReason::AddFailed, GetEngineErrorText(uint32_t(code)).GetData(), code);
+}
+
+// Whether the image lacks data the user asked for: a FIFO, device or socket
+// has none, a link is not followed by choice, and the image being edited is
+// never part of itself.
+bool HoldsData(LeftOutReason reason, int error) {
+  switch (reason) {
+  case LeftOutReason::NoFileData:
+  case LeftOutReason::LinkNotFollowed: return false;
+  case LeftOutReason::AddFailed: return error != ISO_ERR_ADDING_OWN_IMAGE;
+  default: return true;
+  }
 }
 
 // What LoadFromDisk would find at an entry the listing looked at itself.
@@ -101,18 +138,19 @@ LeftOutCollector::LeftOutCollector() : previous_(g_collector) { g_collector = th
 
 LeftOutCollector::~LeftOutCollector() { g_collector = previous_; }
 
-void LeftOutCollector::Note(const std::string &path, const std::string &why) {
+void LeftOutCollector::Note(const std::string &path, LeftOutReason reason, const std::string &why, int error) {
   if (!g_collector)
     return;
   if (g_collector->Entries.size() < kMaxEntries)
-    g_collector->Entries.push_back({path, why});
+    g_collector->Entries.push_back({path, why, reason, error});
   ++g_collector->Count;
+  if (HoldsData(reason, error))
+    ++g_collector->HoldingData;
 }
 
 void LeftOutCollector::NoteUnreadable(const std::string &path, bool folder, int error) {
-  Note(path, std::string(folder ? "the folder" : "the file") + " cannot be read (" + std::strerror(error) + ")");
-  if (g_collector)
-    ++g_collector->Unreadable;
+  Note(path, folder ? LeftOutReason::UnreadableFolder : LeftOutReason::UnreadableFile,
+       std::string(folder ? "the folder" : "the file") + " cannot be read (" + std::strerror(error) + ")", error);
 }
 
 int OrvekISONodeTree::AddPath(const char *path, OrvekISONodeObject **out) {
@@ -133,10 +171,17 @@ int OrvekISONodeTree::AddDiskNode(const char *path, const char *name, bool folde
     node = new OrvekISONodeTree(Image, this, name);
   else
     node = new OrvekISONodeFile(Image, this, name);
+  // A node refused on the way gives back what it took, and the image is
+  // left as changed or unchanged as it was.
+  const uint8_t wasModified = Image->Modified;
   const int result = AttachPrepared(node, node->LoadFromDisk(path, known));
-  if (result == 0 && out)
+  if (result != 0) {
+    Image->SetModified(wasModified);
+    return result;
+  }
+  if (out)
     *out = node;
-  return result;
+  return 0;
 }
 
 int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *known) {
@@ -168,7 +213,7 @@ int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *k
     const std::string entryPath = platform::JoinPath(path, entry.name);
     const DiskKind kind = KindOfEntry(entry, entryPath);
     if (kind != DiskKind::Folder && kind != DiskKind::File) {
-      LeftOutCollector::Note(entryPath, WhyNotAdded(entry, entryPath));
+      NoteNotAdded(entry, entryPath);
       continue;
     }
     // A link is looked at once more, for what it points to; anything
@@ -176,9 +221,8 @@ int OrvekISONodeTree::LoadFromDisk(const char *path, const platform::PathInfo *k
     const platform::PathInfo seen = ListedInfo(entry);
     const int added = AddDiskNode(entryPath.c_str(), entry.name.c_str(), kind == DiskKind::Folder, nullptr,
                                   entry.kind == platform::EntryKind::Symlink ? nullptr : &seen);
-    // An entry that cannot be read named itself, with why.
-    if (added != 0 && added != ISO_ERR_OPEN_FILE)
-      LeftOutCollector::Note(entryPath, GetEngineErrorText(uint32_t(added)).GetData());
+    if (added != 0)
+      NoteFailedAdd(entryPath, added);
   }
   if (Parent)
     Parent->SetModified(1);

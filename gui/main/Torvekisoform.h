@@ -27,6 +27,7 @@ class CWaveOutProc;
 class OrvekISOControl;
 class OrvekISONodeObject;
 class OrvekISONodeTree;
+class LeftOutCollector;
 class OrvekFile;
 class QAction;
 class QFileSystemModel;
@@ -557,8 +558,12 @@ public:
   OverwriteVerdict AskOverwrite(const QString &name, OverwriteDecision &decision);
   OverwriteVerdict OverwriteCheck(OrvekISONodeTree *target, const QString &name, OverwriteDecision &decision,
                                   OrvekISONodeObject *&existing);
-  // Adds one disk path to folder after the overwrite check; false ends the command.
-  bool AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision);
+  // Adds one disk path to folder after the overwrite check; false ends the
+  // command. A path that cannot be read is noted in leftOut and the command goes on.
+  bool AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision,
+                  const LeftOutCollector &leftOut);
+  // Tells the user which entries an add left out, and why (nothing when it left none out).
+  void ReportLeftOut(const LeftOutCollector &leftOut);
   // The list shows the folder's children anew.
   void RefreshList() override;
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/left_out_entries.h"
 #include "engine/image/temp_folder.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/wait_cursor.h"
@@ -119,15 +120,19 @@ bool TISOMakerForm::TreeDrop(const QMimeData *data, const QPoint &viewportPoint)
 void TISOMakerForm::AddDroppedFiles(OrvekISONodeTree *target, QStringList paths, bool firstIsFolder) {
   if (target == nullptr || paths.isEmpty())
     return;
-  vcl::WaitCursor wait;
-  TakeOverDropFolder(paths, firstIsFolder);
-  OverwriteDecision decision;
-  for (const QString &path : paths)
-    if (!AddOnePath(target, path, decision))
-      break;
-  if (target == ListedFolder)
-    ISOListModel->ResetRows();
-  UpdateCapacityDisplay();
+  LeftOutCollector leftOut;
+  {
+    vcl::WaitCursor wait;
+    TakeOverDropFolder(paths, firstIsFolder);
+    OverwriteDecision decision;
+    for (const QString &path : paths)
+      if (!AddOnePath(target, path, decision, leftOut))
+        break;
+    if (target == ListedFolder)
+      ISOListModel->ResetRows();
+    UpdateCapacityDisplay();
+  }
+  ReportLeftOut(leftOut);
 }
 
 void TISOMakerForm::TakeOverDropFolder(QStringList &paths, bool firstIsFolder) {

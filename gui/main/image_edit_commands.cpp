@@ -13,8 +13,10 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/left_out_entries.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/left_out_message.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/format_thousands.h"
 #include "gui/vcl/file_dialogs.h"
@@ -82,7 +84,8 @@ TISOMakerForm::OverwriteVerdict TISOMakerForm::OverwriteCheck(OrvekISONodeTree *
   return OverwriteVerdict::Replace;
 }
 
-bool TISOMakerForm::AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision) {
+bool TISOMakerForm::AddOnePath(OrvekISONodeTree *folder, const QString &path, OverwriteDecision &decision,
+                               const LeftOutCollector &leftOut) {
   const QString name = path.section('/', -1);
   const QByteArray baseName = name.toUtf8();
   if (folder->ChildExists(baseName.constData())) {
@@ -99,7 +102,12 @@ bool TISOMakerForm::AddOnePath(OrvekISONodeTree *folder, const QString &path, Ov
     }
   }
   OrvekISONodeObject *added = nullptr;
+  const size_t noted = leftOut.Count;
   if (const int code = folder->AddPath(path.toUtf8().constData(), &added); code != 0) {
+    // A path that cannot be read is named with the others the command left
+    // out, once it ends; the paths after it are still added.
+    if (leftOut.Count != noted)
+      return true;
     ShowError(this, code);
     return false;
   }
@@ -136,14 +144,28 @@ void TISOMakerForm::AddPathsToListedFolder(const QStringList &paths) {
   OrvekISONodeTree *folder = ListedFolder;
   if (folder == nullptr || paths.isEmpty())
     return;
-  vcl::WaitCursor wait;
-  OverwriteDecision decision;
-  for (const QString &path : paths)
-    if (!path.isEmpty() && !AddOnePath(folder, path, decision))
-      break;
-  if (ListedFolder == folder)
-    RefreshList();
-  UpdateCapacityDisplay();
+  LeftOutCollector leftOut;
+  {
+    vcl::WaitCursor wait;
+    OverwriteDecision decision;
+    for (const QString &path : paths)
+      if (!path.isEmpty() && !AddOnePath(folder, path, decision, leftOut))
+        break;
+    if (ListedFolder == folder)
+      RefreshList();
+    UpdateCapacityDisplay();
+  }
+  ReportLeftOut(leftOut);
+}
+
+void TISOMakerForm::ReportLeftOut(const LeftOutCollector &leftOut) {
+  const QString text = LeftOutMessage(leftOut);
+  if (text.isEmpty())
+    return;
+  // Data the user asked for is missing from the image; entries that hold
+  // none (a FIFO, a link not followed) are only worth knowing about.
+  vcl::MessageBox(this, text,
+                  leftOut.HoldingData != 0 ? vcl::MessageText(2, "ERROR") : vcl::MessageText(35, "Information"));
 }
 
 void TISOMakerForm::ToolButton24Click() {
@@ -172,18 +194,22 @@ void TISOMakerForm::Adddirectory1Click() {
   QString chosen;
   if (!AskFolderToAdd(chosen))
     return;
-  vcl::WaitCursor wait;
-  const QString name = chosen.section('/', -1);
-  if (folder->ChildExists(name.toUtf8().constData())) {
-    // Folders are never merged or replaced.
-    vcl::MessageBox(this, vcl::MessageText(6, "%s has already been existed!").replace("%s", name),
-                    vcl::MessageText(2, "ERROR"));
-  } else {
-    OverwriteDecision none;
-    AddOnePath(folder, chosen, none);
+  LeftOutCollector leftOut;
+  {
+    vcl::WaitCursor wait;
+    const QString name = chosen.section('/', -1);
+    if (folder->ChildExists(name.toUtf8().constData())) {
+      // Folders are never merged or replaced.
+      vcl::MessageBox(this, vcl::MessageText(6, "%s has already been existed!").replace("%s", name),
+                      vcl::MessageText(2, "ERROR"));
+    } else {
+      OverwriteDecision none;
+      AddOnePath(folder, chosen, none, leftOut);
+    }
+    RefreshList();
+    UpdateCapacityDisplay();
   }
-  RefreshList();
-  UpdateCapacityDisplay();
+  ReportLeftOut(leftOut);
 }
 
 int TISOMakerForm::AddFolderNode(OrvekISONodeTree *folder, const char *name, OrvekISONodeTree **out) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -120,6 +121,60 @@ TEST(VeskInputs, UnreadableEntriesAreLeftOutAndNamed) {
   }
   // The scratch folder is removed by its owner, who may not be root.
   ::chmod((dir / "src/closed").c_str(), 0755);
+}
+
+// Entries of an added folder that are left out although they hold data (a
+// file of 4 GiB or more, which the default ISO level cannot hold; a folder
+// deeper than an image's folders may lie) end the run with an error, as an
+// unreadable one does; a FIFO holds no data and leaves it a success. The
+// rest is added and saved in every case.
+TEST(VeskInputs, EntriesLeftOutWithTheirDataEndTheRunWithAnError) {
+  testsupport::RequirePeer("7z");
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &src)> make;
+    const char *line;
+    int status;
+  };
+  const std::string deep = "src" + [] {
+    std::string chain;
+    for (int level = 0; level < 256; ++level)
+      chain += "/a";
+    return chain;
+  }();
+  const Case cases[] = {
+      {"4 GiB file",
+       [](const std::string &src) {
+         testsupport::WriteWholeFile(src + "/big.bin", "");
+         std::filesystem::resize_file(src + "/big.bin", uint64_t(1) << 32);
+       },
+       "  left out 'src/big.bin': Added file is too large\r\n", 1},
+      {"folder past the depth limit",
+       [&deep](const std::string &src) {
+         std::filesystem::create_directories(src + deep.substr(3) + "/a");
+         testsupport::WriteWholeFile(src + deep.substr(3) + "/a/x.txt", "x");
+       },
+       "", 1},
+      {"FIFO", [](const std::string &src) { ASSERT_TRUE(testsupport::MakeFifo(src + "/pipe")); },
+       "  left out 'src/pipe': a FIFO holds no file data\r\n", 0},
+  };
+  const std::string deepLine = "  left out '" + deep + "': the folder lies more than 256 levels deep\r\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir dir;
+    platform::MakeDirectory(dir / "src");
+    testsupport::WriteWholeFile(dir / "src/keep.txt", "keep");
+    c.make(dir / "src");
+    ASSERT_FALSE(HasFatalFailure());
+    const testsupport::VeskRun run = testsupport::RunVesk({"new.iso", "-a", "src"}, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find("Adding 'src': ok\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(*c.line ? c.line : deepLine), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Creating 'new.iso':"), std::string::npos) << run.out;
+    const std::map<std::string, std::string> files = testsupport::ExtractWith("7z", dir / "new.iso", dir / "out");
+    EXPECT_EQ(files.count("/src/keep.txt"), 1u);
+    EXPECT_EQ(files.size(), 1u);
+  }
 }
 
 // A new image named as a raw or track-table container would be a plain ISO under
