@@ -8,6 +8,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "engine/writer/directory_record.h"
 #include "engine/image/raw_file.h"
 #include "engine/writer/record_fill.h"
@@ -259,6 +260,31 @@ std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const 
   return sections;
 }
 
+std::string TooLargeForLevelText(const OrvekISONodeObject *file) {
+  return "'" + GetNodePath(file, false) +
+         "' is 4 GiB or larger: only an ISO 9660:1999 image (-l3) can hold it in several extents.";
+}
+
+int RefuseFilesPastLevel(OrvekISOControl &image) {
+  if (!image.Iso9660 || image.IsoLevel >= 2 || !image.Root)
+    return 0;
+  std::vector<std::pair<const OrvekISONodeTree *, int>> folders{{image.Root, 0}};
+  while (!folders.empty()) {
+    const auto [folder, depth] = folders.back();
+    folders.pop_back();
+    for (const OrvekISONodeObject *child : folder->Children) {
+      if (child->IsFolder()) {
+        if (depth < OrvekISONodeTree::kMaxDepth)
+          folders.emplace_back(static_cast<const OrvekISONodeTree *>(child), depth + 1);
+      } else if (child->Size > 0xFFFFFFFFu) {
+        image.LastErrorText = TooLargeForLevelText(child);
+        return ISO_ERR_FILE_TOO_LARGE;
+      }
+    }
+  }
+  return 0;
+}
+
 uint32_t FileRecordCount(const OrvekISONodeFile *file, const OutputRunState &run) {
   const size_t count = FileRecordSections(file, run).size();
   return count >= 2 ? uint32_t(count) : 1;
@@ -286,9 +312,7 @@ int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoS
   } else if ((isoSlot || jolietSlot) && node->Image->Iso9660 && !FitsIsoLevel(node, target.Run)) {
     result = ISO_ERR_FILE_TOO_LARGE;
     if (target.Run.Image)
-      target.Run.Image->LastErrorText = "'" + GetNodePath(node, false) +
-                                        "' is 4 GiB or larger: only an ISO 9660:1999 image (-l3) can hold it "
-                                        "in several extents.";
+      target.Run.Image->LastErrorText = TooLargeForLevelText(node);
   } else {
     result = PlaceFileData(target, node, place);
     if (result == 0) {

@@ -78,8 +78,8 @@ void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const Place
   }
 }
 
-// Makes a record name one extent of a file stored in
-// several: that extent, flagged multi-extent when more follow.
+// Makes a record name one extent of a file stored in several, flagged
+// multi-extent when more follow.
 void NameSection(uint8_t *record, const FileSection &section, bool more) {
   record[kDirRecordExtendedAttributeLength] = section.AttributeSectors;
   put_both32(record + kDirRecordExtent, section.Start);

@@ -50,6 +50,13 @@ int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start
 // where it lies names its own; one written anew that is 4 GiB or more is
 // cut into pieces of kMaxSectionBytes. Empty when one record names the data.
 std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run);
+// Why a file of 4 GiB or more cannot be written at the image's ISO level,
+// naming it.
+std::string TooLargeForLevelText(const OrvekISONodeObject *file);
+// A new image below ISO 9660:1999 cannot name a file of 4 GiB or more (it
+// needs several extents): ISO_ERR_FILE_TOO_LARGE with LastErrorText naming
+// the first such file, or 0.
+int RefuseFilesPastLevel(OrvekISOControl &image);
 // How many records in each directory the file takes (known before its
 // data is placed, for sizing the directories).
 uint32_t FileRecordCount(const OrvekISONodeFile *file, const OutputRunState &run);

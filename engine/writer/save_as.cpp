@@ -13,6 +13,7 @@
 #include "engine/writer/replacing_output.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/writer/run_placements.h"
+#include "engine/writer/record_fill.h"
 #include "engine/writer/save_run.h"
 #include "platform/sector_geometry.h"
 
@@ -139,6 +140,11 @@ int OrvekISOControl::SaveAs(const char *path, SaveCallback callback, uintptr_t u
   LastErrorText.clear();
   if (!IsOpen() || !path || !*path)
     return ISO_ERR_NOT_OPENED;
+  // Refused before anything is measured or written; an unchanged image is
+  // copied as it is, its records and all.
+  if (!IsUnchangedIsoFile(*this))
+    if (const int refused = RefuseFilesPastLevel(*this); refused != 0)
+      return refused;
   const uint64_t sectorBytes = CdXa ? kRawSectorBytes : SaveRun::kSectorBytes;
   if (const int space = CheckFreeDiskSpace(path, uint64_t(UsedSectors) * sectorBytes); space != 0)
     return space;
