@@ -2,10 +2,13 @@
 // and the conversion progress form: ISO to BIN/CUE read back by cd-info and
 // bchunk with every sector's EDC and ECC checked independently, BIN back to
 // the same ISO bytes, the "any format" pair, read-only sources, cancel and
-// the errors the routines report.
+// the errors the routines report; outputs refused by name, and the question
+// asked before a conversion that would cut a source's Form 2 sectors or
+// turn its audio into data.
 // thread lane: conversions run on a worker thread.
 #include <QApplication>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QLineEdit>
@@ -672,20 +675,30 @@ TEST(Converters, AVideoCdBinToIsoAsksBeforeItCutsTheMpegFiles) {
   h.Ui.MessageBoxes.clear();
   const std::string out = dir / "out";
   std::filesystem::create_directory(out);
-  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
-    auto *form = static_cast<TISOExtractForm *>(dialog);
-    EXPECT_TRUE(form->SelectPathName(QString::fromStdString(out)));
-    form->AllRadioButton->setChecked(true);
-    return int(vcl::mrOk);
-  });
-  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-  QTest::mouseClick(h.Form->ToolButton11, Qt::LeftButton);
-  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
-  EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
-            "ISO action is Failed\nRefused to extract '\\MPEGAV\\AVSEQ01.DAT': it is recorded in Mode 2 Form 2 "
-            "sectors, which this image file does not hold");
-  EXPECT_FALSE(std::filesystem::exists(out + "/MPEGAV/AVSEQ01.DAT"));
+  for (const char *language : {"English", "German"}) {
+    const std::string suffix = std::string(language) == "English" ? "" : "-german";
+    if (suffix.size())
+      h.Form->LoadLanguage(language);
+    h.Ui.MessageBoxes.clear();
+    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *form = static_cast<TISOExtractForm *>(dialog);
+      EXPECT_TRUE(form->SelectPathName(QString::fromStdString(out)));
+      form->AllRadioButton->setChecked(true);
+      form->FolderCheckBox->setChecked(false);
+      return int(vcl::mrOk);
+    });
+    h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+    QTest::mouseClick(h.Form->ToolButton11, Qt::LeftButton);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    if (suffix.empty()) {
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+                "ISO action is Failed\nRefused to extract '\\MPEGAV\\AVSEQ01.DAT': it is recorded in Mode 2 "
+                "Form 2 sectors, which this image file does not hold");
+    }
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], ("gui-extract-form2-refused" + suffix + ".png").c_str());
+    EXPECT_FALSE(std::filesystem::exists(out + "/MPEGAV/AVSEQ01.DAT"));
+  }
 }
 
 // Any format to BIN of an image with audio tracks, in each track-table

@@ -75,6 +75,9 @@ std::vector<std::string> MessageIds() {
   // The converters: the BIN and its sheet replaced, an output folder missing.
   ids.push_back("211");
   ids.push_back("212");
+  // What a conversion would lose, a replaced image file, refused outputs.
+  for (int id = 213; id <= 218; ++id)
+    ids.push_back(std::to_string(id));
   return ids;
 }
 
