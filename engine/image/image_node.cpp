@@ -284,6 +284,7 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
   RecordXaForm = source->RecordXaForm;
   RecordXaAttributes = source->RecordXaAttributes;
   RecordXaFileNumber = source->RecordXaFileNumber;
+  RecordXaOwner = source->RecordXaOwner;
   UpdateTypeName();
   Image->SetModified(1);
   return 0;

@@ -183,6 +183,9 @@ public:
   uint32_t Attributes = 0;
   uint32_t IconIndex = 0;
   uint32_t PlacedSector = 0;
+  // The group and user ids of the record's CD-XA field (see RecordXaForm),
+  // as its first four bytes hold them.
+  uint32_t RecordXaOwner = 0;
   // Bytes of the node in its image's arena; 0 for a node on the heap.
   uint16_t ArenaBytes = 0;
   // The attributes of the record's CD-XA field (see RecordXaForm), which a

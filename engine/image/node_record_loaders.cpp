@@ -160,7 +160,9 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   // carry such fields gives them to its new entries too.
   RecordXaForm = RecordXaFileNumber = 0;
   RecordXaAttributes = 0;
+  RecordXaOwner = 0;
   if (const uint8_t *xa = RecordXaField(record, length, identifierLength)) {
+    RecordXaOwner = get_be32(xa);
     RecordXaAttributes = get_be16(xa + 4);
     RecordXaFileNumber = xa[8];
     RecordXaForm = (RecordXaAttributes & kXaForm2Attribute) ? 2 : 1;

@@ -3,6 +3,8 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/writer/directory_record.h"
+#include "engine/writer/record_fit.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -23,9 +25,13 @@ uint32_t AppendNodeXaField(uint8_t *record, const OrvekISONodeObject *node, bool
   const bool folder = node->IsFolder();
   // A Video CD layout sets the forms of its nodes itself.
   if (node->XaForm == 0 && node->RecordXaForm != 0) {
+    uint8_t field[kXaFieldBytes];
     if (plainData)
-      return AppendXaField(record, uint16_t((node->RecordXaAttributes & ~kXaFormBits) | kXaForm1Bit), 0);
-    return AppendXaField(record, node->RecordXaAttributes, node->RecordXaFileNumber);
+      FillXaField(field, uint16_t((node->RecordXaAttributes & ~kXaFormBits) | kXaForm1Bit), 0);
+    else
+      FillXaField(field, node->RecordXaAttributes, node->RecordXaFileNumber);
+    put_be32(field, node->RecordXaOwner);
+    return AppendSystemUse(record, field, sizeof field);
   }
   const uint8_t fileNumber = folder ? 0 : static_cast<const OrvekISONodeFile *>(node)->ProviderTag;
   return AppendXaField(record, XaAttributes(node->XaForm, folder), fileNumber);

@@ -13,9 +13,9 @@ bool CarriesXaField(const OrvekISONodeObject *node);
 // as the identifiers of CD-XA files do; a PSP layout's do not.
 bool CarriesVersionSuffix(const OrvekISONodeObject *node);
 // Appends node's field to record (see AppendSystemUse). A record read from
-// the image keeps its own attributes and file number; with plainData (its
-// Form 2 data written as plain 2048-byte sectors) it says Form 1 instead.
-// Other nodes say Form 1 (a folder: with the directory bit), or what their
-// layout gave them (XaForm, a Video CD track's file number). Returns the
-// record's new length.
+// the image keeps its own field (owner ids, attributes, file number; the
+// reserved bytes zeros), saying Form 1 instead with plainData (its Form 2
+// data went out as plain 2048-byte sectors). Other nodes say Form 1 (a
+// folder: with the directory bit), or what their layout gave them (XaForm,
+// a Video CD track's file number). Returns the record's new length.
 uint32_t AppendNodeXaField(uint8_t *record, const OrvekISONodeObject *node, bool plainData = false);
