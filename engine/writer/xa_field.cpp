@@ -19,7 +19,9 @@ bool CarriesXaField(const OrvekISONodeObject *node) {
   return node->XaForm != 0 || node->Image->Psp != 0 || node->Image->XaRecords != 0;
 }
 
-bool CarriesVersionSuffix(const OrvekISONodeObject *node) { return node->XaForm != 0 || node->Image->XaRecords != 0; }
+bool CarriesVersionSuffix(const OrvekISONodeObject *node) {
+  return node->XaForm != 0 || (node->Image->XaRecords != 0 && node->Image->Psp == 0);
+}
 
 uint32_t AppendNodeXaField(uint8_t *record, const OrvekISONodeObject *node, bool plainData) {
   const bool folder = node->IsFolder();

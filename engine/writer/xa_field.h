@@ -10,7 +10,8 @@ class OrvekISONodeObject;
 // layout, and in every save of an image whose own records carry fields.
 bool CarriesXaField(const OrvekISONodeObject *node);
 // Whether a file's ISO 9660 identifier carries the version suffix (";1"),
-// as the identifiers of CD-XA files do; a PSP layout's do not.
+// as the identifiers of CD-XA files do; a PSP layout's do not, whatever
+// the records of the image it was read from carried.
 bool CarriesVersionSuffix(const OrvekISONodeObject *node);
 // Appends node's field to record (see AppendSystemUse). A record read from
 // the image keeps its own field (owner ids, attributes, file number; the

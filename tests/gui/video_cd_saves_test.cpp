@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
@@ -115,8 +116,14 @@ TEST_F(VideoCdSaves, SaveAsIsoFileHoldsTheMpegFileWhole) {
     SCOPED_TRACE(extracted);
     EXPECT_TRUE(testsupport::ReadWholeFile(extracted) == disc.mpegFile);
   }
-  // The window has the new ISO open; its MPEG file is a plain file there.
+  // The window has the new ISO open; its MPEG file is a plain Form 1 file there.
   EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + iso));
+  OrvekISONodeObject *folder = h.Form->ImageControl->Root->FindChild("MPEGAV");
+  ASSERT_TRUE(folder && folder->IsFolder());
+  const OrvekISONodeObject *mpeg = static_cast<OrvekISONodeTree *>(folder)->FindChild("AVSEQ01.DAT");
+  ASSERT_NE(mpeg, nullptr);
+  EXPECT_EQ(mpeg->Size, disc.listedSize);
+  EXPECT_EQ(mpeg->RecordXaForm, 1);
 }
 
 } // namespace
