@@ -28,13 +28,12 @@ using testsupport::ShellQuote;
 
 class VideoCdSaves : public ::testing::Test {
 protected:
+  // The disc, and what its MPEG file holds as vcd-info sizes it.
   void SetUp() override {
-    testsupport::RequirePeer("vcdimager");
-    testsupport::RequirePeer("vcd-info");
-    testsupport::RequirePeer("ffmpeg");
+    for (const char *peer : {"vcdimager", "vcd-info", "ffmpeg"})
+      testsupport::RequirePeer(peer);
     disc = testsupport::MakePeerVideoCd(dir.path());
-    ASSERT_GT(disc.listedSize, 0u);
-    ASSERT_EQ(disc.mpegFile.size(), disc.listedSize);
+    ASSERT_TRUE(disc.listedSize > 0 && disc.mpegFile.size() == disc.listedSize);
   }
 
   // Opens image in the window's general view: the first track's session
