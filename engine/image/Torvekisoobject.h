@@ -223,6 +223,10 @@ public:
   int32_t NameCase = 0;                    // 1 keep, 2 lower, other upper
   int32_t Joliet = 1;                      // write a Joliet tree; kept by Reset
   uint8_t CdXa = 0;
+  // 1 when the opened image's directory records carry CD-XA fields (a Video
+  // CD's do): its saves write every record with one, the kept records with
+  // their own, new entries with Form 1 ones.
+  uint8_t XaRecords = 0;
   uint8_t RockRidgeRead = 0;
   uint8_t RockRidge = 0;
   // The Rock Ridge form of the opened image's records (RockRidgeForm in

@@ -328,6 +328,11 @@ int OrvekISONodeObject::CopyFrom(OrvekISONodeObject *source) {
   std::memcpy(Date, source->Date, sizeof Date);
   Attributes = source->Attributes;
   std::memcpy(IsoRecord, source->IsoRecord, sizeof IsoRecord);
+  // A copy of a kept file holds the same sectors, so it keeps their form.
+  RecordXaForm = source->RecordXaForm;
+  RecordXaAttributes = source->RecordXaAttributes;
+  RecordXaFileNumber = source->RecordXaFileNumber;
+  RecordXaOwner = source->RecordXaOwner;
   UpdateTypeName();
   Image->SetModified(1);
   return 0;

@@ -246,8 +246,14 @@ public:
   uint32_t Attributes = 0;
   uint32_t IconIndex = 0;
   uint32_t PlacedSector = 0;
+  // The group and user ids of the record's CD-XA field (see RecordXaForm),
+  // as its first four bytes hold them.
+  uint32_t RecordXaOwner = 0;
   // Bytes of the node in its image's arena; 0 for a node on the heap.
   uint16_t ArenaBytes = 0;
+  // The attributes of the record's CD-XA field (see RecordXaForm), which a
+  // save writes again with its file number.
+  uint16_t RecordXaAttributes = 0;
   uint8_t Date[6] = {}; // years since 1900, month, day, hour, minute, second
   uint8_t IsoRecord[kIsoRecordBytes] = {};
   uint8_t State = NODE_STATE_NEW; // NODE_STATE_* bits
@@ -256,6 +262,7 @@ public:
   // The CD-XA field of the record the node was read from: 0 none, 1 Form 1,
   // 2 Form 2 (the MPEG tracks of a Video CD).
   uint8_t RecordXaForm = 0;
+  uint8_t RecordXaFileNumber = 0;
   uint8_t Kind = 0; // NODE_KIND_FOLDER or NODE_KIND_FILE
 
 protected:

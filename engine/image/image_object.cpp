@@ -61,7 +61,7 @@ void OrvekISOControl::Reset() {
   std::memset(Identifiers, 0, sizeof Identifiers);
   IsoLevel = 0;
   NameCase = 0;
-  CdXa = 0;
+  CdXa = XaRecords = 0;
   RockRidgeRead = RockRidge = 0;
   RockRidgeExtensionId = RockRidgeSerials = 0;
   RockRidgeSerialsInUse.clear();

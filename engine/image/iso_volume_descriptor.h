@@ -33,3 +33,4 @@ inline constexpr size_t kVolDescCreated = 813;          // volume creation date 
 inline constexpr size_t kVolDescModified = 830;         // volume modification date and time, 17 bytes
 inline constexpr size_t kVolDescStructureVersion = 881; // file structure version, 1
 inline constexpr size_t kVolDescApplicationUse = 883;   // 512 bytes the standard leaves to applications
+inline constexpr size_t kVolDescXaMarker = 1024;        // "CD-XA001" on a CD-XA disc, in the application use

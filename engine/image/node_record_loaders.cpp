@@ -27,6 +27,8 @@ constexpr int kXboxNameLengthOffset = 13;
 constexpr int kXboxNameOffset = 14;
 constexpr uint8_t kXboxDirectory = 0x10;
 constexpr uint8_t kXboxHidden = 0x02;
+// The CD-XA attribute bit of a file in Mode 2 Form 2 sectors.
+constexpr uint16_t kXaForm2Attribute = 0x1000;
 
 // ISO 9660 and Joliet identifiers of files end in a version suffix (";1"),
 // and an ISO 9660 name without an extension keeps the separating dot
@@ -53,14 +55,13 @@ std::string WithoutVersion(const char *text, size_t length) {
   return name;
 }
 
-// The form a CD-XA system-use field at the start of the record's system-use
-// area gives (1 Form 1, 2 Form 2), or 0 without one. Video CD readers tell
-// the MPEG track files by it.
-uint8_t RecordXaFormOf(const uint8_t *record, int length, int identifierLength) {
+// The CD-XA system-use field at the start of the record's system-use area,
+// or null without one (14 bytes: owner ids, attributes, "XA", file number).
+const uint8_t *RecordXaField(const uint8_t *record, int length, int identifierLength) {
   const int start = int(DirRecordLength(uint32_t(identifierLength)));
   if (length - start < 14 || record[start + 6] != 'X' || record[start + 7] != 'A')
-    return 0;
-  return (record[start + 4] & 0x10) ? 2 : 1;
+    return nullptr;
+  return record + start;
 }
 
 } // namespace
@@ -155,7 +156,19 @@ int OrvekISONodeObject::LoadIsoRecord(const uint8_t *record, int) {
   }
   Attributes = record[kDirRecordFlags];
   std::memcpy(IsoRecord, record, sizeof IsoRecord); // length >= 34 was checked
-  RecordXaForm = RecordXaFormOf(record, length, identifierLength);
+  // Video CD readers tell the MPEG track files by the field's Form 2 bit;
+  // a save writes the field again as it stands, and an image whose records
+  // carry such fields gives them to its new entries too.
+  RecordXaForm = RecordXaFileNumber = 0;
+  RecordXaAttributes = 0;
+  RecordXaOwner = 0;
+  if (const uint8_t *xa = RecordXaField(record, length, identifierLength)) {
+    RecordXaOwner = get_be32(xa);
+    RecordXaAttributes = get_be16(xa + 4);
+    RecordXaFileNumber = xa[8];
+    RecordXaForm = (RecordXaAttributes & kXaForm2Attribute) ? 2 : 1;
+    Image->XaRecords = 1;
+  }
   FinishRecordLoad();
   return 0;
 }

@@ -9,11 +9,13 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/container_base.h"
 #include "engine/writer/directory_record.h"
 #include "engine/image/raw_file.h"
 #include "engine/writer/record_fill.h"
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
+#include "engine/writer/xa_field.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -23,12 +25,13 @@ struct DataPlace {
   uint32_t start = 0;
   uint64_t size = 0;
   uint8_t extendedAttributeLength = 0;
-  PlacedSectors placed; // taken in this call (released again on failure)
+  bool plainData = false; // Form 2 data written as the payloads of plain sectors
+  PlacedSectors placed;   // taken in this call (released again on failure)
 };
 
 // The file's ISO 9660 identifier, as its record will carry it.
 std::string FileIdentifier(RecordTarget &target, const OrvekISONodeFile *node, bool xa, bool rockRidge) {
-  return MakeIsoIdentifier(target.Run, node, node->XaForm != 0, IsoIdentifierRoom(xa, rockRidge));
+  return MakeIsoIdentifier(target.Run, node, CarriesVersionSuffix(node), IsoIdentifierRoom(xa, rockRidge));
 }
 
 // Whether the file's Rock Ridge area will not fit its record, so that part
@@ -37,7 +40,7 @@ bool NeedsContinuation(RecordTarget &target, OrvekISONodeFile *node) {
   const OrvekISOControl *image = node->Image;
   if (image->RockRidge == 0)
     return false;
-  const bool xa = node->XaForm != 0 || image->Psp != 0;
+  const bool xa = CarriesXaField(node);
   const uint32_t identifier = uint32_t(FileIdentifier(target, node, xa, true).size());
   const uint32_t offset = kRecordFixedBytes + identifier + (identifier % 2 == 0 ? 1 : 0) + (xa ? kXaFieldBytes : 0);
   _bufferPtr<char> area(0);
@@ -127,6 +130,22 @@ int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
   return result;
 }
 
+// Whether a file the image records in Mode 2 Form 2 sectors (a Video CD's
+// MPEG file) goes into this output's 2048-byte sectors from sectors whose
+// 2324-byte payloads the image's container holds whole: its record then
+// says Form 1, and a target that takes them gets the payloads, as an
+// extraction gives the file, rather than 2048 bytes of each. A container
+// that keeps no whole sectors has only those 2048 bytes, copied as they
+// stand under the record as it was; a Video CD layout writes its tracks
+// itself.
+bool CopiesWholeForm2(const OrvekISONodeFile *node, uint32_t first) {
+  const OrvekISOControl *image = node->Image;
+  if (node->RecordXaForm != 2 || node->XaForm != 0 || image->CdXa != 0 || node->SectorCount == 0 || !image->Reader)
+    return false;
+  std::vector<uint8_t> probe(kForm2SectorBytes);
+  return image->Reader->ReadForm2Sectors(first, 1, probe.data());
+}
+
 int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const uint64_t size = node->Size;
   if (size == 0)
@@ -140,21 +159,30 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
       place.size = size;
     return result;
   }
-  // Nodes that shared one extent in the opened image share one copy.
-  const bool shared = node->Extent && node->Extent->References >= 2;
-  if (shared && target.Run.FindSharedExtent(node, &place.start)) {
-    place.size = size;
-    return 0;
-  }
-  if ((result = PlaceData(target, node, size, place)) != 0)
-    return result;
-  if (shared)
-    target.Run.AddSharedExtent(node, place.start);
   // The data follows its extended attribute record, which is not copied:
   // the new record says so with an extended attribute length of 0.
   const uint32_t first = node->StartSector + node->IsoRecord[1];
-  if ((result = target.StoreImageSectors(node, place.placed, first, uint32_t(size))) == 0)
-    place.size = size;
+  place.plainData = CopiesWholeForm2(node, first);
+  const bool payloads = place.plainData && target.TakesForm2Payloads();
+  const uint64_t payloadBytes = uint64_t(node->SectorCount) * kForm2SectorBytes;
+  if (payloads && payloadBytes > UINT32_MAX)
+    return ISO_ERR_FILE_TOO_LARGE;
+  // One extent's record holds a 32-bit size.
+  const uint32_t bytes = payloads ? uint32_t(payloadBytes) : uint32_t(size);
+  // Nodes that shared one extent in the opened image share one copy.
+  const bool shared = node->Extent && node->Extent->References >= 2;
+  if (shared && target.Run.FindSharedExtent(node, &place.start)) {
+    place.size = bytes;
+    return 0;
+  }
+  if ((result = PlaceData(target, node, bytes, place)) != 0)
+    return result;
+  if (shared)
+    target.Run.AddSharedExtent(node, place.start);
+  result = payloads ? target.StoreForm2Payloads(node, place.placed, first, bytes)
+                    : target.StoreImageSectors(node, place.placed, first, uint32_t(size));
+  if (result == 0)
+    place.size = bytes;
   return result;
 }
 
@@ -215,9 +243,9 @@ int PlaceFileData(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place
 } // namespace
 
 int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start, uint32_t size,
-                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot) {
+                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot, bool plainData) {
   const OrvekISOControl *image = node->Image;
-  const bool xa = node->XaForm != 0 || image->Psp != 0;
+  const bool xa = CarriesXaField(node);
   const bool rockRidge = image->RockRidge != 0;
   const uint8_t flags = (node->Attributes & NODE_ATTR_HIDDEN) ? RECORD_FLAG_HIDDEN : 0;
   const RecordFields fields{start, size, node->Date, flags, extendedAttributeLength};
@@ -225,7 +253,7 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
     // Only CD-XA names carry the version suffix.
     FillDirectoryRecord(isoSlot, fields, FileIdentifier(target, node, xa, rockRidge));
     if (xa)
-      AppendXaField(isoSlot, XaAttributes(node->XaForm, false), node->ProviderTag);
+      AppendNodeXaField(isoSlot, node, plainData);
     if (rockRidge) {
       const int built = AppendNamedSystemUse(target, node, isoSlot);
       if (built != 0)
@@ -320,7 +348,7 @@ int WriteFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint8_t *isoS
       node->Size = place.size;
       node->PlacedFor = target.PlacedFor;
       result = FillFileRecords(node, target, place.start, uint32_t(std::min<uint64_t>(place.size, UINT32_MAX)),
-                               place.extendedAttributeLength, isoSlot, jolietSlot);
+                               place.extendedAttributeLength, isoSlot, jolietSlot, place.plainData);
     }
   }
   if (result != 0) {

@@ -21,6 +21,7 @@
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
 #include "engine/writer/udf_xbox_nodes.h"
+#include "engine/writer/xa_field.h"
 
 namespace {
 
@@ -29,18 +30,12 @@ constexpr uint32_t kDotRecordBytes = 34;
 
 uint32_t RoundEven(uint32_t n) { return (n + 1) & ~1u; }
 
-void AppendFolderXaField(uint8_t *record, const OrvekISONodeObject *folder) {
-  AppendXaField(record, XaAttributes(folder->XaForm, true), 0);
-}
-
-bool CarriesXa(const OrvekISONodeObject *node) { return node->XaForm != 0 || node->Image->Psp != 0; }
-
 // Whether the "." record of folder (and so the ".." records copied from it)
 // carries the CD-XA field. Readers look for "SP" only at the very start of
 // the root's "." area, so with Rock Ridge that one record goes without the
 // field; its "SP" tells them to skip the field in every other record.
 bool DotCarriesXa(const OrvekISONodeTree *folder) {
-  return CarriesXa(folder) && !(folder->Parent == nullptr && folder->Image->RockRidge != 0);
+  return CarriesXaField(folder) && !(folder->Parent == nullptr && folder->Image->RockRidge != 0);
 }
 
 // Appends a path-table record at depth level; returns its index there, or
@@ -65,7 +60,7 @@ void FillDotRecord(OrvekISONodeTree *folder, const FolderPlan &plan, const Place
                             0};
   FillDirectoryRecord(dot, fields, &kDotIdentifier, 1);
   if (plan.dotXa)
-    AppendFolderXaField(dot, folder);
+    AppendNodeXaField(dot, folder);
   if (plan.rockRidge) {
     std::vector<uint8_t> area;
     if (plan.root) {
@@ -175,7 +170,7 @@ void PlanFolderNames(OrvekISONodeTree *folder, OutputRunState &run, FolderPlan &
   plan.root = folder->Parent == nullptr;
   plan.joliet = image->JolietPresent != 0;
   plan.rockRidge = image->RockRidge != 0;
-  plan.ownXa = CarriesXa(folder);
+  plan.ownXa = CarriesXaField(folder);
   plan.dotXa = DotCarriesXa(folder);
   if (plan.root) {
     plan.isoIdentifier.assign(1, char(kDotIdentifier));
@@ -218,7 +213,7 @@ int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const Fold
                               0};
     FillDirectoryRecord(isoSlot, fields, plan.isoIdentifier);
     if (!plan.root && plan.ownXa)
-      AppendFolderXaField(isoSlot, folder);
+      AppendNodeXaField(isoSlot, folder);
     if (!plan.root && plan.rockRidge) {
       const int built = AppendNamedSystemUse(target, folder, isoSlot);
       if (built != 0)

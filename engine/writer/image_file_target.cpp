@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/image/Torvekisomemmgr.h"
+#include "engine/image/container_base.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -158,6 +160,25 @@ int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSecto
   return CopyChunks(run, size, [image, first](uint8_t *buffer, uint32_t offset, uint32_t count) {
     const uint32_t sectors = SectorsFor(count);
     return image->ReadSectors(first + uint32_t(offset / kSectorBytes), sectors, buffer);
+  });
+}
+
+int ImageFileTarget::StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
+                                        uint32_t size) {
+  OrvekFile *reader = node->Image->Reader;
+  std::vector<uint8_t> payloads;
+  return CopyChunks(run, size, [reader, first, &payloads](uint8_t *buffer, uint32_t offset, uint32_t count) {
+    // The chunks are cut in 2048-byte sectors of the output: the payloads
+    // that hold [offset, offset + count) are read and the range taken out.
+    const uint32_t sector = offset / kForm2SectorBytes;
+    const uint32_t within = offset % kForm2SectorBytes;
+    const uint32_t sectors = (within + count + kForm2SectorBytes - 1) / kForm2SectorBytes;
+    payloads.resize(size_t(sectors) * kForm2SectorBytes);
+    if (!reader || uint64_t(first) + sector + sectors > UINT32_MAX ||
+        !reader->ReadForm2Sectors(first + sector, sectors, payloads.data()))
+      return int(ISO_ERR_READ);
+    std::memcpy(buffer, payloads.data() + within, count);
+    return 0;
   });
 }
 

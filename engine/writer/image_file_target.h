@@ -23,6 +23,8 @@ public:
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
   int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) override;
+  bool TakesForm2Payloads() const override { return true; }
+  int StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
   int JoinKeptData(OrvekISONodeFile *node) override;
   int AllocateBehind(uint32_t sectors, PlacedSectors &out) override;
   int AllocateSeries(const std::vector<uint32_t> &counts, std::vector<PlacedSectors> &out) override;

@@ -51,6 +51,8 @@ std::vector<uint8_t> BuildIsoDescriptorSet(SaveRun &run) {
   image.BuildPrimaryDescriptor(primary);
   if (image.Psp)
     ApplyPspLayout(primary);
+  else if (image.XaRecords)
+    std::memcpy(primary + kVolDescXaMarker, "CD-XA001", 8); // its records carry CD-XA fields
   image.VolumeSpaceSize = run.VolumeSize;
   FillLayoutFields(primary, run.VolumeSize, run.PrimaryTables, run.PrimaryRoot);
   if (run.BootWritten)

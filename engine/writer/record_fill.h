@@ -41,9 +41,10 @@ int PlanFolderDots(OrvekISONodeTree *folder, RecordTarget &target, uint32_t pare
 // A folder's own records in its parent's directories (or the root records).
 int FillFolderRecords(OrvekISONodeTree *folder, RecordTarget &target, const FolderPlan &plan,
                       const DirectoryPlacement &places, uint8_t *isoSlot, uint8_t *jolietSlot);
-// A file's records for data at start of size bytes.
+// A file's records for data at start of size bytes; with plainData the
+// file's Form 2 data went out as plain sectors (see AppendNodeXaField).
 int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start, uint32_t size,
-                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot);
+                    uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot, bool plainData = false);
 
 // The extents a file's ISO 9660 and Joliet records name once its data is
 // placed, when they are several: a file stored in several extents and kept

@@ -9,6 +9,7 @@
 
 #include "engine/writer/Torvekoutputcontrol.h"
 #include "engine/image/buffer_ptr.h"
+#include "engine/image/iso_error.h"
 
 class OrvekISONodeObject;
 class OrvekISONodeTree;
@@ -78,6 +79,14 @@ public:
   virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) = 0;
   // From the node's own reading of its UDF extents.
   virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) = 0;
+  // Whether the target takes a Form 2 file as the 2324-byte payloads of its
+  // sectors (StoreForm2Payloads); where not, its sectors' 2048 bytes each.
+  virtual bool TakesForm2Payloads() const { return false; }
+  // From the opened image's Mode 2 Form 2 sectors from first on: their
+  // payloads one after another, size bytes. 0 or an error.
+  virtual int StoreForm2Payloads(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) {
+    return ISO_ERR_FAILED;
+  }
   // A file kept where it is whose UDF data lies in several pieces: moved
   // into one run so its ISO 9660 record can point at it. 0 or an error.
   virtual int JoinKeptData(OrvekISONodeFile *node) = 0;

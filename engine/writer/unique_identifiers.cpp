@@ -9,6 +9,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "platform/text.h"
 #include "engine/writer/record_fit.h"
+#include "engine/writer/xa_field.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ std::string IsoKey(const std::string &identifier) {
 // level allow, less the suffix that a CD-XA file's identifier carries.
 size_t IsoLimit(const OrvekISONodeObject *node) {
   const OrvekISOControl *image = node->Image;
-  const bool xa = node->XaForm != 0 || image->Psp != 0;
-  const uint32_t suffix = !node->IsFolder() && node->XaForm != 0 ? 2 : 0;
-  return std::min<size_t>(IsoLevelLimit(image->IsoLevel), IsoIdentifierRoom(xa, image->RockRidge != 0) - suffix);
+  const uint32_t suffix = !node->IsFolder() && CarriesVersionSuffix(node) ? 2 : 0;
+  return std::min<size_t>(IsoLevelLimit(image->IsoLevel),
+                          IsoIdentifierRoom(CarriesXaField(node), image->RockRidge != 0) - suffix);
 }
 
 std::string IsoMake(const OrvekISONodeObject *node) { return MakeIsoIdentifier(node, false, uint32_t(IsoLimit(node))); }

@@ -1,8 +1,10 @@
 #include "support/mpeg_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "platform/byte_order.h"
 #include "support/peer_tools.h"
@@ -75,6 +77,68 @@ PeerVideoCd MakePeerVideoCd(const std::string &folder) {
   for (uint32_t i = 0; i < (disc.listedSize + 2323) / 2324 && (first + i + 1) * 2352ull <= raw.size(); ++i)
     disc.mpegFile += raw.substr((first + i) * 2352ull + 24, 2324);
   return disc;
+}
+
+void WriteCueNaming(const PeerVideoCd &disc, const std::string &cue, const std::string &bin) {
+  std::string sheet = ReadWholeFile(disc.cue);
+  const std::string named = "\"" + disc.bin.substr(disc.bin.rfind('/') + 1) + "\"";
+  const size_t at = sheet.find(named);
+  ASSERT_NE(at, std::string::npos) << sheet;
+  sheet.replace(at, named.size(), "\"" + bin.substr(bin.rfind('/') + 1) + "\"");
+  WriteWholeFile(cue, sheet);
+}
+
+std::vector<std::string> VcdInfoRecords(const std::string &cue) {
+  RequirePeer("vcd-info");
+  std::istringstream listing(RunPeer("vcd-info --no-banner --cue-file " + ShellQuote(cue) + " 2>&1"));
+  std::vector<std::string> rows;
+  std::string marker = "no XA marker line";
+  std::string folder;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.find("XA marker present:") != std::string::npos)
+      marker = line.substr(line.find_first_not_of(' '));
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;)
+      fields.push_back(word);
+    if (fields.size() == 1 && fields[0].front() == '/' && fields[0].back() == ':') {
+      folder = fields[0].substr(0, fields[0].size() - 1);
+      continue;
+    }
+    const size_t lsn = line.find("[LSN");
+    if (line.find("[fn") == std::string::npos || lsn == std::string::npos || fields.empty())
+      continue;
+    // Everything but the sector, the name first.
+    std::istringstream kept(line.substr(0, lsn) + line.substr(line.find(']', lsn) + 1));
+    std::string row = folder + fields.back();
+    std::vector<std::string> rest;
+    for (std::string word; kept >> word;)
+      rest.push_back(word);
+    for (size_t i = 0; i + 1 < rest.size(); ++i)
+      row += " " + rest[i];
+    rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.insert(rows.begin(), marker);
+  return rows;
+}
+
+std::string VcdxripTrack(const std::string &cue, const std::string &folder) {
+  RequirePeer("vcdxrip");
+  RunPeer("mkdir -p " + ShellQuote(folder) + " && cd " + ShellQuote(folder) + " && vcdxrip --cue-file " +
+          ShellQuote(cue) + " >/dev/null 2>&1");
+  return ReadWholeFile(folder + "/avseq01.mpg");
+}
+
+std::vector<size_t> ChangedForm2Sectors(const std::string &before, const std::string &after) {
+  const std::string a = ReadWholeFile(before), b = ReadWholeFile(after);
+  std::vector<size_t> changed;
+  for (size_t i = 0; (i + 1) * 2352 <= a.size(); ++i) {
+    const bool form2 = a[i * 2352 + 15] == 2 && (uint8_t(a[i * 2352 + 18]) & 0x20) != 0;
+    if (form2 && ((i + 1) * 2352 > b.size() || a.compare(i * 2352, 2352, b, i * 2352, 2352) != 0))
+      changed.push_back(i);
+  }
+  return changed;
 }
 
 bool Mode2SectorVerifies(const uint8_t *sector) {
