@@ -345,6 +345,32 @@ TEST(AudioMode, ExtractsSavesAndOpensAgain) {
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
 }
 
+} // namespace
+
+namespace {
+
+// A list named .m3u8 (UTF-8 with its mark, as players write it) is read as
+// the same bytes named .m3u are, and the dialog's list filter offers both.
+TEST(AudioMode, ListsNamedM3u8AreReadAsM3u) {
+  ScratchDir dir;
+  WriteWholeFile(dir / "one.wav", PcmWav(TonePcm(30000, 1)));
+  WriteWholeFile(dir / "two.wav", PcmWav(TonePcm(12345, 2)));
+  const std::string list = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,Two\r\ntwo.wav\r\nfile://" + (dir / "one.wav") + "\r\n";
+  WriteWholeFile(dir / "list.m3u", list);
+  WriteWholeFile(dir / "list.m3u8", list);
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  AddThroughDialog(h, {QString::fromStdString(dir / "list.m3u")});
+  AddThroughDialog(h, {QString::fromStdString(dir / "list.m3u8")});
+  for (const vcl::MessageBoxCall &box : h.Ui.MessageBoxes)
+    ADD_FAILURE() << box.Text.toStdString();
+  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"two.wav", "one.wav", "two.wav", "one.wav"}));
+  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
+  EXPECT_TRUE(h.Ui.FileDialogs[0].Filter.contains("*.m3u *.m3u8")) << h.Ui.FileDialogs[0].Filter.toStdString();
+}
+
 // An audio CD kept as a CCD without INDEX 0 lines, and as an NRG of a live
 // disc whose pregap holds sound: opened in the window, Extract gives each
 // track every sample its CUE sheet gives it, none of them silenced.
@@ -370,32 +396,6 @@ TEST(AudioMode, TrackTableImagesExtractWhole) {
       EXPECT_TRUE(WavData(ReadWholeFile(out + "/Track " + std::to_string(i + 1) + ".wav")) == disc.tracks[i].raw)
           << "track " << i + 1;
   }
-}
-
-} // namespace
-
-namespace {
-
-// A list named .m3u8 (UTF-8 with its mark, as players write it) is read as
-// the same bytes named .m3u are, and the dialog's list filter offers both.
-TEST(AudioMode, ListsNamedM3u8AreReadAsM3u) {
-  ScratchDir dir;
-  WriteWholeFile(dir / "one.wav", PcmWav(TonePcm(30000, 1)));
-  WriteWholeFile(dir / "two.wav", PcmWav(TonePcm(12345, 2)));
-  const std::string list = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,Two\r\ntwo.wav\r\nfile://" + (dir / "one.wav") + "\r\n";
-  WriteWholeFile(dir / "list.m3u", list);
-  WriteWholeFile(dir / "list.m3u8", list);
-  MainWindowHarness h;
-  TISOMakerForm &form = *h.Form;
-  NewAudioCd(form);
-  ASSERT_FALSE(HasFatalFailure());
-  AddThroughDialog(h, {QString::fromStdString(dir / "list.m3u")});
-  AddThroughDialog(h, {QString::fromStdString(dir / "list.m3u8")});
-  for (const vcl::MessageBoxCall &box : h.Ui.MessageBoxes)
-    ADD_FAILURE() << box.Text.toStdString();
-  EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"two.wav", "one.wav", "two.wav", "one.wav"}));
-  ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
-  EXPECT_TRUE(h.Ui.FileDialogs[0].Filter.contains("*.m3u *.m3u8")) << h.Ui.FileDialogs[0].Filter.toStdString();
 }
 
 } // namespace
