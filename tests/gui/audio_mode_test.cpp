@@ -1,7 +1,8 @@
 // The audio CD mode of the main window, driven through its widgets: a new
 // audio CD, tracks added from the open dialog, an M3U list and drops,
 // reordered and deleted, played into a file sink, extracted to WAV and MP3,
-// saved as BIN/CUE that bchunk splits, and opened again.
+// saved as BIN/CUE that bchunk splits, and opened again; audio CD images of
+// the track-table formats extracted whole.
 // thread lane: playback and track extraction run on threads of their own.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "support/audio_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/track_table_images.h"
 
 using namespace testsupport;
 
@@ -255,6 +257,19 @@ TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {
   unsetenv("ORVEK_WAVEOUT");
 }
 
+// Every track as WAV into out through the Extract button and its form.
+void ExtractAllAsWav(MainWindowHarness &h, const std::string &out) {
+  h.Ui.ModalAnswers.push_back([out](QDialog *dialog) {
+    auto *extract = static_cast<TISOExtractForm *>(dialog);
+    extract->SelectPathName(QString::fromStdString(out));
+    extract->AllRadioButton->setChecked(true);
+    extract->FolderCheckBox->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  Click(h.Form->AudioExtractButton);
+}
+
 TEST(AudioMode, ExtractsSavesAndOpensAgain) {
   RequirePeer("bchunk");
   RequirePeer("mpg123");
@@ -290,15 +305,7 @@ TEST(AudioMode, ExtractsSavesAndOpensAgain) {
   RunPeer("mpg123 -q -w " + ShellQuote(dir / "back.wav") + " " + ShellQuote(out + "/one.mp3"));
   EXPECT_EQ(WavData(ReadWholeFile(dir / "back.wav")).size(), Padded(sounds.one).size());
   // All tracks as WAV.
-  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
-    auto *extract = static_cast<TISOExtractForm *>(dialog);
-    extract->SelectPathName(QString::fromStdString(out));
-    extract->AllRadioButton->setChecked(true);
-    extract->FolderCheckBox->setChecked(false);
-    return int(vcl::mrOk);
-  });
-  h.Ui.ModalAnswers.push_back(WaitForModalResult);
-  Click(form.AudioExtractButton);
+  ExtractAllAsWav(h, out);
   EXPECT_TRUE(WavData(ReadWholeFile(out + "/one.wav")) == Padded(sounds.one));
   EXPECT_TRUE(WavData(ReadWholeFile(out + "/three.wav")) == Padded(sounds.three));
 
@@ -470,6 +477,33 @@ TEST(AudioMode, ListsNamedM3u8AreReadAsM3u) {
   EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"two.wav", "one.wav", "two.wav", "one.wav"}));
   ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
   EXPECT_TRUE(h.Ui.FileDialogs[0].Filter.contains("*.m3u *.m3u8")) << h.Ui.FileDialogs[0].Filter.toStdString();
+}
+
+// An audio CD kept as a CCD without INDEX 0 lines, and as an NRG of a live
+// disc whose pregap holds sound: opened in the window, Extract gives each
+// track every sample its CUE sheet gives it, none of them silenced.
+TEST(AudioMode, TrackTableImagesExtractWhole) {
+  ScratchDir dir;
+  std::vector<DiscTrack> tracks = {DiscTrack{1, true, 0, AudioTrack(200, 8)},
+                                   DiscTrack{1, true, 0, AudioTrack(170, 9)}};
+  tracks[1].pregap = 150;
+  const DiscModel disc = MakeDisc(tracks);
+  const std::string images[] = {WriteCcdImageWithoutIndexZero(disc, dir.path(), "plain"),
+                                WriteNrgImage(disc, dir.path(), "live")};
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  for (const std::string &image : images) {
+    SCOPED_TRACE(image);
+    ASSERT_TRUE(form.OpenImageByName(QString::fromStdString(image)));
+    ASSERT_EQ(form.GetImageMode(), 4);
+    const std::string out = image + ".out";
+    std::filesystem::create_directory(out);
+    ExtractAllAsWav(h, out);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    for (size_t i = 0; i < disc.tracks.size(); ++i)
+      EXPECT_TRUE(WavData(ReadWholeFile(out + "/Track " + std::to_string(i + 1) + ".wav")) == disc.tracks[i].raw)
+          << "track " << i + 1;
+  }
 }
 
 } // namespace
