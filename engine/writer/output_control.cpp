@@ -119,8 +119,8 @@ uint32_t OutputRunState::TakeFreeRockRidgeSerial() {
   }
   // Numbers above the image's highest first, as they have always been
   // given; once those run out (an image that carries 0xFFFFFFFF), the gaps
-  // between the image's numbers. 0 is never given: some images leave every
-  // serial 0.
+  // between the image's numbers. 0 is never given: it is what a count past
+  // the last number wraps to, and what images that number nothing carry.
   if (!rock_ridge_serial_gaps_ && next_rock_ridge_serial_ <= kLastSerial)
     return uint32_t(next_rock_ridge_serial_++);
   if (!rock_ridge_serial_gaps_) {
