@@ -181,9 +181,9 @@ int OrvekISONodeObject::LoadIsoSections(const std::vector<const uint8_t *> &reco
   const int loaded = LoadIsoRecord(records.front(), flag);
   if (loaded != 0 || records.size() < 2)
     return loaded;
-  std::vector<FileSection> sections;
-  sections.reserve(records.size());
-  sections.emplace_back();
+  // Sized once: g++ 12 at -O3 misjudges the bounds of a short vector
+  // appended to. Entries not yet filled hold no extent.
+  std::vector<FileSection> sections(records.size());
   sections[0].Extent = std::exchange(Extent, nullptr);
   // What was taken is given back when the chain is refused, so that the
   // failed node holds nothing.
@@ -204,7 +204,7 @@ int OrvekISONodeObject::LoadIsoSections(const std::vector<const uint8_t *> &reco
   std::vector<std::pair<uint64_t, uint64_t>> spans; // [first, end) of each extent that holds data
   for (size_t i = 0; i < records.size(); ++i) {
     const uint8_t *record = records[i];
-    FileSection &section = i == 0 ? sections[0] : sections.emplace_back();
+    FileSection &section = sections[i];
     section.Start = get_le32(record + kDirRecordExtent);
     section.Bytes = get_le32(record + kDirRecordDataLength);
     section.AttributeSectors = record[kDirRecordExtendedAttributeLength];
