@@ -382,8 +382,9 @@ TEST(ExplorerDrop, NamesThatStandInTheFolderAreAskedAboutFirst) {
       EXPECT_EQ(o.h.Ui.Modals[i].Name, "ISOOWQueryForm");
       EXPECT_EQ(o.h.Ui.Modals[i].Caption, "Query for overwriting");
     }
-    if (extracts)
+    if (extracts) {
       EXPECT_EQ(o.h.Ui.Modals.back().Name, "ISOExtractNotifyForm");
+    }
     EXPECT_EQ(ReadWholeFile(target / "top.bin"), c.topReplaced ? top : "mine");
     EXPECT_EQ(ReadWholeFile(target / "docs/readme.txt"), c.docsMerged ? readme : "mine too");
     EXPECT_EQ(Exists(target / "docs/deep/leaf.dat"), c.docsMerged);
@@ -405,8 +406,9 @@ TEST(ExplorerDrop, NamesThatStandInTheFolderAreAskedAboutFirst) {
       return int(vcl::mrCancel);
     });
     EXPECT_TRUE(DropOn(pane, drag.data, ExplorerRowPoint(*o.h.Form, "top.bin")));
-    if (std::string(language) == "English")
+    if (std::string(language) == "English") {
       EXPECT_EQ(asked, "'top.bin' has already been existed. Do you want to overwrite it?");
+    }
     EXPECT_EQ(ReadWholeFile(target / "top.bin"), "mine");
   }
 }

@@ -200,8 +200,9 @@ TEST(MultiExtentUdf, TheUdfAndTheIsoTreesGiveTheSameFile) {
             ShellQuote(src.Root()));
     std::string bytes = testsupport::ReadWholeFile(iso);
     ASSERT_TRUE(SplitRecord(bytes, "B.BIN;1"));
-    if (joliet)
+    if (joliet) {
       ASSERT_TRUE(SplitRecord(bytes, std::string("\0b\0.\0b\0i\0n", 10)));
+    }
     ASSERT_TRUE(SplitUdfEntry(bytes));
     testsupport::WriteWholeFile(iso, bytes);
     for (const bool saved : {false, true}) {
