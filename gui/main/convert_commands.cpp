@@ -8,11 +8,11 @@
 #include <QMenu>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
@@ -73,12 +73,6 @@ QString AudioLoss(const QString &source) {
   return vcl::FillIn(vcl::MessageText(214, "'%s' holds audio tracks (%s). The BIN image is one Mode 1 data track, so "
                                            "their sound would be turned into data sectors and lost. Convert anyway?"),
                      {source, numbers.join(", ")});
-}
-
-// Anything at path, a link (even a dangling one) included: all are replaced.
-bool NameTaken(const std::string &path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 // Whether the file at path is one of files (the same file by identity, a
@@ -213,3 +207,5 @@ bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
       files);
   return vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
 }
+
+bool NameTaken(const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; }

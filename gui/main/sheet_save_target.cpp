@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "authoring/media/audio_control.h"
-#include "engine/image/extract_safety.h"
 #include "gui/main/replace_question.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -26,11 +25,10 @@ bool SettleSheetSaveTarget(QWidget *owner, const QString &chosen, const TrackRea
                       vcl::MessageText(2, "ERROR"));
       return false;
     }
-  const auto taken = [](const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; };
   QStringList replaced;
-  if (taken(bin))
+  if (NameTaken(bin))
     replaced << QString::fromStdString(bin);
-  if (taken(cue) && (sheet != chosen || !replaced.isEmpty()))
+  if (NameTaken(cue) && (sheet != chosen || !replaced.isEmpty()))
     replaced << sheet;
   return replaced.isEmpty() || AskToReplaceFiles(owner, replaced);
 }

@@ -1,6 +1,7 @@
 // A file that the image stores in several extents is one row of the image
 // list, with its whole size, and the window's Extract writes it whole.
 // thread lane: the extraction runs on a worker thread.
+#include <QToolButton>
 #include <QAbstractItemModel>
 #include <QTreeView>
 #include <filesystem>
@@ -41,7 +42,7 @@ TEST(MultiExtentWindow, ListShowsOneRowOfTheWholeSizeAndExtractWritesItWhole) {
     return int(vcl::mrOk);
   });
   h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
-  h.Form->ToolButton11Click();
+  h.Form->ToolButton11->click();
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
   EXPECT_TRUE(testsupport::ReadWholeFile(out + "/b.bin") == testsupport::MultiExtentFileBytes());
   EXPECT_EQ(testsupport::ReadWholeFile(out + "/a.txt"), "text");

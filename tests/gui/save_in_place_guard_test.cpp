@@ -64,7 +64,7 @@ struct EditedImage {
     WriteWholeFile(added, testsupport::PseudoRandomBytes(9000, 7));
     EXPECT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
     h.Ui.FileAnswers = {QString::fromStdString(added)};
-    h.Form->AddFiles1Click();
+    h.Form->AddFiles1->trigger();
     h.Ui.FileDialogs.clear();
   }
   // The image's tree with the file added, as a reader lists it.
@@ -130,7 +130,7 @@ TEST(SavingInPlace, SavesInPlaceOneAfterAnotherGoOn) {
   const std::string second = e.dir / "second.txt";
   WriteWholeFile(second, "second");
   e.h.Ui.FileAnswers = {QString::fromStdString(second)};
-  e.h.Form->AddFiles1Click();
+  e.h.Form->AddFiles1->trigger();
   e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
   e.h.Form->Save1->trigger();
   EXPECT_TRUE(e.h.Ui.MessageBoxes.empty());
@@ -205,7 +205,7 @@ TEST(SavingInPlace, CancellingTheNewNameOfACueImageSaysNothing) {
   h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its first session
   ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
   h.Ui.FileAnswers = {QString::fromStdString(dir / "added.txt")};
-  h.Form->AddFiles1Click();
+  h.Form->AddFiles1->trigger();
   h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
   h.Form->Save1->trigger();
   ASSERT_EQ(h.Ui.FileDialogs.size(), 2u);
