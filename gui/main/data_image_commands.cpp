@@ -14,6 +14,7 @@
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
+#include "gui/main/image_list_hold.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
@@ -53,15 +54,10 @@ int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   if (ImageControl)
     ImageControl->LastErrorText.clear();
   std::unique_ptr<TISOSaveForm> form(vcl::CreateForm<TISOSaveForm>(this, ImageControl, path));
-  // The save sorts the folders' children and places every entry on its
-  // worker while the window below may be repainted or asked for its rows:
-  // the image's list neither paints nor reads the tree under the worker
-  // until the save has ended.
-  ISOListView->setUpdatesEnabled(false);
-  ISOListModel->HoldRows();
-  form->ShowModal();
-  ISOListModel->ReleaseRows();
-  ISOListView->setUpdatesEnabled(true);
+  {
+    ImageListHold hold(this);
+    form->ShowModal();
+  }
   if (written)
     *written = QString::fromStdString(form->OutputPath);
   return form->Cancelled ? kSaveCancelled : form->ISOResult;

@@ -21,6 +21,7 @@
 #include "gui/dialogs/boot_option_form.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/image_list_hold.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/image_outline.h"
@@ -362,6 +363,9 @@ TEST(SaveCommands, ReadOnlyContainerAsksForANewName) {
   h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }};
   ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
   h.Form->ImageControl->SetModified(1);
+  // As the window's own save commands do: the list below does not read the
+  // tree the worker is sorting.
+  ImageListHold listHold(h.Form);
   // Cancel in the file dialog ends the save dialog at once with result 1.
   std::unique_ptr<TISOSaveForm> cancelled(vcl::CreateForm<TISOSaveForm>(h.Form, h.Form->ImageControl, QString()));
   EXPECT_EQ(RunSaveToEnd(cancelled.get()), vcl::mrCancel);

@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/image_list_hold.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/scratch_dir.h"
@@ -84,6 +85,9 @@ TEST(SaveForm, ProgressOncePerPercentAndAPictureMidway) {
     ASSERT_EQ(h.Form->ImageControl->Root->AddPath(path.c_str(), nullptr), 0);
   }
   h.Form->RebuildImageTree();
+  // As the window's own save commands do: the list below does not read the
+  // tree the worker is sorting.
+  ImageListHold listHold(h.Form);
   HeldSave hold;
   std::unique_ptr<TISOSaveForm> form(
       vcl::CreateForm<TISOSaveForm>(h.Form, h.Form->ImageControl, QString::fromStdString(dir / "progress.iso")));
