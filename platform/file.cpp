@@ -257,11 +257,9 @@ bool MayRead(const std::string &path) {
   return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
-namespace {
-FileIdentity IdentityFromStat(const struct stat &st) {
+FileIdentity IdentityFromStat(const struct ::stat &st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
-} // namespace
 
 FileIdentity IdentityOf(const std::string &path) {
   struct stat st;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 enum class OpenMode {
@@ -110,6 +112,8 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const std::string &path);
 FileIdentity IdentityOf(const File &file);
+// The identity a stat or fstat result gives.
+FileIdentity IdentityFromStat(const struct ::stat &st);
 // Free bytes on the file system holding path (or its folder), -1 on error.
 int64_t FreeDiskSpace(const std::string &path);
 bool RemoveFile(const std::string &path);

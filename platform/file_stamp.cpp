@@ -8,7 +8,7 @@ namespace {
 
 FileStamp StampFromStat(const struct stat &st) {
   FileStamp stamp;
-  stamp.identity = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), true};
+  stamp.identity = IdentityFromStat(st);
   stamp.size = int64_t(st.st_size);
   stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
   return stamp;

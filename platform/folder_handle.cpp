@@ -65,7 +65,7 @@ FileIdentity FolderHandle::IdentityOf(const char *name) const {
   FileIdentity identity;
   struct stat st;
   if (::fstatat(fd_, name, &st, 0) == 0) // followed, as a path's identity is
-    identity = {uint64_t(st.st_dev), uint64_t(st.st_ino), true};
+    identity = IdentityFromStat(st);
   return identity;
 }
 

@@ -189,6 +189,10 @@ public:
   // a save in place writes only into that file, never into another that
   // now has its name (a conversion's output, a copy by another program).
   platform::FileStamp OpenedFile;
+  // Takes OpenedFile from the file the reader holds open (the one opened,
+  // whatever has the name by now), or from the file at ImagePath when the
+  // reader holds none; after an open, and after a save in place's writes.
+  void StampOpenedFile();
   OrvekFile *Reader = nullptr; // owned container of an opened image
   uint32_t VolumeSpaceSize = 0;
   char Label[33] = {}; // at most 32 characters

@@ -45,10 +45,7 @@ void SetImagePath(OrvekISOControl &image, const char *path) {
     return;
   }
   image.ImagePath.Assign(path);
-  // The file the reader holds open is the one opened, whatever has the
-  // name by now.
-  const OrvekRAWFile *file = image.Reader ? image.Reader->File : nullptr;
-  image.OpenedFile = file && file->IsOpen() ? platform::StampOfDescriptor(file->Descriptor()) : platform::StampOf(path);
+  image.StampOpenedFile();
 }
 
 // An Xbox image: the root directory named by the header at sector 32.
@@ -267,6 +264,12 @@ int OrvekISOControl::ReadUdf() {
     image.Root = nullptr;
   }
   return result;
+}
+
+void OrvekISOControl::StampOpenedFile() {
+  const OrvekRAWFile *file = Reader ? Reader->File : nullptr;
+  OpenedFile = file && file->IsOpen() ? platform::StampOfDescriptor(file->Descriptor())
+                                      : platform::StampOf(ImagePath.GetData() ? ImagePath.GetData() : "");
 }
 
 int OrvekISOControl::OpenImage(const char *path, int generic, OpenTimeCallback callback, void *userData) {

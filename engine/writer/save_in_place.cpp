@@ -18,7 +18,6 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/container_base.h"
 #include "engine/image/iso_container.h"
-#include "engine/image/raw_file.h"
 #include "platform/file.h"
 #include "engine/image/property_options.h"
 #include "engine/image/udf_tag.h"
@@ -476,13 +475,6 @@ int64_t LeadingBytes(const OrvekFile *reader) {
   return iso ? iso->HeaderOffset - OrvekISOFile::kDescriptorStart : 0;
 }
 
-// Takes the stamp of the image's file again after this save's own writes.
-void NoteOpenedFile(OrvekISOControl &image) {
-  const OrvekRAWFile *file = image.Reader ? image.Reader->File : nullptr;
-  if (file && file->IsOpen())
-    image.OpenedFile = platform::StampOfDescriptor(file->Descriptor());
-}
-
 // Pads the file to whole sectors, closes it, cuts a plain ISO file to the
 // new layout's end and opens it for reading again.
 int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
@@ -512,7 +504,7 @@ int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
     image.LastErrorText = "The image was saved but could not be opened again";
     return ISO_ERR_OPEN_FILE;
   }
-  NoteOpenedFile(image);
+  image.StampOpenedFile();
   return 0;
 }
 
@@ -581,7 +573,7 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
       journal->Restore();
     // What this save wrote changed the file's size and time: it is still
     // the one the image reads.
-    NoteOpenedFile(*this);
+    StampOpenedFile();
     const int error = run.Control.WriteErrno;
     return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : result;
   }

@@ -5,16 +5,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
-#include <memory>
 
-#include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "gui/dialogs/extract_notify_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/drag_data.h"
-#include "gui/vcl/error_message.h"
-#include "gui/vcl/message_box.h"
-#include "gui/vcl/texts.h"
 
 namespace {
 
@@ -81,18 +75,6 @@ int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, b
   uint8_t overwrite = 1;
   if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, nodes, overwrite))
     return 0;
-  OrvekISOControl *image = nodes[0]->Image;
-  if (image)
-    image->LastErrorText.clear();
-  int result = 0;
-  {
-    std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, overwrite, nodes));
-    progress->ShowModal();
-    result = progress->ISOResult;
-  }
-  if (result != 0)
-    vcl::MessageBox(this, EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string()),
-                    vcl::MessageText(2, "ERROR"));
+  ExtractNodes(QString::fromUtf8(folder), overwrite, nodes, false);
   return 0;
 }

@@ -30,6 +30,15 @@ struct RawFileCloser {
 };
 using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
 
+// Where the first "CD001" in a stored sector begins its volume descriptor
+// (at the type byte in front of it), or -1 when the sector holds none.
+int DescriptorAt(const uint8_t *sector) {
+  for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset)
+    if (std::memcmp(sector + offset, "CD001", 5) == 0)
+      return int(offset) - 1;
+  return -1;
+}
+
 // A conversion's result, cancel counting as success.
 int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
 
@@ -217,13 +226,10 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
       return End(progress, 0);
     if (ReadRawFile(block, 1, kRawSectorBytes, source.get()) != kRawSectorBytes)
       return End(progress, kUnknownError);
-    for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset) {
-      if (std::memcmp(block + offset, "CD001", 5) != 0)
-        continue;
-      if (block[offset - 1] != 1)
+    if (const int descriptor = DescriptorAt(block); descriptor >= 0) {
+      if (block[descriptor] != 1)
         return End(progress, kUnknownError);
-      start = at + int64_t(offset) - 1;
-      break;
+      start = at + descriptor;
     }
   }
   SeekRawFile(source.get(), 0, 2);
@@ -326,13 +332,10 @@ constexpr uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 // The subheader's submode bit of a Form 2 sector (in both of its copies).
 constexpr uint8_t kForm2Bit = 0x20;
 
-// Whether BinToIso takes the volume from this stored sector: its first
-// "CD001" follows a type byte 1.
+// Whether BinToIso takes the volume from this stored sector.
 bool HoldsVolumeDescriptor(const uint8_t *sector) {
-  for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset)
-    if (std::memcmp(sector + offset, "CD001", 5) == 0)
-      return sector[offset - 1] == 1;
-  return false;
+  const int descriptor = DescriptorAt(sector);
+  return descriptor >= 0 && sector[descriptor] == 1;
 }
 
 } // namespace

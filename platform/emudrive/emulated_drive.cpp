@@ -40,7 +40,7 @@ MediumStamp StampOf(const std::string &path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)
     return stamp;
-  stamp.identity = FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), true};
+  stamp.identity = IdentityFromStat(st);
   stamp.size = S_ISDIR(st.st_mode) ? -1 : int64_t(st.st_size);
   stamp.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return stamp;
