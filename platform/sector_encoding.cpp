@@ -121,8 +121,6 @@ constexpr size_t kQDataSymbols = 43;
 constexpr size_t kQWordSpan = 1118;     // data and P parity, in words
 constexpr size_t kQParityOffset = 2236; // word 1118
 
-const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 uint8_t ToBcd(int64_t v) { return uint8_t((v / 10) << 4 | (v % 10)); }
 
 } // namespace
@@ -202,7 +200,7 @@ bool WriteSyncAndHeader(uint8_t *sector, int64_t lba, uint8_t mode, int64_t offs
     address += kMsfRange;
   if (address < 0 || address >= kMsfRange)
     return false;
-  std::memcpy(sector, kSync, sizeof kSync);
+  std::memcpy(sector, kSectorSync, sizeof kSectorSync);
   sector[12] = ToBcd(address / 4500);
   sector[13] = ToBcd(address / 75 % 60);
   sector[14] = ToBcd(address % 75);

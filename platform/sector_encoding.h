@@ -8,6 +8,9 @@
 
 #include "platform/sector_geometry.h"
 
+// The sync pattern that opens every raw data sector (bytes 0-11).
+inline constexpr uint8_t kSectorSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
 // Disc time runs this many sectors ahead of the logical address: LBA 0 is 00:02:00.
 inline constexpr int64_t kLbaToMsfOffset = 150;
 

@@ -11,6 +11,7 @@
 #include "engine/containers/descriptor_files.h"
 #include "platform/text.h"
 #include "engine/image/raw_file.h"
+#include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr size_t kMaxMdsBytes = 4 << 20;
 constexpr size_t kSessionBlock = 24;
 constexpr size_t kEntryBlock = 80;
-constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // Bounds-checked views of the descriptor bytes.
 struct MdsBytes {
@@ -64,7 +64,7 @@ bool SetTrackLayout(_ORVEK_TRACK_STRUCTURE &row, OrvekRAWFile *data) {
   if (size == kRawSectorBytes) {
     uint8_t first[16];
     if (row.DataOffset > uint64_t(INT64_MAX) || SeekRawFile(data, int64_t(row.DataOffset), 0) != 0 ||
-        ReadRawFile(first, 1, sizeof first, data) != sizeof first || std::memcmp(first, kSync, 12) != 0 ||
+        ReadRawFile(first, 1, sizeof first, data) != sizeof first || std::memcmp(first, kSectorSync, 12) != 0 ||
         (first[15] != 1 && first[15] != 2))
       return false;
     row.Mode = first[15];

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kFlatBatch = 42; // sectors per ReadCD of the flat file
-constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr uint32_t kC2Bytes = 294;
 
 bool WantsC2(uint32_t flags) {
@@ -45,7 +44,7 @@ StoredPlaces PlacesOf(const _ORVEK_TRACK_STRUCTURE &row, uint32_t userBytes) {
 // data and its codes.
 void BuildPregapSector(uint8_t mode, int64_t lba, std::array<uint8_t, kRawSectorBytes> &sector) {
   sector.fill(0);
-  std::memcpy(&sector[0], kSync, 12);
+  std::memcpy(&sector[0], kSectorSync, 12);
   LbaToBcdMsf(&sector[12], uint32_t(lba + kTrackOnePregap));
   sector[15] = mode;
   if (mode == 2)
@@ -268,7 +267,7 @@ bool OrvekRAWImage::BuildDataSector(const _ORVEK_TRACK_STRUCTURE &row, uint64_t 
     if (!ReadStored(stored + places.sync, &sector[0], 12))
       return false;
   } else {
-    std::memcpy(&sector[0], kSync, 12);
+    std::memcpy(&sector[0], kSectorSync, 12);
   }
   // Stored codes are kept unless a field they cover had to be built. Mode
   // 2 codes leave the header out (its ECC takes it as zero), so a Mode 2

@@ -17,7 +17,6 @@ constexpr uint64_t kFrameBatch = 256;
 constexpr uint64_t kMsfRange = 100 * 60 * 75;
 // Form 1 data, as CD-ROM XA writes it for a plain data sector (twice).
 constexpr uint8_t kSubheader[8] = {0, 0, 8, 0, 0, 0, 8, 0};
-constexpr uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
 // Subheader submode bit that marks a Form 2 sector.
 constexpr uint8_t kForm2Bit = 0x20;
 
@@ -36,7 +35,7 @@ void FrameSector(uint8_t *sector, uint64_t k, uint8_t mode) {
 // True when the stored prefix is a data sector of the given mode (for Mode
 // 2, a Form 1 one): the only kind this container may write into.
 bool IsFramedDataSector(const uint8_t *prefix, uint8_t mode) {
-  if (std::memcmp(prefix, kSync, sizeof kSync) != 0 || prefix[15] != mode)
+  if (std::memcmp(prefix, kSectorSync, sizeof kSectorSync) != 0 || prefix[15] != mode)
     return false;
   return mode != 2 || ((prefix[18] | prefix[22]) & kForm2Bit) == 0;
 }

@@ -328,7 +328,6 @@ namespace {
 
 // Stored sectors read at a time while a BIN is looked through.
 constexpr size_t kScanSectors = 64;
-constexpr uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
 // The subheader's submode bit of a Form 2 sector (in both of its copies).
 constexpr uint8_t kForm2Bit = 0x20;
 
@@ -357,7 +356,7 @@ bool BinHoldsForm2Sectors(const std::string &path) {
         if (sector[15] != 2)
           return false;
       }
-      if (std::memcmp(sector, kSync, sizeof kSync) == 0 && sector[15] == 2 &&
+      if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0 && sector[15] == 2 &&
           ((sector[18] | sector[22]) & kForm2Bit) != 0)
         return true;
     }
