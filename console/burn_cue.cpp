@@ -1,5 +1,6 @@
-// CD burning from a CUE sheet: the data file's raw 2352-byte sectors,
-// session at once, after a cue sheet built from the sheet's tracks.
+// CD burning from a CUE sheet, or from a BIN of raw sectors: the data file's
+// raw 2352-byte sectors, session at once, after a cue sheet built from the
+// tracks (raw_burn_tracks.h).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -12,9 +13,9 @@
 #include "engine/device/checked_commands.h"
 #include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/raw_burn_tracks.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
-#include "engine/image/reader_factory.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -52,11 +53,10 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
     return ISO_ERR_FAILED;
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
-  auto *cue = dynamic_cast<OrvekCUEFile *>(reader.get());
+  // An audio-only sheet does not open as an image but keeps its track table.
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path);
   if (!cue)
     return ISO_ERR_NO_READER;
-  cue->Open(path, "rb"); // an audio-only sheet fails here with its track table filled
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return ISO_ERR_NOT_IMAGE;
   RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));

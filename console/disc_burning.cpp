@@ -13,6 +13,7 @@
 #include "console/messages.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/raw_burn_tracks.h"
 #include "platform/clock.h"
 #include "engine/image/reader_factory.h"
 #include "console/run_state.h"
@@ -120,6 +121,11 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
   const bool isCue = dynamic_cast<OrvekCUEFile *>(reader.get()) != nullptr;
   reader.reset();
   const bool cd = type == kDiscCdR || type == kDiscCdRw;
+  // A BIN of raw sectors goes onto a CD as those sectors, as its CUE sheet
+  // would: read as 2048-byte sectors, a Video CD's Form 2 sectors would lose
+  // their last 276 bytes each. A DVD takes its 2048-byte sectors as before.
+  if (cd && !isTrackTable && !isCue && RawBinMode(path) != 0)
+    return BurnCueSheetCD(drive, path, maxTransfer);
   // Raw CD sectors, written as the window's burn writes them.
   if (isTrackTable) {
     if (cd)

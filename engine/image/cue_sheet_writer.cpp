@@ -2,6 +2,14 @@
 
 #include <cstdio>
 
+std::string CueSheetPath(const std::string &binPath) {
+  const size_t slash = binPath.find_last_of('/');
+  const size_t dot = binPath.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return binPath + ".cue";
+  return binPath.substr(0, dot + 1) + "cue";
+}
+
 CueSheetWriter::CueSheetWriter(std::string_view binName, int trackIndent) : trackIndent_(trackIndent) {
   text_.append("FILE \"").append(binName).append("\" BINARY\r\n");
 }

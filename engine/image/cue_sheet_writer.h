@@ -12,6 +12,11 @@
 // Blanks before a TRACK line in most sheets; an INDEX line has twice as many.
 inline constexpr int kCueTrackIndent = 3;
 
+// The CUE sheet's path beside a BIN: the file name's extension replaced by
+// "cue" (".cue" added when the name has none); dots in folder names are
+// left alone.
+std::string CueSheetPath(const std::string &binPath);
+
 class CueSheetWriter {
 public:
   // binName: the data file as the FILE line names it. trackIndent: blanks

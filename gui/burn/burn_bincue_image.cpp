@@ -1,6 +1,7 @@
 // A CUE sheet over one BIN file burned onto a blank CD session at once: the
 // BIN's raw 2352-byte sectors as they are, after a cue sheet of its tracks
-// and the 150 zero sectors of the lead-in gap.
+// and the 150 zero sectors of the lead-in gap. A BIN of raw sectors, chosen
+// or open, goes the same way with the tracks raw_burn_tracks.h gives it.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,9 +9,12 @@
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/raw_burn_tracks.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/bin_container.h"
+#include "engine/image/block_mapping.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
-#include "engine/image/reader_factory.h"
 #include "gui/burn/burn_roads.h"
 #include "platform/sector_geometry.h"
 
@@ -20,32 +24,22 @@ struct RawFileCloser {
   void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
 };
 
-int BurnBinCue(TBurnThread &thread) {
+// The capacity of the CD in the drive; 0 when the disc information does not
+// say, or for DVD media, which take no raw sectors.
+uint32_t RawCdCapacity(TBurnThread &thread) {
   RezeroUnit(thread.Drive);
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(thread.Drive, info))
-    return kBurnFailed;
+    return 0;
   const uint32_t capacity = CdCapacity(info);
-  // Raw sectors go on CDs only.
   if (capacity == 0 || CurrentProfile(thread.Drive) == kProfileDvdPlusR)
-    return kBurnFailed;
+    return 0;
+  return capacity;
+}
 
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(thread.ImagePath.GetData(), 0));
-  auto *cue = dynamic_cast<OrvekCUEFile *>(reader.get());
-  if (!cue)
-    return kBurnNoReader;
-  // An audio-only sheet does not open as an image but keeps its tracks.
-  cue->Open(thread.ImagePath.GetData(), "rb");
-  if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
-    return kBurnNotImage;
-  std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
-  OrvekRAWFile *data = cue->File;
-  if (!data) {
-    own.reset(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
-    if (!own)
-      return kBurnNotImage;
-    data = own.get();
-  }
+// The session: the cue sheet of sheet's tracks, the 150 zero sectors of the
+// lead-in gap, every whole raw sector of data, and the disc closed.
+int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
@@ -59,9 +53,9 @@ int BurnBinCue(TBurnThread &thread) {
   if (d == 0 || !SelectSessionAtOnce(thread, 0x04))
     return kBurnFailed;
   SetCDSpeed(thread.Drive, 0xFFFF, thread.WriteSpeed);
-  uint8_t sheet[kCueSheetBytes];
-  const size_t sheetLength = BuildCueFileSheet(*cue, sectors, sheet);
-  if (!SendCueSheet(thread.Drive, sheet, uint32_t(sheetLength)))
+  uint8_t cueSheet[kCueSheetBytes];
+  const size_t sheetLength = BuildCueFileSheet(sheet, sectors, cueSheet);
+  if (!SendCueSheet(thread.Drive, cueSheet, uint32_t(sheetLength)))
     return kBurnFailed;
   if (const int code = WriteZeroSectors(thread, -int32_t(kCdPregap), kCdPregap, d, kRawSectorBytes))
     return code;
@@ -95,6 +89,29 @@ int BurnBinCue(TBurnThread &thread) {
   return SelectSessionAtOnce(thread, 0x04) ? kBurnOk : kBurnFailed;
 }
 
+// The image file: a CUE sheet, or a BIN of raw sectors, with its tracks.
+int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData());
+  if (!cue)
+    return kBurnNoReader;
+  if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
+    return kBurnNotImage;
+  std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
+  OrvekRAWFile *data = cue->File;
+  if (!data) {
+    own.reset(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
+    if (!own)
+      return kBurnNotImage;
+    data = own.get();
+  }
+  return WriteRawSession(thread, *cue, data, capacity);
+}
+
+int BurnBinCue(TBurnThread &thread) {
+  const uint32_t capacity = RawCdCapacity(thread);
+  return capacity == 0 ? kBurnFailed : WriteImageFile(thread, capacity);
+}
+
 } // namespace
 
 void TBurnThread::BurnBinCueImage() {
@@ -102,4 +119,23 @@ void TBurnThread::BurnBinCueImage() {
   BurnSource none;
   _READ_CACHE *cache = nullptr;
   FinishRun(BurnAllowed ? BurnBinCue(*this) : kBurnFailed, cache, none);
+}
+
+bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
+  if (BurnCurrentImage) {
+    // The open image's own sectors, from the file its reader holds open:
+    // an edited image is laid out instead.
+    auto *bin = Image && !Image->Modified ? dynamic_cast<OrvekBINFile *>(Image->Reader) : nullptr;
+    const uint32_t mode = bin ? RawBinMode(*bin) : 0;
+    if (mode == 0 || bin->File == nullptr)
+      return false;
+    const std::unique_ptr<OrvekCUEFile> tracks =
+        RawBinTracks(Image->ImagePath.GetData(), mode, StoredFileLength(bin->File) / kRawSectorBytes);
+    result = WriteRawSession(*this, *tracks, bin->File, capacity);
+    return true;
+  }
+  if (RawBinMode(ImagePath.GetData()) == 0)
+    return false;
+  result = WriteImageFile(*this, capacity);
+  return true;
 }

@@ -147,6 +147,10 @@ public:
   bool RunImageFileRoad();
   // DVD media by profile (true: a DVD routine ran).
   bool RunDvdRoad(uint32_t capacity);
+  // On a CD of that capacity: a BIN of raw sectors (the image file, or the
+  // unchanged open image opened from one) written as its sectors, session
+  // at once, as its CUE sheet is (true: result holds the outcome).
+  bool RunRawBinRoad(uint32_t capacity, int &result);
   // The track-at-once write of the source onto the CD; the result code.
   int WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint32_t capacity);
 

@@ -88,7 +88,8 @@ void TBurnThread::BurnDataDisc() {
     return;
   }
   // Track-table and cue images are burned session at once by their own
-  // routines; the open image is always written as 2048-byte sectors.
+  // routines; the open image is written as 2048-byte sectors unless it is
+  // a BIN of raw sectors (RunRawBinRoad).
   if (!BurnCurrentImage && RunImageFileRoad())
     return;
 
@@ -105,7 +106,10 @@ void TBurnThread::BurnDataDisc() {
     FinishRun(result, cache, source);
     return;
   }
-  result = WriteTrackAtOnce(source, cache, capacity);
+  // Read as 2048-byte sectors, a BIN of raw sectors would lose the last
+  // 276 bytes of every Form 2 sector (a Video CD's MPEG files).
+  if (!RunRawBinRoad(capacity, result))
+    result = WriteTrackAtOnce(source, cache, capacity);
   FinishRun(result, cache, source);
 }
 

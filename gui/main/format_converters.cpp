@@ -165,14 +165,6 @@ template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reade
 
 } // namespace
 
-std::string CueSheetPath(const std::string &binPath) {
-  const size_t slash = binPath.find_last_of('/');
-  const size_t dot = binPath.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return binPath + ".cue";
-  return binPath.substr(0, dot + 1) + "cue";
-}
-
 int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
   RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/cue_sheet_writer.h" // CueSheetPath
+
 class TISOConvertProgressForm;
 
 // What a conversion reads and writes, taken from the converter dialog on
@@ -42,11 +44,6 @@ int ConvertIsoToBin(TISOConvertProgressForm *form);
 int ConvertBinToIso(TISOConvertProgressForm *form);
 int ConvertAnyToIso(TISOConvertProgressForm *form);
 int ConvertAnyToBin(TISOConvertProgressForm *form);
-
-// The CUE sheet's path beside a BIN: the file name's extension replaced by
-// "cue" (".cue" added when the name has none); dots in folder names are
-// left alone.
-std::string CueSheetPath(const std::string &binPath);
 
 // What a conversion would lose of its source, learnt before it starts:
 // - whether a BIN holds Mode 2 Form 2 sectors (a Video CD's MPEG files) from

@@ -1,7 +1,8 @@
 // -b, -be and -e on the emulated recorder: every writable medium takes an
 // image and gives it back (through the recorder's own dump and through -i),
 // rewritable media are erased first when asked (a DVD+RW is written over),
-// CCD, MDS and NRG images go onto CDs raw (or, cut short, not at all), and every refusal of the drive
+// CCD, MDS and NRG images and a Video CD's BIN go onto CDs raw (track-table
+// images cut short not at all), and every refusal of the drive
 // ends the burn with an error and exit status 1.
 // thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
+#include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
@@ -188,6 +191,37 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   const testsupport::VeskRun dvd = Vesk({"disc.cue", "-b", "1"});
   EXPECT_EQ(dvd.status, 1);
   EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
+}
+
+// A Video CD's BIN by vcdimager goes onto a CD as its raw sectors, and the
+// disc is closed: bare, as one data track; with the CUE sheet its maker
+// wrote beside it, as that sheet's tracks. Its MPEG file is no longer cut to
+// 2048 bytes a sector, and the peers read the same Video CD from the disc.
+TEST_F(VeskBurning, VideoCdBinGoesOnCdAsItsRawSectors) {
+  for (const char *peer : {"vcdimager", "vcd-info", "vcdxrip", "ffmpeg"})
+    testsupport::RequirePeer(peer);
+  platform::MakeDirectory(dir / "vcd");
+  const testsupport::PeerVideoCd disc = testsupport::MakePeerVideoCd(dir / "vcd");
+  ASSERT_FALSE(disc.mpegFile.empty());
+  const struct {
+    const char *name;
+    const char *profile;
+    bool sheet;
+    unsigned tracks;
+  } cases[] = {{"bare", "cd-r", false, 1}, {"beside", "cd-rw", true, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bin = std::string(c.name) + ".bin";
+    testsupport::WriteWholeFile(dir / bin, testsupport::ReadWholeFile(disc.bin));
+    if (c.sheet)
+      testsupport::WriteCueNaming(disc, dir / (std::string(c.name) + ".cue"), dir / bin);
+    const std::string medium = NewMedium(c.profile);
+    const testsupport::VeskRun burn = Vesk({bin, "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    testsupport::ExpectBurntVideoCd(medium, disc, dir.path(), c.tracks);
+  }
 }
 
 // A DVD+RW needs no blanking (its drive refuses BLANK): with -be a written

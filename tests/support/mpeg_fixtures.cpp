@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/byte_order.h"
+#include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/scratch_dir.h"
@@ -128,6 +129,30 @@ std::string VcdxripTrack(const std::string &cue, const std::string &folder) {
   RunPeer("mkdir -p " + ShellQuote(folder) + " && cd " + ShellQuote(folder) + " && vcdxrip --cue-file " +
           ShellQuote(cue) + " >/dev/null 2>&1");
   return ReadWholeFile(folder + "/avseq01.mpg");
+}
+
+void ExpectBurntVideoCd(const std::string &medium, const PeerVideoCd &disc, const std::string &folder,
+                        unsigned tracks) {
+  RequirePeer("vcd-info");
+  RequirePeer("vcdxrip");
+  const std::string burnt = folder + "/burnt";
+  RunPeer("rm -rf " + ShellQuote(burnt + ".bin") + " " + ShellQuote(folder + "/rip-burnt") + " " +
+          ShellQuote(folder + "/rip-image"));
+  RunPeer(ShellQuote(EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " + ShellQuote(burnt + ".cue"));
+  const std::string sectors = ReadWholeFile(burnt + ".bin"), image = ReadWholeFile(disc.bin);
+  EXPECT_EQ(sectors.size(), image.size());
+  size_t at = 0;
+  while (at < sectors.size() && at < image.size() && sectors[at] == image[at])
+    ++at;
+  EXPECT_EQ(at, image.size()) << "first difference in sector " << at / 2352;
+  const std::string info = RunPeer(ShellQuote(EmudiscToolPath()) + " info " + ShellQuote(medium));
+  EXPECT_NE(info.find("disc complete"), std::string::npos) << info;
+  const std::string listing = RunPeer("vcd-info --no-banner --cue-file " + ShellQuote(burnt + ".cue") + " 2>&1");
+  EXPECT_NE(listing.find("CD-ROM TRACKS (1 - " + std::to_string(tracks) + ")"), std::string::npos) << listing;
+  EXPECT_EQ(VcdInfoRecords(burnt + ".cue"), VcdInfoRecords(disc.cue));
+  const std::string ripped = VcdxripTrack(disc.cue, folder + "/rip-image");
+  EXPECT_FALSE(ripped.empty());
+  EXPECT_TRUE(VcdxripTrack(burnt + ".cue", folder + "/rip-burnt") == ripped);
 }
 
 std::vector<size_t> ChangedForm2Sectors(const std::string &before, const std::string &after) {

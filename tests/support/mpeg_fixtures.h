@@ -45,6 +45,13 @@ std::vector<std::string> VcdInfoRecords(const std::string &cue);
 // names, in folder.
 std::string VcdxripTrack(const std::string &cue, const std::string &folder);
 
+// The CD in the emulated recorder's medium folder holds the Video CD whole:
+// dumped as folder/burnt.bin with its sheet, its sectors equal the disc's
+// BIN; the disc is closed; vcd-info finds `tracks` tracks and the disc's
+// records, and vcdxrip rips the same MPEG file as from the disc's sheet.
+void ExpectBurntVideoCd(const std::string &medium, const PeerVideoCd &disc, const std::string &folder,
+                        unsigned tracks);
+
 // Numbers of the raw sectors of a raw Mode 2 image whose subheader marks
 // them Form 2 and differ between the two images (or lie past the end of
 // `after`).

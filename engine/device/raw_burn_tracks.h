@@ -1,0 +1,33 @@
+#pragma once
+// What a session-at-once CD burn writes for an image file of raw 2352-byte
+// sectors that is no track-table image: its data file and the tracks of the
+// cue sheet sent before it. A CUE sheet names both. A BIN of raw sectors is
+// written as those sectors too, so that its Form 2 sectors (a Video CD's
+// MPEG files) reach the disc whole rather than cut to 2048-byte Form 1
+// ones: with the tracks of the CUE sheet beside it that names it (the sheet
+// its maker wrote with it), else as one data track over the whole file.
+#include <cstdint>
+#include <memory>
+
+class OrvekBINFile;
+class OrvekCUEFile;
+
+// A CUE reader whose DataFilePath and Tracks say what to burn for path: a
+// CUE sheet opened "rb" (an audio-only sheet does not open as an image but
+// keeps both), or for a BIN of raw sectors what RawBinTracks gives. Null
+// for any other file.
+std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path);
+
+// The tracks of the BIN at binPath, holding `sectors` raw sectors whose data
+// track is of CUE mode `mode` (CUE_MODE_1 or CUE_MODE_2): those of the CUE
+// sheet of the same name beside it when that sheet names this very file
+// and every track of it starts inside the file, else one track of `mode`
+// from its first sector.
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors);
+
+// The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
+// sectors, each in its place (the volume descriptor behind stored sector
+// 16's header), else 0: a BIN of 2048-byte sectors, another file, or none.
+uint32_t RawBinMode(const char *path);
+// The same of an open BIN.
+uint32_t RawBinMode(const OrvekBINFile &bin);

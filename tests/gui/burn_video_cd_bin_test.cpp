@@ -1,0 +1,122 @@
+// A Video CD's BIN made by vcdimager burned from the window onto the
+// emulated recorder: through Tools > "Burn CD/DVD with ISO ..." with either
+// format, and through the general view's "Burn the current image" of the
+// opened BIN. The disc holds the BIN's raw sectors, every Form 2 sector
+// whole, and is closed; vcd-info and vcdxrip read the same Video CD from it.
+// thread lane: the burn runs on a worker thread.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "engine/image/Torvekisoobject.h"
+#include "gui/burn/burn_thread.h"
+#include "gui/burn/iso_burn_cd_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
+#include "gui/support/gui_fixtures.h"
+#include "platform/directory.h"
+#include "support/mpeg_fixtures.h"
+#include "support/peer_tools.h"
+
+namespace {
+
+class BurnVideoCdBin : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *peer : {"vcdimager", "vcd-info", "vcdxrip", "ffmpeg"})
+      testsupport::RequirePeer(peer);
+    platform::MakeDirectory(rig.dir / "vcd");
+    disc = testsupport::MakePeerVideoCd(rig.dir / "vcd");
+    ASSERT_FALSE(disc.mpegFile.empty());
+    bin = rig.dir / "video.bin";
+    testsupport::WriteWholeFile(bin, testsupport::ReadWholeFile(disc.bin));
+  }
+
+  // The answer to the burn dialog: the image file chosen through its browse
+  // button (none for the open image), the first speed chosen by keyboard,
+  // the format's button clicked, Burn clicked and the run waited for, then
+  // Close. The run's result and the dialog's caption go to the fixture.
+  std::function<int(QDialog *)> BurnAndClose(const std::string &file, bool mode2) {
+    return [this, file, mode2](QDialog *dialog) {
+      auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
+      EXPECT_NE(form, nullptr);
+      if (form == nullptr)
+        return 0;
+      if (!file.empty()) {
+        h.Ui.FileAnswers.push_back(QString::fromStdString(file));
+        QTest::mouseClick(form->BrowserBtn, Qt::LeftButton);
+        EXPECT_EQ(form->ISONameEdit->text(), QString::fromStdString(file));
+      }
+      form->SpeedComboBox->setFocus();
+      QTest::keyClick(form->SpeedComboBox, Qt::Key_Down);
+      QTest::mouseClick(mode2 ? form->Mode2Btn : form->Mode1Btn, Qt::LeftButton);
+      EXPECT_TRUE((mode2 ? form->Mode2Btn : form->Mode1Btn)->isChecked());
+      EXPECT_TRUE(form->BurnBitBtn->isEnabled());
+      QTest::mouseClick(form->BurnBitBtn, Qt::LeftButton);
+      testsupport::WaitUntilIdle(*form);
+      result = form->EndedThread ? int(form->EndedThread->Result) : -1;
+      caption = form->windowTitle();
+      QTest::mouseClick(form->CloseBitBtn, Qt::LeftButton);
+      return form->GetModalResult();
+    };
+  }
+
+  testsupport::BurnRig rig;
+  testsupport::MainWindowHarness h;
+  testsupport::PeerVideoCd disc;
+  std::string bin;
+  int result = -1;
+  QString caption;
+};
+
+TEST_F(BurnVideoCdBin, ToolsMenuBurnsTheBinAsItsSectorsInEitherFormat) {
+  const struct {
+    const char *profile;
+    bool mode2;
+    bool sheet; // the CUE sheet vcdimager wrote stands beside the BIN
+  } cases[] = {{"cd-r", false, false}, {"cd-rw", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.profile);
+    if (c.sheet)
+      testsupport::WriteCueNaming(disc, rig.dir / "video.cue", bin);
+    rig.StopLayer();
+    const std::string medium = rig.NewMedium(c.profile);
+    result = -1;
+    h.Ui.ModalAnswers = {BurnAndClose(bin, c.mode2)};
+    h.Form->BurnImageItem->trigger();
+    ASSERT_EQ(h.Ui.Modals.size(), 1u);
+    h.Ui.Modals.clear();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(caption, "Burn CD! (Success)");
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), c.sheet ? 2 : 1);
+  }
+}
+
+// Opened in the general view (Cancel to the Video CD mode) and unchanged,
+// the image is burned as the BIN it was opened from, so the Video CD stays
+// one.
+TEST_F(BurnVideoCdBin, BurnCurrentImageOfTheOpenedBinKeepsTheVideoCd) {
+  const std::string medium = rig.NewMedium("cd-r");
+  h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(bin)));
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  h.Ui.MessageBoxes.clear();
+  ASSERT_FALSE(h.Form->ImageControl->Modified);
+  ASSERT_NE(h.Form->BurnCurrentButton, nullptr);
+  h.Ui.ModalAnswers = {BurnAndClose("", false)};
+  QTest::mouseClick(h.Form->BurnCurrentButton, Qt::LeftButton);
+  ASSERT_EQ(h.Ui.Modals.size(), 1u);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(caption, "Burn CD! (Success)");
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), 1);
+}
+
+} // namespace
