@@ -78,6 +78,33 @@ int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destina
   return 0;
 }
 
+int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
+                          size_t count) {
+  const auto *source = static_cast<const ImageSectorContext *>(context);
+  if (!source || !source->Image || !source->Image->Reader || PassesExtent(extent, offset, count))
+    return ISO_ERR_FAILED;
+  auto *out = static_cast<uint8_t *>(destination);
+  const size_t inside = offset < source->ByteSize ? size_t(std::min<uint64_t>(count, source->ByteSize - offset)) : 0;
+  std::vector<uint8_t> staged;
+  for (size_t done = 0; done < inside;) {
+    const uint64_t at = offset + done;
+    const uint64_t sector = at / kForm2SectorBytes;
+    const uint32_t within = uint32_t(at % kForm2SectorBytes);
+    const uint64_t wanted = inside - done;
+    const uint32_t sectors =
+        uint32_t(std::min<uint64_t>(kChunkSectors, (within + wanted + kForm2SectorBytes - 1) / kForm2SectorBytes));
+    staged.resize(size_t(sectors) * kForm2SectorBytes);
+    if (source->FirstSector + sector + sectors > UINT32_MAX ||
+        !source->Image->Reader->ReadForm2Sectors(uint32_t(source->FirstSector + sector), sectors, staged.data()))
+      return ISO_ERR_READ;
+    const size_t take = size_t(std::min<uint64_t>(wanted, staged.size() - within));
+    std::memcpy(out + done, staged.data() + within, take);
+    done += take;
+  }
+  std::memset(out + inside, 0, count - inside);
+  return 0;
+}
+
 int NodeDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count) {
   auto *node = static_cast<OrvekISONodeFile *>(context);
   if (!node || PassesExtent(extent, offset, count))
@@ -138,6 +165,10 @@ int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destin
 
 int AttachImageSectors(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, const ImageSectorContext &context) {
   return AttachKept(disc, extent, ImageSectorGenerator, std::make_unique<ImageSectorContext>(context));
+}
+
+int AttachForm2Payloads(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, const ImageSectorContext &context) {
+  return AttachKept(disc, extent, Form2PayloadGenerator, std::make_unique<ImageSectorContext>(context));
 }
 
 int AttachNodeData(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, OrvekISONodeFile *node) {

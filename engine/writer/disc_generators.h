@@ -32,6 +32,11 @@ struct BootFileContext {
 
 // Context: ImageSectorContext.
 int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
+// Context: ImageSectorContext over Mode 2 Form 2 sectors of the opened
+// image's container: their 2324-byte payloads one after another, ByteSize
+// bytes of them.
+int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
+                          size_t count);
 // Context: the OrvekISONodeFile; its data through ReadData.
 int NodeDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: BootFileContext.
@@ -42,6 +47,7 @@ int ProviderDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destin
 // Attach a generator to extent, the context kept by the disc. 0, or 1 when
 // the source is refused.
 int AttachImageSectors(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, const ImageSectorContext &context);
+int AttachForm2Payloads(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, const ImageSectorContext &context);
 int AttachNodeData(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, OrvekISONodeFile *node);
 int AttachBootFile(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, const BootFileContext &context);
 int AttachProviderData(OrvekCDMemMgr &disc, _CD_SECTOR_EXTENT *extent, OrvekISONodeFile *node);

@@ -84,6 +84,14 @@ int DiscTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &r
   return Placed(AttachImageSectors(*disc_, ExtentOf(run), context), size);
 }
 
+int DiscTarget::StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
+                                   uint32_t size) {
+  if (!disc_)
+    return ISO_ERR_FAILED;
+  const ImageSectorContext context{node->Image, first, node->SectorCount, size, 0};
+  return Placed(AttachForm2Payloads(*disc_, ExtentOf(run), context), size);
+}
+
 int DiscTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) {
   return Placed(disc_ ? AttachNodeData(*disc_, ExtentOf(run), node) : ISO_ERR_FAILED, size);
 }

@@ -23,6 +23,9 @@ public:
   int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
   int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
+  // A Form 2 file goes onto the disc as its payloads, as a save writes it.
+  bool TakesForm2Payloads() const override { return true; }
+  int StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
   int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) override;
   int JoinKeptData(OrvekISONodeFile *node) override;
 

@@ -242,6 +242,23 @@ int PlaceFileData(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place
 
 } // namespace
 
+bool HoldsWholeForm2Files(const OrvekISONodeTree *folder) {
+  if (folder == nullptr)
+    return false;
+  for (const OrvekISONodeObject *child : folder->Children) {
+    if (child->IsFolder()) {
+      if (HoldsWholeForm2Files(static_cast<const OrvekISONodeTree *>(child)))
+        return true;
+      continue;
+    }
+    const auto *file = static_cast<const OrvekISONodeFile *>(child);
+    if (file->UdfAllocation.Empty() && file->Sections.Empty() &&
+        CopiesWholeForm2(file, file->StartSector + file->IsoRecord[1]))
+      return true;
+  }
+  return false;
+}
+
 int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start, uint32_t size,
                     uint8_t extendedAttributeLength, uint8_t *isoSlot, uint8_t *jolietSlot, bool plainData) {
   const OrvekISOControl *image = node->Image;

@@ -69,3 +69,9 @@ inline constexpr uint32_t kMaxSectionBytes = 0xFFFFF800u;
 // first, ISO 9660 directories before Joliet ones, into run.DirectoryPlaces.
 // 0 or an error.
 int PlaceDirectories(OrvekISONodeTree *root, RecordTarget &target);
+
+// Whether a file under folder lies in Form 2 sectors whose payloads the
+// image's container keeps whole (a Video CD's MPEG file): an output of
+// 2048-byte sectors must then be laid out to take them whole, as a save
+// does, rather than copy the container's 2048 bytes of each.
+bool HoldsWholeForm2Files(const OrvekISONodeTree *folder);

@@ -14,6 +14,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/reader_factory.h"
 #include "engine/writer/Torvekcdmemmgr.h"
+#include "engine/writer/record_fill.h"
 #include "gui/burn/burn_form_parts.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "engine/device/read_cache.h"
@@ -106,7 +107,9 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
   if (BurnCurrentImage) {
     if (Image == nullptr)
       return kBurnFailed;
-    if (Image->Modified || Image->Reader == nullptr) {
+    // Read as they stand, the container's 2048 bytes of each Form 2 sector
+    // would cut a Video CD's MPEG files: the layout takes them whole.
+    if (Image->Modified || Image->Reader == nullptr || HoldsWholeForm2Files(Image->Root)) {
       if (const int code = LayOutOpenImage(source, 0, false))
         return code;
     } else {

@@ -3,6 +3,8 @@
 // format, and through the general view's "Burn the current image" of the
 // opened BIN. The disc holds the BIN's raw sectors, every Form 2 sector
 // whole, and is closed; vcd-info and vcdxrip read the same Video CD from it.
+// An image opened from the sheet, or edited, is laid out as a save writes
+// it, with the MPEG file as its whole payloads.
 // thread lane: the burn runs on a worker thread.
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -117,6 +120,49 @@ TEST_F(BurnVideoCdBin, BurnCurrentImageOfTheOpenedBinKeepsTheVideoCd) {
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
   EXPECT_EQ(rig.ProtocolLog(medium), "");
   testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), 1);
+}
+
+// Opened in the general view from its CUE sheet, or from the BIN and then
+// edited, the image is laid out for the burn as a save writes it: the MPEG
+// file goes onto the disc as the 2324-byte payloads of its Form 2 sectors.
+TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
+  testsupport::RequirePeer("isoinfo");
+  const struct {
+    const char *name;
+    bool fromSheet;
+  } cases[] = {{"sheet", true}, {"edited", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.StopLayer();
+    const std::string medium = rig.NewMedium(c.fromSheet ? "cd-r" : "cd-rw");
+    if (c.fromSheet)
+      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // the sheet's one session
+    h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
+    ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.fromSheet ? disc.cue : bin)));
+    h.Ui.MessageBoxes.clear();
+    h.Ui.Modals.clear();
+    if (!c.fromSheet) {
+      testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
+      ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+      h.Form->ImageControl->SetModified(1);
+    }
+    h.Ui.ModalAnswers = {BurnAndClose("", true)};
+    QTest::mouseClick(h.Form->BurnCurrentButton, Qt::LeftButton);
+    ASSERT_EQ(h.Ui.Modals.size(), 1u);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    const std::string iso = rig.dir / (std::string(c.name) + ".iso");
+    testsupport::WriteWholeFile(iso, rig.Dump(medium));
+    const std::string mpeg = testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) +
+                                                  " -x '/MPEGAV/AVSEQ01.DAT;1'");
+    EXPECT_EQ(mpeg.size(), disc.mpegFile.size());
+    EXPECT_TRUE(mpeg == disc.mpegFile);
+    if (!c.fromSheet) {
+      EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/ADDED.TXT;1'"),
+                "added after opening");
+    }
+  }
 }
 
 } // namespace
