@@ -11,6 +11,7 @@
 #include "engine/image/Torvekisoobject.h" // SaveCallback
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
+#include "platform/file_stamp.h"
 
 class OrvekRAWFile;
 class OrvekDIObject;
@@ -85,6 +86,8 @@ public:
   virtual bool IsOpen();
   // Creates or empties path for writing ("wb"); the length is not measured.
   virtual bool Create(const char *path);
+  // The open file's descriptor; -1 while none is open.
+  int Descriptor() const;
 
   OrvekRAWFile *File = nullptr;
   uint64_t Length = 0;
@@ -128,6 +131,10 @@ public:
   int32_t UnitMask = 511;
   uint8_t Untitled = 0;
   _bufferPtr<char> TempImagePath;
+  // The file ImageFile holds as Open found it (or the last save in place
+  // left it); invalid while none is open. A save in place compares it with
+  // that file and with what the image's name leads to now.
+  platform::FileStamp OpenedFile;
 };
 
 // One node of a disk image's tree.

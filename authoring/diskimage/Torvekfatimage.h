@@ -32,7 +32,11 @@ public:
   // 0, DI_ERR_OPEN, DI_ERR_NOT_FAT, or the root folder's result; the control
   // is empty after a failure.
   int Open(const char *path) override;
+  // ISO_ERR_IMAGE_REPLACED, with nothing written, when another program has
+  // written into the file the image was opened from (its kept files are
+  // read from that file, whatever its name leads to now).
   int SaveAs(const char *path, SaveCallback callback, uintptr_t user) override;
+  // The same, and also when the image's name no longer leads to that file.
   int Save(SaveCallback callback, uintptr_t user) override;
   void Clear() override;
   // 0, or 1 (outputs 0) without a FAT table.
@@ -105,8 +109,16 @@ private:
   void FindLabelEntry();
   int WriteFatCopies(OrvekDIOuputControl &output);
   int SaveThrough(OrvekDIOuputControl &output);
-  // Writes the saved image to target through a work file put in place at the end.
-  int SaveToWorkFile(const std::string &target, SaveCallback callback, uintptr_t user);
+  // Writes the saved image to target through a work file put in place at
+  // the end; inPlace: target is the image's own name, replaced only while
+  // it leads to the opened file. ISO_ERR_IMAGE_REPLACED, with nothing
+  // written, when it does not or another program changed the opened file.
+  int SaveToWorkFile(const std::string &target, bool inPlace, SaveCallback callback, uintptr_t user);
+  // Whether the file the image holds open is as OpenedFile says (no other
+  // program has written into it).
+  bool OpenedFileUnchanged() const;
+  // The same, and path leads to that file.
+  bool IsOpenedFileAt(const std::string &path) const;
 };
 
 // A node of a FAT image: its entry as read, and its slots in the parent's directory.

@@ -24,6 +24,7 @@ int OrvekDIControl::Open(const char *path) {
   }
   ImagePath.Assign(path);
   ImageFile = file;
+  OpenedFile = platform::StampOfDescriptor(file->Descriptor());
   Opened = 1;
   return 0;
 }
@@ -51,6 +52,7 @@ void OrvekDIControl::Clear() {
   Root = nullptr;
   delete ImageFile;
   ImageFile = nullptr;
+  OpenedFile = {};
 }
 
 int OrvekDIControl::GetSpace(uint64_t &, uint64_t &) { return 1; }

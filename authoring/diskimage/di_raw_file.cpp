@@ -36,6 +36,8 @@ void OrvekDIRawFile::Close() {
 
 bool OrvekDIRawFile::IsOpen() { return File != nullptr; }
 
+int OrvekDIRawFile::Descriptor() const { return File ? File->Descriptor() : -1; }
+
 bool OrvekDIRawFile::Create(const char *path) {
   Close();
   File = OpenRawFile(path, "wb");

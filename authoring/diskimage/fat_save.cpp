@@ -1,8 +1,8 @@
-// Saving a FAT image: the new file starts as a byte copy of the open one
-// (or is the open file itself), and only the directories, the data of files
-// added from disk, the label entry and the FAT copies are written over it.
-// A write that falls short, or a source file that vanished, makes the save
-// report a failure.
+// Saving a FAT image: the new file starts as a byte copy of the open one,
+// read through the descriptor held since the image was opened, and only the
+// directories, the data of files added from disk, the label entry and the
+// FAT copies are written over it. A write that falls short, or a source file
+// that vanished, makes the save report a failure.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,11 +10,13 @@
 
 #include "Torvekfatimage.h"
 #include "platform/byte_order.h"
+#include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/work_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -88,10 +90,24 @@ int OrvekFATControl::SaveThrough(OrvekDIOuputControl &output) {
   return result != 0 ? result : output.Failure;
 }
 
-int OrvekFATControl::SaveToWorkFile(const std::string &target, SaveCallback callback, uintptr_t user) {
+bool OrvekFATControl::OpenedFileUnchanged() const {
+  return ImageFile && platform::StampOfDescriptor(ImageFile->Descriptor()) == OpenedFile;
+}
+
+bool OrvekFATControl::IsOpenedFileAt(const std::string &path) const {
+  return OpenedFileUnchanged() && platform::IdentityOf(path) == OpenedFile.identity;
+}
+
+int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, SaveCallback callback, uintptr_t user) {
+  // The clusters the image keeps are copied from the file it was opened
+  // from: its name may lead to another file by now. Once another program
+  // has written into that file, it no longer holds them.
+  if (!OpenedFileUnchanged())
+    return ISO_ERR_IMAGE_REPLACED;
   platform::File source;
   struct stat info;
-  if (!source.Open(ImagePath.GetData(), platform::OpenMode::Read) || ::fstat(source.Descriptor(), &info) != 0)
+  source.Attach(::fcntl(ImageFile->Descriptor(), F_DUPFD_CLOEXEC, 0));
+  if (!source.IsOpen() || ::fstat(source.Descriptor(), &info) != 0)
     return DI_ERR_OPEN;
   // The new image is built beside the target and takes its name only when
   // complete: a failed or killed save leaves the old file whole, and a link
@@ -114,6 +130,10 @@ int OrvekFATControl::SaveToWorkFile(const std::string &target, SaveCallback call
   }
   if (result != 0)
     return result;
+  // Asked again just before the new file takes its name: a change while
+  // the save ran counts as well.
+  if (inPlace ? !IsOpenedFileAt(target) : !OpenedFileUnchanged())
+    return ISO_ERR_IMAGE_REPLACED;
   return work.Handle().Sync() && work.PutInPlace() ? 0 : 1;
 }
 
@@ -122,20 +142,29 @@ int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t u
     return 1;
   if (std::string(path) == ImagePath.GetData())
     return Save(callback, user);
-  return SaveToWorkFile(path, callback, user);
+  return SaveToWorkFile(path, false, callback, user);
 }
 
 int OrvekFATControl::Save(SaveCallback callback, uintptr_t user) {
   if (!Root || !ImageFile)
     return 1;
   const std::string path = ImagePath.GetData();
-  int result = SaveToWorkFile(path, callback, user);
+  // The saved file takes the image's name: whatever has the name now is
+  // gone then. Another file there (a copy another program moved in place)
+  // or this one changed by another program is left as it is, and the
+  // image still reads the file it was opened from.
+  if (!IsOpenedFileAt(path))
+    return ISO_ERR_IMAGE_REPLACED;
+  const int result = SaveToWorkFile(path, true, callback, user);
+  if (result != 0)
+    return result;
   // The saved file replaced the one held open: the image is read from the
   // new one from now on.
   ImageFile->Close();
-  if (!ImageFile->Open(path.c_str(), "rb+") && result == 0)
-    result = DI_ERR_OPEN;
-  return result;
+  if (!ImageFile->Open(path.c_str(), "rb+"))
+    return DI_ERR_OPEN;
+  OpenedFile = platform::StampOfDescriptor(ImageFile->Descriptor());
+  return 0;
 }
 
 int OrvekFATControl::WriteLabelEntry(OrvekDIOuputControl *output) {

@@ -79,14 +79,15 @@ bool SetTrackLayout(_ORVEK_TRACK_STRUCTURE &row, OrvekRAWFile *data) {
 }
 
 // A following track's pregap is held in the data file when the sectors
-// between the end of the track before it and its own start are exactly
-// its pregap, at its sector size; 0 when they are not.
+// between the end of the track before it and its own start hold at least
+// its pregap, at its sector size: the pregap is the last of them. 0 when
+// they do not.
 uint32_t PregapBetween(const _ORVEK_TRACK_STRUCTURE &before, const _ORVEK_TRACK_STRUCTURE &row) {
   const uint64_t size = row.StoredSectorSize;
   if (row.Pregap == 0 || size == 0 || before.StoredSectorSize != size || uint64_t(row.Pregap) * size > row.DataOffset)
     return 0;
   const uint64_t beforeEnd = before.DataOffset + uint64_t(before.Length) * size;
-  return beforeEnd == row.DataOffset - uint64_t(row.Pregap) * size ? row.Pregap : 0;
+  return beforeEnd <= row.DataOffset - uint64_t(row.Pregap) * size ? row.Pregap : 0;
 }
 
 } // namespace
@@ -122,6 +123,7 @@ bool OrvekMDSImageFile::Open(const char *path, const char *) {
     if (session[8] != s + 1)
       return damaged();
     const uint32_t entries = session[10];
+    int64_t previousEnd = -1; // where the session's track before ends (an address)
     const uint64_t entriesAt = get_le32(session + 20);
     for (uint32_t e = 0; e < entries; ++e) {
       const uint64_t at = entriesAt + uint64_t(e) * kEntryBlock;
@@ -143,6 +145,12 @@ bool OrvekMDSImageFile::Open(const char *path, const char *) {
           return damaged();
         row.Pregap = get_le32(mds.At(extra));
         row.Length = get_le32(mds.At(extra + 4));
+        // A pregap reaches back no further than the end of the track before
+        // it: a longer one would take that track's last sectors for its own.
+        const int64_t start = GetTrackRowAddress(row);
+        if (previousEnd >= 0 && start - int64_t(row.Pregap) < previousEnd)
+          return damaged();
+        previousEnd = start + int64_t(row.Length);
         row.StoredSectorSize = row.DeclaredSectorSize = get_le16(entry + 16);
         row.DataOffset = get_le64(entry + 40);
         std::string name;

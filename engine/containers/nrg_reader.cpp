@@ -156,7 +156,10 @@ private:
       default: return false;
       }
       const uint64_t index0 = get_be64(e + 18), begin = get_be64(e + 26), end = get_be64(e + 34);
-      if (size == 0 || end < begin || (end - begin) / size > 0xFFFFFFFFu)
+      // A track's pregap lies before its start in the file: an index 0
+      // behind the start describes no pregap the file holds, and taking
+      // it for none would put silence where the file may hold sound.
+      if (size == 0 || end < begin || index0 > begin || (end - begin) / size > 0xFFFFFFFFu)
         return false;
       row.StoredSectorSize = row.DeclaredSectorSize = size;
       row.DataOffset = begin;
@@ -164,7 +167,7 @@ private:
       // The file holds a following track's pregap from its index 0 on (a
       // gapless or live disc has sound there); a session's first track
       // keeps the pregap after its lead-in as built sectors.
-      if (track > p[20] && index0 <= begin)
+      if (track > p[20])
         row.PregapStored = uint32_t(std::min<uint64_t>(row.Pregap, (begin - index0) / size));
     }
     return true;

@@ -413,14 +413,24 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
 size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   if (!IsOpen())
     return 0;
-  // A fetch that fails delivers zeros for its sector or batch.
-  const size_t done = ReadFlatSectors(
-      position_, size_, buffer, size, count, kFlatBatch, [this](uint64_t lba, uint32_t n, uint8_t *out) {
-        uint32_t got = 0;
-        if (!ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) ||
-            got != n * kRawSectorBytes)
-          std::memset(out, 0, size_t(n) * kRawSectorBytes);
-      });
+  const auto fetch = [this](uint64_t lba, uint32_t n, uint8_t *out) {
+    uint32_t got = 0;
+    return ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) &&
+           got == n * kRawSectorBytes;
+  };
+  // A batch that fails is fetched again sector by sector: one sector the
+  // image cannot serve (a gap between tracks) must not take the sectors it
+  // does hold down with it. Only a sector that fails alone is zeros.
+  const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
+                                      [&fetch](uint64_t lba, uint32_t n, uint8_t *out) {
+                                        if (fetch(lba, n, out))
+                                          return;
+                                        for (uint32_t k = 0; k < n; ++k) {
+                                          uint8_t *sector = out + size_t(k) * kRawSectorBytes;
+                                          if (n == 1 || !fetch(lba + k, 1, sector))
+                                            std::memset(sector, 0, kRawSectorBytes);
+                                        }
+                                      });
   position_ += int64_t(done);
   return done;
 }

@@ -283,6 +283,10 @@ public:
   // with the engine's reason, which names the file. True when the image was
   // saved as a new file after all (written receives its name).
   bool SaveDidNotSucceed(int result, QString *written = nullptr);
+  // The question after a save in place was refused because the file at
+  // path is no longer the one the image was opened from: true for Yes (save
+  // the image as a new file).
+  bool AskSaveReplacedImageAsNew(const QString &path);
   // Saves (empty path: in place), shows a failure, else opens reopen.
   void SaveAndReopen(const QString &path, const QString &reopen, bool addToRecent);
   // Opens a saved file as the open image (engine, then generic reader); silent.

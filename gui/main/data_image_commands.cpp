@@ -63,6 +63,14 @@ int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   return form->Cancelled ? kSaveCancelled : form->ISOResult;
 }
 
+bool TISOMakerForm::AskSaveReplacedImageAsNew(const QString &path) {
+  const QString question = vcl::MessageText(216, "'%s' is no longer the file this image was opened from: it has "
+                                                 "been replaced or changed since. Nothing was saved into it. Do you "
+                                                 "want to save the image as a new file?")
+                               .replace("%s", path);
+  return vcl::MessageBox(this, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+}
+
 bool TISOMakerForm::SaveDidNotSucceed(int result, QString *written) {
   if (result == kSaveCancelled)
     return false;
@@ -70,13 +78,8 @@ bool TISOMakerForm::SaveDidNotSucceed(int result, QString *written) {
     ShowError(this, result, ImageControl);
     return false;
   }
-  const QString question = vcl::MessageText(216, "'%s' is no longer the file this image was opened from: it has "
-                                                 "been replaced or changed since. Nothing was saved into it. Do you "
-                                                 "want to save the image as a new file?")
-                               .replace("%s", ImagePathOf(ImageControl));
   QString path;
-  if (vcl::MessageBox(this, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES ||
-      !ExecuteImageSaveDialog(path))
+  if (!AskSaveReplacedImageAsNew(ImagePathOf(ImageControl)) || !ExecuteImageSaveDialog(path))
     return false;
   const int saved = RunSaveForm(path, written);
   return saved == 0 || SaveDidNotSucceed(saved, written);

@@ -16,6 +16,7 @@
 
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/iso_error.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_widgets.h"
@@ -355,6 +356,13 @@ void TISOMakerForm::SaveDiskImage() {
         vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), QString()));
     form->ShowModal();
     result = form->DIResult;
+  }
+  // Nothing was written into a file that is no longer the image's: the
+  // image can still go to a new file.
+  if (result == ISO_ERR_IMAGE_REPLACED) {
+    if (AskSaveReplacedImageAsNew(TextOf(control->ImagePath)))
+      SaveDiskImageAs();
+    return;
   }
   if (result != 0) {
     ShowError(this, result);

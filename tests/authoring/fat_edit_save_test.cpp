@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "authoring/fat_test_helpers.h"
+#include "engine/image/iso_error.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -184,6 +186,76 @@ TEST_F(FatEdits, VanishedSourceAndUnwritableTargetAreFailures) {
   EXPECT_NE(fat.SaveAs(saved.c_str(), nullptr, 0), 0);
   EXPECT_FALSE(std::filesystem::exists(saved)); // a failed save puts nothing in place
   EXPECT_NE(fat.SaveAs((scratch / "no/such/folder.img").c_str(), nullptr, 0), 0);
+}
+
+// A 1.44 MB floppy made by the peers holding one file of the given bytes.
+std::string PeerFloppyWith(const ScratchDir &dir, const std::string &image, const std::string &name,
+                           const std::string &bytes) {
+  testsupport::RequirePeer("mkfs.fat");
+  WriteWholeFile(dir / name, bytes);
+  testsupport::RunPeer("mkfs.fat -C " + ShellQuote(dir / image) + " 1440 >/dev/null");
+  fattest::Mtools("mcopy", dir / image, ShellQuote(dir / name) + " ::/");
+  return dir / image;
+}
+
+// Another program puts its floppy at the open image's name (a copy moved
+// into place) or writes it into the image's file where it lies: a save in
+// place writes nothing and says so, and the other file stays as it is. Save
+// As then still takes the image's kept files from the file it was opened
+// from, never from what the name leads to now.
+TEST_F(FatEdits, AFileReplacedOrChangedByAnotherProgramIsNeverSavedInto) {
+  const std::string a1 = testsupport::PseudoRandomBytes(20000, 1), b1 = testsupport::PseudoRandomBytes(20000, 2);
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "moved into place" : "written in place");
+    ScratchDir dir;
+    const std::string image = PeerFloppyWith(dir, "a.img", "A1.BIN", a1);
+    const std::string other = PeerFloppyWith(dir, "b.img", "B1.BIN", b1);
+    const std::string otherBytes = ReadWholeFile(other);
+    OrvekFATControl fat;
+    ASSERT_EQ(fat.Open(image.c_str()), 0);
+    ASSERT_NE(AddNewFile(fat.Root, "NEW.TXT", "added\n"), nullptr);
+    if (moved) {
+      WriteWholeFile(dir / "x.tmp", otherBytes);
+      std::filesystem::rename(dir / "x.tmp", image);
+    } else {
+      WriteWholeFile(image, otherBytes);
+    }
+    EXPECT_EQ(fat.Save(nullptr, 0), ISO_ERR_IMAGE_REPLACED);
+    EXPECT_TRUE(ReadWholeFile(image) == otherBytes) << "the other program's file was written into";
+    EXPECT_EQ(fat.SaveAs(image.c_str(), nullptr, 0), ISO_ERR_IMAGE_REPLACED);
+    EXPECT_TRUE(ReadWholeFile(image) == otherBytes);
+    const std::string saved = dir / "saved.img";
+    if (!moved) {
+      // The opened file's kept clusters are gone: nothing is made of them.
+      EXPECT_EQ(fat.SaveAs(saved.c_str(), nullptr, 0), ISO_ERR_IMAGE_REPLACED);
+      EXPECT_FALSE(std::filesystem::exists(saved));
+      continue;
+    }
+    ASSERT_EQ(fat.SaveAs(saved.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(fattest::FsckComplaints(saved), "");
+    EXPECT_EQ(fattest::PeerPaths(saved), (std::set<std::string>{"/A1.BIN", "/NEW.TXT"}));
+    EXPECT_TRUE(fattest::Mtools("mcopy", saved, "::/A1.BIN -") == a1);
+    EXPECT_EQ(fattest::Mtools("mcopy", saved, "::/NEW.TXT -"), "added\n");
+    EXPECT_TRUE(ReadWholeFile(image) == otherBytes);
+    EXPECT_EQ(fattest::FsckComplaints(image), "");
+    EXPECT_TRUE(fattest::Mtools("mcopy", image, "::/B1.BIN -") == b1);
+  }
+}
+
+// The image's own saves in place change its file: the next save in place
+// still goes into it.
+TEST_F(FatEdits, SavesInPlaceOneAfterAnotherGoOn) {
+  ScratchDir dir;
+  const std::string image = PeerFloppyWith(dir, "a.img", "A1.BIN", "kept\n");
+  OrvekFATControl fat;
+  ASSERT_EQ(fat.Open(image.c_str()), 0);
+  for (const char *name : {"ONE.TXT", "TWO.TXT"}) {
+    ASSERT_NE(AddNewFile(fat.Root, name, name), nullptr);
+    EXPECT_EQ(fat.Save(nullptr, 0), 0) << name;
+  }
+  EXPECT_EQ(fattest::FsckComplaints(image), "");
+  EXPECT_EQ(fattest::PeerPaths(image), (std::set<std::string>{"/A1.BIN", "/ONE.TXT", "/TWO.TXT"}));
+  EXPECT_EQ(fattest::Mtools("mcopy", image, "::/TWO.TXT -"), "TWO.TXT");
 }
 
 TEST_F(FatEdits, ProgressCountsBytesOfEachPiece) {

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
@@ -31,6 +33,26 @@ namespace {
 using testsupport::ShellQuote;
 
 const std::string kOk = std::string(15, '\b') + "OK               \n";
+
+// Three audio tracks of 400, 350 and 300 sectors; with pregaps, the second
+// has one of 150 sectors and the third one of 75, held at the end of the
+// track before (a live disc's sound). sound, when given, receives every
+// track's sectors in order.
+std::vector<testsupport::DiscTrack> ThreeAudioTracks(bool pregaps, std::string *sound = nullptr) {
+  std::vector<testsupport::DiscTrack> tracks = {
+      {1, true, 0, testsupport::AudioTrack(400, 11)},
+      {1, true, 0, testsupport::AudioTrack(350, 12)},
+      {1, true, 0, testsupport::AudioTrack(300, 13)},
+  };
+  if (pregaps) {
+    tracks[1].pregap = 150;
+    tracks[2].pregap = 75;
+  }
+  for (const testsupport::DiscTrack &t : tracks)
+    if (sound)
+      *sound += t.raw;
+  return tracks;
+}
 
 class VeskBurning : public ::testing::Test {
 protected:
@@ -318,18 +340,9 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
 // (a CD player plays no open disc). A CCD without INDEX 0 lines gives its
 // tracks no pregaps of their own, so nothing of the track before is lost.
 TEST_F(VeskBurning, AudioTrackTableImagesGoOnCdAsTheirCueSheet) {
-  std::vector<testsupport::DiscTrack> tracks = {
-      {1, true, 0, testsupport::AudioTrack(400, 11)},
-      {1, true, 0, testsupport::AudioTrack(350, 12)},
-      {1, true, 0, testsupport::AudioTrack(300, 13)},
-  };
-  const testsupport::DiscModel plain = testsupport::MakeDisc(tracks);
-  tracks[1].pregap = 150;
-  tracks[2].pregap = 75;
-  const testsupport::DiscModel live = testsupport::MakeDisc(tracks);
+  const testsupport::DiscModel plain = testsupport::MakeDisc(ThreeAudioTracks(false));
   std::string sound;
-  for (const testsupport::DiscTrack &t : tracks)
-    sound += t.raw;
+  const testsupport::DiscModel live = testsupport::MakeDisc(ThreeAudioTracks(true, &sound));
   struct Case {
     const char *stem;
     std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
@@ -353,6 +366,81 @@ TEST_F(VeskBurning, AudioTrackTableImagesGoOnCdAsTheirCueSheet) {
     EXPECT_TRUE(Dump(medium, "--session 1 --raw") == sound);
     EXPECT_NE(Info(medium).find("disc complete"), std::string::npos) << Info(medium);
   }
+}
+
+// NRG and MDS tables whose pregaps lie (an index 0 behind its track's
+// start, past the end of the file or near 2^63; an MDS pregap longer than
+// the gap its tracks leave) are refused when the image is opened: the burn
+// ends with 1 and the disc stays blank, rather than taking silence where
+// the file holds sound. An MDS pregap shorter than that gap burns every
+// sector of the track before it, and the pregap's sound from the file.
+TEST_F(VeskBurning, TrackTablesWhosePregapsLieAreRefused) {
+  std::string sound;
+  const testsupport::DiscModel live = testsupport::MakeDisc(ThreeAudioTracks(true, &sound));
+  auto bytes = [](std::string &file, size_t at) { return reinterpret_cast<uint8_t *>(&file[at]); };
+  // Track 2's DAOX entry; its index 0 is at 18, its start (index 1) at 26.
+  auto daoxTrack2 = [](const std::string &nrg) {
+    const uint64_t chunks = get_be64(reinterpret_cast<const uint8_t *>(&nrg[nrg.size() - 8]));
+    return nrg.find("DAOX", chunks) + 8 + 22 + 42;
+  };
+  // Track 2's extra block, whose first word is its pregap: entries behind
+  // the session block at 88, track 2 the fifth (after A0, A1, A2, track 1).
+  auto mdsPregap2 = [](const std::string &mds) {
+    return size_t(get_le32(reinterpret_cast<const uint8_t *>(&mds[88 + 24 + 4 * 80 + 12])));
+  };
+  using Edit = std::function<void(std::string &)>;
+  struct Case {
+    const char *name;
+    bool nrg;
+    Edit edit;
+  };
+  const Case lies[] = {
+      {"NRG index 0 behind the start", true,
+       [&](std::string &n) {
+         const size_t e = daoxTrack2(n);
+         put_be64(bytes(n, e + 18), get_be64(bytes(n, e + 26)) + kRawSectorBytes);
+       }},
+      {"NRG index 0 past the end of the file", true,
+       [&](std::string &n) { put_be64(bytes(n, daoxTrack2(n) + 18), n.size() + 10 * kRawSectorBytes); }},
+      {"NRG index 0 near 2^63", true,
+       [&](std::string &n) { put_be64(bytes(n, daoxTrack2(n) + 18), (uint64_t(1) << 63) - 1); }},
+      {"MDS pregap longer than the gap", false, [&](std::string &m) { put_le32(bytes(m, mdsPregap2(m)), 151); }},
+      {"MDS pregap near 2^32", false, [&](std::string &m) { put_le32(bytes(m, mdsPregap2(m)), 0xFFFFFFFFu); }},
+  };
+  for (const Case &c : lies) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.nrg ? testsupport::WriteNrgImage(live, dir.path(), "lies")
+                                   : testsupport::WriteMdsImage(live, dir.path(), "lies");
+    std::string table = testsupport::ReadWholeFile(path);
+    c.edit(table);
+    testsupport::WriteWholeFile(path, table);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({name, "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("Burning " + name + " : "), std::string::npos) << burn.out;
+    EXPECT_NE(burn.out.find("error - '"), std::string::npos) << burn.out;
+    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  }
+
+  // Track 1 holds 250 sectors, a gap of one sector follows, then track 2's
+  // pregap of 149: every sector the table gives a track goes onto the disc
+  // as the file holds it.
+  const std::string path = testsupport::WriteMdsImage(live, dir.path(), "short");
+  std::string mds = testsupport::ReadWholeFile(path);
+  put_le32(bytes(mds, mdsPregap2(mds)), 149);
+  testsupport::WriteWholeFile(path, mds);
+  const std::string medium = NewMedium("cd-r");
+  const testsupport::VeskRun burn = Vesk({"short.mds", "-b", "1"});
+  ASSERT_EQ(burn.status, 0) << burn.out << burn.err;
+  EXPECT_EQ(Log(medium), "");
+  const std::string back = Dump(medium, "--session 1 --raw");
+  ASSERT_EQ(back.size(), sound.size());
+  const size_t gap = size_t(250) * kRawSectorBytes;
+  EXPECT_TRUE(back.compare(0, gap, sound, 0, gap) == 0) << "track 1";
+  EXPECT_TRUE(back.compare(gap + kRawSectorBytes, std::string::npos, sound, gap + kRawSectorBytes) == 0)
+      << "track 2's pregap and the tracks behind it";
 }
 
 // A track-table image whose data file was cut short is refused before the

@@ -35,6 +35,7 @@
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -371,6 +372,16 @@ TEST(DiskImageMode, EditedThroughTheViewsAndSavedForThePeers) {
   EXPECT_EQ(h.Ui.Modals.back().Name, "ISOSaveForm");
 }
 
+// Opens a floppy through File > Open and adds added.txt ("added\n", made
+// in dir) to its root through Add Files.
+void OpenAndAddAFile(MainWindowHarness &h, const ScratchDir &dir, const std::string &image) {
+  h.Ui.FileAnswers = {QString::fromStdString(image)};
+  h.Form->Open1->trigger();
+  WriteWholeFile(dir / "added.txt", "added\n");
+  h.Ui.FileAnswers = {QString::fromStdString(dir / "added.txt")};
+  h.Form->DIAddFilesItem->trigger();
+}
+
 TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
   RequirePeers();
   ScratchDir dir;
@@ -379,11 +390,7 @@ TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
   expected.insert("/added.txt");
   MainWindowHarness h;
   TISOMakerForm &f = *h.Form;
-  h.Ui.FileAnswers = {QString::fromStdString(image)};
-  f.Open1->trigger();
-  WriteWholeFile(dir / "added.txt", "added\n");
-  h.Ui.FileAnswers = {QString::fromStdString(dir / "added.txt")};
-  f.DIAddFilesItem->trigger();
+  OpenAndAddAFile(h, dir, image);
   f.UpdateCapacityDisplay();
   EXPECT_TRUE(f.windowTitle().endsWith("*"));
   h.Ui.ModalAnswers = {RunSaveToEnd};
@@ -395,6 +402,70 @@ TEST(DiskImageMode, PeerFloppyEditedAndSavedInPlaceKeepsUntouchedEntries) {
   EXPECT_TRUE(paths.count("/added.txt"));
   EXPECT_EQ(paths, expected);
   EXPECT_FALSE(f.DiskImageControl->Modified);
+}
+
+// A floppy made by the peers holding one file of the given bytes.
+std::string PeerFloppyWith(const ScratchDir &dir, const std::string &image, const std::string &name,
+                           const std::string &bytes) {
+  WriteWholeFile(dir / name, bytes);
+  RunPeer("mkfs.fat -C " + ShellQuote(dir / image) + " 1440 >/dev/null");
+  Mtools("mcopy", dir / image, ShellQuote(dir / name) + " ::/");
+  return dir / image;
+}
+
+// Another program moves its floppy into the place of the open one; Ctrl+S
+// then writes nothing into it and asks. No leaves it all as it stands; Yes
+// saves the image as a new file, its kept files read from the file it was
+// opened from, and the window shows that file from then on.
+TEST(DiskImageMode, AFloppyReplacedByAnotherProgramIsNeverSavedInto) {
+  RequirePeers();
+  const std::string a1 = testsupport::PseudoRandomBytes(20000, 1), b1 = testsupport::PseudoRandomBytes(20000, 2);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    ScratchDir dir;
+    const std::string image = PeerFloppyWith(dir, "a.img", "A1.BIN", a1);
+    const std::string otherBytes = ReadWholeFile(PeerFloppyWith(dir, "b.img", "B1.BIN", b1));
+    MainWindowHarness h;
+    TISOMakerForm &f = *h.Form;
+    OpenAndAddAFile(h, dir, image);
+    ASSERT_EQ(ListNames(f), (QStringList{"A1.BIN", "added.txt"}));
+    WriteWholeFile(dir / "x.tmp", otherBytes);
+    std::filesystem::rename(dir / "x.tmp", image);
+
+    const std::string saved = dir / "saved.img";
+    h.Ui.MessageBoxAnswers = {yes ? vcl::IDYES : vcl::IDNO};
+    h.Ui.FileAnswers = {QString::fromStdString(saved)};
+    h.Ui.ModalAnswers = {RunSaveToEnd, RunSaveToEnd};
+    const size_t boxes = h.Ui.MessageBoxes.size(), modals = h.Ui.Modals.size();
+    f.resize(900, 600);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Text,
+              QString("'%1' is no longer the file this image was opened from: it has been replaced or changed "
+                      "since. Nothing was saved into it. Do you want to save the image as a new file?")
+                  .arg(QString::fromStdString(image)));
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "Query");
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Kind, vcl::Buttons::YesNo);
+    EXPECT_TRUE(ReadWholeFile(image) == otherBytes) << "the other program's file was written into";
+    EXPECT_TRUE(FatFsckClean(image));
+    EXPECT_TRUE(Mtools("mcopy", image, "::/B1.BIN -") == b1);
+    if (!yes) {
+      EXPECT_EQ(h.Ui.Modals.size(), modals + 1);
+      EXPECT_TRUE(f.DiskImageControl->Modified);
+      EXPECT_FALSE(std::filesystem::exists(saved));
+      continue;
+    }
+    ASSERT_EQ(h.Ui.Modals.size(), modals + 2);
+    EXPECT_EQ(h.Ui.FileDialogs.back().Title, "Save disk image file");
+    EXPECT_TRUE(FatFsckClean(saved));
+    EXPECT_EQ(FatPeerPaths(saved), (std::set<std::string>{"/A1.BIN", "/added.txt"}));
+    EXPECT_TRUE(Mtools("mcopy", saved, "::/A1.BIN -") == a1);
+    EXPECT_EQ(Mtools("mcopy", saved, "::/added.txt -"), "added\n");
+    EXPECT_EQ(f.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
+    EXPECT_FALSE(f.DiskImageControl->Modified);
+  }
 }
 
 TEST(DiskImageMode, SaveAsFullDiskAndFailedSaveKeepTheImage) {

@@ -219,6 +219,58 @@ TEST_F(HostileTrackTables, Nrg) {
   }
 }
 
+// Pregaps that lie are refused by the image's name: an NRG index 0 behind
+// its track's start, past the end of the file or near 2^63 (the file holds
+// no pregap there, and none taken would put silence on the disc), and an
+// MDS pregap reaching back into the track before it. An MDS pregap shorter
+// than the gap its tracks leave opens.
+TEST_F(HostileTrackTables, PregapsThatLieAreRefusedByName) {
+  auto at = [](std::string &file, size_t offset) { return reinterpret_cast<uint8_t *>(&file[offset]); };
+  // A track's DAOX entry; its index 0 is at 18, its start (index 1) at 26.
+  auto daox = [](const std::string &nrg, int track) { return Chunk(nrg, "DAOX") + 8 + 22 + 42 * size_t(track - 1); };
+  // Track 2's extra block (its pregap, then its length), named by its entry.
+  const size_t track2 = 88 + 24 + 4 * 80;
+  auto extra2 = [&](std::string &mds) { return size_t(get_le32(at(mds, track2 + 12))); };
+  struct Case {
+    const char *name;
+    bool nrg;
+    bool opens;
+    std::function<void(std::string &)> edit;
+  } cases[] = {
+      {"NRG as written", true, true, [](std::string &) {}},
+      {"NRG index 0 behind the start", true, false,
+       [&](std::string &n) { put_be64(at(n, daox(n, 2) + 18), get_be64(at(n, daox(n, 2) + 26)) + 2352); }},
+      {"NRG index 0 of track 1 behind its start", true, false,
+       [&](std::string &n) { put_be64(at(n, daox(n, 1) + 18), get_be64(at(n, daox(n, 1) + 26)) + 2048); }},
+      {"NRG index 0 past the end of the file", true, false,
+       [&](std::string &n) { put_be64(at(n, daox(n, 2) + 18), n.size() + 4 * 2352); }},
+      {"NRG index 0 near 2^63", true, false,
+       [&](std::string &n) { put_be64(at(n, daox(n, 2) + 18), (uint64_t(1) << 63) - 1); }},
+      {"MDS as written", false, true, [](std::string &) {}},
+      {"MDS pregap into the track before", false, false, [&](std::string &m) { put_le32(at(m, extra2(m)), 1); }},
+      {"MDS pregap near 2^32", false, false, [&](std::string &m) { put_le32(at(m, extra2(m)), 0xFFFFFFFFu); }},
+      {"MDS pregap shorter than the gap", false, true,
+       [&](std::string &m) {
+         put_le32(at(m, extra2(m)), 2);
+         put_le32(at(m, extra2(m) - 8 + 4), get_le32(at(m, extra2(m) - 8 + 4)) - 3); // track 1 three sectors shorter
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.nrg ? testsupport::WriteNrgImage(disc, dir.path(), "lies")
+                                   : testsupport::WriteMdsImage(disc, dir.path(), "lies");
+    std::string table = testsupport::ReadWholeFile(path);
+    c.edit(table);
+    testsupport::WriteWholeFile(path, table);
+    OrvekNRGImageFile nrg;
+    OrvekMDSImageFile mds;
+    OrvekImageFile &reader = c.nrg ? static_cast<OrvekImageFile &>(nrg) : static_cast<OrvekImageFile &>(mds);
+    EXPECT_EQ(reader.Open(path.c_str(), "rb"), c.opens);
+    if (!c.opens)
+      EXPECT_NE(reader.ErrorText.find(path), std::string::npos) << reader.ErrorText;
+  }
+}
+
 TEST_F(HostileTrackTables, NrgWithAHundredTracksIsRefused) {
   std::vector<DiscTrack> tracks{DiscTrack{1, false, 0, testsupport::EncodeDataTrack(TinyIsoBytes(), 0)}};
   for (int i = 0; i < 99; ++i)

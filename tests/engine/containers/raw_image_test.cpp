@@ -193,6 +193,12 @@ TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   ASSERT_EQ(SeekRawFile(&server, int64_t(14) * kRawSectorBytes, 0), 0);
   ASSERT_EQ(ReadRawFile(flat.data(), 1, flat.size(), &server), flat.size());
   EXPECT_EQ(flat, std::string(kRawSectorBytes * 3, '\0'));
+  // A batch that runs from track 1 into the gap keeps the sectors the image
+  // holds: only the gap's are zeros.
+  std::string across(kRawSectorBytes * 10, 'x');
+  ASSERT_EQ(SeekRawFile(&server, int64_t(5) * kRawSectorBytes, 0), 0);
+  ASSERT_EQ(ReadRawFile(across.data(), 1, across.size(), &server), across.size());
+  EXPECT_TRUE(across == data.substr(5 * kRawSectorBytes, 5 * kRawSectorBytes) + std::string(kRawSectorBytes * 5, '\0'));
   EXPECT_EQ(SeekRawFile(&server, int64_t(1) << 40, 0), 0);
   EXPECT_EQ(GetRawFilePos(&server), server.Size());
   EXPECT_EQ(SeekRawFile(&server, -5, 0), 0);
