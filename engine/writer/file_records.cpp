@@ -61,11 +61,12 @@ uint32_t DataMustFollow(RecordTarget &target, OrvekISONodeFile *node) {
 
 // A client that places files itself is asked first; otherwise the run's
 // allocator takes the sectors (behind the continuation blocks where the
-// file has one).
-int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, DataPlace &place) {
+// file has one). The question carries a 32-bit size: a file of 4 GiB or
+// more, which no client's fixed places are made for, is placed here.
+int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint64_t bytes, DataPlace &place) {
   OutputRunState &run = target.Run;
-  if (run.ClientPlacesFiles) {
-    _FILE_PLACEMENT question{node, bytes, nullptr, 0};
+  if (run.ClientPlacesFiles && bytes <= UINT32_MAX) {
+    _FILE_PLACEMENT question{node, uint32_t(bytes), nullptr, 0};
     if (run.Notify(SAVE_PLACE_FILE, uintptr_t(node), uintptr_t(&question)) == SAVE_HANDLED) {
       place.placed = PlacedSectors{question.Extent, question.StartSector, SectorsFor(bytes)};
       place.start = question.StartSector;
@@ -167,8 +168,9 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
   const uint64_t payloadBytes = uint64_t(node->SectorCount) * kForm2SectorBytes;
   if (payloads && payloadBytes > UINT32_MAX)
     return ISO_ERR_FILE_TOO_LARGE;
-  // One extent's record holds a 32-bit size.
-  const uint32_t bytes = payloads ? uint32_t(payloadBytes) : uint32_t(size);
+  // A file of 4 GiB or more goes into one run that its records name in
+  // several extents (see FileRecordSections).
+  const uint64_t bytes = payloads ? payloadBytes : size;
   // Nodes that shared one extent in the opened image share one copy.
   const bool shared = node->Extent && node->Extent->References >= 2;
   if (shared && target.Run.FindSharedExtent(node, &place.start)) {
@@ -179,8 +181,8 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
     return result;
   if (shared)
     target.Run.AddSharedExtent(node, place.start);
-  result = payloads ? target.StoreForm2Payloads(node, place.placed, first, bytes)
-                    : target.StoreImageSectors(node, place.placed, first, uint32_t(size));
+  result = payloads ? target.StoreForm2Payloads(node, place.placed, first, uint32_t(bytes))
+                    : target.StoreImageSectors(node, place.placed, first, size);
   if (result == 0)
     place.size = bytes;
   return result;
