@@ -15,6 +15,7 @@
 #include "engine/writer/record_fill.h"
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
+#include "engine/writer/udf_kept_run.h"
 #include "engine/writer/xa_field.h"
 #include "platform/sector_geometry.h"
 
@@ -203,7 +204,11 @@ bool SectionsFollowEachOther(const OrvekISONodeFile *node) {
 int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const OrvekISOControl *owner = node->Image;
   const bool joinSections = (owner->Udf || owner->Xbox) && !SectionsFollowEachOther(node);
-  if ((!node->UdfAllocation.Empty() && node->UdfAllocation->Extents.GetCount() != 1) || joinSections) {
+  // UDF extents that follow each other (a file past 1 GiB is stored so)
+  // are one run already: the data stays where it lies.
+  const int udfPieces = node->UdfAllocation.Empty() ? 1 : node->UdfAllocation->Extents.GetCount();
+  const bool joinUdf = udfPieces != 1 && !(udfPieces >= 2 && UdfDataLiesInOneRun(node));
+  if (joinUdf || joinSections) {
     const int joined = target.JoinKeptData(node);
     if (joined != 0)
       return joined;
@@ -270,11 +275,10 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
 std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run) {
   std::vector<FileSection> sections;
   const bool kept = !(file->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) && !run.WriteAll && file->VcdTrack != 1;
-  if (kept) {
-    if (file->Sections.List().size() >= 2)
-      sections = file->Sections.List();
-    return sections;
-  }
+  if (kept && file->Sections.List().size() >= 2)
+    return file->Sections.List();
+  // Data of 4 GiB or more in one run (written anew, or kept where a UDF
+  // tree alone named all of it) is named piece by piece.
   if (file->Size <= 0xFFFFFFFFu)
     return sections;
   uint32_t start = file->PlacedSector;

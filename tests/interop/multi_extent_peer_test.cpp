@@ -346,4 +346,42 @@ TEST_F(HugeMultiExtent, VeskBurnsItOntoADvdWhole) {
   EXPECT_EQ(testsupport::PeersMisreadHugeFile(disc, dir.path()), "");
 }
 
+// A genisoimage image whose UDF tree alone names the whole file (its
+// ISO 9660 record carries a size cut to 32 bits), saved in place as
+// ISO 9660:1999: the data stays where it lies, the ISO 9660 tree names it
+// in two extents, and the image does not grow.
+TEST(HugeUdfFile, SaveInPlaceAtIso9660_1999KeepsTheDataAndNamesItInExtents) {
+  for (const char *peer : {"genisoimage", "xorriso", "7z", "bsdtar"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string iso = dir / "u.iso";
+  ASSERT_TRUE(testsupport::MakeHugeUdfIso(dir / "src", iso));
+  platform::RemoveFile(dir / "src/huge.bin");
+  const int64_t before = platform::FileSize(iso);
+  uint32_t dataSector = 0;
+  {
+    OrvekISOControl image;
+    ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+    OrvekISONodeObject *file = image.Root->FindChild("huge.bin");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Size, testsupport::kHugeFileBytes) << "the UDF tree is not the one read";
+    dataSector = file->StartSector;
+  }
+  const testsupport::VeskRun run = testsupport::RunVesk({"u.iso", "-l3", "-l", "NEWL"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_LE(platform::FileSize(iso), before + 1024 * 1024) << "the data was moved";
+  EXPECT_LT(testsupport::DiskBlocks(iso), 100000u);
+  EXPECT_EQ(RootRecordFlags(iso, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  {
+    OrvekISOControl image;
+    ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+    OrvekISONodeObject *file = image.Root->FindChild("huge.bin");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size, testsupport::kHugeFileBytes);
+    EXPECT_EQ(file->StartSector, dataSector);
+  }
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(iso, dir.path()), "");
+}
+
 } // namespace
