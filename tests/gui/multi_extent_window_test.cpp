@@ -1,7 +1,8 @@
 // A file that the image stores in several extents is one row of the image
 // list, with its whole size, and the window's Extract writes it whole. A
 // file past 4 GiB goes whole onto a disc burned without saving and into an
-// image saved as ISO 9660:1999.
+// image saved as ISO 9660:1999; below that level the burn is refused,
+// naming the file.
 // thread lane: the extraction, the burn and the save run on worker threads.
 #include <QAbstractItemModel>
 #include <QAction>
@@ -133,6 +134,21 @@ TEST_F(HugeFileWindow, BurnWithoutSavingAndSaveAsIso9660_1999WriteTheWholeFile) 
   EXPECT_GT(platform::FileSize(copy), int64_t(testsupport::kHugeFileBytes));
   EXPECT_LT(testsupport::DiskBlocks(copy), 100000u) << "the copy is not sparse";
   EXPECT_EQ(testsupport::PeersMisreadHugeFile(copy, rig.dir.path()), "");
+}
+
+// At ISO level 1 the file cannot be named: the burn fails before anything
+// is written, and says which file and why, as the console does.
+TEST_F(HugeFileWindow, BurnBelowIso9660_1999NamesTheFileTooLarge) {
+  ChooseLevel(&TOrvekPropertyForm::ISOLeve1RadioButton);
+  ASSERT_EQ(h.Form->ImageControl->IsoLevel, 0);
+  EXPECT_NE(BurnWithoutSaving(), 0);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  const QString text = h.Ui.MessageBoxes[0].Text;
+  EXPECT_TRUE(text.startsWith("Added file is too large\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\\HUGE.BIN' is 4 GiB or larger: only an ISO 9660:1999 image (-l3) can hold it"))
+      << text.toStdString();
+  EXPECT_LE(platform::FileSize(medium + "/sectors.bin"), 0) << "something was written";
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-burn-file-too-large.png");
 }
 
 } // namespace
