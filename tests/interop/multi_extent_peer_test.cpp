@@ -349,13 +349,14 @@ TEST_F(HugeMultiExtent, VeskBurnsItOntoADvdWhole) {
 // A genisoimage image whose UDF tree alone names the whole file (its
 // ISO 9660 record carries a size cut to 32 bits), saved in place as
 // ISO 9660:1999: the data stays where it lies, the ISO 9660 tree names it
-// in two extents, and the image does not grow.
+// in two extents, and the image does not grow. Saved as a new image it is
+// whole as well.
 TEST(HugeUdfFile, SaveInPlaceAtIso9660_1999KeepsTheDataAndNamesItInExtents) {
   for (const char *peer : {"genisoimage", "xorriso", "7z", "bsdtar"})
     testsupport::RequirePeer(peer);
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   testsupport::ScratchDir dir;
-  const std::string iso = dir / "u.iso";
+  const std::string iso = dir / "u.iso", copy = dir / "copy.iso";
   ASSERT_TRUE(testsupport::MakeHugeUdfIso(dir / "src", iso));
   platform::RemoveFile(dir / "src/huge.bin");
   const int64_t before = platform::FileSize(iso);
@@ -380,8 +381,15 @@ TEST(HugeUdfFile, SaveInPlaceAtIso9660_1999KeepsTheDataAndNamesItInExtents) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Size, testsupport::kHugeFileBytes);
     EXPECT_EQ(file->StartSector, dataSector);
+    // Saved as a new image, with its UDF tree, the file is whole there too.
+    image.IsoLevel = 2;
+    image.SetModified(1);
+    ASSERT_EQ(image.SaveAs(copy.c_str(), nullptr, 0), 0) << image.LastErrorText;
   }
   EXPECT_EQ(testsupport::PeersMisreadHugeFile(iso, dir.path()), "");
+  EXPECT_LT(testsupport::DiskBlocks(copy), 100000u) << "the copy is not sparse";
+  EXPECT_EQ(RootRecordFlags(copy, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(copy, dir.path()), "");
 }
 
 } // namespace
