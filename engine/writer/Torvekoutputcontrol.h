@@ -246,6 +246,9 @@ public:
 
   OrvekISOMemMgr *Allocator = nullptr; // null: the image's own
   OrvekFile *Target = nullptr;         // null: the image's open container
+  // Target is a new plain image file, made empty and cut to the volume's
+  // length at the end: file data of zeros need not be written into it.
+  bool TargetStartsEmpty = false;
   // A save in place: told of every write into the image before it is made.
   InPlaceJournal *Journal = nullptr;
   // errno of the first write that came out short (0: none), so that a full

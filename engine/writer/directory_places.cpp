@@ -77,7 +77,7 @@ public:
   int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override {
     return ISO_ERR_FAILED;
   }
-  int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override {
+  int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint64_t) override {
     return ISO_ERR_FAILED;
   }
   int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint64_t) override { return ISO_ERR_FAILED; }

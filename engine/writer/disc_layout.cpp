@@ -229,6 +229,7 @@ int RunLayout(DiscRun &run) {
 } // namespace
 
 int OrvekISOControl::WriteDiscLayout(OrvekCDMemMgr *disc, SaveCallback callback, uintptr_t user) {
+  LastErrorText.clear();
   if (!IsOpen() || !disc)
     return ISO_ERR_NOT_OPENED;
   JolietPresent = Joliet;

@@ -77,7 +77,7 @@ int DiscTarget::StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *, const Plac
   return Placed(disc_->SetSource(ExtentOf(run), FileSource{path, size}), size);
 }
 
-int DiscTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) {
+int DiscTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint64_t size) {
   if (!disc_)
     return ISO_ERR_FAILED;
   const ImageSectorContext context{node->Image, first, SectorsFor(size), size, 0};

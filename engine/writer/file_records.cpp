@@ -15,6 +15,7 @@
 #include "engine/writer/record_fill.h"
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
+#include "engine/writer/udf_kept_run.h"
 #include "engine/writer/xa_field.h"
 #include "platform/sector_geometry.h"
 
@@ -61,11 +62,12 @@ uint32_t DataMustFollow(RecordTarget &target, OrvekISONodeFile *node) {
 
 // A client that places files itself is asked first; otherwise the run's
 // allocator takes the sectors (behind the continuation blocks where the
-// file has one).
-int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint32_t bytes, DataPlace &place) {
+// file has one). The question carries a 32-bit size: a file of 4 GiB or
+// more, which no client's fixed places are made for, is placed here.
+int PlaceData(RecordTarget &target, OrvekISONodeFile *node, uint64_t bytes, DataPlace &place) {
   OutputRunState &run = target.Run;
-  if (run.ClientPlacesFiles) {
-    _FILE_PLACEMENT question{node, bytes, nullptr, 0};
+  if (run.ClientPlacesFiles && bytes <= UINT32_MAX) {
+    _FILE_PLACEMENT question{node, uint32_t(bytes), nullptr, 0};
     if (run.Notify(SAVE_PLACE_FILE, uintptr_t(node), uintptr_t(&question)) == SAVE_HANDLED) {
       place.placed = PlacedSectors{question.Extent, question.StartSector, SectorsFor(bytes)};
       place.start = question.StartSector;
@@ -167,8 +169,9 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
   const uint64_t payloadBytes = uint64_t(node->SectorCount) * kForm2SectorBytes;
   if (payloads && payloadBytes > UINT32_MAX)
     return ISO_ERR_FILE_TOO_LARGE;
-  // One extent's record holds a 32-bit size.
-  const uint32_t bytes = payloads ? uint32_t(payloadBytes) : uint32_t(size);
+  // A file of 4 GiB or more goes into one run that its records name in
+  // several extents (see FileRecordSections).
+  const uint64_t bytes = payloads ? payloadBytes : size;
   // Nodes that shared one extent in the opened image share one copy.
   const bool shared = node->Extent && node->Extent->References >= 2;
   if (shared && target.Run.FindSharedExtent(node, &place.start)) {
@@ -179,8 +182,8 @@ int StoreFromImage(RecordTarget &target, OrvekISONodeFile *node, DataPlace &plac
     return result;
   if (shared)
     target.Run.AddSharedExtent(node, place.start);
-  result = payloads ? target.StoreForm2Payloads(node, place.placed, first, bytes)
-                    : target.StoreImageSectors(node, place.placed, first, uint32_t(size));
+  result = payloads ? target.StoreForm2Payloads(node, place.placed, first, uint32_t(bytes))
+                    : target.StoreImageSectors(node, place.placed, first, size);
   if (result == 0)
     place.size = bytes;
   return result;
@@ -201,7 +204,11 @@ bool SectionsFollowEachOther(const OrvekISONodeFile *node) {
 int KeepInPlace(RecordTarget &target, OrvekISONodeFile *node, DataPlace &place) {
   const OrvekISOControl *owner = node->Image;
   const bool joinSections = (owner->Udf || owner->Xbox) && !SectionsFollowEachOther(node);
-  if ((!node->UdfAllocation.Empty() && node->UdfAllocation->Extents.GetCount() != 1) || joinSections) {
+  // UDF extents that follow each other (a file past 1 GiB is stored so)
+  // are one run already: the data stays where it lies.
+  const int udfPieces = node->UdfAllocation.Empty() ? 1 : node->UdfAllocation->Extents.GetCount();
+  const bool joinUdf = udfPieces != 1 && !(udfPieces >= 2 && UdfDataLiesInOneRun(node));
+  if (joinUdf || joinSections) {
     const int joined = target.JoinKeptData(node);
     if (joined != 0)
       return joined;
@@ -285,11 +292,10 @@ int FillFileRecords(OrvekISONodeFile *node, RecordTarget &target, uint32_t start
 std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run) {
   std::vector<FileSection> sections;
   const bool kept = !(file->State & (NODE_STATE_NEW | NODE_STATE_PROVIDER)) && !run.WriteAll && file->VcdTrack != 1;
-  if (kept) {
-    if (file->Sections.List().size() >= 2)
-      sections = file->Sections.List();
-    return sections;
-  }
+  if (kept && file->Sections.List().size() >= 2)
+    return file->Sections.List();
+  // Data of 4 GiB or more in one run (written anew, or kept where a UDF
+  // tree alone named all of it) is named piece by piece.
   if (file->Size <= 0xFFFFFFFFu)
     return sections;
   uint32_t start = file->PlacedSector;

@@ -14,6 +14,7 @@
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
 #include "platform/sector_geometry.h"
+#include "platform/zero_bytes.h"
 
 namespace {
 
@@ -108,7 +109,11 @@ int ImageFileTarget::CopyChunks(const PlacedSectors &run, uint64_t size, Read re
     // The sector's tail is zeroed so the image holds no stale bytes.
     const uint32_t padded = SectorsFor(chunk) * kSectorBytes;
     std::memset(buffer + chunk, 0, padded - chunk);
-    if (control_->WriteAt(buffer, base + done, padded) != 0)
+    // A file that starts empty reads as zeros wherever nothing is written:
+    // the holes of a sparse source stay holes, and a large file's zeros
+    // cost no disk space.
+    const bool hole = control_->TargetStartsEmpty && AllZeroBytes(buffer, padded);
+    if (!hole && control_->WriteAt(buffer, base + done, padded) != 0)
       return ISO_ERR_FAILED;
     done += chunk;
     if (!quiet)
@@ -155,9 +160,9 @@ int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const
 }
 
 int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
-                                       uint32_t size) {
+                                       uint64_t size) {
   OrvekISOControl *image = node->Image;
-  return CopyChunks(run, size, [image, first](uint8_t *buffer, uint32_t offset, uint32_t count) {
+  return CopyChunks(run, size, [image, first](uint8_t *buffer, uint64_t offset, uint32_t count) {
     const uint32_t sectors = SectorsFor(count);
     return image->ReadSectors(first + uint32_t(offset / kSectorBytes), sectors, buffer);
   });

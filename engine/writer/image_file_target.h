@@ -21,7 +21,7 @@ public:
   int PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) override;
   int StoreProviderData(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t size) override;
   int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) override;
-  int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;
+  int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint64_t size) override;
   int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) override;
   bool TakesForm2Payloads() const override { return true; }
   int StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) override;

@@ -48,8 +48,9 @@ int FillFileRecords(OrvekISONodeFile *file, RecordTarget &target, uint32_t start
 
 // The extents a file's ISO 9660 and Joliet records name once its data is
 // placed, when they are several: a file stored in several extents and kept
-// where it lies names its own; one written anew that is 4 GiB or more is
-// cut into pieces of kMaxSectionBytes. Empty when one record names the data.
+// where it lies names its own; other data of 4 GiB or more, which lies in
+// one run (written anew, or kept where only a UDF tree named it), is cut
+// into pieces of kMaxSectionBytes. Empty when one record names the data.
 std::vector<FileSection> FileRecordSections(const OrvekISONodeFile *file, const OutputRunState &run);
 // Why a file of 4 GiB or more cannot be written at the image's ISO level,
 // naming it.

@@ -76,7 +76,7 @@ public:
   // From the node's disk file, open in file.
   virtual int StoreDiskFile(OrvekISONodeFile *node, OrvekRAWFile *file, const PlacedSectors &run, uint32_t size) = 0;
   // From the opened image's sectors from first on.
-  virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) = 0;
+  virtual int StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint64_t size) = 0;
   // From the node's own reading of its UDF extents.
   virtual int StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) = 0;
   // Whether the target takes a Form 2 file as the 2324-byte payloads of its

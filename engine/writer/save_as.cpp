@@ -58,6 +58,8 @@ int RunPasses(SaveRun &run) {
   control.ReportProgress(SaveRun::kDescriptorStart);
   control.Allocator = &run.Allocator;
   control.Target = run.Output;
+  // A raw image frames every sector it is given, zeros or not.
+  control.TargetStartsEmpty = !run.Raw;
   control.WriteAll = 1;
 
   SettleOptions(image);

@@ -244,7 +244,7 @@ void TBurnFormBase::BurnFinished() {
     } else if (CancelRequested) {
       setWindowTitle(vcl::MessageText(captions_.CancelId, captions_.Cancel));
     } else {
-      vcl::MessageBox(this, GetErrorMessage(result), vcl::MessageText(2, "ERROR"));
+      vcl::MessageBox(this, EngineFailureText(uint32_t(result), thread.FailureReason), vcl::MessageText(2, "ERROR"));
       setWindowTitle(vcl::MessageText(captions_.FailureId, captions_.Failure));
     }
     CancelRequested = 0;

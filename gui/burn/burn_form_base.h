@@ -162,6 +162,9 @@ public:
   std::string StatusText;
   int32_t ProgressPos = 0;
   std::atomic<int> Result{0}; // read by the dialog's end handler
+  // The engine's own words about a layout that failed (which file, and
+  // why), shown under the code's text; written before the run ends.
+  std::string FailureReason;
   // Taken with the settings, so the worker never reads the dialog or the
   // main window while it runs.
   uint32_t MaxTransfer = 0; // the chosen drive's maximum transfer (bytes)

@@ -100,7 +100,11 @@ int TBurnThread::LayOutOpenImage(BurnSource &source, uint32_t firstSector, bool 
   SetProgressRange(0, 100);
   SetProgressText("Preparing ...", 0);
   LastPercent = -1;
-  return Image->WriteDiscLayout(source.Disc.get(), LayoutCallback, reinterpret_cast<uintptr_t>(this));
+  const int result = Image->WriteDiscLayout(source.Disc.get(), LayoutCallback, reinterpret_cast<uintptr_t>(this));
+  // The code's text alone would not say which file could not be laid out.
+  if (result != 0)
+    FailureReason = Image->LastErrorText;
+  return result;
 }
 
 int TBurnThread::OpenBurnSource(BurnSource &source) {

@@ -4,6 +4,7 @@
 
 #include "platform/directory.h"
 #include "platform/emudrive/medium_files.h"
+#include "platform/zero_bytes.h"
 
 namespace platform::emu {
 
@@ -32,7 +33,18 @@ bool SectorStore::Read(uint32_t lba, uint32_t count, uint8_t *out) const {
 
 bool SectorStore::Write(uint32_t lba, uint32_t count, const uint8_t *data) {
   size_t bytes = size_t(count) * sector_size_;
-  return file_.IsOpen() && file_.WriteAt(int64_t(lba) * sector_size_, data, bytes) == bytes;
+  if (!file_.IsOpen())
+    return false;
+  // Zeros past the end of the file are what those sectors read as anyway:
+  // the file is only made longer, so that a disc burned from an image of
+  // holes stays as sparse as the image and its file as long as if written.
+  const int64_t at = int64_t(lba) * sector_size_;
+  if (AllZeroBytes(data, bytes)) {
+    const int64_t end = file_.Size();
+    if (end >= 0 && at >= end)
+      return file_.Truncate(at + int64_t(bytes));
+  }
+  return file_.WriteAt(at, data, bytes) == bytes;
 }
 
 bool SectorStore::Clear() {

@@ -4,7 +4,9 @@
 // records through a save in place that xorriso, isoinfo, 7z and bsdtar then
 // read whole, and written into a new image as the new image's ISO level
 // allows. The images are crafted small (a 10,240-byte file in two extents)
-// or sparse (a file past 4 GiB whose data is never written).
+// or sparse (a file past 4 GiB whose data is never written), and one
+// such image goes onto a disc through vesk's burn.
+// thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,9 @@
 #include "platform/byte_order.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "support/emudisc_tool.h"
+#include "support/emulated_media.h"
+#include "support/huge_file_images.h"
 #include "support/multi_extent_iso.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -34,13 +39,12 @@ using testsupport::ShellQuote;
 // The flags bytes of the records named `identifier` in the root directory
 // that the volume descriptor at `descriptor` names (16 the primary, 17 the
 // Joliet one), in their order.
-std::vector<uint8_t> RecordFlags(const std::string &image, const std::string &identifier, uint32_t descriptor = 16) {
+// The flags bytes of the records named `identifier` among the records in
+// image[start, end), in their order.
+std::vector<uint8_t> DirectoryRecordFlags(const std::string &image, size_t start, size_t end,
+                                          const std::string &identifier) {
   std::vector<uint8_t> flags;
-  if (image.size() < size_t(descriptor + 1) * 2048)
-    return flags;
-  const auto *root = reinterpret_cast<const uint8_t *>(image.data()) + size_t(descriptor) * 2048 + 156;
-  const size_t start = size_t(get_le32(root + 2)) * 2048;
-  const size_t end = std::min(image.size(), start + get_le32(root + 10));
+  end = std::min(image.size(), end);
   for (size_t at = start; at + 34 <= end;) {
     const uint8_t length = uint8_t(image[at]);
     if (length == 0) {
@@ -52,6 +56,28 @@ std::vector<uint8_t> RecordFlags(const std::string &image, const std::string &id
     at += length;
   }
   return flags;
+}
+
+std::vector<uint8_t> RecordFlags(const std::string &image, const std::string &identifier, uint32_t descriptor = 16) {
+  if (image.size() < size_t(descriptor + 1) * 2048)
+    return {};
+  const auto *root = reinterpret_cast<const uint8_t *>(image.data()) + size_t(descriptor) * 2048 + 156;
+  const size_t start = size_t(get_le32(root + 2)) * 2048;
+  return DirectoryRecordFlags(image, start, start + get_le32(root + 10), identifier);
+}
+
+// The same for an image file too large to read whole: the primary
+// descriptor and the root directory are read from it.
+std::vector<uint8_t> RootRecordFlags(const std::string &path, const std::string &identifier) {
+  platform::File file;
+  uint8_t descriptor[2048] = {};
+  if (!file.Open(path, platform::OpenMode::Read) || file.ReadAt(16 * 2048, descriptor, 2048) != 2048)
+    return {};
+  const uint8_t *root = descriptor + 156;
+  std::string directory(std::min<uint32_t>(get_le32(root + 10), 1u << 20), '\0');
+  if (file.ReadAt(int64_t(get_le32(root + 2)) * 2048, directory.data(), directory.size()) != directory.size())
+    return {};
+  return DirectoryRecordFlags(directory, 0, directory.size(), identifier);
 }
 
 class MultiExtentPeers : public ::testing::Test {
@@ -229,26 +255,15 @@ TEST(MultiExtentUdf, TheUdfAndTheIsoTreesGiveTheSameFile) {
 }
 
 // A sparse image whose file passes 4 GiB: two extents, 4,294,965,248 bytes
-// and 1 MiB. Only directories are ever written.
+// and 1 MiB. Only directories and a few marks in the data are ever written.
 class HugeMultiExtent : public ::testing::Test {
 protected:
-  static constexpr uint32_t kFirst = 32;
-  static constexpr uint32_t kFirstSectors = 0xFFFFF800u / 2048;
-  static constexpr uint64_t kSize = 0xFFFFF800ull + (1 << 20);
+  static constexpr uint64_t kSize = testsupport::kHugeFileBytes;
 
   void SetUp() override {
     for (const char *peer : {"xorriso", "isoinfo"})
       testsupport::RequirePeer(peer);
-    const uint32_t sectors = kFirst + kFirstSectors + 512;
-    testsupport::TinyIso head(32);
-    head.Primary(16, 19, "HUGE");
-    put_both32(head.Sector(16) + 80, sectors);
-    head.Terminator(17);
-    testsupport::Bytes first = testsupport::TinyIso::Record("HUGE.BIN;1", kFirst, 0xFFFFF800u, false);
-    first[25] = 0x80;
-    head.Directory(19, 19, {first, testsupport::TinyIso::Record("HUGE.BIN;1", kFirst + kFirstSectors, 1 << 20, false)});
-    head.Save(iso);
-    ASSERT_EQ(truncate(iso.c_str(), off_t(sectors) * 2048), 0);
+    ASSERT_TRUE(testsupport::MakeHugeMultiExtentIso(iso));
   }
 
   testsupport::ScratchDir dir;
@@ -290,6 +305,91 @@ TEST_F(HugeMultiExtent, CopyBelowIso9660_1999IsRefusedByName) {
     EXPECT_NE(image.LastErrorText.find("\\HUGE.BIN"), std::string::npos) << image.LastErrorText;
     EXPECT_FALSE(platform::FileExists(copy));
   }
+}
+
+// Saved as a new image at ISO 9660:1999 the file is written whole, in one
+// run that two records name, and stays as sparse as it came: every peer
+// reads it back with its marks where they were.
+TEST_F(HugeMultiExtent, SaveAsIso9660_1999WritesTheWholeFile) {
+  for (const char *peer : {"7z", "bsdtar"})
+    testsupport::RequirePeer(peer);
+  OrvekISOControl image;
+  ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0);
+  image.IsoLevel = 2;
+  image.SetModified(1);
+  const std::string copy = dir / "copy.iso";
+  ASSERT_EQ(image.SaveAs(copy.c_str(), nullptr, 0), 0) << image.LastErrorText;
+  EXPECT_GT(platform::FileSize(copy), int64_t(kSize));
+  EXPECT_LT(testsupport::DiskBlocks(copy), 100000u) << "the copy is not sparse";
+  EXPECT_EQ(RootRecordFlags(copy, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(copy, dir.path()), "");
+}
+
+// vesk saves the image as ISO 9660:1999 and burns it onto a DVD-R: the
+// disc holds the image, sparse as it was, and the peers read the file
+// whole from it.
+TEST_F(HugeMultiExtent, VeskBurnsItOntoADvdWhole) {
+  for (const char *peer : {"7z", "bsdtar"})
+    testsupport::RequirePeer(peer);
+  const std::string medium = dir / "medium";
+  testsupport::EnvOverride sleep{"ORVEK_SLEEP_SCALE", "0"};
+  testsupport::EnvOverride drives{"ORVEK_DRIVES", (dir / "drives").c_str()};
+  RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " new " + ShellQuote(medium) + " --profile dvd-r >/dev/null");
+  testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
+  const testsupport::VeskRun burn = testsupport::RunVesk({"huge.iso", "-l3", "-b", "1"}, dir.path());
+  ASSERT_EQ(burn.status, 0) << burn.out << burn.err;
+  const std::string disc = medium + "/sectors.bin";
+  EXPECT_LT(testsupport::DiskBlocks(disc), 100000u) << "the disc is not sparse";
+  const std::string size = std::to_string(platform::FileSize(iso));
+  EXPECT_EQ(RunPeer("cmp -n " + size + " " + ShellQuote(disc) + " " + ShellQuote(iso) + " 2>&1 && echo same"), "same\n");
+  EXPECT_EQ(RootRecordFlags(disc, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(disc, dir.path()), "");
+}
+
+// A genisoimage image whose UDF tree alone names the whole file (its
+// ISO 9660 record carries a size cut to 32 bits), saved in place as
+// ISO 9660:1999: the data stays where it lies, the ISO 9660 tree names it
+// in two extents, and the image does not grow. Saved as a new image it is
+// whole as well.
+TEST(HugeUdfFile, SaveInPlaceAtIso9660_1999KeepsTheDataAndNamesItInExtents) {
+  for (const char *peer : {"genisoimage", "xorriso", "7z", "bsdtar"})
+    testsupport::RequirePeer(peer);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  testsupport::ScratchDir dir;
+  const std::string iso = dir / "u.iso", copy = dir / "copy.iso";
+  ASSERT_TRUE(testsupport::MakeHugeUdfIso(dir / "src", iso));
+  platform::RemoveFile(dir / "src/huge.bin");
+  const int64_t before = platform::FileSize(iso);
+  uint32_t dataSector = 0;
+  {
+    OrvekISOControl image;
+    ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+    OrvekISONodeObject *file = image.Root->FindChild("huge.bin");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Size, testsupport::kHugeFileBytes) << "the UDF tree is not the one read";
+    dataSector = file->StartSector;
+  }
+  const testsupport::VeskRun run = testsupport::RunVesk({"u.iso", "-l3", "-l", "NEWL"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_LE(platform::FileSize(iso), before + 1024 * 1024) << "the data was moved";
+  EXPECT_LT(testsupport::DiskBlocks(iso), 100000u);
+  EXPECT_EQ(RootRecordFlags(iso, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  {
+    OrvekISOControl image;
+    ASSERT_EQ(image.OpenImage(iso.c_str(), 0, nullptr, nullptr), 0) << image.LastErrorText;
+    OrvekISONodeObject *file = image.Root->FindChild("huge.bin");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size, testsupport::kHugeFileBytes);
+    EXPECT_EQ(file->StartSector, dataSector);
+    // Saved as a new image, with its UDF tree, the file is whole there too.
+    image.IsoLevel = 2;
+    image.SetModified(1);
+    ASSERT_EQ(image.SaveAs(copy.c_str(), nullptr, 0), 0) << image.LastErrorText;
+  }
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(iso, dir.path()), "");
+  EXPECT_LT(testsupport::DiskBlocks(copy), 100000u) << "the copy is not sparse";
+  EXPECT_EQ(RootRecordFlags(copy, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
+  EXPECT_EQ(testsupport::PeersMisreadHugeFile(copy, dir.path()), "");
 }
 
 } // namespace

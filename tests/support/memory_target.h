@@ -25,7 +25,7 @@ public:
   int PatchLink(const ParentLink &link, const uint8_t *record, uint32_t length) override;
   int StoreProviderData(OrvekISONodeFile *, const PlacedSectors &, uint32_t) override { return 0; }
   int StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *, const PlacedSectors &, uint32_t) override { return 0; }
-  int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint32_t) override { return 0; }
+  int StoreImageSectors(OrvekISONodeFile *, const PlacedSectors &, uint32_t, uint64_t) override { return 0; }
   int StoreNodeData(OrvekISONodeFile *, const PlacedSectors &, uint64_t) override { return 0; }
   int JoinKeptData(OrvekISONodeFile *) override { return 0; }
 
