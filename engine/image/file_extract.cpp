@@ -21,6 +21,7 @@
 #include "engine/image/iso_container.h"
 #include "engine/image/iso_file_time.h"
 #include "engine/image/rock_ridge_posix.h"
+#include "engine/image/unread_data.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/sector_geometry.h"
@@ -90,9 +91,9 @@ ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
 // replaces a symlink instead of writing through it), else only where
 // nothing does, so whatever appeared meanwhile is left alone. A failed
 // extraction never replaces what stood at the destination, and a file that
-// could not be written whole (a full disk) is never placed at all; only the
-// pieces a damaged source gave before its read error reach an empty place.
-// A killed process leaves nothing.
+// could not be written whole (a full disk) or read whole (a damaged image,
+// a disc's unreadable sector) is never placed at all. A killed process
+// leaves nothing.
 class ExtractOutput {
 public:
   // mode: the permission bits to give the file, or kKeepMode for the
@@ -118,10 +119,8 @@ public:
   // disk is full, else ISO_ERR_FAILED.
   int Put(const void *bytes, size_t count) {
     errno = 0;
-    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count) {
-      write_failed_ = true;
+    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count)
       return WriteFailureCode(errno);
-    }
     Advance(count);
     return 0;
   }
@@ -172,9 +171,8 @@ public:
     }
     if (result == 0)
       return PutInPlace() ? 0 : ISO_ERR_FAILED;
-    // What a read error left is kept only where nothing stood.
-    if (!write_failed_ && !replace_)
-      PutInPlace();
+    // A file that could not be read whole is left out: the part before a
+    // read error, under the file's name, would pass for the file.
     work_.Abandon();
     return result;
   }
@@ -217,7 +215,6 @@ private:
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
-  bool write_failed_ = false;
   bool taken_ = false;
 };
 
@@ -406,6 +403,8 @@ int OrvekISONodeFile::ExtractImageRun(ExtractOutput &out, uint32_t sector, uint3
     // A small file is served from the sectors read for its neighbours.
     const char *data = nullptr;
     const int result = out.Target().Window.Read(*Image, sector, fileSectors, data);
+    if (result == ISO_ERR_READ)
+      return NoteUnreadData(*Image, this, sector, fileSectors);
     return result == 0 ? out.Put(data, bytes) : result;
   }
   ImageRun run = bytes >= kKernelCopyFrom ? FindImageRun(*Image, sector, bytes) : ImageRun{};
@@ -429,8 +428,11 @@ int OrvekISONodeFile::ExtractImageRun(ExtractOutput &out, uint32_t sector, uint3
     run.Found = false;
     if (!data)
       data.reset(new char[size_t(chunkSectors) * Image->SectorSize]);
-    // Nothing of a failed read is written.
+    // Nothing of a failed read is written; the file is named with the
+    // sector that did not read.
     result = Image->ReadSectors(sector, sectors, data.get());
+    if (result == ISO_ERR_READ)
+      result = NoteUnreadData(*Image, this, sector, sectors);
     if (result == 0)
       result = out.Put(data.get(), take);
     sector += sectors;
