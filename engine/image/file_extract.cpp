@@ -91,9 +91,9 @@ ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
 // replaces a symlink instead of writing through it), else only where
 // nothing does, so whatever appeared meanwhile is left alone. A failed
 // extraction never replaces what stood at the destination, and a file that
-// could not be written whole (a full disk) or read whole (a damaged image,
-// a disc's unreadable sector) is never placed at all. A killed process
-// leaves nothing.
+// could not be written whole (a full disk) is never placed at all; only the
+// pieces a damaged source gave before its read error reach an empty place.
+// A killed process leaves nothing.
 class ExtractOutput {
 public:
   // mode: the permission bits to give the file, or kKeepMode for the
@@ -119,8 +119,10 @@ public:
   // disk is full, else ISO_ERR_FAILED.
   int Put(const void *bytes, size_t count) {
     errno = 0;
-    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count)
+    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count) {
+      write_failed_ = true;
       return WriteFailureCode(errno);
+    }
     Advance(count);
     return 0;
   }
@@ -171,8 +173,9 @@ public:
     }
     if (result == 0)
       return PutInPlace() ? 0 : ISO_ERR_FAILED;
-    // A file that could not be read whole is left out: the part before a
-    // read error, under the file's name, would pass for the file.
+    // What a read error left is kept only where nothing stood.
+    if (!write_failed_ && !replace_)
+      PutInPlace();
     work_.Abandon();
     return result;
   }
@@ -215,6 +218,7 @@ private:
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
+  bool write_failed_ = false;
   bool taken_ = false;
 };
 

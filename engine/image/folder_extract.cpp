@@ -4,7 +4,6 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
-#include "engine/image/extract_failures.h"
 #include "engine/image/extract_safety.h"
 #include "engine/image/image_node.h"
 #include "engine/image/iso_error.h"
@@ -39,17 +38,29 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     }
     folder = &made;
   }
-  // The image's error text names every child that failed (ExtractFailures).
-  ExtractFailures failures;
+  // A child that fails (an unsafe name, a read error) does not keep the
+  // others from being extracted; the first failure is returned, and the
+  // image's error text names every failed entry and why, one a line. A full
+  // disk ends the run: nothing after it could be written either.
+  int result = 0;
+  std::string problems;
   for (OrvekISONodeObject *child : Children) {
     if (Image->ExtractCancel)
       break;
     Image->LastErrorText.clear();
-    if (!failures.Note(child, child->ExtractInto(*folder, overwrite, progress, user)))
+    const int failed = child->ExtractInto(*folder, overwrite, progress, user);
+    if (failed == 0)
+      continue;
+    if (result == 0)
+      result = failed;
+    std::string text = Image->LastErrorText;
+    if (text.empty())
+      text = "Failed to extract '" + GetNodePath(child, false) + "': " + GetEngineErrorText(uint32_t(failed)).GetData();
+    problems += problems.empty() ? text : "\n" + text;
+    if (failed == ISO_ERR_DISK_FULL)
       break;
   }
-  const int result = failures.Result();
-  Image->LastErrorText = failures.Text();
+  Image->LastErrorText = problems;
   // The permission bits Rock Ridge recorded go on a folder this extraction
   // made once its contents are in (ExtractedPermissions); a folder that was
   // there already keeps its own.

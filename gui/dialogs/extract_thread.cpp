@@ -6,7 +6,6 @@
 #include "authoring/media/audio_control.h"
 #include "authoring/media/audio_track.h"
 #include "engine/image/Torvekisoobject.h"
-#include "engine/image/extract_failures.h"
 #include "engine/image/image_node.h"
 #include "gui/dialogs/extract_notify_form.h"
 
@@ -43,18 +42,12 @@ void TISOExtractThread::Execute() {
   const uintptr_t user = reinterpret_cast<uintptr_t>(form);
   const char *target = form->TargetFolder.GetData();
   if (form->SourceImage) {
-    // An item that cannot be extracted (a file with an unreadable sector) is
-    // named and left out; the others are still extracted.
-    ExtractFailures failures;
     const int count = form->NodeList.GetCount();
     for (int i = 0; i < count; ++i) {
-      OrvekISONodeObject *node = form->NodeList[i];
-      form->SourceImage->LastErrorText.clear();
-      if (!failures.Note(node, node->ExtractToDisk(target, form->Overwrite, NodeProgress, user)) || form->CancelFlag())
+      form->ISOResult = form->NodeList[i]->ExtractToDisk(target, form->Overwrite, NodeProgress, user);
+      if (form->ISOResult != 0 || form->CancelFlag())
         break;
     }
-    form->ISOResult = failures.Result();
-    form->SourceImage->LastErrorText = failures.Text();
   } else if (form->SourceAudioControl) {
     const int count = form->TrackList.GetCount();
     for (int i = 0; i < count; ++i) {

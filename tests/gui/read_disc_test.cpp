@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/drive_list.h"
@@ -646,9 +647,10 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 
 // The disc in a drive opened as an image, with a sector the drive cannot
 // read even when asked again: Extract, a drop onto the Explorer pane and
-// Save As name the file that holds it and the sector, and leave it out (the
-// save makes no image at all); what reads whole is extracted, and nothing
-// with zeros in place of the sector is written anywhere.
+// Save As name the file that holds it and the sector. Nothing with zeros in
+// place of the sector is written anywhere: what an extraction leaves is the
+// disc's own bytes (a file cut before the sector at most, as extraction
+// leaves what a damaged image gave), and the save makes no image at all.
 TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   OpenDisc("EMU BAD");
   ASSERT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
@@ -657,27 +659,25 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   const struct Road {
     const char *name;
     std::function<void(const std::string &)> run;
-    std::vector<std::string> left; // what the folder holds afterwards
-    size_t messages = 1;           // a save also reports the file while it runs
+    size_t messages; // a save also reports the file while it runs
   } roads[] = {
       {"extract",
        [this](const std::string &folder) {
-         SelectListRows({"big.dat", "readme.txt"});
          Ui().ModalAnswers.push_back([folder](QDialog *dialog) {
            auto *form = static_cast<TISOExtractForm *>(dialog);
            EXPECT_TRUE(form->SelectPathName(QString::fromStdString(folder)));
-           EXPECT_TRUE(form->SelRadioButton->isChecked());
+           form->AllRadioButton->setChecked(true);
            form->FolderCheckBox->setChecked(false);
            return int(vcl::mrOk);
          });
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().ToolButton11->click();
        },
-       {"readme.txt"}},
+       1},
       {"drop onto the Explorer pane",
        [this](const std::string &folder) {
          testsupport::ShowExplorerFolder(Form(), folder, 0);
-         SelectListRows({"big.dat", "readme.txt"});
+         SelectListRows({"big.dat"});
          auto data = std::make_unique<CImpIDataObject>(&Form(), Form().ListedFolder, true);
          Form().DraggedData = data.get();
          Form().DropSource->Dropped = 1;
@@ -686,16 +686,16 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          EXPECT_TRUE(testsupport::DropOn(pane, data.get(), QPoint(5, pane->viewport()->height() - 3)));
          Form().DraggedData = nullptr;
        },
-       {"readme.txt"}},
+       1},
       {"save as",
        [this](const std::string &folder) {
          Ui().FileAnswers.push_back(QString::fromStdString(folder + "/copy.iso"));
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().SaveAs1->trigger();
        },
-       {},
        2},
   };
+  const std::string source = *dir_ / "boot-tree";
   for (const Road &road : roads) {
     SCOPED_TRACE(road.name);
     const std::string folder = *dir_ / ("opened-" + std::string(road.name).substr(0, 4));
@@ -707,13 +707,24 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
       EXPECT_EQ(box.Caption, "ERROR");
       EXPECT_TRUE(box.Text.contains(named)) << box.Text.toStdString();
     }
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, road.left);
-    if (!road.left.empty())
+    // Every file left is its source's bytes from the start; big.dat ends
+    // before the sector that did not read; what reads whole is whole.
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file())
+        continue;
+      const std::string name = std::filesystem::relative(entry.path(), folder).string();
+      files.insert(name);
+      const std::string bytes = ReadWholeFile(entry.path().string());
+      if (std::filesystem::exists(source + "/" + name)) // not the boot catalog the disc's maker added
+        EXPECT_TRUE(bytes == ReadWholeFile(source + "/" + name).substr(0, bytes.size())) << name;
+      if (name == "big.dat")
+        EXPECT_LE(bytes.size(), 7u * 2048);
+    }
+    if (std::string(road.name) == "extract")
       EXPECT_EQ(ReadWholeFile(folder + "/readme.txt"), "bootable disc");
+    if (std::string(road.name) == "save as")
+      EXPECT_TRUE(files.empty());
   }
   testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-opened-disc-unreadable.png");
 }
