@@ -716,15 +716,19 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
       const std::string name = std::filesystem::relative(entry.path(), folder).string();
       files.insert(name);
       const std::string bytes = ReadWholeFile(entry.path().string());
-      if (std::filesystem::exists(source + "/" + name)) // not the boot catalog the disc's maker added
+      if (std::filesystem::exists(source + "/" + name)) { // not the boot catalog the disc's maker added
         EXPECT_TRUE(bytes == ReadWholeFile(source + "/" + name).substr(0, bytes.size())) << name;
-      if (name == "big.dat")
+      }
+      if (name == "big.dat") {
         EXPECT_LE(bytes.size(), 7u * 2048);
+      }
     }
-    if (std::string(road.name) == "extract")
+    if (std::string(road.name) == "extract") {
       EXPECT_EQ(ReadWholeFile(folder + "/readme.txt"), "bootable disc");
-    if (std::string(road.name) == "save as")
+    }
+    if (std::string(road.name) == "save as") {
       EXPECT_TRUE(files.empty());
+    }
   }
   testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-opened-disc-unreadable.png");
 }
