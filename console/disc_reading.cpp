@@ -44,17 +44,9 @@ void Report(const char *text) {
 
 // Which sectors stayed unreadable: a line of runs, the first few of them.
 void ReportUnreadable(const UnreadableSectors &unreadable) {
-  std::printf(kMsgUnreadableSectors, static_cast<unsigned long long>(unreadable.count));
-  for (const UnreadableSectors::Range &range : unreadable.ranges) {
-    if (range.count == 1)
-      std::printf(kMsgUnreadableOne, range.first);
-    else
-      std::printf(kMsgUnreadableRun, range.first, range.first + range.count - 1);
-  }
-  uint64_t listed = 0;
-  for (const UnreadableSectors::Range &range : unreadable.ranges)
-    listed += range.count;
-  std::fputs(listed < unreadable.count ? kMsgUnreadableMore : "\n", stdout);
+  std::printf(kMsgUnreadableSectors, static_cast<unsigned long long>(unreadable.count),
+              unreadable.List(" ").c_str());
+  std::fputs(unreadable.AllListed() ? "\n" : kMsgUnreadableMore, stdout);
   ConsoleError = 1;
 }
 
@@ -74,18 +66,16 @@ const char *DataTrackKind(_CDC_HANDLE1 *drive, uint32_t lba) {
 // The line naming the tracks an ISO image of the disc's first `total`
 // sectors does not hold: audio tracks (zeros in it, or past its end) and
 // data tracks that begin past its end. Empty when it holds them all.
-std::string TracksNotInIso(_CDC_HANDLE1 *drive, const _Array<_CDC_TOC_DESC> &tracks, uint64_t total) {
+std::string TracksLeftOutLine(_CDC_HANDLE1 *drive, const _Array<_CDC_TOC_DESC> &tracks, uint64_t total) {
   struct Run {
     uint32_t first, last;
     const char *kind;
   };
   std::vector<Run> runs;
   uint32_t count = 0;
-  for (int i = 0; i < tracks.GetCount(); ++i) {
+  for (int i : TracksNotInIso(tracks, total)) {
     const _CDC_TOC_DESC &track = tracks[i];
     const bool data = (track.control & 4) != 0;
-    if (data && track.start_lba < total)
-      continue;
     const char *kind = data ? DataTrackKind(drive, track.start_lba) : "Audio";
     ++count;
     if (!runs.empty() && runs.back().last + 1 == track.track_number && std::strcmp(runs.back().kind, kind) == 0)
@@ -106,7 +96,7 @@ std::string TracksNotInIso(_CDC_HANDLE1 *drive, const _Array<_CDC_TOC_DESC> &tra
       named += i + 1 == runs.size() ? " and " : ", ";
     named += run;
   }
-  std::string line(named.size() + 128, '\0');
+  std::string line(named.size() + std::strlen(kMsgTracksNotInIso), '\0');
   line.resize(size_t(
       std::snprintf(line.data(), line.size(), count == 1 ? kMsgTrackNotInIso : kMsgTracksNotInIso, named.c_str())));
   return line;
@@ -223,7 +213,7 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     total = uint64_t(lastLba) + 1; // the last address is a sector of the disc too
   }
   total = std::min<uint64_t>(total, kAddressableSectors);
-  const std::string leftOut = TracksNotInIso(drive, tracks, total);
+  const std::string leftOut = TracksLeftOutLine(drive, tracks, total);
 
   // Track k (1-based) ends where entry k + 1 begins, the last at the total.
   auto trackEnd = [&](int k) { return k < trackCount ? uint64_t(tracks[k].start_lba) : total; };

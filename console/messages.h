@@ -80,20 +80,22 @@ inline constexpr const char *kMsgCannotCreateFile = "Failed to create file!";
 // The image file could not take the copy (the disc itself read fine).
 inline constexpr const char *kMsgWriteFailed = "Failed to write file!";
 // Sectors of a data track that no retry could read; no image is left. The
-// count, then each sector or run of sectors, then the end of the line.
-inline constexpr const char *kMsgUnreadableSectors = "Error: %llu sectors could not be read, no image was made:";
-inline constexpr const char *kMsgUnreadableOne = " %u";
-inline constexpr const char *kMsgUnreadableRun = " %u-%u";
+// count and the sectors or runs of sectors, then the end of the line.
+inline constexpr const char *kMsgUnreadableSectors = "Error: %llu sectors could not be read, no image was made: %s";
 inline constexpr const char *kMsgUnreadableMore = " ...\n";
 // Tracks of the disc an ISO image cannot hold (audio tracks, and data
 // tracks behind the volume copied); the image keeps what it holds. The
 // tracks are named run by run, runs joined by ", " and the last by " and ".
+// -i makes ISO images only; the window's disc read makes the images that
+// keep such tracks.
 inline constexpr const char *kMsgTrackRun = "track %u (%s)";
 inline constexpr const char *kMsgTracksRun = "tracks %u-%u (%s)";
 inline constexpr const char *kMsgTrackNotInIso =
-    "Error: %s is not in an ISO image; read into .cue, .nrg, .ccd or .mds to keep it\n";
+    "Error: %s is not in an ISO image; to keep it, read the disc into a BIN/CUE or NRG image with OrvekISO's "
+    "Tools > Make ISO from CD/DVD-ROM\n";
 inline constexpr const char *kMsgTracksNotInIso =
-    "Error: %s are not in an ISO image; read into .cue, .nrg, .ccd or .mds to keep them\n";
+    "Error: %s are not in an ISO image; to keep them, read the disc into a BIN/CUE or NRG image with OrvekISO's "
+    "Tools > Make ISO from CD/DVD-ROM\n";
 
 // Erasing and burning.
 inline constexpr const char *kMsgErasingNow = "Erasing now : ";

@@ -71,26 +71,49 @@ size_t OrvekRAWCD::Read(void *buffer, size_t size, size_t count) {
   const size_t done =
       ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRawSectorBytes),
                       [this](uint64_t lba, uint32_t n, uint8_t *out) {
-                        ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported);
+                        UnreadableSectors unreadable;
+                        if (ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported,
+                                           unreadable))
+                          return n;
+                        return uint32_t(unreadable.ranges.front().first - lba);
                       });
   Position += int64_t(done);
   return done;
 }
 
-bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd) {
-  count = std::min(count, length / kRawSectorBytes);
-  if (readCd && ReadCDRaw(drive, lba, count, buffer, count * kRawSectorBytes))
-    return true;
+namespace {
+
+// READ(10) of each block into bytes 16 on of its raw sector, which becomes
+// a Mode 1 frame around it; false when a block does not read.
+bool ReadBuiltFrames(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t) {
   uint8_t *sectors = static_cast<uint8_t *>(buffer);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t *sector = sectors + size_t(i) * kRawSectorBytes;
     std::memset(sector, 0, kRawSectorBytes);
     if (!ReadBlocks(drive, lba + i, 1, sector + 16, kSectorBytes))
-      std::memset(sector + 16, 0, kSectorBytes);
+      return false;
     WriteSyncAndHeader(sector, int64_t(lba) + i, 1);
     EncodeMode1Sector(sector);
   }
   return true;
+}
+
+// The drive's own raw sectors, or frames built around their user data
+// where READ CD refuses them.
+bool ReadRawOrBuiltFrames(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t bytes) {
+  return ReadCDRaw(drive, lba, count, buffer, bytes) || ReadBuiltFrames(drive, lba, count, buffer, bytes);
+}
+
+} // namespace
+
+bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd,
+                    UnreadableSectors &unreadable) {
+  count = std::min(count, length / kRawSectorBytes);
+  // A disc opened as an image is read as a whole: no track bounds to keep.
+  const TrackExtents anywhere;
+  ReadSectorsRetrying(drive, anywhere, lba, count, kRawSectorBytes, static_cast<uint8_t *>(buffer),
+                      readCd ? ReadRawOrBuiltFrames : ReadBuiltFrames, unreadable);
+  return unreadable.count == 0;
 }
 
 uint32_t WriteRandomSectors(OrvekRAWCD *disc, uint32_t lba, uint32_t count, const void *data, int streaming) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/device/cdc_records.h"
+#include "engine/device/track_extents.h"
 #include "engine/image/raw_file.h"
 
 class OrvekRAWCD : public OrvekRAWFile {
@@ -20,7 +21,8 @@ public:
   void Close() override;
   // Clamps to 0 .. size; an unknown whence counts from the start. Always 0.
   int Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) override;
-  // Bytes from the position; unreadable sectors never shorten a read.
+  // Bytes from the position; a sector the drive cannot read, even alone,
+  // ends the read short before it.
   size_t Read(void *buffer, size_t size, size_t count) override;
   size_t Write(const void *buffer, size_t size, size_t count) override; // not supported: 0
   int64_t Tell() override;
@@ -41,9 +43,11 @@ public:
 };
 
 // count raw sectors from lba: READ CD when readCd is set and it succeeds,
-// otherwise Mode 1 frames around READ(10) data (zeros for blocks that cannot
-// be read). Always true.
-bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd);
+// otherwise Mode 1 frames around READ(10) data; a failed command is tried
+// again sector by sector (ReadSectorsRetrying). False when a sector stayed
+// unreadable: unreadable names it, and its bytes are zeros that are no data.
+bool ReadRawSectors(_CDC_HANDLE1 *drive, uint32_t lba, uint32_t count, void *buffer, uint32_t length, bool readCd,
+                    UnreadableSectors &unreadable);
 // Writes count 2048-byte blocks at lba in chunks of the maximum transfer.
 // Returns the blocks written before the first refused chunk (count when all
 // went), 0 when the disc is not random writable.

@@ -218,7 +218,16 @@ bool OrvekRAWImage::FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, 
 bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
   if (!source_ || offset > uint64_t(INT64_MAX) || SeekRawFile(source_, int64_t(offset), 0) != 0)
     return false;
-  return ReadRawFile(out, 1, bytes, source_) == bytes;
+  if (ReadRawFile(out, 1, bytes, source_) == bytes)
+    return true;
+  sourceFailed_ = true;
+  return false;
+}
+
+bool OrvekRAWImage::ServeWhole(uint32_t lba, uint32_t count, uint8_t *out) {
+  uint32_t got = 0;
+  return ReadCD(lba, count, out, count * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) &&
+         got == count * kRawSectorBytes;
 }
 
 // Builds data sector lba of row, stored at `stored`, in `sector`: the fields
@@ -413,24 +422,24 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
 size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   if (!IsOpen())
     return 0;
-  const auto fetch = [this](uint64_t lba, uint32_t n, uint8_t *out) {
-    uint32_t got = 0;
-    return ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) &&
-           got == n * kRawSectorBytes;
-  };
-  // A batch that fails is fetched again sector by sector: one sector the
-  // image cannot serve (a gap between tracks) must not take the sectors it
-  // does hold down with it. Only a sector that fails alone is zeros.
-  const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
-                                      [&fetch](uint64_t lba, uint32_t n, uint8_t *out) {
-                                        if (fetch(lba, n, out))
-                                          return;
-                                        for (uint32_t k = 0; k < n; ++k) {
-                                          uint8_t *sector = out + size_t(k) * kRawSectorBytes;
-                                          if (n == 1 || !fetch(lba + k, 1, sector))
-                                            std::memset(sector, 0, kRawSectorBytes);
-                                        }
-                                      });
+  const size_t done = ReadFlatSectors(
+      position_, size_, buffer, size, count, kFlatBatch, [this](uint64_t lba, uint32_t n, uint8_t *out) {
+        if (ServeWhole(uint32_t(lba), n, out))
+          return n;
+        // Sector by sector: what the table holds but the data source cannot
+        // give (a disc's unreadable sector) ends the read there; a sector no
+        // track serves (between sessions) is zeros, as it has no data.
+        for (uint32_t i = 0; i < n; ++i) {
+          uint8_t *sector = out + size_t(i) * kRawSectorBytes;
+          sourceFailed_ = false;
+          if (ServeWhole(uint32_t(lba) + i, 1, sector))
+            continue;
+          if (sourceFailed_)
+            return i;
+          std::memset(sector, 0, kRawSectorBytes);
+        }
+        return n;
+      });
   position_ += int64_t(done);
   return done;
 }

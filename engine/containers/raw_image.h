@@ -45,8 +45,9 @@ public:
   void Close() override;
   // Clamps the new position to 0 .. size; always 0.
   int Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) override;
-  // Bytes of the flat file from the position; sectors that cannot be served
-  // come back as zeros.
+  // Bytes of the flat file from the position. A sector no track serves
+  // comes back as zeros; one whose stored bytes cannot be read (a disc's
+  // unreadable sector) ends the read short before it.
   size_t Read(void *buffer, size_t size, size_t count) override;
   size_t Write(const void *buffer, size_t size, size_t count) override;
   int64_t Tell() override;
@@ -79,7 +80,10 @@ private:
   // Serves sectors of one track (or its pregap) from `lba` on.
   struct Run;
   bool FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const;
+  // A failed read of the data source also sets sourceFailed_.
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
+  // count whole sectors from lba into out; false when not all came.
+  bool ServeWhole(uint32_t lba, uint32_t count, uint8_t *out);
   // Sectors of the flat file from its start up to the first one whose
   // stored bytes lie past the end of the data file (tableSectors when none).
   int64_t HeldSectors(int64_t tableSectors);
@@ -88,6 +92,7 @@ private:
                        uint32_t expectedType, std::array<uint8_t, kRawSectorBytes> &sector, uint8_t &mode, bool &form2);
 
   int64_t position_ = 0;
+  bool sourceFailed_ = false; // the data source refused a read since last cleared
   int64_t size_ = 0;
   int64_t tableSize_ = 0; // bytes of the flat file by the table alone
   std::vector<uint8_t> descriptor_;

@@ -67,6 +67,25 @@ void UnreadableSectors::Add(uint32_t lba) {
     ranges.push_back({lba, 1});
 }
 
+std::string UnreadableSectors::List(const char *separator) const {
+  std::string text;
+  for (const Range &range : ranges) {
+    if (!text.empty())
+      text += separator;
+    text += std::to_string(range.first);
+    if (range.count > 1)
+      text += "-" + std::to_string(uint64_t(range.first) + range.count - 1);
+  }
+  return text;
+}
+
+bool UnreadableSectors::AllListed() const {
+  uint64_t listed = 0;
+  for (const Range &range : ranges)
+    listed += range.count;
+  return listed >= count;
+}
+
 uint32_t ReadSectorsRetrying(_CDC_HANDLE1 *drive, const TrackExtents &extents, uint32_t lba, uint32_t count,
                              uint32_t sectorSize, uint8_t *buffer, SectorReadCommand read,
                              UnreadableSectors &unreadable) {
@@ -93,4 +112,12 @@ uint32_t ReadSectorsRetrying(_CDC_HANDLE1 *drive, const TrackExtents &extents, u
     done += run.count;
   }
   return zeros;
+}
+
+std::vector<int> TracksNotInIso(const _Array<_CDC_TOC_DESC> &tracks, uint64_t total) {
+  std::vector<int> left;
+  for (int i = 0; i < tracks.GetCount(); ++i)
+    if ((tracks[i].control & 4) == 0 || tracks[i].start_lba >= total)
+      left.push_back(i);
+  return left;
 }

@@ -4,6 +4,7 @@
 // over the run between two sessions (lead-out, lead-in and the next pregap),
 // which no drive reads, without asking the drive for it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/device/mmc_records.h"
@@ -54,6 +55,10 @@ struct UnreadableSectors {
   uint64_t count = 0;
   std::vector<Range> ranges;
   void Add(uint32_t lba);
+  // The kept runs as text, "20-22" or "70" each, joined by separator.
+  std::string List(const char *separator) const;
+  // True when the kept runs name every sector counted.
+  bool AllListed() const;
 };
 
 // The READ command a copy uses: (drive, lba, count, buffer, bytes).
@@ -67,3 +72,8 @@ using SectorReadCommand = bool (*)(_CDC_HANDLE1 *, uint32_t, uint32_t, void *, u
 uint32_t ReadSectorsRetrying(_CDC_HANDLE1 *drive, const TrackExtents &extents, uint32_t lba, uint32_t count,
                              uint32_t sectorSize, uint8_t *buffer, SectorReadCommand read,
                              UnreadableSectors &unreadable);
+
+// The entries of tracks that an image of the disc's first `total` sectors
+// in 2048-byte sectors does not hold: audio tracks (zeros in it, or past
+// its end) and data tracks that begin past its end, in table order.
+std::vector<int> TracksNotInIso(const _Array<_CDC_TOC_DESC> &tracks, uint64_t total);

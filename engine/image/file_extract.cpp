@@ -21,6 +21,7 @@
 #include "engine/image/iso_container.h"
 #include "engine/image/iso_file_time.h"
 #include "engine/image/rock_ridge_posix.h"
+#include "engine/image/unread_data.h"
 #include "platform/file.h"
 #include "platform/file_copy.h"
 #include "platform/sector_geometry.h"
@@ -406,6 +407,8 @@ int OrvekISONodeFile::ExtractImageRun(ExtractOutput &out, uint32_t sector, uint3
     // A small file is served from the sectors read for its neighbours.
     const char *data = nullptr;
     const int result = out.Target().Window.Read(*Image, sector, fileSectors, data);
+    if (result == ISO_ERR_READ)
+      return NoteUnreadData(*Image, this, sector, fileSectors);
     return result == 0 ? out.Put(data, bytes) : result;
   }
   ImageRun run = bytes >= kKernelCopyFrom ? FindImageRun(*Image, sector, bytes) : ImageRun{};
@@ -429,8 +432,11 @@ int OrvekISONodeFile::ExtractImageRun(ExtractOutput &out, uint32_t sector, uint3
     run.Found = false;
     if (!data)
       data.reset(new char[size_t(chunkSectors) * Image->SectorSize]);
-    // Nothing of a failed read is written.
+    // Nothing of a failed read is written; the file is named with the
+    // sector that did not read.
     result = Image->ReadSectors(sector, sectors, data.get());
+    if (result == ISO_ERR_READ)
+      result = NoteUnreadData(*Image, this, sector, sectors);
     if (result == 0)
       result = out.Put(data.get(), take);
     sector += sectors;

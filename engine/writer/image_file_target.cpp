@@ -11,6 +11,7 @@
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/unread_data.h"
 #include "engine/writer/record_fit.h"
 #include "engine/writer/rock_ridge.h"
 #include "platform/sector_geometry.h"
@@ -162,9 +163,12 @@ int ImageFileTarget::StoreDiskFile(OrvekISONodeFile *, OrvekRAWFile *file, const
 int ImageFileTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
                                        uint64_t size) {
   OrvekISOControl *image = node->Image;
-  return CopyChunks(run, size, [image, first](uint8_t *buffer, uint64_t offset, uint32_t count) {
+  return CopyChunks(run, size, [image, node, first](uint8_t *buffer, uint64_t offset, uint32_t count) {
     const uint32_t sectors = SectorsFor(count);
-    return image->ReadSectors(first + uint32_t(offset / kSectorBytes), sectors, buffer);
+    const uint32_t from = first + uint32_t(offset / kSectorBytes);
+    const int read = image->ReadSectors(from, sectors, buffer);
+    // The save fails naming the file it could not copy whole.
+    return read == ISO_ERR_READ ? NoteUnreadData(*image, node, from, sectors) : read;
   });
 }
 

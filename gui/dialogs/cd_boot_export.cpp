@@ -56,19 +56,19 @@ void TCDReadThread::ExportBootImage() {
     Form->ResultCode = kReadBadBootVolume;
     return;
   }
-  OrvekRAWFile *file = CreateOutput(Form->OutputPath);
+  platform::WorkFile work;
+  OrvekRAWFile *file = CreateOutput(Form->OutputPath, work);
   if (file == nullptr)
     return;
   const uint32_t C = (size + kSectorBytes - 1) / kSectorBytes;
   SetGaugeRange(0, int(C));
   for (uint32_t i = 0; i < C && !Cancelled(); ++i) {
-    if (!ReadBlocks(Form->Drive, R + i, 1, block.data(), uint32_t(block.size()))) {
-      Form->ResultCode = kReadSectorFailed;
+    // A sector that stays unreadable ends the export (FinishOutput says which).
+    if (ReadSectors(R + i, 1, kSectorBytes, block.data(), ReadBlocks) != 0)
       break;
-    }
     if (!WriteOut(file, block.data(), kSectorBytes))
       break;
     SetGaugePosition(int(i + 1));
   }
-  FinishOutput(file, Form->OutputPath);
+  FinishOutput(file, work);
 }

@@ -36,7 +36,11 @@ void TCDReadThread::ReadToBinCue() {
   const uint32_t L = lastLba + 1;
 
   const std::string cuePath = ReplaceFileExtension(QString::fromStdString(Form->OutputPath), ".cue").toStdString();
-  OrvekRAWFile *cue = CreateOutput(cuePath);
+  // Both files are built beside their names and put in place only when the
+  // whole disc was read: the BIN first, so a sheet never names a BIN that
+  // is not there.
+  platform::WorkFile cueWork, binWork;
+  OrvekRAWFile *cue = CreateOutput(cuePath, cueWork);
   if (cue == nullptr)
     return;
   const _bufferPtr<char> fullToc = ReadFullToc(Form->Drive, 1);
@@ -54,7 +58,7 @@ void TCDReadThread::ReadToBinCue() {
   if (!sheetWritten || Form->ResultCode != 0)
     return;
 
-  OrvekRAWFile *bin = CreateOutput(Form->OutputPath);
+  OrvekRAWFile *bin = CreateOutput(Form->OutputPath, binWork);
   if (bin == nullptr)
     return;
   LoadTrackExtents();
@@ -69,7 +73,6 @@ void TCDReadThread::ReadToBinCue() {
     p += k;
     SetGaugePosition(int(p));
   }
-  if (Cancelled())
-    std::remove(cuePath.c_str());
-  FinishOutput(bin, Form->OutputPath);
+  if (FinishOutput(bin, binWork) && !cueWork.PutInPlace())
+    Form->ResultCode = kReadCannotCreate;
 }

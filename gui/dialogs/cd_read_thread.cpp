@@ -4,7 +4,6 @@
 
 #include <QProgressBar>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -86,10 +85,14 @@ void TCDReadThread::AskForTrack() {
   TrackChosen = Form->ChooseTrack() ? 1 : 0;
 }
 
-OrvekRAWFile *TCDReadThread::CreateOutput(const std::string &path) {
-  OrvekRAWFile *file = OpenRawFile(path.c_str(), "wb");
-  if (file == nullptr)
+OrvekRAWFile *TCDReadThread::CreateOutput(const std::string &path, platform::WorkFile &work) {
+  // Work files of reads that were killed before they finished.
+  platform::RemoveStaleWorkFilesBeside(path);
+  OrvekRAWFile *file = work.Create(path) ? OpenRawFile(work.OpenPath().c_str(), "wb") : nullptr;
+  if (file == nullptr) {
+    work.Abandon();
     Form->ResultCode = kReadCannotCreate;
+  }
   return file;
 }
 
@@ -100,13 +103,19 @@ bool TCDReadThread::WriteOut(OrvekRAWFile *file, const void *data, size_t count)
   return false;
 }
 
-void TCDReadThread::FinishOutput(OrvekRAWFile *&file, const std::string &path) {
+bool TCDReadThread::FinishOutput(OrvekRAWFile *&file, platform::WorkFile &work) {
   CloseRawFile(file);
   file = nullptr;
-  if (Cancelled())
-    std::remove(path.c_str());
-  else if (Form->ResultCode == 0 && unreadable_.count > 0)
+  if (!Cancelled() && Form->ResultCode == 0 && unreadable_.count > 0)
     Form->ResultCode = kReadSectorFailed;
+  if (Cancelled() || Form->ResultCode != 0) {
+    work.Abandon();
+    return false;
+  }
+  if (work.PutInPlace())
+    return true;
+  Form->ResultCode = kReadCannotCreate;
+  return false;
 }
 
 void TCDReadThread::LoadTrackExtents() {
@@ -128,7 +137,9 @@ void TCDReadThread::ReadToIso() {
     return;
   const uint32_t entries = uint32_t(toc.GetCount());
   uint32_t S = 16, T = 1;
-  if (entries == 1) {
+  // The volume of the disc's last session: its descriptors' sector S and
+  // the track T (its session's first) that holds them.
+  auto lastSession = [&] {
     const _bufferPtr<char> info = ReadSessionInfo(Form->Drive, 1);
     const auto *bytes = reinterpret_cast<const uint8_t *>(info.GetData());
     if (bytes != nullptr && info.GetSize() >= 12 && get_be16(bytes) > 9) {
@@ -139,6 +150,9 @@ void TCDReadThread::ReadToIso() {
         T = 1;
       }
     }
+  };
+  if (entries == 1) {
+    lastSession();
   } else {
     uint32_t lastLba = 0, blockLength = 0;
     DiscEnd = ReadCapacity(Form->Drive, lastLba, blockLength) ? lastLba + 1 : 0;
@@ -148,12 +162,19 @@ void TCDReadThread::ReadToIso() {
       Form->Cancelled = 1;
       return;
     }
-    if (SelectedTrack >= entries) {
-      Form->ResultCode = kReadNoTrackInfo;
-      return;
+    if (WholeDisc) {
+      // The last session's file system over every sector before it. Its
+      // last track need not start a session: a Video CD's last one is an
+      // MPEG track, which holds no volume.
+      lastSession();
+    } else {
+      if (SelectedTrack >= entries) {
+        Form->ResultCode = kReadNoTrackInfo;
+        return;
+      }
+      S = toc[int(SelectedTrack)].start_lba + 16;
+      T = SelectedTrack + 1;
     }
-    S = toc[int(SelectedTrack)].start_lba + 16;
-    T = SelectedTrack + 1;
   }
   if (!IsDataTrack(toc[int(T) - 1])) {
     Form->ResultCode = kReadAudioTrack;
@@ -182,7 +203,11 @@ void TCDReadThread::ReadToIso() {
     return;
   }
   const uint32_t N = uint32_t(imageEnd);
-  OrvekRAWFile *file = CreateOutput(Form->OutputPath);
+  if (WholeDisc)
+    for (int i : TracksNotInIso(toc, N))
+      LeftOutTracks.push_back(toc[i].track_number);
+  platform::WorkFile work;
+  OrvekRAWFile *file = CreateOutput(Form->OutputPath, work);
   if (file == nullptr)
     return;
   LoadTrackExtents();
@@ -242,5 +267,5 @@ void TCDReadThread::ReadToIso() {
     if (c > entries)
       c = entries;
   }
-  FinishOutput(file, Form->OutputPath);
+  FinishOutput(file, work);
 }

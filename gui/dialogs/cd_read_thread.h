@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/device/mmc_records.h"
 #include "engine/device/track_extents.h"
 #include "engine/image/growable_array.h"
 #include "gui/vcl/thread.h"
+#include "platform/work_file.h"
 
 class OrvekRAWFile;
 class TISOCDRomProgressForm;
@@ -43,11 +45,20 @@ public:
   uint32_t DiscEnd = 0; // sectors on the disc: the last block address + 1
   uint32_t SelectedTrack = 0;
   uint8_t TrackChosen = 0;
+  // The chooser's "Exports entire CD" was ticked: the whole disc up to the
+  // end of its last session's volume.
+  uint8_t WholeDisc = 0;
+  // The tracks such a read leaves out of its ISO image (audio tracks, and
+  // data tracks past the volume, as a Video CD's MPEG tracks).
+  std::vector<uint8_t> LeftOutTracks;
 
   void ReadToIso();
   void ReadToBinCue();
   void ReadToNrg();
   void ExportBootImage();
+
+  // The sectors inside tracks that stayed unreadable in this read.
+  const UnreadableSectors &Unreadable() const { return unreadable_; }
 
   // A seam for tests: runs on the worker after every gauge step, with the
   // position (a test holds the worker here to look at the form mid-read).
@@ -64,8 +75,10 @@ private:
   // A ready medium and its track list; false with kReadNoMedium or
   // kReadNoTrackInfo set.
   bool ReadDiscToc(_Array<_CDC_TOC_DESC> &toc);
-  // A new output file at path ("wb"); null sets kReadCannotCreate.
-  OrvekRAWFile *CreateOutput(const std::string &path);
+  // A new output for path: a work file beside it (work), opened here; null
+  // sets kReadCannotCreate. What stands at path is not touched until
+  // FinishOutput puts the finished file in its place.
+  OrvekRAWFile *CreateOutput(const std::string &path, platform::WorkFile &work);
   // Writes count bytes; a short write (full disk) sets kReadCannotCreate.
   bool WriteOut(OrvekRAWFile *file, const void *data, size_t count);
   // ReadSectorsRetrying over the disc's track extents, counting what stays
@@ -75,9 +88,13 @@ private:
   // reads stop at a track's end and an unreadable sector inside a track can
   // be told from the unrecorded gap between sessions, which no drive reads.
   void LoadTrackExtents();
-  // Ends a copy: closes the file and, after a cancel, deletes it, so no cut
-  // image is left that looks whole.
-  void FinishOutput(OrvekRAWFile *&file, const std::string &path);
+  // Ends a copy: closes the file; only a copy that went whole (no cancel,
+  // no error, every sector read) is put in place. Otherwise the work file
+  // goes and the file that stood under the name stays as it was, so no cut
+  // image, nor one with zeros for sectors that did not read, is left that
+  // looks whole; unreadable sectors set kReadSectorFailed. Returns whether
+  // the file was put in place.
+  bool FinishOutput(OrvekRAWFile *&file, platform::WorkFile &work);
 
   TrackExtents extents_;
   UnreadableSectors unreadable_;

@@ -1,6 +1,7 @@
 #include "gui/dialogs/cdrom_progress_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -111,6 +113,7 @@ bool TISOCDRomProgressForm::ChooseTrack() {
   if (chooser->ShowModal() != vcl::mrOk)
     return false;
   Thread->SelectedTrack = uint32_t(chooser->SelectedTrack);
+  Thread->WholeDisc = chooser->ExportAllCheckBox->isChecked() ? 1 : 0;
   return true;
 }
 
@@ -119,6 +122,38 @@ void TISOCDRomProgressForm::reject() {
     vcl::TForm::reject();
   else if (CancelBitBtn->isEnabled())
     CancelBitBtnClick();
+}
+
+QString TISOCDRomProgressForm::ResultText() const {
+  QString text = CDReadResultText(ResultCode);
+  if (!Thread || Thread->Unreadable().count == 0)
+    return text;
+  const UnreadableSectors &unreadable = Thread->Unreadable();
+  QString sectors = QString::fromStdString(unreadable.List(", "));
+  if (!unreadable.AllListed())
+    sectors += ", ...";
+  return text + "\n" +
+         vcl::MessageText(250, "These sectors of the disc could not be read, even one at a time: %s. No image file was "
+                               "made, and a file of that name was left as it was.")
+             .replace("%s", sectors);
+}
+
+QString TISOCDRomProgressForm::NoteText() const {
+  if (!Thread || Thread->LeftOutTracks.empty())
+    return {};
+  // Runs of following tracks as "2-3", joined by ", ".
+  QStringList runs;
+  const std::vector<uint8_t> &tracks = Thread->LeftOutTracks;
+  for (size_t i = 0; i < tracks.size();) {
+    size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1)
+      ++j;
+    runs << (i == j ? QString::number(tracks[i]) : QString("%1-%2").arg(tracks[i]).arg(tracks[j]));
+    i = j + 1;
+  }
+  return vcl::MessageText(251, "These tracks of the disc (audio or MPEG tracks) are not in the ISO image, which cannot "
+                               "hold them: %s. To keep them, read the disc into a BIN/CUE or NRG image.")
+      .replace("%s", runs.join(", "));
 }
 
 QString CDReadResultText(int code) {

@@ -30,6 +30,12 @@ public:
   // The track chooser over the thread's tracks; true with the choice stored
   // in the thread.
   bool ChooseTrack();
+  // The message for a read that failed: its result code's, and for sectors
+  // that stayed unreadable, which they were.
+  QString ResultText() const;
+  // What a read that went well left out of its image, for the user to
+  // know; empty when nothing.
+  QString NoteText() const;
 
 protected:
   // Esc answers the Cancel button while the read runs.

@@ -134,7 +134,8 @@ void TCDReadThread::ReadToNrg() {
     Form->ResultCode = kReadNoTrackInfo;
     return;
   }
-  OrvekRAWFile *file = CreateOutput(Form->OutputPath);
+  platform::WorkFile work;
+  OrvekRAWFile *file = CreateOutput(Form->OutputPath, work);
   if (file == nullptr)
     return;
   const uint32_t Z = HasFeature(Form->Drive, 0x001E) ? kRawSectorBytes : kSectorBytes;
@@ -193,7 +194,7 @@ void TCDReadThread::ReadToNrg() {
     place.end = stored;
   }
   if (Cancelled() || failed) {
-    FinishOutput(file, Form->OutputPath);
+    FinishOutput(file, work);
     return;
   }
   SetGaugePosition(GaugeMax);
@@ -234,5 +235,5 @@ void TCDReadThread::ReadToNrg() {
   chunks.insert(chunks.end(), {'N', 'E', 'R', '5'});
   PutBe(chunks, D, 8);
   WriteOut(file, chunks.data(), chunks.size());
-  FinishOutput(file, Form->OutputPath);
+  FinishOutput(file, work);
 }

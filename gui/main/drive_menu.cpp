@@ -127,8 +127,11 @@ void TISOMakerForm::MakeISOfromCDROM1Click() {
   // with the user's choices, so that another try is one click away.
   while (dialog->ShowModal() == vcl::mrOk) {
     std::unique_ptr<TISOCDRomProgressForm> progress(vcl::CreateForm<TISOCDRomProgressForm>(this, dialog.get()));
-    if (progress->ShowModal() != vcl::mrCancel)
+    if (progress->ShowModal() != vcl::mrCancel) {
+      if (const QString note = progress->NoteText(); !note.isEmpty())
+        vcl::MessageBox(this, note, vcl::MessageText(35, "Information"));
       return;
-    vcl::MessageBox(this, CDReadResultText(progress->ResultCode), vcl::MessageText(2, "ERROR"));
+    }
+    vcl::MessageBox(this, progress->ResultText(), vcl::MessageText(2, "ERROR"));
   }
 }

@@ -168,7 +168,8 @@ TEST_F(VeskDiscReading, DiscWithoutVolumeDescriptorTakesTheCapacityAndZeroesAudi
   const testsupport::VeskRun run = CopyFromReader(medium);
   EXPECT_EQ(testsupport::WithoutProgressSteps(run.out), testsupport::kVeskBanner + kWaiting + kNonRecordable +
                                                             "  0%\b\b\b\bError: track 2 (Audio) is not in an ISO "
-                                                            "image; read into .cue, .nrg, .ccd or .mds to keep it\n");
+                                                            "image; to keep it, read the disc into a BIN/CUE or NRG "
+                                                            "image with OrvekISO's Tools > Make ISO from CD/DVD-ROM\n");
   EXPECT_EQ(run.status, 1) << run.err;
   const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
   ASSERT_EQ(image.size(), 70u * 2048) << "every sector up to the last address, the last one included";
@@ -219,7 +220,9 @@ TEST_F(VeskDiscReading, TracksAnIsoCannotHoldAreNamed) {
                 : lba == 17 ? Bytes(Descriptor(0xFF, 0))
                             : Bytes(testsupport::TestUserData(lba));
 
-  const std::string keep = "read into .cue, .nrg, .ccd or .mds to keep them\n";
+  // -i makes ISO images only; the window's disc read is the road that keeps them.
+  const std::string keep =
+      "to keep them, read the disc into a BIN/CUE or NRG image with OrvekISO's Tools > Make ISO from CD/DVD-ROM\n";
   const struct Case {
     std::string medium, named, image;
   } cases[] = {

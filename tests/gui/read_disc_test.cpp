@@ -8,7 +8,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -16,23 +18,28 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/drive_list.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/dialog_factory.h"
+#include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/cd_driver_menu_item.h"
+#include "gui/main/drag_data.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/emudrive/medium_state.h"
@@ -65,6 +72,8 @@ struct ReadRequest {
   bool exportBoot = false;
   std::string output;
   int chooseTrack = -1; // the chooser's row, when a chooser is expected
+  bool replace = false; // OK is clicked and asks to replace the file there: Yes
+  bool wholeDisc = false; // the chooser's "Exports entire CD" is ticked instead of a row
 };
 
 class ReadDisc : public ::testing::Test {
@@ -211,7 +220,7 @@ protected:
   // Queues the answers of the read dialog (drive, format, name) and of the
   // progress form (waits for the worker's end), then runs the command.
   void RunRead(const ReadRequest &request, const std::function<void(TISOCDRomProgressForm *)> &whileRunning = {}) {
-    Ui().ModalAnswers.push_back([request](QDialog *form) {
+    Ui().ModalAnswers.push_back([this, request](QDialog *form) {
       auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
       dialog->DriverComboBox->setCurrentIndex(dialog->DriverComboBox->findText(request.product, Qt::MatchContains));
       dialog->FormatComboBox->setCurrentIndex(request.format);
@@ -221,7 +230,11 @@ protected:
         dialog->RadioButton2Click();
       }
       dialog->ISONameEdit->setText(QString::fromStdString(request.output));
-      return dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel;
+      if (!request.replace)
+        return int(dialog->OKBitBtn->isEnabled() ? vcl::mrOk : vcl::mrCancel);
+      Ui().MessageBoxAnswers.push_back(vcl::IDYES);
+      dialog->OKBitBtn->click();
+      return int(dialog->GetModalResult());
     });
     Ui().ModalAnswers.push_back([whileRunning](QDialog *form) {
       auto *progress = static_cast<TISOCDRomProgressForm *>(form);
@@ -233,15 +246,49 @@ protected:
       }
       return progress->GetModalResult();
     });
-    if (request.chooseTrack >= 0)
+    if (request.chooseTrack >= 0 || request.wholeDisc)
       Ui().ModalAnswers.push_back([request](QDialog *form) {
         auto *chooser = static_cast<TISOSelSessionForm *>(form);
-        chooser->TrkListView->setCurrentItem(chooser->TrkListView->topLevelItem(request.chooseTrack));
-        chooser->OkBtnClick();
+        if (request.wholeDisc)
+          chooser->ExportAllCheckBox->click();
+        else
+          chooser->TrkListView->setCurrentItem(chooser->TrkListView->topLevelItem(request.chooseTrack));
+        EXPECT_TRUE(chooser->OkBtn->isEnabled());
+        chooser->OkBtn->click();
         return chooser->GetModalResult();
       });
     Form().MakeISOfromCDROM1Click();
   }
+  // Answers the session chooser that opening a disc in a drive shows: the
+  // proposed session, the last.
+  static int ChooseProposedSession(QDialog *form) {
+    auto *chooser = static_cast<TISOMultiSelForm *>(form);
+    const int last = chooser->SessionTreeView->topLevelItemCount() - 1;
+    EXPECT_EQ(chooser->SelectedSession, last + 1);
+    chooser->SessionTreeView->setCurrentItem(chooser->SessionTreeView->topLevelItem(last));
+    chooser->OkBtnClick();
+    return chooser->GetModalResult();
+  }
+  // Opens the disc in the drive named product through File > Open CD/DVD Driver.
+  void OpenDisc(const char *product) {
+    for (QAction *item : Form().OpenCDDVDDriver1->actions())
+      if (item->text().contains(product)) {
+        Ui().ModalAnswers.push_back(ChooseProposedSession);
+        item->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no drive " << product;
+  }
+  // Selects rows of the list by name.
+  void SelectListRows(const QStringList &names) {
+    QItemSelectionModel *selection = Form().ISOListView->selectionModel();
+    selection->clearSelection();
+    QAbstractItemModel *model = Form().ISOListView->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (names.contains(model->index(row, 0).data().toString()))
+        selection->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
   // The texts of the message boxes shown so far.
   QStringList Messages() {
     QStringList texts;
@@ -452,26 +499,82 @@ TEST_F(ReadDisc, BootImageExportEqualsWhatXorrisoReports) {
   EXPECT_EQ(Messages(), QStringList({"Can't found boot volume,this is nonbootable CD! | ERROR"}));
 }
 
+// A sector that stays unreadable, tried again alone, fails the read, as a
+// failed read must: the message names the sectors, no image is made, and a
+// file the user agreed to replace stays as it was, with no work file left
+// beside it. ISO, BIN/CUE, NRG and the boot image alike.
 TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
   RunRead({"EMU EMPTY", 0, false, *dir_ / "empty.iso"});
-  RunRead({"EMU BAD", 0, true, *dir_ / "bad.bif"});
-  RunRead({"EMU BAD", 0, false, *dir_ / "bad.iso"});
-  EXPECT_EQ(Messages(), QStringList({"No CD in CD-ROM | ERROR", "Failed to Read CD Sector | ERROR",
-                                     "Failed to Read CD Sector | ERROR"}));
-  // The image is whole but for the one sector that could not be read.
-  const std::string image = ReadWholeFile(*dir_ / "bad.iso");
-  ASSERT_EQ(image.size(), boot_.size());
-  const size_t bad = size_t(BigFileLba() + 7) * 2048, bootBad = size_t(BootImageLba() + 1) * 2048;
-  EXPECT_EQ(image.substr(bad, 2048), std::string(2048, '\0'));
-  EXPECT_EQ(image.substr(bootBad, 2048), std::string(2048, '\0'));
+  EXPECT_EQ(Messages(), QStringList({"No CD in CD-ROM | ERROR"}));
+  const uint32_t bootBad = BootImageLba() + 1, bigBad = BigFileLba() + 7;
+  const std::string both =
+      std::to_string(std::min(bootBad, bigBad)) + ", " + std::to_string(std::max(bootBad, bigBad));
+  const struct Case {
+    const char *name;
+    int format;
+    bool boot;
+    std::string sectors;
+    std::vector<std::string> files; // what stands in the folder before and after
+  } cases[] = {
+      {"bad.iso", 0, false, both, {"bad.iso"}},
+      {"bad.bin", 1, false, both, {"bad.bin", "bad.cue"}},
+      {"bad.nrg", 2, false, both, {"bad.nrg"}},
+      {"bad.bif", 0, true, std::to_string(bootBad), {"bad.bif"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = *dir_ / ("unreadable-" + std::string(c.name + 4));
+    std::filesystem::create_directory(folder);
+    for (const std::string &file : c.files)
+      WriteWholeFile(folder + "/" + file, "the user's old " + file);
+    Ui().MessageBoxes.clear();
+    RunRead({"EMU BAD", c.format, c.boot, folder + "/" + c.name, -1, true});
+    ASSERT_EQ(Messages().size(), 2) << Messages().join("\n").toStdString();
+    EXPECT_TRUE(Messages()[0].endsWith("| Query")) << Messages()[0].toStdString();
+    EXPECT_EQ(Messages()[1], QString::fromStdString("Failed to Read CD Sector\nThese sectors of the disc could not be "
+                                                    "read, even one at a time: " +
+                                                    c.sectors +
+                                                    ". No image file was made, and a file of that name was left as "
+                                                    "it was. | ERROR"));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.files);
+    for (const std::string &file : c.files)
+      EXPECT_EQ(ReadWholeFile(folder + "/" + file), "the user's old " + file);
+  }
+  testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-read-disc-unreadable.png");
   // A damaged volume size: the copy ends at the disc's last sector.
+  Ui().MessageBoxes.clear();
   RunRead({"EMU HUGE", 0, false, *dir_ / "huge-copy.iso"});
-  EXPECT_EQ(Messages().size(), 3);
+  EXPECT_EQ(Messages(), QStringList());
   EXPECT_TRUE(ReadWholeFile(*dir_ / "huge-copy.iso") == ReadWholeFile(*dir_ / "huge.iso"));
-  std::string expected = boot_;
-  expected.replace(bad, 2048, std::string(2048, '\0'));
-  expected.replace(bootBad, 2048, std::string(2048, '\0'));
-  EXPECT_TRUE(image == expected);
+}
+
+// "Exports entire CD" on a Video CD, whose last track is an MPEG track and
+// holds no volume: the image is the disc's file system from sector 0, as
+// peers read it, and the MPEG track it cannot hold is named.
+TEST_F(ReadDisc, EntireVideoCdReadsItsVolumeAndNamesTheMpegTrack) {
+  const std::string out = *dir_ / "entire-vcd.iso";
+  ReadRequest request{"EMU VCD", 0, false, out};
+  request.wholeDisc = true;
+  RunRead(request);
+  ASSERT_EQ(Messages(), QStringList({"This is a multi-session disc, please select tract you want to export! | Information",
+                                     "These tracks of the disc (audio or MPEG tracks) are not in the ISO image, which "
+                                     "cannot hold them: 2. To keep them, read the disc into a BIN/CUE or NRG image. | "
+                                     "Information"}));
+  const std::string raw = ReadWholeFile(*dir_ / "vcd.bin");
+  ASSERT_GT(raw.size(), size_t(17) * kRaw);
+  const auto *pvd = reinterpret_cast<const uint8_t *>(raw.data()) + 16 * kRaw + 24;
+  const uint32_t volume = uint32_t(pvd[80]) | uint32_t(pvd[81]) << 8 | uint32_t(pvd[82]) << 16 | uint32_t(pvd[83]) << 24;
+  std::string expected;
+  for (uint32_t lba = 0; lba < volume; ++lba)
+    expected += raw.substr(size_t(lba) * kRaw + 24, 2048);
+  EXPECT_TRUE(ReadWholeFile(out) == expected);
+  const std::string listing = RunPeer("isoinfo -f -i " + ShellQuote(out));
+  EXPECT_NE(listing.find("/VCD/INFO.VCD"), std::string::npos) << listing;
+  testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-read-disc-tracks-left-out.png");
 }
 
 TEST_F(ReadDisc, CancelStopsTheReadAndRemovesTheCutImage) {
@@ -524,21 +627,13 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
   EXPECT_EQ(Messages(), QStringList({"Please insert a disk into drive. | Insert Disk"}));
   // The pressed CD: its tree shows, with the disc caption (the open road
   // offers the session chooser for every disc in a drive).
-  const auto chooseProposed = [](QDialog *form) {
-    auto *chooser = static_cast<TISOMultiSelForm *>(form);
-    const int last = chooser->SessionTreeView->topLevelItemCount() - 1;
-    EXPECT_EQ(chooser->SelectedSession, last + 1);
-    chooser->SessionTreeView->setCurrentItem(chooser->SessionTreeView->topLevelItem(last));
-    chooser->OkBtnClick();
-    return chooser->GetModalResult();
-  };
-  Ui().ModalAnswers.push_back(chooseProposed);
+  Ui().ModalAnswers.push_back(ChooseProposedSession);
   Form().OpenCDDVDDriver1->actions()[0]->trigger();
   EXPECT_EQ(Messages().size(), 1) << Messages().join("\n").toStdString();
   EXPECT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
   EXPECT_TRUE(Form().windowTitle().contains("CD/DVD Disc"));
   // The two-session CD from the writers' menu: the session chooser, then the merged last session.
-  Ui().ModalAnswers.push_back(chooseProposed);
+  Ui().ModalAnswers.push_back(ChooseProposedSession);
   Form().ContinueMultiSessionDisc1->actions()[0]->trigger();
   EXPECT_EQ(testsupport::ShownNames(Form()), QStringList({"sub", "alpha.txt", "beta.txt"}));
   // A drive that has left the list since the menu was built does nothing.
@@ -548,6 +643,94 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
   const size_t boxes = Ui().MessageBoxes.size();
   item->trigger();
   EXPECT_EQ(Ui().MessageBoxes.size(), boxes);
+}
+
+// The disc in a drive opened as an image, with a sector the drive cannot
+// read even when asked again: Extract, a drop onto the Explorer pane and
+// Save As name the file that holds it and the sector. Nothing with zeros in
+// place of the sector is written anywhere: what an extraction leaves is the
+// disc's own bytes (a file cut before the sector at most, as extraction
+// leaves what a damaged image gave), and the save makes no image at all.
+TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
+  OpenDisc("EMU BAD");
+  ASSERT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
+  const QString named = QString("'\\big.dat' could not be read whole: sector %1 of the image could not be read")
+                            .arg(BigFileLba() + 7);
+  const struct Road {
+    const char *name;
+    std::function<void(const std::string &)> run;
+    size_t messages; // a save also reports the file while it runs
+  } roads[] = {
+      {"extract",
+       [this](const std::string &folder) {
+         Ui().ModalAnswers.push_back([folder](QDialog *dialog) {
+           auto *form = static_cast<TISOExtractForm *>(dialog);
+           EXPECT_TRUE(form->SelectPathName(QString::fromStdString(folder)));
+           form->AllRadioButton->setChecked(true);
+           form->FolderCheckBox->setChecked(false);
+           return int(vcl::mrOk);
+         });
+         Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
+         Form().ToolButton11->click();
+       },
+       1},
+      {"drop onto the Explorer pane",
+       [this](const std::string &folder) {
+         testsupport::ShowExplorerFolder(Form(), folder, 0);
+         SelectListRows({"big.dat"});
+         auto data = std::make_unique<CImpIDataObject>(&Form(), Form().ListedFolder, true);
+         Form().DraggedData = data.get();
+         Form().DropSource->Dropped = 1;
+         Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
+         QAbstractItemView *pane = Form().ExploreShellList;
+         EXPECT_TRUE(testsupport::DropOn(pane, data.get(), QPoint(5, pane->viewport()->height() - 3)));
+         Form().DraggedData = nullptr;
+       },
+       1},
+      {"save as",
+       [this](const std::string &folder) {
+         Ui().FileAnswers.push_back(QString::fromStdString(folder + "/copy.iso"));
+         Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
+         Form().SaveAs1->trigger();
+       },
+       2},
+  };
+  const std::string source = *dir_ / "boot-tree";
+  for (const Road &road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::string folder = *dir_ / ("opened-" + std::string(road.name).substr(0, 4));
+    std::filesystem::create_directory(folder);
+    Ui().MessageBoxes.clear();
+    road.run(folder);
+    ASSERT_EQ(Ui().MessageBoxes.size(), road.messages) << Messages().join("\n").toStdString();
+    for (const vcl::MessageBoxCall &box : Ui().MessageBoxes) {
+      EXPECT_EQ(box.Caption, "ERROR");
+      EXPECT_TRUE(box.Text.contains(named)) << box.Text.toStdString();
+    }
+    // Every file left is its source's bytes from the start; big.dat ends
+    // before the sector that did not read; what reads whole is whole.
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file())
+        continue;
+      const std::string name = std::filesystem::relative(entry.path(), folder).string();
+      files.insert(name);
+      const std::string bytes = ReadWholeFile(entry.path().string());
+      if (std::filesystem::exists(source + "/" + name)) { // not the boot catalog the disc's maker added
+        EXPECT_TRUE(bytes == ReadWholeFile(source + "/" + name).substr(0, bytes.size())) << name;
+      }
+      if (name == "big.dat") {
+        EXPECT_LE(bytes.size(), 7u * 2048);
+      }
+    }
+    if (std::string(road.name) == "extract") {
+      EXPECT_EQ(ReadWholeFile(folder + "/readme.txt"), "bootable disc");
+    }
+    if (std::string(road.name) == "save as") {
+      EXPECT_TRUE(files.empty());
+    }
+  }
+  testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-opened-disc-unreadable.png");
 }
 
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {

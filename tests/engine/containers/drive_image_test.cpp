@@ -9,13 +9,16 @@
 #include <string>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/iso_error.h"
 #include "engine/containers/raw_cd.h"
 #include "engine/containers/raw_image.h"
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
 #include "platform/byte_order.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/open_image.h"
+#include "engine/image/unread_data.h"
 #include "platform/emudrive/medium_state.h"
 #include "support/emudisc_tool.h"
 #include "support/image_files.h"
@@ -58,7 +61,13 @@ protected:
     testsupport::RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
     testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
                                                 "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
-                                                "vendor=ORVEK product=\"EMU TWO\" kind=writer medium=two\n");
+                                                "vendor=ORVEK product=\"EMU TWO\" kind=writer medium=two\n"
+                                                "vendor=ORVEK product=\"EMU BADCD\" kind=reader medium=cd read_errors=" +
+                                                    std::to_string(BadSector()) +
+                                                    "\n"
+                                                    "vendor=ORVEK product=\"EMU BADDVD\" kind=reader medium=dvd "
+                                                    "read_errors=" +
+                                                    std::to_string(BadSector()) + "\n");
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -94,6 +103,10 @@ protected:
     testsupport::RunPeer(command + " " + ShellQuote(tree));
     return testsupport::ReadWholeFile(dir / (tag + ".iso"));
   }
+
+  // A sector of alpha.dat, the last file of the first image, which the
+  // drives of the bad discs cannot read.
+  static uint32_t BadSector() { return uint32_t(first_.size() / 2048) - 2; }
 
   // The drive of that product name, made ready (a loaded medium first
   // reports a unit attention).
@@ -173,6 +186,32 @@ TEST_F(DriveImage, TwoSessionCdServesItsTracksAndRawSectors) {
   EXPECT_TRUE(raw == audio_);
   // A pressed CD takes no writes.
   EXPECT_EQ(reader.Write("x", 1), 0u);
+}
+
+// A sector the drive cannot read, even asked again alone, ends a read
+// short right before it, on a CD (READ CD) and on a DVD (frames built
+// around READ(10) data): never zeros passed off as the disc's data. The
+// image says where the read stopped; the sectors on either side read.
+TEST_F(DriveImage, AnUnreadableSectorEndsAReadShortBeforeIt) {
+  const uint32_t bad = BadSector();
+  for (const char *product : {"EMU BADCD", "EMU BADDVD"}) {
+    SCOPED_TRACE(product);
+    const _CDC_CDROM_INFO drive = Drive(product);
+    const _DRIVE_IMAGE_PATH record = MakeDriveImagePath(drive.handle, drive.max_transfer, "CD/DVD Disc");
+    OrvekISOControl image;
+    ASSERT_EQ(OpenImageInto(image, reinterpret_cast<const char *>(&record), 0, nullptr, nullptr), 0)
+        << image.LastErrorText;
+    std::string sectors(6 * 2048, '\0');
+    EXPECT_EQ(image.ReadSectors(bad - 4, 6, sectors.data()), ISO_ERR_READ);
+    // Named with the sector, which is read again to be found.
+    EXPECT_EQ(NoteUnreadData(image, image.Root, bad - 4, 6), ISO_ERR_READ);
+    EXPECT_EQ(image.LastErrorText,
+              "'\\' could not be read whole: sector " + std::to_string(bad) + " of the image could not be read");
+    EXPECT_EQ(image.ReadSectors(bad - 4, 4, sectors.data()), 0);
+    EXPECT_TRUE(sectors.substr(0, 4 * 2048) == first_.substr(size_t(bad - 4) * 2048, 4 * 2048));
+    EXPECT_EQ(image.ReadSectors(bad + 1, 1, sectors.data()), 0);
+    EXPECT_TRUE(sectors.substr(0, 2048) == first_.substr(size_t(bad + 1) * 2048, 2048));
+  }
 }
 
 TEST_F(DriveImage, OnlyRecordsOfListedDrivesOpen) {
