@@ -5,8 +5,6 @@
 #include <array>
 #include <cstring>
 
-namespace {}
-
 int64_t ClampedSeek(int64_t position, int64_t size, uint32_t offsetLow, int32_t offsetHigh, int whence) {
   const int64_t offset = int64_t((uint64_t(uint32_t(offsetHigh)) << 32) | offsetLow);
   const int64_t base = whence == 1 ? position : whence == 2 ? size : 0;
@@ -30,18 +28,21 @@ size_t ReadFlatSectors(int64_t position, int64_t viewSize, void *buffer, size_t 
   uint64_t lba = uint64_t(position) / kRawSectorBytes;
   std::array<uint8_t, kRawSectorBytes> scratch;
   auto partial = [&](uint32_t from) {
-    fetch(lba, 1, scratch.data());
+    if (!fetch(lba, 1, scratch.data()))
+      return false;
     const size_t n = std::min<size_t>(kRawSectorBytes - from, want - done);
     std::memcpy(out + done, scratch.data() + from, n);
     done += n;
     ++lba;
+    return true;
   };
-  if (const uint32_t within = uint32_t(uint64_t(position) % kRawSectorBytes); within != 0)
-    partial(within);
+  if (const uint32_t within = uint32_t(uint64_t(position) % kRawSectorBytes); within != 0 && !partial(within))
+    return done;
   batch = std::max<uint32_t>(batch, 1);
   while (want - done >= kRawSectorBytes) {
     const uint32_t n = uint32_t(std::min<uint64_t>((want - done) / kRawSectorBytes, batch));
-    fetch(lba, n, out + done);
+    if (!fetch(lba, n, out + done))
+      return done;
     done += size_t(n) * kRawSectorBytes;
     lba += n;
   }

@@ -71,7 +71,7 @@ size_t OrvekRAWCD::Read(void *buffer, size_t size, size_t count) {
   const size_t done =
       ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRawSectorBytes),
                       [this](uint64_t lba, uint32_t n, uint8_t *out) {
-                        ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported);
+                        return ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported);
                       });
   Position += int64_t(done);
   return done;

@@ -216,9 +216,33 @@ bool OrvekRAWImage::FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, 
 }
 
 bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
-  if (!source_ || offset > uint64_t(INT64_MAX) || SeekRawFile(source_, int64_t(offset), 0) != 0)
+  if (source_ && offset <= uint64_t(INT64_MAX) && SeekRawFile(source_, int64_t(offset), 0) == 0 &&
+      ReadRawFile(out, 1, bytes, source_) == bytes)
+    return true;
+  sourceFailed_ = true;
+  return false;
+}
+
+bool OrvekRAWImage::FetchFlatSectors(uint64_t lba, uint32_t count, uint8_t *out) {
+  sourceFailed_ = false;
+  uint32_t got = 0;
+  if (ReadCD(uint32_t(lba), count, out, count * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) &&
+      got == count * kRawSectorBytes)
+    return true;
+  // A data file that failed to read is an error the reader of the image must
+  // see; zeros there would pass for the disc's bytes.
+  if (sourceFailed_)
     return false;
-  return ReadRawFile(out, 1, bytes, source_) == bytes;
+  // Sectors no track holds (between tracks or sessions) are zeros; the
+  // sectors beside them in the batch are served one by one.
+  if (count > 1) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!FetchFlatSectors(lba + i, 1, out + size_t(i) * kRawSectorBytes))
+        return false;
+    return true;
+  }
+  std::memset(out, 0, kRawSectorBytes);
+  return true;
 }
 
 // Builds data sector lba of row, stored at `stored`, in `sector`: the fields
@@ -413,14 +437,9 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
 size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   if (!IsOpen())
     return 0;
-  // A fetch that fails delivers zeros for its sector or batch.
-  const size_t done = ReadFlatSectors(
-      position_, size_, buffer, size, count, kFlatBatch, [this](uint64_t lba, uint32_t n, uint8_t *out) {
-        uint32_t got = 0;
-        if (!ReadCD(uint32_t(lba), n, out, n * kRawSectorBytes, nullptr, &got, kFieldsWholeSector, kSectorAny) ||
-            got != n * kRawSectorBytes)
-          std::memset(out, 0, size_t(n) * kRawSectorBytes);
-      });
+  const size_t done =
+      ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
+                      [this](uint64_t lba, uint32_t n, uint8_t *out) { return FetchFlatSectors(lba, n, out); });
   position_ += int64_t(done);
   return done;
 }

@@ -45,8 +45,8 @@ public:
   void Close() override;
   // Clamps the new position to 0 .. size; always 0.
   int Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) override;
-  // Bytes of the flat file from the position; sectors that cannot be served
-  // come back as zeros.
+  // Bytes of the flat file from the position; short from the first sector
+  // that cannot be served (the data file could not be read there).
   size_t Read(void *buffer, size_t size, size_t count) override;
   size_t Write(const void *buffer, size_t size, size_t count) override;
   int64_t Tell() override;
@@ -79,7 +79,12 @@ private:
   // Serves sectors of one track (or its pregap) from `lba` on.
   struct Run;
   bool FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const;
+  // Bytes of the data file at offset; false (noted in sourceFailed_) when
+  // they cannot all be read.
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
+  // Whole sectors of the flat file from lba, zeros where no track lies;
+  // false when the data file failed to read.
+  bool FetchFlatSectors(uint64_t lba, uint32_t count, uint8_t *out);
   // Sectors of the flat file from its start up to the first one whose
   // stored bytes lie past the end of the data file (tableSectors when none).
   int64_t HeldSectors(int64_t tableSectors);
@@ -98,4 +103,5 @@ private:
   uint32_t highestTrack_ = 0;
   uint32_t lastSession_ = 0;
   OrvekRAWFile *source_ = nullptr; // owned
+  bool sourceFailed_ = false;      // a read of the data file failed since the last fetch began
 };
