@@ -78,10 +78,12 @@ public:
   // Takes track index out and hands its source back; null for a bad index.
   TOrvekMPEGSource *RemoveTrack(int index);
 
-  // The burn files in folder: 0, 1 (failed) or 5 (cancelled).
+  // The burn files in folder: 0, 1 (failed), 5 (cancelled) or ISO_ERR_READ
+  // (a track's file failed to read).
   int PrepareBurnFiles(const char *folder);
-  // Appends the sector map records of track index.
-  void WriteTrackMap(int index);
+  // Appends the sector map records of track index; false when its file
+  // cannot give a pack it held when it was scanned.
+  bool WriteTrackMap(int index);
   // count sectors from disc sector first, 2332 bytes each (subheader and
   // payload); the number delivered.
   uint32_t ReadDiscSectors(uint32_t first, uint8_t *buffer, uint32_t count);

@@ -9,6 +9,7 @@
 
 #include "Torvekvcdimager.h"
 #include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/iso_error.h"
 #include "platform/byte_order.h"
 #include "engine/image/raw_file.h"
 #include "platform/sector_encoding.h"
@@ -235,14 +236,17 @@ int TOrvekVCDControl::PrepareBurnFiles(const char *folder) {
   for (int i = 0; i < Tracks.GetCount(); ++i) {
     if (Notify(VCD_CB_TRACK_MAP, uintptr_t(i), 0))
       return 5;
-    WriteTrackMap(i);
+    if (!WriteTrackMap(i)) {
+      CloseBurnFiles();
+      return ISO_ERR_READ;
+    }
   }
   return 0;
 }
 
-void TOrvekVCDControl::WriteTrackMap(int index) {
+bool TOrvekVCDControl::WriteTrackMap(int index) {
   if (index < 0 || index >= Tracks.GetCount() || !MapFile)
-    return;
+    return false;
   TOrvekMPEGSource *source = Tracks[index];
   const uint8_t n = uint8_t(index + 1);
   const bool super = Kind == VCD_KIND_SVCD;
@@ -281,12 +285,12 @@ void TOrvekVCDControl::WriteTrackMap(int index) {
     } else {
       PackKind kind;
       uint32_t length = 0;
-      if (source->FindPack(i, &record.Position, &length, &kind) != 0) {
-        record = EmptyRecord(n, 0x60); // the file changed since its scan
-      } else {
-        record.Length = std::min(length, kForm2SectorBytes);
-        PackSubheader(kind, n, super, record.Subheader);
-      }
+      // A file that fails to read (or changed since its scan) has no pack
+      // here: empty sectors in its place would pass for its video.
+      if (source->FindPack(i, &record.Position, &length, &kind) != 0)
+        return false;
+      record.Length = std::min(length, kForm2SectorBytes);
+      PackSubheader(kind, n, super, record.Subheader);
     }
     if (i + 1 == source->PackCount)
       record.Subheader[2] |= 0x01; // end of record
@@ -300,6 +304,7 @@ void TOrvekVCDControl::WriteTrackMap(int index) {
     Notify(VCD_CB_MAP_PROGRESS, TrackAreaSectors, MapRecords);
   padTo(trackEnd);
   flush();
+  return true;
 }
 
 uint32_t TOrvekVCDControl::ReadIsoTrack(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride) {
@@ -332,10 +337,15 @@ uint32_t TOrvekVCDControl::ReadTrackArea(uint32_t first, uint8_t *buffer, uint32
         TOrvekMPEGSource *source = Tracks[int(entry.Track) - 1];
         OrvekRAWFile *file = source->IsSectorBased() ? source->SectorFile : source->PlainFile;
         const int64_t saved = GetRawFilePos(file);
-        if (SeekRawFile(file, int64_t(entry.Position), 0) == 0)
-          ReadRawFile(sector + 8, 1, std::min(entry.Length, kForm2SectorBytes), file);
+        const size_t want = std::min(entry.Length, kForm2SectorBytes);
+        const bool read =
+            SeekRawFile(file, int64_t(entry.Position), 0) == 0 && ReadRawFile(sector + 8, 1, want, file) == want;
         if (saved >= 0)
           SeekRawFile(file, saved, 0);
+        // A video file that failed to read ends the run before this sector:
+        // zeros here would go onto the disc as the video.
+        if (!read)
+          return done;
       }
       if (raw)
         put_le32(sector + 8 + kForm2SectorBytes, ComputeEdc(sector, 8 + kForm2SectorBytes));

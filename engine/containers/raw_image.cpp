@@ -216,9 +216,8 @@ bool OrvekRAWImage::FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, 
 }
 
 bool OrvekRAWImage::ReadStored(uint64_t offset, void *out, uint32_t bytes) {
-  if (!source_ || offset > uint64_t(INT64_MAX) || SeekRawFile(source_, int64_t(offset), 0) != 0)
-    return false;
-  if (ReadRawFile(out, 1, bytes, source_) == bytes)
+  if (source_ && offset <= uint64_t(INT64_MAX) && SeekRawFile(source_, int64_t(offset), 0) == 0 &&
+      ReadRawFile(out, 1, bytes, source_) == bytes)
     return true;
   sourceFailed_ = true;
   return false;

@@ -80,7 +80,8 @@ private:
   // Serves sectors of one track (or its pregap) from `lba` on.
   struct Run;
   bool FindRun(int64_t lba, uint32_t wanted, uint32_t &searchFrom, Run &run) const;
-  // A failed read of the data source also sets sourceFailed_.
+  // Bytes of the data file at offset; false (noted in sourceFailed_) when
+  // they cannot all be read.
   bool ReadStored(uint64_t offset, void *out, uint32_t bytes);
   // count whole sectors from lba into out; false when not all came.
   bool ServeWhole(uint32_t lba, uint32_t count, uint8_t *out);
@@ -103,4 +104,5 @@ private:
   uint32_t highestTrack_ = 0;
   uint32_t lastSession_ = 0;
   OrvekRAWFile *source_ = nullptr; // owned
+  bool sourceFailed_ = false;      // a read of the data file failed since the last fetch began
 };

@@ -138,8 +138,9 @@ std::unique_ptr<OrvekFile> OpenAnyImage(const std::string &path, int &code) {
 }
 
 // Reads the reader's stream sector by sector into sink (user data, bytes
-// read); a short last block is padded with zeros. Returns 0 or the code
-// sink failed with.
+// read); a short last block is padded with zeros. Returns 0, the code sink
+// failed with, or ISO_ERR_READ when the stream ends before its size (a
+// read of the image failed): the output would lack the rest.
 template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reader, Sink &&sink) {
   reader.Seek(0, 2);
   const uint64_t size = reader.Tell();
@@ -160,7 +161,7 @@ template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reade
     if (got < kSectorBytes)
       break;
   }
-  return 0;
+  return progress.Cancelled() || total >= size ? 0 : int(ISO_ERR_READ);
 }
 
 } // namespace
@@ -239,8 +240,13 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   int64_t counter = 0;
   while (code == 0 && !progress.Cancelled()) {
     uint8_t user[kSectorBytes];
-    if (ReadRawFile(user, 1, kSectorBytes, source.get()) != kSectorBytes)
+    if (ReadRawFile(user, 1, kSectorBytes, source.get()) != kSectorBytes) {
+      // The file ends inside its last sector's user data; before that the
+      // read failed, and the ISO would lack the rest.
+      if (start + counter + int64_t(kSectorBytes) <= size)
+        code = ISO_ERR_READ;
       break;
+    }
     if (output.Handle().Write(user, kSectorBytes) != kSectorBytes) {
       code = ISO_ERR_DISK_FULL;
       break;

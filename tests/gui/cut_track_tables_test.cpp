@@ -13,7 +13,6 @@
 
 #include "engine/image/iso_error.h"
 #include "gui/burn/iso_burn_cd_form.h"
-#include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/error_message.h"
 #include "gui/support/burn_rig.h"
@@ -26,6 +25,7 @@
 
 namespace {
 
+using testsupport::QueueConversion;
 using testsupport::ScratchDir;
 
 // Chooses an item of the Tools menu: the action the menu shows, enabled.
@@ -33,17 +33,6 @@ void ChooseToolsItem(TISOMakerForm &form, QAction *item) {
   ASSERT_TRUE(form.ToolsMenu->actions().contains(item));
   ASSERT_TRUE(item->isEnabled());
   item->trigger();
-}
-
-// The converter dialog gets the two names; the progress form runs to its end.
-void AnswerConversion(testsupport::ScriptedUi &ui, const std::string &source, const std::string &output) {
-  ui.ModalAnswers.push_back([source, output](QDialog *dialog) {
-    auto *form = static_cast<TISOConvertorForm *>(dialog);
-    form->SrcFileEdit->setText(QString::fromStdString(source));
-    form->DstFileEdit->setEditText(QString::fromStdString(output));
-    return int(vcl::mrOk);
-  });
-  ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
 }
 
 const char kCutShort[] = "The image is cut short: its data file ends before the last sector its track table lists.";
@@ -71,7 +60,7 @@ TEST(CutTrackTables, AnyFormatConversionSaysTheImageIsCutShort) {
     for (const auto &[item, output] : conversions) {
       SCOPED_TRACE(output);
       h.Ui.MessageBoxes.clear();
-      AnswerConversion(h.Ui, path, dir / output);
+      QueueConversion(h.Ui, path, dir / output);
       ChooseToolsItem(*h.Form, item);
       ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
       EXPECT_EQ(h.Ui.MessageBoxes[0].Text, kCutShort);
@@ -85,7 +74,7 @@ TEST(CutTrackTables, AnyFormatConversionSaysTheImageIsCutShort) {
   // The same in German, from the language file.
   h.Form->LoadLanguage("German");
   h.Ui.MessageBoxes.clear();
-  AnswerConversion(h.Ui, dir / "cut.ccd", dir / "out.iso");
+  QueueConversion(h.Ui, dir / "cut.ccd", dir / "out.iso");
   ChooseToolsItem(*h.Form, h.Form->Otherformatconvert1);
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
   EXPECT_EQ(h.Ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_IMAGE_CUT_SHORT)));

@@ -13,9 +13,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "support/emudisc_tool.h"
+#include "support/failing_reads.h"
+#include "support/scratch_dir.h"
 
 namespace testsupport {
 
@@ -35,10 +38,15 @@ struct VeskUser {
 };
 
 VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd, const std::string &input,
-                    const VeskUser *user);
+                    const VeskUser *user, const std::vector<std::string> &wrapper = {});
 
-std::vector<char *> ArgumentVector(const std::string &path, const std::vector<std::string> &args) {
+// The wrapper's words (a program found on PATH, then its arguments), then
+// path and args.
+std::vector<char *> ArgumentVector(const std::string &path, const std::vector<std::string> &args,
+                                   const std::vector<std::string> &wrapper = {}) {
   std::vector<char *> argv;
+  for (const std::string &w : wrapper)
+    argv.push_back(const_cast<char *>(w.c_str()));
   argv.push_back(const_cast<char *>(path.c_str()));
   for (const std::string &a : args)
     argv.push_back(const_cast<char *>(a.c_str()));
@@ -55,7 +63,7 @@ std::vector<char *> ArgumentVector(const std::string &path, const std::vector<st
   }
   if (chdir(cwd.c_str()) != 0)
     _exit(126);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data()); // a path with a slash (vesk) is run as it is
   _exit(127);
 }
 
@@ -120,10 +128,10 @@ VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string 
 namespace {
 
 VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd, const std::string &input,
-                    const VeskUser *user) {
+                    const VeskUser *user, const std::vector<std::string> &wrapper) {
   VeskRun run;
   const std::string path = VeskPath();
-  std::vector<char *> argv = ArgumentVector(path, args);
+  std::vector<char *> argv = ArgumentVector(path, args, wrapper);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
     return run;
@@ -161,6 +169,23 @@ VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd
 }
 
 } // namespace
+
+VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
+                               unsigned failAt, size_t *reads) {
+  const std::string log = cwd + "/.failing-read-trace";
+  std::vector<std::string> wrapper = FailingReadTracer(file, failAt, reads ? log : "/dev/null");
+  wrapper.push_back("-E");
+  const char *sanitizer = std::getenv("ASAN_OPTIONS");
+  wrapper.push_back("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") +
+                    "detect_leaks=0");
+  wrapper.push_back("--");
+  VeskRun run = RunVeskWith(args, cwd, "", nullptr, wrapper);
+  if (reads) {
+    *reads = CountTracedReads(ReadWholeFile(log));
+    std::remove(log.c_str());
+  }
+  return run;
+}
 
 VeskRun RunVeskOnTerminal(const std::vector<std::string> &args, const std::string &cwd,
                           const std::vector<std::string> &prompts, const std::string &keys) {

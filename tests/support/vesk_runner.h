@@ -27,6 +27,15 @@ VeskRun RunVesk(const std::vector<std::string> &args, const std::string &cwd, co
 // the file mode creation mask `umask`, and standard input at its end.
 VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string &cwd, unsigned umask = 022);
 
+// Runs vesk as RunVesk does, under strace, with the failAt-th read
+// (pread64, read, readv, preadv or copy_file_range, counted in each thread)
+// of `file` failing with EIO, as a failing disk, a pulled stick or a
+// dropped share fails it; failAt 0 fails none. With `reads` given, it gets
+// how many such reads of the file the run made, in all threads. Leaks are
+// not checked: the checker cannot run under a tracer.
+VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
+                               unsigned failAt, size_t *reads = nullptr);
+
 // Runs vesk on a pseudo-terminal (standard input and output both the
 // terminal) in folder cwd. Each time the output so far ends with a text of
 // `prompts` (taken in order), the matching key of `keys` is typed. Returns

@@ -205,6 +205,29 @@ TEST_F(RawImage, AudioGapsAndRowsThatEndTheSearch) {
   EXPECT_EQ(GetRawFilePos(&server), 0);
 }
 
+// A data file that cannot be read where the table puts a sector (here it
+// shrank after the image was opened, as a read that fails on a failing
+// disk looks to the server) ends a read of the flat file short, before
+// that sector: the image's reader sees the failure rather than zeros.
+TEST_F(RawImage, DataFileThatFailsToReadEndsTheFlatReadShort) {
+  std::string data;
+  for (uint32_t lba = 0; lba < 30; ++lba) {
+    const std::vector<uint8_t> user = UserData(lba);
+    data.append(user.begin(), user.end());
+  }
+  ASSERT_TRUE(Load({Track(1, 0x14, 1, 2048, 0, 30, 0)}, data, 30));
+  ASSERT_EQ(server.Size(), int64_t(30) * kRawSectorBytes);
+  testsupport::WriteWholeFile(dir / "data.bin", data.substr(0, 20 * 2048));
+  std::string flat(kRawSectorBytes * 30, 'x');
+  EXPECT_LE(ReadRawFile(flat.data(), 1, flat.size(), &server), size_t(20) * kRawSectorBytes);
+  ASSERT_EQ(SeekRawFile(&server, int64_t(18) * kRawSectorBytes, 0), 0);
+  EXPECT_EQ(ReadRawFile(flat.data(), 1, kRawSectorBytes * 2, &server), size_t(2) * kRawSectorBytes);
+  EXPECT_EQ(ReadRawFile(flat.data(), 1, kRawSectorBytes, &server), 0u);
+  // From within a sector that cannot be read, nothing comes.
+  ASSERT_EQ(SeekRawFile(&server, int64_t(25) * kRawSectorBytes + 100, 0), 0);
+  EXPECT_EQ(ReadRawFile(flat.data(), 1, 500, &server), 0u);
+}
+
 TEST_F(RawImage, RowAddressesAndBcd) {
   _ORVEK_TRACK_STRUCTURE row = MakeTrackRow();
   SetTrackRowAddress(row, 1152000 + 4500 * 3 + 75 * 2 + 1);

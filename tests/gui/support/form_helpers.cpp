@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/dialogs/convert_progress_form.h"
+#include "gui/dialogs/convertor_form.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/message_box.h"
 
@@ -152,6 +155,16 @@ void WorkerGate::WaitUntilArrived() {
   while (!Arrived() && !deadline.hasExpired())
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_TRUE(Arrived()) << "the worker never reached the gate";
+}
+
+void QueueConversion(ScriptedUi &ui, const std::string &source, const std::string &output) {
+  ui.ModalAnswers.push_back([source, output](QDialog *dialog) {
+    auto *form = static_cast<TISOConvertorForm *>(dialog);
+    form->SrcFileEdit->setText(QString::fromStdString(source));
+    form->DstFileEdit->setEditText(QString::fromStdString(output));
+    return int(vcl::mrOk);
+  });
+  ui.ModalAnswers.push_back(WaitForModalResult);
 }
 
 int RunSaveToEnd(QDialog *dialog) {

@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <string>
 
+#include "gui/support/scripted_ui.h"
 #include "gui/vcl/ui_script.h"
 
 class QDialog;
@@ -53,6 +55,10 @@ int WaitForModalResult(QDialog *form);
 // A scripted answer for the save dialog: serves events until its worker has
 // ended and returns the modal result the dialog set itself.
 int RunSaveToEnd(QDialog *dialog);
+
+// Queues the answers of one conversion: the converter dialog gets the
+// source and output names, the progress form runs to its end.
+void QueueConversion(ScriptedUi &ui, const std::string &source, const std::string &output);
 
 } // namespace testsupport
 

@@ -1,0 +1,42 @@
+#pragma once
+// Reads of one file that fail as a failing disk, a pulled USB stick or a
+// network share that drops fails them: strace makes the failAt-th read call
+// (pread64, read, readv, preadv or copy_file_range, counted in each thread
+// on its own) on that file fail with EIO. failAt 0 fails none, which counts
+// the reads a run makes.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// The strace words, up to the traced program, that fail the read and log
+// every read of file to log ("/dev/null" when not needed).
+std::vector<std::string> FailingReadTracer(const std::string &file, unsigned failAt, const std::string &log);
+
+// How many reads of the file a log of FailingReadTracer shows, in all threads.
+size_t CountTracedReads(const std::string &log);
+
+// The reads to fail, one run each, of a file a road reads `reads` times:
+// all of them when they are few, else the first and last few and an even
+// spread between, so that a walk stays short.
+std::vector<unsigned> ReadsToFail(size_t reads);
+
+// This very process under the tracer while the object lives: for roads
+// that only the window takes, driven in the test's own process.
+class FailingReadsHere {
+public:
+  FailingReadsHere(const std::string &file, unsigned failAt);
+  ~FailingReadsHere();
+  FailingReadsHere(const FailingReadsHere &) = delete;
+  FailingReadsHere &operator=(const FailingReadsHere &) = delete;
+  // Detaches the tracer (at once, whatever it was doing); returns the reads
+  // of the file seen while attached.
+  size_t End();
+
+private:
+  std::string log_;
+  pid_t tracer_ = -1;
+};
+
+} // namespace testsupport
