@@ -151,13 +151,20 @@ private:
   // image's arena (an opened tree holds one per entry of the image).
   OrvekISONodeObject *NewLoadedChild(bool folder);
   int ReadIsoDirectory(int flag);
+  // Gives every child read from the image whose name an earlier child
+  // already has the name a save would give it ("B~1.BIN"), which one
+  // extracted over the other would otherwise lose: versions of one file
+  // ("B.BIN;1", "B.BIN;2") show one name.
+  void KeepLoadedNamesApart();
   // The records of a file stored in several extents, gathered while a
   // directory is walked until the one that ends them, then loaded as one
   // child; a chain cut short is noted as damage.
   class SectionChain {
   public:
     // Takes a record into the chain; false when it is no part of one (the
-    // caller loads it as usual). A chain ended by it is loaded or noted.
+    // caller loads it as usual). A chain ended by it is loaded or noted,
+    // and a record that repeats the identifier of a file's last record is
+    // noted as damage and taken.
     bool Take(OrvekISONodeTree &folder, const uint8_t *record, int flag);
     // The directory's records are over: a chain still open is damage.
     void End(OrvekISONodeTree &folder);
@@ -165,6 +172,11 @@ private:
   private:
     static bool SameIdentifier(const std::vector<uint8_t> &chained, const uint8_t *record);
     std::vector<std::vector<uint8_t>> records_;
+    // The record taken before, whether it went on into a next one, and
+    // whether it was an associated file.
+    std::vector<uint8_t> previous_;
+    bool previousGoesOn_ = false;
+    bool previousAssociated_ = false;
   };
   int ReadXboxDirectory();
   int ReadUdfDirectory();

@@ -31,6 +31,7 @@ constexpr int kFlagsOffset = 25;
 constexpr int kIdentifierLengthOffset = 32;
 constexpr int kIdentifierOffset = 33;
 constexpr uint8_t kIsoDirectoryFlag = 0x02;
+constexpr uint8_t kIsoAssociatedFlag = 0x04;
 
 constexpr int kXboxEntryFixed = 14;
 constexpr int kXboxAttributeOffset = 12;
@@ -312,14 +313,40 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
     AttachOrNoteSkipped(child, child->LoadIsoRecord(source, flag)); // a child that fails is skipped
   }
   chain.End(*this);
+  KeepLoadedNamesApart();
   return records < 2 ? ISO_ERR_BAD_DIRECTORY : 0;
 }
 
 bool OrvekISONodeTree::SectionChain::Take(OrvekISONodeTree &folder, const uint8_t *record, int flag) {
   const bool directory = record[kFlagsOffset] & kIsoDirectoryFlag;
   const bool goesOn = !directory && (record[kFlagsOffset] & kDirRecordMultiExtentFlag);
-  if (!records_.empty() && !SameIdentifier(records_.front(), record))
+  // A folder's record never ends a file's chain: read as one, the folder's
+  // directory would be taken for the file's last bytes. The chain is
+  // damaged, and the folder's record, named in it, goes with it: its
+  // directory would be read from the file's data.
+  const bool sameName = !records_.empty() && SameIdentifier(records_.front(), record);
+  const bool folderEndsChain = sameName && directory;
+  if (!records_.empty() && (directory || !sameName))
     End(folder); // the chain's last record is missing
+  // Records of one identifier stand for one file only as a chain. One that
+  // repeats the identifier of a record that ended its file is the rest of a
+  // chain whose flag this tree lost (the other tree may carry it): taken
+  // for a file of its own, it would show a piece of the file as a second
+  // file of that name, and a save would keep the pieces apart.
+  // (An associated file shares its file's identifier by right.)
+  const bool associated = record[kFlagsOffset] & kIsoAssociatedFlag;
+  const bool repeats = !previousGoesOn_ && !previousAssociated_ && !associated && !previous_.empty() &&
+                       SameIdentifier(previous_, record);
+  previous_.assign(record, record + record[0]);
+  previousGoesOn_ = goesOn;
+  previousAssociated_ = associated;
+  if (folderEndsChain)
+    return true;
+  if (repeats) {
+    folder.Image->NoteSkippedEntry(&folder, RecordIdentifier(*folder.Image, record, record[0]),
+                                   ISO_ERR_BAD_FILE_ENTRY);
+    return true;
+  }
   if (records_.empty() && !goesOn)
     return false;
   // A record copy: a linked directory's record lives in the caller's scratch.
@@ -395,6 +422,7 @@ int OrvekISONodeTree::ReadXboxDirectory() {
     AttachOrNoteSkipped(child, child->LoadXboxEntry(at, 0)); // a child that fails is skipped
     position = next;
   }
+  KeepLoadedNamesApart();
   return 0;
 }
 
@@ -479,5 +507,6 @@ int OrvekISONodeTree::ReadUdfDirectory() {
   // hide.
   if (!pending.empty())
     Image->NoteSkippedEntry(this, FidIdentifier(pending), ISO_ERR_BAD_FILE_ENTRY);
+  KeepLoadedNamesApart();
   return 0;
 }

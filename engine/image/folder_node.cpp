@@ -1,12 +1,20 @@
 // The folder node: its children and the running sizes of its directories.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjfile.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/name_counter.h"
 #include "engine/image/node_background_delete.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -379,4 +387,63 @@ OrvekISONodeObject *OrvekISONodeTree::FindChild(const char *name) const {
     if (platform::AsciiEqualNoCase(child->Name.GetData(), name))
       return child;
   return nullptr;
+}
+
+void OrvekISONodeTree::KeepLoadedNamesApart() {
+  const int count = Children.GetCount();
+  if (count < 2)
+    return;
+  // Children of one name are found by sorting hashes, so a folder of a
+  // hundred thousand entries pays no more than a sort of numbers; names are
+  // compared only where hashes meet, and an equal pair then sorts in attach
+  // order.
+  struct Keyed {
+    size_t hash;
+    int index;
+  };
+  const auto name = [this](const Keyed &k) { return std::string_view(Children[k.index]->Name.GetData()); };
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(count));
+  for (int i = 0; i < count; ++i)
+    keyed.push_back({std::hash<std::string_view>{}(Children[i]->Name.GetData()), i});
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+    if (a.hash != b.hash)
+      return a.hash < b.hash;
+    const int order = name(a).compare(name(b));
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<int> repeats;
+  for (size_t i = 1; i < keyed.size(); ++i)
+    if (keyed[i].hash == keyed[i - 1].hash && name(keyed[i]) == name(keyed[i - 1]))
+      repeats.push_back(keyed[i].index);
+  if (repeats.empty())
+    return;
+  // Every entry but the first of a name gets the counter a save would give
+  // it, so that an extraction writes each one to a place of its own rather
+  // than one over the other; the names stay as a save would write them.
+  std::sort(repeats.begin(), repeats.end());
+  std::unordered_set<std::string> taken;
+  for (const OrvekISONodeObject *child : Children)
+    taken.insert(child->Name.GetData());
+  std::unordered_map<std::string, uint32_t> lastCounter; // so a large group does not try every counter again
+  const NameUnits bytes{[](const std::string &text) { return text.size(); },
+                        [](const std::string &text, size_t units) { return platform::Utf8PrefixLength(text, units); }};
+  for (const int index : repeats) {
+    OrvekISONodeObject *child = Children[index];
+    const std::string old = child->Name.GetData();
+    uint32_t &n = lastCounter[old];
+    std::string fresh;
+    do {
+      fresh = NameWithCounter(old, ++n, kMaxDiskNameBytes, false, bytes);
+    } while (!taken.insert(fresh).second);
+    uint32_t oldIso = 0, oldJoliet = 0, newIso = 0, newJoliet = 0;
+    NameRecordLengths(old.c_str(), oldIso, oldJoliet);
+    NameRecordLengths(fresh.c_str(), newIso, newJoliet);
+    SubtractRecordBytes(IsoDirSize, oldIso);
+    SubtractRecordBytes(JolietDirSize, oldJoliet);
+    AddRecordBytes(IsoDirSize, newIso);
+    AddRecordBytes(JolietDirSize, newJoliet);
+    child->Name = MakeText(fresh);
+  }
+  UpdateDirectorySize();
 }

@@ -2,6 +2,7 @@
 // identifier descriptor, or the root ICB) and the extents of its data, which
 // stay reserved in the image's allocator while the node holds them.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -30,6 +31,7 @@ constexpr uint64_t kChainKey = uint64_t(7) << 60;
 // Allocation descriptor forms (ICB tag flags & 7) and extent types.
 constexpr uint32_t kShortForm = 0;
 constexpr uint32_t kLongForm = 1;
+constexpr uint32_t kEmbeddedForm = 3;
 constexpr uint32_t kNextExtentType = 3;
 constexpr uint32_t kUnallocatedType = 2;
 // File identifier descriptor fields.
@@ -118,14 +120,19 @@ int FollowIcb(UdfVolume &udf, const SectorReader &read, uint32_t blockSize, Long
 // descriptors (each chained block is reserved too), into `dataExtents`;
 // `dataStart` is the first data sector, left alone when the data is
 // embedded. Chained blocks go into `loadedChains` (the root's into a set of
-// its own). 0 or the code of the first failure.
+// its own). `described` gets the bytes the descriptors account for, holes
+// included (all bytes for a form not read here). 0 or the code of the
+// first failure.
 int ReserveDataExtents(UdfVolume &udf, const SectorReader &read, uint32_t blockSize, const std::vector<uint8_t> &entry,
                        const UdfEntryLayout &layout, const LongAd &icb, bool isRoot,
                        std::unordered_set<uint64_t> &loadedChains, Reservations &reservations,
-                       std::vector<_SECTOR_EXTENT *> &dataExtents, uint32_t &dataStart, bool &haveStart) {
+                       std::vector<_SECTOR_EXTENT *> &dataExtents, uint32_t &dataStart, bool &haveStart,
+                       uint64_t &described) {
   const uint32_t form = get_le16(entry.data() + 34) & 7;
+  described = form == kEmbeddedForm ? layout.AllocationLength : UINT64_MAX;
   int result = 0;
   if (form == kShortForm || form == kLongForm) {
+    described = 0;
     const size_t adSize = form == kShortForm ? 8 : 16;
     std::vector<uint8_t> area(entry.begin() + layout.AllocationOffset,
                               entry.begin() + layout.AllocationOffset + layout.AllocationLength);
@@ -150,6 +157,8 @@ int ReserveDataExtents(UdfVolume &udf, const SectorReader &read, uint32_t blockS
       // A zero length ends the list (ECMA-167 4/12); what follows is padding.
       if (length == 0)
         break;
+      if (type != kNextExtentType)
+        described += length;
       if (type == kUnallocatedType)
         continue; // a hole: no sectors behind it
       uint32_t sector = 0;
@@ -256,8 +265,9 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   uint32_t dataStart = 0;
   bool haveStart = false;
   std::vector<_SECTOR_EXTENT *> dataExtents;
+  uint64_t described = 0;
   result = ReserveDataExtents(udf, read, blockSize, entry, layout, icb, rootFlag == 1, Image->LoadedDirectories,
-                              reservations, dataExtents, dataStart, haveStart);
+                              reservations, dataExtents, dataStart, haveStart, described);
   if (result != 0)
     return result;
   // 4. Data embedded in the entry lies in the entry's own sector.
@@ -269,6 +279,11 @@ int OrvekISONodeObject::LoadUdfEntry(const uint8_t *descriptor, int rootFlag) {
   const uint64_t size = get_le64(entry.data() + 56);
   if (size > 0xFFFFFFFFu && (!Image->Reader || size > uint64_t(Image->Reader->Length)))
     return ISO_ERR_FILE_TOO_LARGE;
+  // A length past what the descriptors account for has no data behind its
+  // end: read as the file's, it would be whatever sectors follow the last
+  // extent, and zeros.
+  if (size > described)
+    return ISO_ERR_BAD_FILE_ENTRY;
   const uint32_t sectors = SectorsFor(size);
   // 7. The data counts as used.
   result = Image->AddUsedSectors(sectors);

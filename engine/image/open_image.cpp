@@ -26,6 +26,8 @@ namespace {
 constexpr const char *kXboxLabel = "XBOX DVD";
 // How a UDF tree that failed to load is named among the skipped entries.
 constexpr const char *kUdfRootNote = "(the UDF file system's root folder)";
+// How a damaged root of the ISO 9660 tree is named among them.
+constexpr const char *kIsoRootNote = "(the ISO 9660 file system's root folder)";
 constexpr uint32_t kXboxHeaderSector = 32;
 
 // The label holds at most 32 bytes, cut on a character boundary.
@@ -103,7 +105,8 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
 
   // Rock Ridge is looked for in the primary tree, whatever tree is shown.
   RockRidgeForm form;
-  bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read, &form);
+  RootRecordDamage root_damage = RootRecordDamage::None;
+  bool rock_ridge = DetectRockRidgeAtRoot(primary_root, read, &form, &root_damage);
   image.RockRidgeRead = image.RockRidge = rock_ridge ? 1 : 0;
   image.RockRidgeExtensionId = form.ExtensionId;
   image.RockRidgeSerials = form.Serials ? 1 : 0;
@@ -113,6 +116,14 @@ int LoadIsoVolume(OrvekISOControl &image, const SectorReader &read) {
   bool from_udf = !rock_ridge && image.SupplementarySector == 0 && image.UdfRead;
   if (from_udf)
     result = image.ReadUdf();
+  const bool primary_walked = (!from_udf || result != 0 || !image.Root) && (rock_ridge || !image.JolietPresent);
+  // A damaged root of the primary tree hides what that tree holds: Rock
+  // Ridge names, links and modes would be lost to the Joliet or UDF tree
+  // shown instead, and a save would write the image without them. A walk
+  // of the primary tree names a "." it cannot read itself; a "SP" that
+  // fails its check in front of Rock Ridge no walk would see.
+  if (root_damage == RootRecordDamage::BadSpCheck || (root_damage == RootRecordDamage::Unreadable && !primary_walked))
+    image.NoteSkippedEntry(nullptr, kIsoRootNote, ISO_ERR_BAD_DIRECTORY);
   if (!from_udf || result != 0 || !image.Root) {
     // A root record is the 34 bytes at 156 of its descriptor. Its length
     // byte is not trusted: the loader reads as far as it says, and the

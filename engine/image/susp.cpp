@@ -134,20 +134,25 @@ bool SuspNamesRockRidge(const uint8_t *entry, size_t length) {
   return id == "RRIP_1991A" || id == "IEEE_P1282" || id == "IEEE_1282";
 }
 
-bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read) {
-  bool first = true, found = false;
+bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read, bool *badSp) {
+  bool first = true, found = false, spFailed = false;
   WalkChain(
       dotRecord, read,
       [&](const uint8_t *entry, size_t length) {
         bool leading = first;
         first = false;
-        if (leading && SuspEntryIs(entry, "SP"))
-          return IsValidSp(entry, length);
+        if (leading && SuspEntryIs(entry, "SP")) {
+          spFailed = !IsValidSp(entry, length);
+          // The walk goes on behind a failed "SP" only to tell damage.
+          return !spFailed || badSp != nullptr;
+        }
         found = SuspEntryIs(entry, "RR") || SuspNamesRockRidge(entry, length);
         return !found;
       },
       NoteNothing);
-  return found;
+  if (badSp)
+    *badSp = spFailed && found;
+  return found && !spFailed;
 }
 
 const char *RockRidgeExtensionText(uint8_t id) {
@@ -194,16 +199,29 @@ bool SuspPxSerial(const uint8_t *record, const SectorReader &read, uint32_t &ser
   return found;
 }
 
-bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form) {
+bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form,
+                           RootRecordDamage *damage) {
+  RootRecordDamage scratch;
+  RootRecordDamage &found = damage ? *damage : scratch;
+  found = RootRecordDamage::None;
   std::array<uint8_t, kSectorBytes> sector{};
   uint32_t location = get_le32(rootRecord + kDirRecordExtent) + rootRecord[kDirRecordExtendedAttributeLength];
-  if (read(location, 1, sector.data()) != 0)
+  if (read(location, 1, sector.data()) != 0) {
+    found = RootRecordDamage::Unreadable;
     return false;
+  }
   // The "." record must lie whole inside the sector before it is looked at.
-  if (sector[0] < 34)
+  if (sector[0] < kDirRecordMinimum ||
+      kDirRecordIdentifier + size_t(sector[kDirRecordIdentifierLength]) > sector[0]) {
+    found = RootRecordDamage::Unreadable;
     return false;
-  if (!SuspDetectRockRidge(sector.data(), read))
+  }
+  bool badSp = false;
+  if (!SuspDetectRockRidge(sector.data(), read, &badSp)) {
+    if (badSp)
+      found = RootRecordDamage::BadSpCheck;
     return false;
+  }
   if (form)
     *form = SuspRockRidgeForm(sector.data(), read);
   return true;

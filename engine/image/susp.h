@@ -68,8 +68,10 @@ bool ParseContinuationEntry(const uint8_t *entry, size_t length, ContinuationAre
 // True when the root directory's "." record announces Rock Ridge: a valid
 // "SP" entry (if one leads) followed by "RR", or, as RRIP 1.12 writers record
 // it, an "ER" entry naming the Rock Ridge extension, in the record or its
-// continuation areas.
-bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read);
+// continuation areas. With badSp, also whether a leading "SP" failed its
+// check while the entries behind it announce Rock Ridge: a damaged record,
+// not an image without Rock Ridge.
+bool SuspDetectRockRidge(const uint8_t *dotRecord, const SectorReader &read, bool *badSp = nullptr);
 
 // How an image's Rock Ridge records are written, which a save keeps:
 // readers refuse an image whose records disagree. The extension identifier
@@ -97,11 +99,19 @@ RockRidgeForm SuspRockRidgeForm(const uint8_t *dotRecord, const SectorReader &re
 // its continuation areas; false when it has none.
 bool SuspPxSerial(const uint8_t *record, const SectorReader &read, uint32_t &serial);
 
+// Damage of a root directory's "." record that keeps Rock Ridge from being
+// looked for or found: the record cannot be read (its sector, or a length
+// too short for the record), or its "SP" fails its check while the entries
+// behind it announce Rock Ridge.
+enum class RootRecordDamage { None, Unreadable, BadSpCheck };
+
 // Reads the first sector of the root directory named by the 34-byte root
 // record of a volume descriptor and runs SuspDetectRockRidge on its first
 // record. False when the sector cannot be read or holds no usable record.
-// With form, also SuspRockRidgeForm of that record when it is found.
-bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form = nullptr);
+// With form, also SuspRockRidgeForm of that record when it is found; with
+// damage, what of the above kept it from being found.
+bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, RockRidgeForm *form = nullptr,
+                           RootRecordDamage *damage = nullptr);
 
 // Assembles the Rock Ridge name of a record from its "NM" entries, following
 // continuation areas. Returns 0 with the name, or 1 when the record yields

@@ -7,6 +7,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/name_counter.h"
 #include "platform/text.h"
 #include "engine/writer/record_fit.h"
 #include "engine/writer/xa_field.h"
@@ -99,26 +100,6 @@ const std::string &UniqueIdentifiers::Of(const OrvekISONodeObject *node) {
   return found->second;
 }
 
-// The identifier with "~n" in front of its extension, the name part cut on
-// a character boundary so that the whole stays within limit units (and an
-// 8.3 name within eight characters before its dot). An extension too long
-// to leave room for the counter counts as part of the name.
-std::string UniqueIdentifiers::WithCounter(const std::string &identifier, uint32_t n, size_t limit,
-                                           bool eightThree) const {
-  const std::string counter = "~" + std::to_string(n);
-  const size_t dot = identifier.rfind('.');
-  bool hasExtension = dot != std::string::npos && dot > 0;
-  if (hasExtension && rules_.Units(identifier.substr(dot)) + counter.size() >= limit)
-    hasExtension = false;
-  const std::string stem = hasExtension ? identifier.substr(0, dot) : identifier;
-  const std::string extension = hasExtension ? identifier.substr(dot) : std::string();
-  const size_t used = rules_.Units(extension) + counter.size();
-  size_t room = limit > used ? limit - used : 0;
-  if (eightThree)
-    room = std::min<size_t>(room, 8 > counter.size() ? 8 - counter.size() : 0);
-  return stem.substr(0, rules_.Cut(stem, room)) + counter + extension;
-}
-
 void UniqueIdentifiers::NameFolder(const OrvekISONodeObject *folderNode) {
   const auto *folder = static_cast<const OrvekISONodeTree *>(folderNode);
   struct Child {
@@ -144,7 +125,8 @@ void UniqueIdentifiers::NameFolder(const OrvekISONodeObject *folderNode) {
       continue;
     }
     for (uint32_t n = 1;; ++n) {
-      std::string candidate = WithCounter(child.identifier, n, rules_.Limit(child.node), eightThree);
+      std::string candidate =
+          NameWithCounter(child.identifier, n, rules_.Limit(child.node), eightThree, {rules_.Units, rules_.Cut});
       const std::string key = rules_.Key(candidate);
       if (taken.count(key) == 0) {
         taken.insert(key);

@@ -44,7 +44,6 @@ public:
 
 private:
   void NameFolder(const OrvekISONodeObject *folder);
-  std::string WithCounter(const std::string &identifier, uint32_t n, size_t limit, bool eightThree) const;
 
   Rules rules_;
   std::unordered_map<const OrvekISONodeObject *, std::string> names_;

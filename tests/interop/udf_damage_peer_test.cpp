@@ -118,6 +118,18 @@ bool SendDataOutside(Bytes &image, const std::string &name) { return PatchFirstA
 // 2 KiB).
 bool ClaimHugeLength(Bytes &image, const std::string &name) { return PatchFirstAd(image, name, 0, 0x3FFFF800u); }
 
+// The file's information length is said to run three blocks past what its
+// allocation descriptors hold.
+bool OverstateLength(Bytes &image, const std::string &name) {
+  const uint32_t sector = FileEntrySector(image, name);
+  if (sector == 0 || get_le16(image.data() + size_t(sector) * 2048) != kTagFileEntry)
+    return false;
+  uint8_t *entry = image.data() + size_t(sector) * 2048;
+  put_le64(entry + 56, get_le64(entry + 56) + 3 * 2048);
+  Retag(image, sector);
+  return true;
+}
+
 struct Case {
   const char *what;
   Damage damage;
@@ -135,6 +147,8 @@ const std::vector<Case> kCases = {
     {"file entry of a folder", [](Bytes &b) { return BreakEntryChecksum(b, "sub"); }, "\\sub: ", true, "\\sub: "},
     {"allocation descriptor", [](Bytes &b) { return SendDataOutside(b, kLongName); }, "\\" + kLongName + ": ", true,
      "\\" + kLongName + ": "},
+    {"information length past the descriptors", [](Bytes &b) { return OverstateLength(b, kLongName); },
+     "\\" + kLongName + ": ", true, "\\" + kLongName + ": "},
 };
 
 // 7z's exit status for reading the whole UDF tree of path, data included (0: read cleanly).
@@ -228,18 +242,34 @@ TEST_F(UdfDamage, HugeAllocationLengthIsRefusedAndNothingGrows) {
   }
 }
 
-// The console names the left-out entry under its UDF name and fails.
+// The console names the left-out entry under its UDF name and fails; a
+// save it is asked for is refused and leaves the image as it was.
 TEST_F(UdfDamage, ExtractionNamesTheBrokenEntry) {
-  Bytes bytes = ReadImage(bridge);
-  ASSERT_TRUE(BreakEntryChecksum(bytes, "b.txt"));
-  SaveImage(src.Scratch("damaged.iso"), bytes);
-  const std::string target = src.Scratch("x");
-  platform::MakeDirectory(target);
-  const testsupport::VeskRun run = testsupport::RunVesk({"damaged.iso", "-x", target}, src.Scratch(""));
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("\\sub\\b.txt: "), std::string::npos) << run.out;
-  EXPECT_EQ(testsupport::ReadWholeFile(target + "/sub/c.txt"), "ccc");
-  EXPECT_EQ(testsupport::ReadWholeFile(target + "/" + kLongName), "long");
+  const struct {
+    const char *what;
+    Damage damage;
+  } damages[] = {{"file entry", [](Bytes &b) { return BreakEntryChecksum(b, "b.txt"); }},
+                 {"information length", [](Bytes &b) { return OverstateLength(b, "b.txt"); }}};
+  int run = 0;
+  for (const auto &d : damages) {
+    SCOPED_TRACE(d.what);
+    Bytes bytes = ReadImage(bridge);
+    ASSERT_TRUE(d.damage(bytes));
+    SaveImage(src.Scratch("damaged.iso"), bytes);
+    const std::string target = src.Scratch("x" + std::to_string(++run));
+    platform::MakeDirectory(target);
+    const testsupport::VeskRun extracted = testsupport::RunVesk({"damaged.iso", "-x", target}, src.Scratch(""));
+    EXPECT_EQ(extracted.status, 1) << extracted.out;
+    EXPECT_NE(extracted.out.find("\\sub\\b.txt: "), std::string::npos) << extracted.out;
+    EXPECT_FALSE(platform::FileExists(target + "/sub/b.txt"));
+    EXPECT_EQ(testsupport::ReadWholeFile(target + "/sub/c.txt"), "ccc");
+    EXPECT_EQ(testsupport::ReadWholeFile(target + "/" + kLongName), "long");
+
+    const testsupport::VeskRun saved = testsupport::RunVesk({"damaged.iso", "-c", "NEW"}, src.Scratch(""));
+    EXPECT_EQ(saved.status, 1) << saved.out;
+    EXPECT_NE(saved.out.find("\\sub\\b.txt: "), std::string::npos) << saved.out;
+    EXPECT_TRUE(testsupport::ReadWholeFile(src.Scratch("damaged.iso")) == std::string(bytes.begin(), bytes.end()));
+  }
 }
 
 } // namespace

@@ -150,9 +150,11 @@ TEST_F(Extraction, ImageFilesRoundTripBytesAndTimes) {
 }
 
 // Small files of a folder the extraction makes are read together and placed
-// without looking at their destinations first; what an image holds twice,
+// without looking at their destinations first; what a tree holds twice,
 // and what lies at its very end still come
-// out as when each file was read and looked at on its own.
+// out as when each file was read and looked at on its own. An image's
+// entries of one name (versions of one file, a file beside a folder of its
+// name) are read under names of their own, so each comes out.
 TEST_F(Extraction, SmallImageFilesOfAMadeFolderNeighboursTwiceNamedAndTheImageEnd) {
   const std::string one = Pattern(100, 'a'), two = Pattern(2100, 'b'), last = Pattern(700, 'c');
   std::string bytes;
@@ -163,7 +165,7 @@ TEST_F(Extraction, SmallImageFilesOfAMadeFolderNeighboursTwiceNamedAndTheImageEn
       testsupport::DotRecords(19, 2048, 18) + testsupport::IsoRecord(20, 100, 0, "ONE.BIN;1", kDate) +
           testsupport::IsoRecord(21, 2100, 0, "TWO.BIN;1", kDate) +
           testsupport::IsoRecord(23, 5, 0, "TWICE.TXT;1", kDate) +
-          testsupport::IsoRecord(24, 6, 0, "TWICE.TXT;1", kDate) + testsupport::IsoRecord(26, 2048, 2, "CLASH", kDate) +
+          testsupport::IsoRecord(24, 6, 0, "TWICE.TXT;2", kDate) + testsupport::IsoRecord(26, 2048, 2, "CLASH", kDate) +
           testsupport::IsoRecord(20, 3, 0, "CLASH;1", kDate) + testsupport::IsoRecord(27, 700, 0, "LAST.BIN;1", kDate) +
           testsupport::IsoRecord(40, 10, 0, "PAST.BIN;1", kDate));
   testsupport::PutSector(bytes, 20, one);
@@ -185,23 +187,40 @@ TEST_F(Extraction, SmallImageFilesOfAMadeFolderNeighboursTwiceNamedAndTheImageEn
   // the folder is read.
   ASSERT_EQ(loaded.size(), 7u) << ::testing::PrintToString(loaded);
 
-  // The file that meets a folder of its name fails.
-  EXPECT_EQ(ExtractAll(), ISO_ERR_FAILED);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"ONE.BIN", "TWO.BIN", "TWICE.TXT", "TWICE~1.TXT", "CLASH", "CLASH~1",
+                                              "LAST.BIN"}));
+
+  EXPECT_EQ(ExtractAll(), 0) << image.LastErrorText;
   const std::string made = target + "/SUB";
   EXPECT_EQ(ReadWholeFile(made + "/ONE.BIN"), one);
   EXPECT_EQ(ReadWholeFile(made + "/TWO.BIN"), two);
   EXPECT_EQ(ReadWholeFile(made + "/LAST.BIN"), last);
   EXPECT_EQ(ModifiedSeconds(made + "/LAST.BIN"), kDateSeconds);
-  // The later of two entries of one name replaces the earlier, as over any
-  // file that stood there.
+  EXPECT_EQ(ReadWholeFile(made + "/TWICE.TXT"), "first");
+  EXPECT_EQ(ReadWholeFile(made + "/TWICE~1.TXT"), "second");
+  EXPECT_EQ(ModifiedSeconds(made + "/TWICE~1.TXT"), kDateSeconds);
+  EXPECT_EQ(ReadWholeFile(made + "/CLASH~1"), one.substr(0, 3));
+  // Nothing but the entries: no work file is left.
+  const auto madeNames = [&made] {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(made))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(madeNames(), (std::vector<std::string>{"CLASH", "CLASH~1", "LAST.BIN", "ONE.BIN", "TWICE.TXT",
+                                                   "TWICE~1.TXT", "TWO.BIN"}));
+
+  // A tree that holds a name twice all the same (a rename gives any name):
+  // the later of two files replaces the earlier, as over any file that
+  // stood there, and the file that meets a folder of its name fails.
+  ASSERT_EQ(sub->FindChild("TWICE~1.TXT")->Rename("TWICE.TXT"), 0);
+  ASSERT_EQ(sub->FindChild("CLASH~1")->Rename("CLASH"), 0);
+  fs::remove_all(made);
+  EXPECT_EQ(ExtractAll(), ISO_ERR_FAILED);
   EXPECT_EQ(ReadWholeFile(made + "/TWICE.TXT"), "second");
   EXPECT_EQ(ModifiedSeconds(made + "/TWICE.TXT"), kDateSeconds);
-  // Nothing but the entries: no work file is left.
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(made))
-    names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"CLASH", "LAST.BIN", "ONE.BIN", "TWICE.TXT", "TWO.BIN"}));
+  EXPECT_EQ(madeNames(), (std::vector<std::string>{"CLASH", "LAST.BIN", "ONE.BIN", "TWICE.TXT", "TWO.BIN"}));
 
   // A folder of the same name, made first, stops the file and stays.
   EXPECT_TRUE(fs::is_directory(made + "/CLASH"));

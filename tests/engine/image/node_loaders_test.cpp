@@ -143,7 +143,8 @@ TEST_F(Loaders, FindingOneNameLeavesTheEightThreeNamesUnmade) {
   std::string records = DotRecords(18, 2048, 18);
   for (int i = 0; i < 3; ++i)
     records += IsoRecord(0, 0, 0, "LONGNAME" + std::to_string(i) + ".TXT;1");
-  records += IsoRecord(0, 0, 0, "TWICE.TXT;1") + IsoRecord(0, 0, 0, "TWICE.TXT;1");
+  // One name twice, in two cases (one identifier twice would be damage).
+  records += IsoRecord(0, 0, 0, "TWICE.TXT;1") + IsoRecord(0, 0, 0, "twice.txt;1");
   std::string bytes;
   PutSector(bytes, 18, records);
   ASSERT_EQ(LoadRoot(bytes), 0);
