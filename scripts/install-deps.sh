@@ -9,7 +9,7 @@ build_pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev
             qt6-base-dev qt6-qpa-plugins qt6-translations-l10n adwaita-icon-theme libmpg123-dev libmp3lame-dev libasound2-dev)
 test_pkgs=(xorriso genisoimage p7zip-full libarchive-tools udftools libcdio-utils
            mtools dosfstools clang libclang-rt-14-dev dumpet nasm qemu-system-x86
-           isolinux syslinux-common time util-linux
+           isolinux syslinux-common time util-linux strace
            ccd2iso mdf2iso nrg2iso iat bchunk
            cdrskin wodim growisofs cdrdao
            python3-pycdlib seabios syslinux syslinux-utils
