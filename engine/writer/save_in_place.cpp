@@ -562,11 +562,11 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
     }
   }
   // A disc in a drive is named by its whole record, not by the text it starts with.
-  const std::string openPath = IsDrivePath(path) ? std::string(ImagePath.GetData())
-                                                 : "/proc/self/fd/" + std::to_string(target.Descriptor());
-  if (!Reader->Open(openPath.c_str(), "rb+")) {
+  const std::string targetPath = "/proc/self/fd/" + std::to_string(target.Descriptor());
+  const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : targetPath.c_str();
+  if (!Reader->Open(openPath, "rb+")) {
     LastErrorText = "Can't open '" + path + "' for writing";
-    Reader->Open(openPath.c_str(), "rb");
+    Reader->Open(openPath, "rb");
     return ISO_ERR_WRITE_IMAGE;
   }
   SettleOptions(*this);
@@ -607,5 +607,5 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
     const int error = run.Control.WriteErrno;
     return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : result;
   }
-  return FinishFile(run, target, openPath.c_str());
+  return FinishFile(run, target, openPath);
 }
