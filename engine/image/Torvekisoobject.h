@@ -32,6 +32,7 @@ class OrvekOuputControl;
 class OrvekCDOuputControl;
 class OrvekISONodeObject;
 class HeldSectors;
+class FileMoves;
 struct _RAW_PATH_ISO;
 
 // The client of a save or disc layout: (run context, user value, code, a, b).
@@ -163,8 +164,10 @@ public:
   // Saving in place: moves the data of the files that lie in [first, first +
   // count) of the image elsewhere in the image (through control's writes).
   // The old sectors of moved files outside the range are kept in held (null:
-  // released at once). 0 or the first failed move's code.
-  int RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held = nullptr);
+  // released at once); each move is noted in moves (may be null), so that
+  // it can be undone. 0 or the first failed move's code.
+  int RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held = nullptr,
+                    FileMoves *moves = nullptr);
   // Appends to list every file below folder whose data (in the image) touches [first, first + count).
   void CollectFilesInRange(OrvekISONodeTree *folder, _Array<OrvekISONodeObject *> &list, uint32_t first,
                            uint32_t count);

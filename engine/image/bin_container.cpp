@@ -20,16 +20,17 @@ constexpr uint8_t kSubheader[8] = {0, 0, 8, 0, 0, 0, 8, 0};
 // Subheader submode bit that marks a Form 2 sector.
 constexpr uint8_t kForm2Bit = 0x20;
 
-// Sync, header and subheader of stored sector k, then its EDC and ECC over
-// the user data already in place.
-void FrameSector(uint8_t *sector, uint64_t k, uint8_t mode) {
+// Sync and header of stored sector k, the subheader unless keepSubheader
+// (a Form 1 sector the file held keeps the marks its writer gave it), then
+// its EDC and ECC over the user data already in place.
+void FrameSector(uint8_t *sector, uint64_t k, uint8_t mode, bool keepSubheader = false) {
   WriteSyncAndHeader(sector, int64_t((k + uint64_t(kLbaToMsfOffset)) % kMsfRange), mode, 0);
-  if (mode == 2) {
+  if (mode == 2 && !keepSubheader)
     std::memcpy(sector + 16, kSubheader, sizeof kSubheader);
+  if (mode == 2)
     EncodeMode2Form1Sector(sector);
-  } else {
+  else
     EncodeMode1Sector(sector);
-  }
 }
 
 // True when the stored prefix is a data sector of the given mode (for Mode
@@ -66,8 +67,9 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
   DescriptorOffset = uint64_t(found);
   // A begun last sector is no sector yet: it is padded and framed as new.
   existing_ = StoredFileLength(File) / kStored;
-  written_.Clear();
   Written = 0;
+  failed_ = false;
+  created_ = false;
   Position = 0;
   Seek(0, 2);
   Length = Tell();
@@ -103,29 +105,86 @@ uint8_t OrvekBINFile::FramedMode() const {
   return 0;
 }
 
-bool OrvekBINFile::AdmitWrite(uint64_t stored) {
-  const uint8_t mode = FramedMode();
-  if (mode == 0)
-    return false;
-  if (stored >= existing_ || written_.Contains(stored)) {
-    written_.Add(stored);
-    Written = 1;
-    return true;
-  }
-  // A sector the file held before: look at what it is first.
-  uint8_t prefix[24] = {};
-  SeekRawFile(File, int64_t(stored * kStored), 0);
-  if (ReadRawFile(prefix, 1, sizeof prefix, File) != sizeof prefix || !IsFramedDataSector(prefix, mode))
-    return false;
-  written_.Add(stored);
-  Written = 1;
-  return true;
-}
-
 size_t OrvekBINFile::Write(const void *buffer, size_t count) {
   if (!IsOpen() || !buffer)
     return 0;
-  return WriteMapped(File, Mapping(), Position, buffer, count, [this](uint64_t stored) { return AdmitWrite(stored); });
+  const auto *in = static_cast<const uint8_t *>(buffer);
+  size_t done = 0;
+  if (Position < kSystemAreaBytes) {
+    done = size_t(std::min<uint64_t>(count, kSystemAreaBytes - Position));
+    Position += done;
+  }
+  const uint8_t mode = FramedMode();
+  if (mode == 0)
+    return done;
+  while (done < count) {
+    const size_t taken = WriteFramed(in + done, count - done, mode);
+    if (taken == 0)
+      break;
+    done += taken;
+  }
+  SeekMapped(File, Mapping(), Position);
+  return done;
+}
+
+size_t OrvekBINFile::WriteFramed(const uint8_t *bytes, size_t count, uint8_t mode) {
+  const uint64_t first = MappedBlockIndex(Mapping(), Position);
+  const uint64_t end = StoredFileLength(File) / kStored; // a begun last sector is rewritten whole
+  // Sectors between the file's end and the write become framed empty ones
+  // first, so that the file never holds a sector without its frame.
+  if (first > end && !WriteEmptySectors(end, first, mode))
+    return 0;
+  const uint64_t userOffset = DescriptorOffset - 16 * kStored;
+  const uint64_t skip = Position % kSectorBytes;
+  const uint64_t wanted = std::min<uint64_t>((skip + count + kSectorBytes - 1) / kSectorBytes, kFrameBatch);
+  std::vector<uint8_t> batch(size_t(wanted * kStored), 0);
+  const uint64_t held = first < end ? std::min(end, first + wanted) - first : 0;
+  if (held > 0 && (SeekRawFile(File, int64_t(first * kStored), 0) != 0 ||
+                   ReadRawFile(batch.data(), 1, size_t(held * kStored), File) != held * kStored))
+    return 0;
+  // Only data sectors of the file's own layout take bytes: audio and Form 2
+  // sectors it held from the start are never overwritten.
+  uint64_t sectors = 0;
+  while (sectors < wanted &&
+         (first + sectors >= std::min(end, existing_) || IsFramedDataSector(batch.data() + sectors * kStored, mode)))
+    ++sectors;
+  if (sectors == 0)
+    return 0;
+  size_t taken = 0;
+  uint64_t filled = 0;
+  for (; filled < sectors && taken < count; ++filled) {
+    uint8_t *sector = batch.data() + filled * kStored;
+    const uint64_t at = filled == 0 ? skip : 0;
+    const size_t piece = size_t(std::min<uint64_t>(kSectorBytes - at, count - taken));
+    std::memcpy(sector + userOffset + at, bytes + taken, piece);
+    FrameSector(sector, first + filled, mode, first + filled < end);
+    taken += piece;
+  }
+  if (SeekRawFile(File, int64_t(first * kStored), 0) != 0 ||
+      WriteRawFile(batch.data(), 1, size_t(filled * kStored), File) != filled * kStored) {
+    failed_ = true;
+    return 0;
+  }
+  Written = 1;
+  Position += taken;
+  return taken;
+}
+
+bool OrvekBINFile::WriteEmptySectors(uint64_t first, uint64_t end, uint8_t mode) {
+  for (uint64_t k = first; k < end;) {
+    const uint64_t n = std::min(end - k, kFrameBatch);
+    std::vector<uint8_t> batch(size_t(n * kStored), 0);
+    for (uint64_t i = 0; i < n; ++i)
+      FrameSector(batch.data() + i * kStored, k + i, mode);
+    if (SeekRawFile(File, int64_t(k * kStored), 0) != 0 ||
+        WriteRawFile(batch.data(), 1, batch.size(), File) != batch.size()) {
+      failed_ = true;
+      return false;
+    }
+    Written = 1;
+    k += n;
+  }
+  return true;
 }
 
 int OrvekBINFile::Seek(int64_t offset, int whence) {
@@ -153,36 +212,27 @@ bool OrvekBINFile::FrameRun(uint64_t first, uint64_t end, uint8_t mode) {
 bool OrvekBINFile::Finish() {
   if (!IsOpen())
     return true;
-  bool ok = true;
-  if (Written) {
-    uint64_t length = StoredFileLength(File);
-    if (length % kStored) {
-      const std::vector<uint8_t> zeros(size_t(kStored - length % kStored));
-      ok = SeekRawFile(File, int64_t(length), 0) == 0 &&
-           WriteRawFile(zeros.data(), 1, zeros.size(), File) == zeros.size();
-      length = StoredFileLength(File);
-    }
-    const uint8_t mode = FramedMode();
-    const uint64_t sectors = length / kStored;
-    if (ok && mode != 0) {
-      // Only what this container wrote is framed: sectors it took bytes for
-      // and every sector past the file's old end (gaps included). Sectors it
-      // never touched keep whatever they were, audio or Form 2 alike.
-      SectorRanges frame = written_;
-      if (existing_ < sectors)
-        frame.Add(existing_, sectors - existing_);
-      frame.ForEach([&](uint64_t first, uint64_t end) {
-        if (ok && first < sectors)
-          ok = FrameRun(first, std::min(end, sectors), mode);
-      });
-    }
+  bool ok = !failed_;
+  // Every write framed its sectors; only a begun last sector that the file
+  // held from the start and no write reached is left to pad and frame.
+  const uint64_t length = StoredFileLength(File);
+  const uint8_t mode = FramedMode();
+  if (ok && Written && mode != 0 && length % kStored != 0) {
+    const std::vector<uint8_t> zeros(size_t(kStored - length % kStored));
+    ok = SeekRawFile(File, int64_t(length), 0) == 0 &&
+         WriteRawFile(zeros.data(), 1, zeros.size(), File) == zeros.size() &&
+         FrameRun(length / kStored, length / kStored + 1, mode);
   }
+  // A created file's system area went in empty; it is framed as the file closes.
+  if (ok && created_)
+    ok = FrameRun(0, std::min<uint64_t>(16, StoredFileLength(File) / kStored), mode);
   OrvekFile::Close();
   DescriptorOffset = 0;
   Position = 0;
   Written = 0;
   existing_ = 0;
-  written_.Clear();
+  failed_ = false;
+  created_ = false;
   return ok;
 }
 
@@ -200,10 +250,11 @@ bool OrvekBINFile::Create(const char *path) {
     return false;
   }
   DescriptorOffset = kMode2Form1Offset;
+  failed_ = false;
+  created_ = true;
   Length = 0;
   Position = 0;
   existing_ = 0;
-  written_.Clear();
   SeekRawFile(File, int64_t(0), 0);
   Written = 1;
   return true;

@@ -2,13 +2,13 @@
 // OrvekBINFile: a raw CD image of 2352-byte sectors. Open finds where the
 // user data of logical sector 16 lies and maps every later logical sector to
 // the same place in its own stored sector; an image this container writes is
-// Mode 2 Form 1 with headers counting from 00:02:00, and every sector it
-// wrote gets its sync, header, subheader, EDC and ECC rebuilt at Close.
+// Mode 2 Form 1 with headers counting from 00:02:00. Every sector is written
+// whole, with its sync, header, subheader, EDC and ECC rebuilt around the new
+// data, so that a write stopped anywhere leaves no sector without its frame.
 #include <cstdint>
 
 #include "engine/image/block_mapping.h"
 #include "engine/image/container_base.h"
-#include "engine/image/sector_ranges.h"
 #include "platform/sector_geometry.h"
 
 class OrvekBINFile : public OrvekFile {
@@ -32,7 +32,9 @@ public:
   // sector the file already held are taken only when that sector is a data
   // sector of the file's own layout: audio and Form 2 sectors are never
   // overwritten, and a file of another layout, which could not be framed
-  // again, takes no writes at all.
+  // again, takes no writes at all. The sectors are written framed, up to
+  // 256 in one write; sectors between the file's end and the write's first
+  // become framed empty ones.
   size_t Write(const void *buffer, size_t count) override;
   int Seek(int64_t offset, int whence) override;
   uint64_t Tell() override;
@@ -46,9 +48,10 @@ public:
   // and for the system area, which has no stored place.
   bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) override;
 
-  // Pads a written file to whole stored sectors, frames every stored sector
-  // written since Open or Create (all of a created file) and closes the
-  // file. False when padding or framing failed; the file is closed anyway.
+  // Pads a written file's begun last sector and frames it (and a created
+  // file's system area), then closes the file. False when that failed, or
+  // when a write since Open or Create failed (a sector this container could
+  // not write); the file is closed anyway.
   bool Finish();
 
   uint64_t DescriptorOffset = kMode2Form1Offset; // 0 after Close
@@ -60,11 +63,15 @@ private:
   BlockMapping Mapping() const { return {DescriptorOffset, kStoredSectorBytes}; }
   // The mode byte of the layout, or 0 for a layout that cannot be framed.
   uint8_t FramedMode() const;
-  // The write check of WriteMapped: see Write.
-  bool AdmitWrite(uint64_t stored);
+  // One write of up to 256 framed sectors from Position on, taking bytes
+  // from count; returns the bytes taken (0 when none could be).
+  size_t WriteFramed(const uint8_t *bytes, size_t count, uint8_t mode);
+  // Writes framed empty stored sectors [first, end). False on a failed write.
+  bool WriteEmptySectors(uint64_t first, uint64_t end, uint8_t mode);
   // Frames the stored sectors [first, end).
   bool FrameRun(uint64_t first, uint64_t end, uint8_t mode);
 
-  SectorRanges written_;  // stored sectors that took bytes since Open or Create
   uint64_t existing_ = 0; // whole stored sectors in the file at Open; 0 after Create
+  bool failed_ = false;   // a write since Open or Create failed
+  bool created_ = false;  // made by Create: its system area is framed at Finish
 };

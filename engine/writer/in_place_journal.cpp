@@ -74,10 +74,12 @@ bool InPlaceJournal::CutToOldLength() {
 }
 
 bool InPlaceJournal::Restore() {
-  if (committed_)
+  if (committed_ || !WriteBack())
     return false;
   // The cut only follows a complete write-back: what the failed write left
   // is a readable volume, and the new one may already be in force over
   // sectors behind the old end.
-  return WriteBack() && CutToOldLength() && complete_;
+  if (complete_)
+    CutToOldLength();
+  return true;
 }

@@ -42,10 +42,11 @@ public:
   int BeforeWrite(const void *bytes, uint64_t offset, uint64_t length);
 
   // Writes the kept bytes back, newest first, and cuts the file to its old
-  // length when all of them went back; otherwise, and once committed, the
-  // file is left as the failed write left it (every step of the save leaves
-  // a readable volume). True when the image is as it was before the save
-  // (not so when bytes beyond kKeptBytes went unkept).
+  // length when all of them went back and nothing went unkept; once
+  // committed the file is left as the failed write left it (every step of
+  // the save leaves a readable volume). True when every kept write went
+  // back: the old volume is in force and whole again (byte for byte but for
+  // writes beyond kKeptBytes, which went where it does not look).
   bool Restore();
 
 private:

@@ -68,12 +68,18 @@ std::vector<uint8_t> BuildIsoDescriptorSet(SaveRun &run) {
 }
 
 int WriteIsoDescriptors(SaveRun &run) {
-  const std::vector<uint8_t> set = BuildIsoDescriptorSet(run);
+  std::vector<uint8_t> set = BuildIsoDescriptorSet(run);
+  // A waiting UDF recognition sequence right behind the set goes out in the
+  // same write: what lay there may still be the old tree's.
+  if (!run.Deferred.empty() && run.Deferred.front().Sector == SaveRun::kDescriptorStart + run.IsoDescriptorCount) {
+    set.insert(set.end(), run.Deferred.front().Bytes.begin(), run.Deferred.front().Bytes.end());
+    run.Deferred.erase(run.Deferred.begin());
+  }
   if (run.Image.Psp) {
     // Sectors 14 and 15: spaces, whatever the write's outcome.
     std::vector<uint8_t> spaces(kPspSpaceBytes, ' ');
     run.Control.WriteAt(spaces.data(), uint64_t(kPspSpaceSector) * SaveRun::kSectorBytes, spaces.size());
   }
   run.Image.WrittenSectors = run.VolumeSize;
-  return run.WriteSectors(SaveRun::kDescriptorStart, set.data(), run.IsoDescriptorCount);
+  return run.WriteSectors(SaveRun::kDescriptorStart, set.data(), uint32_t(set.size() / SaveRun::kSectorBytes));
 }

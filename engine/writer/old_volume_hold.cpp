@@ -377,10 +377,21 @@ uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image) {
   const uint32_t block = get_le32(anchor + 20);
   if (block < kUdfPartitionStart || get_le32(anchor + 16) != kSequenceBytes ||
       get_le32(anchor + 24) != kSequenceBytes || get_le32(anchor + 28) != block + 16 || udf.MainVdsLocation != block ||
-      !ReadLogicalVolume(image, udf, d) || get_le32(d + 436) != block + 32 || get_le32(d + 432) != 4 * kSectorBytes ||
+      !ReadLogicalVolume(image, udf, d) || get_le32(d + 436) != block + 32 ||
       uint64_t(block) + kUdfDescriptorBlockSectors > sectors)
     return 0;
-  return block;
+  // Other writers keep a shorter integrity sequence there; the sectors
+  // behind it up to the block's end must then be free of the old volume.
+  const uint32_t integrity = get_le32(d + 432);
+  if (integrity == 0 || integrity > 4 * kSectorBytes || integrity % kSectorBytes != 0)
+    return 0;
+  const uint32_t first = block + 32 + integrity / kSectorBytes, last = block + kUdfDescriptorBlockSectors - 1;
+  bool taken = false;
+  if (first <= last)
+    image.Allocator.ForEachExtent([&taken, first, last](const _SECTOR_EXTENT &extent) {
+      taken = taken || (extent.InUse && RangesOverlap(extent.Start, extent.Start + extent.Length - 1, first, last));
+    });
+  return taken ? 0 : block;
 }
 
 uint32_t SeparateUdfPartition(OrvekISOControl &image) {

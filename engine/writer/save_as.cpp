@@ -126,6 +126,23 @@ int SaveRun::WriteSectors(uint32_t sector, const void *bytes, uint32_t count) {
   return Control.WriteAt(bytes, uint64_t(sector) * kSectorBytes, uint64_t(count) * kSectorBytes);
 }
 
+int SaveRun::WriteOrDefer(uint32_t sector, const void *bytes, uint32_t count) {
+  if (!DeferSwitchWrites)
+    return WriteSectors(sector, bytes, count);
+  const auto *first = static_cast<const uint8_t *>(bytes);
+  Deferred.push_back(DeferredWrite{sector, std::vector<uint8_t>(first, first + size_t(count) * kSectorBytes)});
+  return 0;
+}
+
+int SaveRun::WriteDeferred() {
+  for (const DeferredWrite &write : Deferred)
+    if (const int result = WriteSectors(write.Sector, write.Bytes.data(), uint32_t(write.Bytes.size() / kSectorBytes));
+        result != 0)
+      return result;
+  Deferred.clear();
+  return 0;
+}
+
 int SaveRun::PlaceAndWrite(const void *bytes, uint32_t size, uint32_t *sector) {
   const uint32_t sectors = (size + kSectorBytes - 1) / kSectorBytes;
   // The control's allocator: the run's own in a save as a new file, the

@@ -16,9 +16,11 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/bin_container.h"
 #include "engine/image/container_base.h"
 #include "engine/image/iso_container.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 #include "engine/image/property_options.h"
 #include "engine/image/udf_tag.h"
 #include "platform/byte_order.h"
@@ -93,8 +95,8 @@ uint32_t NeededDescriptorSectors(const OrvekISOControl &image, bool joliet, bool
 // back when the run fails, so that a later attempt can secure them again.
 class FixedPlaces {
 public:
-  FixedPlaces(OrvekISOControl &image, OrvekOuputControl &control, HeldSectors &held, bool &moved)
-      : image_(image), control_(control), held_(held), moved_(moved) {}
+  FixedPlaces(OrvekISOControl &image, OrvekOuputControl &control, HeldSectors &held, FileMoves &moves)
+      : image_(image), control_(control), held_(held), moves_(moves) {}
   ~FixedPlaces() {
     if (!kept_)
       for (_SECTOR_EXTENT *extent : taken_)
@@ -106,8 +108,7 @@ public:
   int Secure(uint32_t start, uint32_t count, _SECTOR_EXTENT **extent) {
     *extent = nullptr;
     if (image_.Allocator.AllocateAt(extent, start, count, true) != 0) {
-      moved_ = true;
-      const int moved = image_.RelocateFiles(&control_, start, count, &held_);
+      const int moved = image_.RelocateFiles(&control_, start, count, &held_, &moves_);
       if (moved != 0)
         return moved;
       if (image_.Allocator.AllocateAt(extent, start, count, true) != 0)
@@ -122,7 +123,7 @@ private:
   OrvekISOControl &image_;
   OrvekOuputControl &control_;
   HeldSectors &held_;
-  bool &moved_;
+  FileMoves &moves_;
   std::vector<_SECTOR_EXTENT *> taken_;
   bool kept_ = false;
 };
@@ -383,7 +384,7 @@ void NoteNewDescriptors(SaveRun &run) {
   image.TerminatorSector = sector;
 }
 
-int RunPasses(SaveRun &run, HeldSectors &held) {
+int RunPasses(SaveRun &run, HeldSectors &held, FileMoves &moves) {
   OrvekISOControl &image = run.Image;
   OrvekOuputControl &control = run.Control;
   const bool boot = image.Iso9660 && WantsBootRecord(image);
@@ -408,7 +409,7 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
     held.Hold(block, kUdfDescriptorBlockSectors);
     run.UdfBlockInPlace = block;
   }
-  FixedPlaces places(image, control, held, run.FilesMoved);
+  FixedPlaces places(image, control, held, moves);
   int result = SecureFixedPlaces(needed, places);
   if (result != 0)
     return result;
@@ -447,6 +448,8 @@ int RunPasses(SaveRun &run, HeldSectors &held) {
     if ((result = WriteXboxDescriptors(run)) != 0 || (result = WriteZeroSectors(run, 18, 31)) != 0)
       return result;
   }
+  if ((result = run.WriteDeferred()) != 0)
+    return result;
   places.Keep();
   // The new volume is complete on disc and in force: a later failure leaves
   // it, and the old one's sectors may go.
@@ -477,7 +480,7 @@ int64_t LeadingBytes(const OrvekFile *reader) {
 
 // Pads the file to whole sectors, closes it, cuts a plain ISO file to the
 // new layout's end and opens it for reading again.
-int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
+int FinishFile(SaveRun &run, platform::File &target, const char *openPath) {
   OrvekISOControl &image = run.Image;
   OrvekFile *reader = image.Reader;
   if (reader->Seek(0, 2) == 0) {
@@ -493,12 +496,22 @@ int FinishFile(SaveRun &run, const std::string &path, const char *openPath) {
   run.Control.ReportFinished();
   const bool plainIso = dynamic_cast<OrvekISOFile *>(reader) != nullptr;
   const int64_t leading = LeadingBytes(reader);
-  reader->Close();
-  if (plainIso) {
-    platform::File file;
+  // A raw image pads a begun last sector as it closes: a failure there is the save's.
+  bool closed = true;
+  if (auto *raw = dynamic_cast<OrvekBINFile *>(reader))
+    closed = raw->Finish();
+  else
+    reader->Close();
+  if (!closed) {
+    image.LastErrorText = "The last sector of the image could not be written";
+    reader->Open(openPath, "rb");
+    image.StampOpenedFile();
+    return ISO_ERR_WRITE_IMAGE;
+  }
+  if (plainIso && target.IsOpen()) {
     const int64_t end = int64_t(run.VolumeSize) * kSectorBytes + leading;
-    if (end > 0 && file.Open(path, platform::OpenMode::ReadWrite))
-      file.Truncate(end);
+    if (end > 0)
+      target.Truncate(end);
   }
   if (!reader->Open(openPath, "rb")) {
     image.LastErrorText = "The image was saved but could not be opened again";
@@ -529,18 +542,28 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   // A container marked read-only (a disc, a track-table image) is never written.
   if (Reader->ReadOnly)
     return ISO_ERR_WRITE_IMAGE;
-  // The save opens the file by its name again: whatever has the name now
-  // would be written into, with this image's tree over another's bytes.
-  // Another file there (a conversion's output, a copy moved in place by
+  // The save writes through a descriptor of its own, opened by the name and
+  // then compared with the file the image was opened from: another file
+  // that has the name now (a conversion's output, a copy moved in place by
   // another program) or the same file changed by another program is left
-  // as it is; the reader keeps the file it opened.
-  if (!IsDrivePath(path) && !(platform::StampOf(path) == OpenedFile)) {
-    LastErrorText = "'" + path + "' is no longer the file the image was opened from: it was replaced or changed " +
-                    "since, and nothing was written into it";
-    return ISO_ERR_IMAGE_REPLACED;
+  // as it is, and the reader keeps the file it opened. The container then
+  // opens that very file through the descriptor, never by the name again.
+  platform::File target;
+  if (!IsDrivePath(path)) {
+    const bool opened = target.Open(path, platform::OpenMode::ReadWrite);
+    if (!((opened ? platform::StampOfDescriptor(target.Descriptor()) : platform::StampOf(path)) == OpenedFile)) {
+      LastErrorText = "'" + path + "' is no longer the file the image was opened from: it was replaced or changed " +
+                      "since, and nothing was written into it";
+      return ISO_ERR_IMAGE_REPLACED;
+    }
+    if (!opened) {
+      LastErrorText = "Can't open '" + path + "' for writing";
+      return ISO_ERR_WRITE_IMAGE;
+    }
   }
   // A disc in a drive is named by its whole record, not by the text it starts with.
-  const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : path.c_str();
+  const std::string targetPath = "/proc/self/fd/" + std::to_string(target.Descriptor());
+  const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : targetPath.c_str();
   if (!Reader->Open(openPath, "rb+")) {
     LastErrorText = "Can't open '" + path + "' for writing";
     Reader->Open(openPath, "rb");
@@ -554,28 +577,35 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   run.Control.Target = nullptr;    // the opened file
   run.Control.WriteAll = 0;
   run.JolietWritten = Iso9660 && JolietPresent;
+  run.DeferSwitchWrites = true;
   HeldSectors held(*this);
+  FileMoves moves(*this);
   // A disc in a drive is written as it always was; an image file is
   // watched write by write, so that a failure can be undone.
   std::unique_ptr<InPlaceJournal> journal;
   if (!IsDrivePath(path)) {
-    journal = std::make_unique<InPlaceJournal>(*Reader, Reader->Length, path, platform::FileSize(path));
+    journal = std::make_unique<InPlaceJournal>(*Reader, Reader->Length, openPath, target.Size());
     uint8_t anchor[kSectorBytes];
     if (ReadSectors(kUdfAnchor1, 1, anchor) == 0 && get_le16(anchor) == UDF_TAG_ANCHOR &&
         get_le32(anchor + 12) == kUdfAnchor1 && UdfTagChecksum(anchor) == anchor[4])
       journal->SetAnchor(anchor);
     run.Control.Journal = journal.get();
   }
-  int result = RunPasses(run, held);
+  int result = RunPasses(run, held, moves);
   if (result != 0) {
-    // The file stays open for update; the old volume's sectors stay held.
-    if (journal && !run.FilesMoved)
-      journal->Restore();
+    // The file stays open for update. With every write put back the old
+    // volume is whole again, the files moved out of the fixed places lie
+    // where they lay (their copies are gone), and nothing needs holding;
+    // otherwise the old volume's sectors stay held.
+    if (journal && journal->Restore()) {
+      held.ReleaseAll();
+      moves.Undo();
+    }
     // What this save wrote changed the file's size and time: it is still
     // the one the image reads.
     StampOpenedFile();
     const int error = run.Control.WriteErrno;
     return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : result;
   }
-  return FinishFile(run, path, openPath);
+  return FinishFile(run, target, openPath);
 }

@@ -59,6 +59,48 @@ struct SectorSpan {
   uint32_t Count = 0;
 };
 
+class OrvekISONodeFile;
+
+// The files a save in place moved out of the new layout's fixed places,
+// each with where it lay before. When the save fails and its writes are
+// put back, the old places hold the data again and the copies are gone:
+// the files are pointed at their old places again, so that the tree in
+// memory reads what the image holds and a later save starts from it.
+class FileMoves {
+public:
+  explicit FileMoves(OrvekISOControl &image) : image_(image) {}
+  // Notes where file lies, before it is moved.
+  void Note(const OrvekISONodeFile *file);
+  // Points every moved file back at its old place, the latest move first,
+  // and gives the copies back. The old places must be free again: the
+  // fixed places and the holds of the save released.
+  void Undo();
+
+private:
+  struct Section {
+    uint32_t Start, Bytes;
+    uint8_t AttributeSectors;
+    SectorSpan Run; // the run the file held for it (Count 0: none)
+  };
+  struct Move {
+    OrvekISONodeFile *File;
+    uint32_t StartSector, SectorCount;
+    uint8_t AttributeSectors; // the record's extended attribute length
+    SectorSpan Run;           // the file's own run (Count 0: none)
+    std::vector<Section> Sections;
+    bool Udf; // read from UDF: its record and the runs of its pieces
+    uint32_t EntryLength, EntryBlock;
+    uint16_t PartitionRef;
+    std::vector<SectorSpan> Pieces;
+  };
+  // The run [span] again: reserved when free, else one more reference to
+  // the run there. Null when neither can be had.
+  _SECTOR_EXTENT *Retake(const SectorSpan &span);
+
+  OrvekISOControl &image_;
+  std::vector<Move> moves_;
+};
+
 // Holds what the image's current volume refers to on disc: the directories
 // and continuation areas of its ISO 9660 and Joliet trees, every file's
 // data, the path tables, the boot catalog and boot image. The tree's own
@@ -78,6 +120,8 @@ uint32_t SeparateUdfPartition(OrvekISOControl &image);
 // The first sector of the opened image's UDF descriptor block when it has
 // the shape a save writes: the anchor at 256 names a main sequence of 16
 // sectors and its reserve copy right behind it, and the logical volume
-// descriptor names the integrity sequence of 4 sectors behind that. A new
-// block of the same shape can then take its place. 0 otherwise.
+// descriptor names the integrity sequence of up to 4 sectors behind that
+// (with fewer, the sectors behind it up to the block's end are free: called
+// once the old volume is held). A new block of the same shape can then take
+// its place. 0 otherwise.
 uint32_t UdfDescriptorBlockInPlace(OrvekISOControl &image);

@@ -135,7 +135,70 @@ void OrvekISOControl::CollectFilesInRange(OrvekISONodeTree *folder, _Array<Orvek
   }
 }
 
-int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held) {
+namespace {
+
+SectorSpan SpanOf(const _SECTOR_EXTENT *run) { return run ? SectorSpan{run->Start, run->Length} : SectorSpan{}; }
+
+} // namespace
+
+void FileMoves::Note(const OrvekISONodeFile *file) {
+  Move move{const_cast<OrvekISONodeFile *>(file), file->StartSector, file->SectorCount, file->IsoRecord[1],
+            SpanOf(file->Extent), {}, !file->UdfAllocation.Empty(), 0, 0, 0, {}};
+  for (const FileSection &section : file->Sections.List())
+    move.Sections.push_back(Section{section.Start, section.Bytes, section.AttributeSectors, SpanOf(section.Extent)});
+  if (move.Udf) {
+    move.EntryLength = file->UdfAllocation->EntryLength;
+    move.EntryBlock = file->UdfAllocation->EntryBlock;
+    move.PartitionRef = file->UdfAllocation->PartitionRef;
+    for (const _SECTOR_EXTENT *piece : file->UdfAllocation->Extents)
+      move.Pieces.push_back(SpanOf(piece));
+  }
+  moves_.push_back(std::move(move));
+}
+
+_SECTOR_EXTENT *FileMoves::Retake(const SectorSpan &span) {
+  if (span.Count == 0)
+    return nullptr;
+  _SECTOR_EXTENT *run = nullptr;
+  if (image_.Allocator.AllocateAt(&run, span.Start, span.Count, true) == 0) {
+    image_.AddUsedSectors(span.Count);
+    return run;
+  }
+  return image_.Allocator.AllocateAt(&run, span.Start, span.Count, false) == 0 ? run : nullptr;
+}
+
+void FileMoves::Undo() {
+  for (auto move = moves_.rbegin(); move != moves_.rend(); ++move) {
+    OrvekISONodeFile *file = move->File;
+    // The copy: the file's run since the move, its only one.
+    if (file->Extent && image_.Allocator.Release(file->Extent) == 0)
+      image_.AddUsedSectors(-int64_t(file->SectorCount));
+    file->Extent = Retake(move->Run);
+    file->StartSector = move->StartSector;
+    file->SectorCount = move->SectorCount;
+    file->IsoRecord[1] = move->AttributeSectors;
+    if (!move->Sections.empty()) {
+      std::vector<FileSection> &sections = file->Sections.Make();
+      sections.clear();
+      for (const Section &section : move->Sections)
+        sections.push_back(FileSection{section.Start, section.Bytes, section.AttributeSectors, Retake(section.Run)});
+    }
+    if (move->Udf) {
+      UdfAllocationRecord &record = file->UdfAllocation.Make();
+      record.Present = true;
+      record.EntryLength = move->EntryLength;
+      record.EntryBlock = move->EntryBlock;
+      record.PartitionRef = move->PartitionRef;
+      for (const SectorSpan &piece : move->Pieces)
+        if (_SECTOR_EXTENT *run = Retake(piece))
+          record.Extents.Add(run);
+    }
+  }
+  moves_.clear();
+}
+
+int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, uint32_t count, HeldSectors *held,
+                                   FileMoves *moves) {
   if (!control || count == 0)
     return 0;
   OrvekISOControl &image = *this;
@@ -174,6 +237,8 @@ int OrvekISOControl::RelocateFiles(OrvekOuputControl *control, uint32_t first, u
         continue; // this file cannot be read; the next one may move
       break;
     }
+    if (moves)
+      moves->Note(file);
     if (sections) {
       for (const FileSection &section : file->Sections.List())
         if (section.Extent)

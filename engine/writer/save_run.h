@@ -32,6 +32,11 @@ struct SaveRun {
 
   // Writes count sectors of bytes at sector. 0 or 1.
   int WriteSectors(uint32_t sector, const void *bytes, uint32_t count);
+  // WriteSectors, or with DeferSwitchWrites the write kept in Deferred
+  // (always 0 then).
+  int WriteOrDefer(uint32_t sector, const void *bytes, uint32_t count);
+  // Makes the kept writes in order and forgets them. 0 or 1.
+  int WriteDeferred();
   // Places size bytes by best fit and writes them (whole sectors, the tail
   // zeroed). 0, 16 or 1; *sector gets the place.
   int PlaceAndWrite(const void *bytes, uint32_t size, uint32_t *sector);
@@ -71,9 +76,20 @@ struct SaveRun {
   // first sector (0 otherwise). The new block goes there, in one write that
   // puts the new volume in force, and every anchor keeps naming it.
   uint32_t UdfBlockInPlace = 0;
-  // A save in place moved files out of the new layout's fixed places: their
-  // nodes name the copies, so a failure is not undone.
-  bool FilesMoved = false;
+  // A save in place: the writes that go where the old ISO 9660 tree may
+  // still read (the UDF recognition sequence over its descriptor area or
+  // path tables, the anchors at 256 and 512 over the old place of a file
+  // moved out of the way) or that put the new UDF volume in force (a
+  // descriptor block in the old one's place, a file set apart) wait here,
+  // in order, until the ISO 9660 descriptors have put the new tree in
+  // force. A save stopped before then leaves the old tree pointing at no
+  // sector written for the new one.
+  struct DeferredWrite {
+    uint32_t Sector = 0;
+    std::vector<uint8_t> Bytes;
+  };
+  bool DeferSwitchWrites = false;
+  std::vector<DeferredWrite> Deferred;
   uint32_t XboxRootSector = 0, XboxRootSize = 0;
 
   uint32_t VolumeSize = 0; // Z: sectors of the finished image

@@ -29,13 +29,13 @@ int WriteRecognitionSequence(SaveRun &run) {
   FillRecognitionDescriptor(sequence.data(), "BEA01");
   FillRecognitionDescriptor(sequence.data() + kSectorBytes, "NSR02");
   FillRecognitionDescriptor(sequence.data() + 2 * kSectorBytes, "TEA01");
-  return run.WriteSectors(SaveRun::kDescriptorStart + IsoDescriptorSectors(run), sequence.data(), 3);
+  return run.WriteOrDefer(SaveRun::kDescriptorStart + IsoDescriptorSectors(run), sequence.data(), 3);
 }
 
 int WriteAnchor(SaveRun &run, uint32_t sector, uint32_t descriptorSector) {
   uint8_t anchor[kSectorBytes];
   BuildAnchor(sector, descriptorSector, anchor);
-  return run.WriteSectors(sector, anchor, 1);
+  return run.WriteOrDefer(sector, anchor, 1);
 }
 
 int WriteEndAnchors(SaveRun &run, OrvekISOMemMgr &allocator, uint32_t descriptorSector) {
@@ -170,7 +170,9 @@ int WriteUdfPass(SaveRun &run) {
   // A block of a place of its own is written before anchors name it. One in
   // the old block's place is named by the old anchors too: the anchors come
   // first (naming the old volume until then), the block last, as the one
-  // write that puts the new volume in force.
+  // write that puts the new volume in force. In a save in place the fixed
+  // anchors and such a block wait for the ISO 9660 descriptors (see
+  // SaveRun::Deferred).
   const bool inPlace = run.UdfBlockInPlace != 0;
   if (!inPlace && (result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
     return result;
@@ -181,11 +183,11 @@ int WriteUdfPass(SaveRun &run) {
     return result;
   if (run.Udf512 && (result = WriteAnchor(run, run.Udf512->Start, facts.DescriptorSector)) != 0)
     return result;
-  if (inPlace && (result = run.WriteSectors(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
+  if (inPlace && (result = run.WriteOrDefer(facts.DescriptorSector, block.data(), kUdfDescriptorBlockSectors)) != 0)
     return result;
   // Until here the new descriptors lead to the old file set, and so to the
   // old volume, which stays held; from here on to the new one.
   if (run.UdfPartitionApart)
-    return run.WriteSectors(facts.FileSetSector, fileSet.data(), 2);
+    return run.WriteOrDefer(facts.FileSetSector, fileSet.data(), 2);
   return 0;
 }

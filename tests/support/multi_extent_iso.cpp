@@ -34,7 +34,7 @@ std::string MultiExtentFileBytes() {
 }
 
 TinyIso MakeMultiExtentIso(const MultiExtentIsoOptions &options) {
-  TinyIso iso(32);
+  TinyIso iso(options.sectors);
   iso.Primary(16, 19, "MULTI");
   if (options.joliet)
     iso.Joliet(17, 20);
@@ -66,7 +66,7 @@ TinyIso MakeMultiExtentIso(const MultiExtentIsoOptions &options) {
   }
   const std::string data = MultiExtentFileBytes();
   iso.Put(options.firstExtent, 0, Bytes(data.begin(), data.begin() + 6144));
-  if (uint64_t(options.secondExtent) + 2 <= 32)
+  if (uint64_t(options.secondExtent) + 2 <= options.sectors)
     iso.Put(options.secondExtent, 0, Bytes(data.begin() + 6144, data.end()));
   iso.Put(kTextExtent, 0, Bytes{'t', 'e', 'x', 't'});
   const auto records = [&](const std::string &a, const std::string &b, const std::string &secondName) {

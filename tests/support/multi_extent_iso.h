@@ -23,11 +23,13 @@ struct MultiExtentIsoOptions {
   bool secondEnds = true;
   // A first extent length that is not a whole number of sectors.
   uint32_t firstBytes = 6144;
+  // The image's sectors (extents placed further out need more).
+  uint32_t sectors = 32;
 };
 
 // The 10,240 bytes of B.BIN: every byte tells its offset and extent.
 std::string MultiExtentFileBytes();
-// The image: 32 sectors.
+// The image: options.sectors sectors.
 TinyIso MakeMultiExtentIso(const MultiExtentIsoOptions &options = {});
 
 } // namespace testsupport

@@ -19,6 +19,7 @@ namespace testsupport {
 namespace {
 
 constexpr size_t kUserOffset = 24;  // sync, header and subheader of Mode 2 Form 1
+constexpr size_t kMode1UserOffset = 16; // sync and header of Mode 1
 constexpr long kFirstAddress = 150; // 00:02:00
 
 void SetXaFormBelow(OrvekISONodeObject *node, uint8_t form) {
@@ -64,7 +65,7 @@ bool UserDataOfBin(const std::string &bin, const std::string &iso) {
   std::string user;
   user.reserve(bytes.size() / kRawSectorBytes * 2048);
   for (size_t k = 0; k < bytes.size(); k += kRawSectorBytes)
-    user.append(bytes, k + kUserOffset, 2048);
+    user.append(bytes, k + (bytes[k + 15] == 1 ? kMode1UserOffset : kUserOffset), 2048);
   WriteWholeFile(iso, user);
   return true;
 }

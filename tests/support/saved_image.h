@@ -19,7 +19,8 @@ void SetXaForm(OrvekISOControl &image, uint8_t form);
 // address (counting from 00:02:00), EDC or parity is wrong.
 size_t CountUnframedSectors(const std::string &bin);
 // Writes the 2048 user bytes of every stored sector of a raw Mode 2 Form 1
-// image into a plain image. False when the BIN cannot be read.
+// image (or of a Mode 1 one, by each sector's mode byte) into a plain
+// image. False when the BIN cannot be read.
 bool UserDataOfBin(const std::string &bin, const std::string &iso);
 
 // The lines in which xorriso, walking the whole tree, reports a WARNING or

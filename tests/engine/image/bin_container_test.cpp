@@ -242,7 +242,7 @@ TEST_F(BinContainer, WritingInPlaceNeverTouchesAudioForm2OrUnwrittenSectors) {
         << k;
   }
   EXPECT_EQ(std::memcmp(after.data() + 18 * kRawSectorBytes + 24, fresh.data(), kSectorBytes), 0);
-  // The partly written sector is framed again (with the standard subheader).
+  // The partly written sector is framed again (keeping its own subheader).
   EXPECT_EQ(std::memcmp(after.data() + 19 * kRawSectorBytes + 24 + 2000, fresh.data(), 48), 0);
   EXPECT_EQ(std::memcmp(after.data() + 19 * kRawSectorBytes + 24, SectorOf(logical, 19), 2000), 0);
   for (size_t k : {18, 19, 24, 25, 26, 27}) {

@@ -11,6 +11,7 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "platform/byte_order.h"
 #include "engine/image/open_image.h"
+#include "engine/image/iso_container.h"
 #include "engine/image/property_options.h"
 #include "engine/image/volume_serial.h"
 #include "engine/writer/save_in_place.h"
@@ -273,6 +274,40 @@ TEST_F(SaveInPlace, AFileReplacedOrChangedSinceTheOpenIsNeverWrittenInto) {
       EXPECT_TRUE(Data(image, "OTHER.BIN") == kOther); // from the file it opened
     }
   }
+}
+
+// An ISO container that, as the save opens the image for writing, first
+// has another file take the image's name.
+class ReplacedAsOpenedForWriting : public OrvekISOFile {
+public:
+  ReplacedAsOpenedForWriting(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+  bool Open(const char *path, const char *mode) override {
+    if (std::string(mode) == "rb+" && !replaced_) {
+      replaced_ = true;
+      testsupport::WriteWholeFile(path_ + ".tmp", bytes_);
+      EXPECT_TRUE(platform::RenameFile(path_ + ".tmp", path_));
+    }
+    return OrvekISOFile::Open(path, mode);
+  }
+
+private:
+  std::string path_, bytes_;
+  bool replaced_ = false;
+};
+
+// Another file takes the image's name just as the save opens it for
+// writing, after the save looked at what the name held: the save writes
+// through the very file it looked at, never into the one now named so.
+TEST_F(SaveInPlace, AFileReplacedAsTheSaveOpensItIsNeverWrittenInto) {
+  Write(PrimaryOnly());
+  const std::string other = testsupport::ReadWholeFile(path); // a copy: an image the save could write into
+  OrvekISOControl image;
+  ASSERT_EQ(Open(image, new ReplacedAsOpenedForWriting(path, other)), 0) << image.LastErrorText;
+  image.Joliet = 1;
+  image.SetModified(1);
+  image.SaveInPlace(nullptr, 0);
+  EXPECT_TRUE(testsupport::ReadWholeFile(path) == other);
+  EXPECT_TRUE(Data(image, "OTHER.BIN") == kOther); // from the file it opened
 }
 
 } // namespace
