@@ -185,13 +185,11 @@ TEST(SavingInPlace, ASaveThatCannotOpenAnAddedFileNamesIt) {
   std::filesystem::remove(e.added);
   e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
   e.h.Form->Save1->trigger();
-  // The save dialog's report, then the window's.
-  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 2u);
-  for (const auto &box : e.h.Ui.MessageBoxes) {
-    EXPECT_EQ(box.Caption, "ERROR");
-    EXPECT_EQ(box.Text,
-              QString::fromStdString("Can't open file\nCan't open '" + e.added + "' to write it into the image"));
-  }
+  // The save dialog's report while the save runs, and no second box after it.
+  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Text,
+            QString::fromStdString("Can't open file\nCan't open '" + e.added + "' to write it into the image"));
   EXPECT_TRUE(e.h.Form->ImageControl->Modified);
 }
 
@@ -232,8 +230,8 @@ TEST(SavingInPlace, ScreenshotsOfTheReplacedFileQuestionAndTheNamedFailure) {
     e.h.Ui.FileAnswers = {QString::fromStdString(e.dir / "new.iso")};
     e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
     e.h.Form->SaveAs1->trigger();
-    ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 3u); // the save dialog's report, then the window's
-    testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[2], ("gui-save-names-the-file" + suffix + ".png").c_str());
+    ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 2u); // the save dialog's report alone
+    testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[1], ("gui-save-names-the-file" + suffix + ".png").c_str());
   }
 }
 
