@@ -76,6 +76,7 @@ void OrvekRAWImage::Close() {
     source_ = nullptr;
   }
   descriptor_.clear();
+  dataPath_.clear();
   rows_.clear();
   position_ = size_ = tableSize_ = 0;
   leadOut_ = trackOneStart_ = 0;
@@ -158,6 +159,7 @@ bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
     source_ = OpenRawFile(dataPath.c_str(), "rb");
     if (!source_)
       return fail();
+    dataPath_ = dataPath;
   } else {
     if (!given)
       return fail();

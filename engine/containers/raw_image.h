@@ -7,6 +7,7 @@
 // EDC/ECC, the pregap sectors the image does not hold).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/containers/disc_descriptor.h"
@@ -75,6 +76,9 @@ public:
   int64_t Size() const { return size_; }
   // True when the data file ends before the last sector of the table.
   bool CutShort() const { return size_ < tableSize_; }
+  // The data file the sectors are read from; empty for a drive's disc or
+  // when nothing is loaded.
+  const std::string &DataPath() const { return dataPath_; }
 
 private:
   // Serves sectors of one track (or its pregap) from `lba` on.
@@ -97,6 +101,7 @@ private:
   int64_t size_ = 0;
   int64_t tableSize_ = 0; // bytes of the flat file by the table alone
   std::vector<uint8_t> descriptor_;
+  std::string dataPath_;
   _DISC_DESCRIPTOR head_{};
   std::vector<_ORVEK_TRACK_STRUCTURE> rows_;
   int64_t leadOut_ = 0;       // frames

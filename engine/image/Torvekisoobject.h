@@ -293,8 +293,11 @@ public:
   // Notes that folder's entry name (empty when it has none) was skipped
   // with the loader's code.
   void NoteSkippedEntry(const OrvekISONodeObject *folder, const std::string &name, int code);
-  // 0 when nothing was skipped; otherwise sets LastErrorText to say why the
-  // save cannot go on, and returns ISO_ERR_CANNOT_SAVE_DAMAGED.
+  // What was skipped: how many entries, that a save would drop them, and
+  // the first of them; empty when nothing was.
+  std::string SkippedEntriesText() const;
+  // 0 when nothing was skipped; otherwise sets LastErrorText to
+  // SkippedEntriesText, and returns ISO_ERR_CANNOT_SAVE_DAMAGED.
   int RefuseSaveOfSkipped();
   // Sectors the opened image holds (0 for a new image).
   uint64_t ImageSectorCount() const;

@@ -86,11 +86,17 @@ void OrvekISOControl::NoteSkippedEntry(const OrvekISONodeObject *folder, const s
   SkippedEntries.push_back(path + ": " + GetEngineErrorText(uint32_t(code)).GetData());
 }
 
+std::string OrvekISOControl::SkippedEntriesText() const {
+  if (SkippedCount == 0 || SkippedEntries.empty())
+    return {};
+  return std::to_string(SkippedCount) + " entries of the image could not be read, and a save would " +
+         "drop them; extract what can be read instead. The first: " + SkippedEntries.front();
+}
+
 int OrvekISOControl::RefuseSaveOfSkipped() {
   if (SkippedCount == 0)
     return 0;
-  LastErrorText = std::to_string(SkippedCount) + " entries of the image could not be read, and a save would " +
-                  "drop them; extract what can be read instead. The first: " + SkippedEntries.front();
+  LastErrorText = SkippedEntriesText();
   return ISO_ERR_CANNOT_SAVE_DAMAGED;
 }
 

@@ -191,6 +191,7 @@ void TISOSaveForm::ShowReport(int code, uintptr_t a, uintptr_t b) {
   case SAVE_ERROR:
     // The worker waits while this is shown: the engine's reason, which names
     // the file, is not being written meanwhile.
+    ShownError = int32_t(uint32_t(a));
     vcl::MessageBox(this, EngineFailureText(uint32_t(a), ImageControl ? ImageControl->LastErrorText : std::string()),
                     vcl::MessageText(2, "ERROR"));
     break;

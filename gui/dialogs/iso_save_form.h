@@ -68,6 +68,9 @@ public:
   // The user cancelled the file dialog of a container that cannot be
   // written in place: nothing was saved, and nothing failed.
   bool Cancelled = false;
+  // The code of the last failure the save reported while it ran, which the
+  // form has shown then (0: none).
+  int32_t ShownError = 0;
   std::string OutputPath; // empty: save in place
   OrvekISOControl *ImageControl = nullptr;
   OrvekDIControl *DiskImageControl = nullptr;

@@ -272,15 +272,19 @@ public:
   // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path) override;
   // Runs the save dialog over the open image (empty path: in place); its result,
-  // kSaveCancelled when the user cancelled the file dialog it asked with.
+  // kSaveCancelled when the user cancelled the file dialog it asked with,
+  // kSaveFailureShown when the save failed with the code the dialog has
+  // already shown while the save ran.
   // written (when given) receives the file the form wrote to: path, or the
   // new ISO file it asked for when the image could not be saved in place.
   static constexpr int kSaveCancelled = -1;
+  static constexpr int kSaveFailureShown = -2;
   int RunSaveForm(const QString &path, QString *written = nullptr);
-  // After a save of the data image that did not succeed: a cancel says
-  // nothing; a save in place refused because the file at the image's name
-  // is no longer the one opened offers Save As; any other failure is shown
-  // with the engine's reason, which names the file. True when the image was
+  // After a save of the data image that did not succeed: a cancel, or a
+  // failure the save dialog has shown, says nothing; a save in place
+  // refused because the file at the image's name is no longer the one
+  // opened offers Save As; any other failure is shown with the engine's
+  // reason, which names the file. True when the image was
   // saved as a new file after all (written receives its name).
   bool SaveDidNotSucceed(int result, QString *written = nullptr);
   // The question after a save in place was refused because the file at

@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/image_files.h"
 #include "engine/image/Torvekisoobject.h"
-#include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/dialogs/convert_progress_form.h"
@@ -28,9 +27,9 @@
 
 namespace {
 
-// What a conversion would lose of its source: the question that says so
-// and asks whether to go on anyway, or empty when nothing is lost.
-using LossQuestion = QString (*)(const QString &source);
+// What a conversion would lose of its source: the questions that say so
+// and ask whether to go on anyway, asked in turn; none when nothing is lost.
+using LossQuestions = QStringList (*)(const QString &source);
 
 // One direction of conversion: the dialog's caption and both file
 // dialogs' settings (empty filter: the Open dialog's), and the routine.
@@ -41,38 +40,80 @@ struct Conversion {
   const char *OutputExt;
   QString OutputFilter;
   ConvertThreadRoutine Routine;
-  bool WritesSheet;   // a BIN, with its CUE sheet beside it
-  LossQuestion Loses; // null: the output holds whatever the source does
+  bool WritesSheet;    // a BIN, with its CUE sheet beside it
+  LossQuestions Loses; // null: the output holds whatever the source does
 };
 
 QString IsoFilter() { return vcl::MessageText(17, "CD Image files(*.ISO)|*.ISO|All Files(*.*)|*.*"); }
 QString BinFilter() { return vcl::MessageText(18, "BIN Image files(*.BIN)|*.BIN|All Files(*.*)|*.*"); }
 
-// BIN to ISO keeps 2048 bytes of each sector: the 2324 of a Form 2 sector
-// (a Video CD's MPEG files) are cut. Save As writes such files whole.
-QString Form2Loss(const QString &source) {
-  vcl::WaitCursor wait;
-  if (!BinHoldsForm2Sectors(source.toStdString()))
-    return {};
+// An ISO keeps 2048 bytes of each sector: the 2324 of a Form 2 sector (a
+// Video CD's MPEG files) are cut. Save As writes such files whole.
+QString Form2IntoIsoQuestion(const QString &source) {
   return vcl::MessageText(213, "'%s' holds Mode 2 Form 2 sectors (the MPEG files of a Video CD), which an ISO image "
                                "cannot hold whole: each of them would be cut to 2048 bytes. To keep them, open the "
                                "image and save it with File > Save As. Convert anyway?")
       .replace("%s", source);
 }
 
-// Any format to BIN writes one Mode 1 data track: audio sectors become
-// data sectors, and the sound is lost.
-QString AudioLoss(const QString &source) {
-  vcl::WaitCursor wait;
-  const std::vector<int> tracks = AudioTracksOf(source.toStdString());
-  if (tracks.empty())
-    return {};
+// A single Mode 1 track keeps 2048 bytes of each sector as well.
+QString Form2IntoBinQuestion(const QString &source) {
+  return vcl::MessageText(265, "'%s' holds Mode 2 Form 2 sectors (the MPEG files of a Video CD). The BIN image is one "
+                               "Mode 1 data track, so each of them would be cut to 2048 bytes. To keep them, open the "
+                               "image and save it with File > Save As. Convert anyway?")
+      .replace("%s", source);
+}
+
+QString TrackNumbers(const std::vector<int> &tracks) {
   QStringList numbers;
   for (const int track : tracks)
     numbers << QString::number(track);
+  return numbers.join(", ");
+}
+
+// Audio sectors in a Mode 1 track become data sectors, and the sound is lost.
+QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &tracks) {
   return vcl::FillIn(vcl::MessageText(214, "'%s' holds audio tracks (%s). The BIN image is one Mode 1 data track, so "
                                            "their sound would be turned into data sectors and lost. Convert anyway?"),
-                     {source, numbers.join(", ")});
+                     {source, TrackNumbers(tracks)});
+}
+
+// An ISO gets the first 2048 bytes of each audio sector as data. The
+// session list shown at the open saves a track whole as a WAV file.
+QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
+  return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
+                                           "each of their sectors would be cut to 2048 bytes of data and their sound "
+                                           "lost. To keep them, open the image and save each of them as a WAV file "
+                                           "with the Extract Audio button of the session list. Convert anyway?"),
+                     {source, TrackNumbers(tracks)});
+}
+
+QStringList BinToIsoLoss(const QString &source) {
+  vcl::WaitCursor wait;
+  if (!BinHoldsForm2Sectors(source.toStdString()))
+    return {};
+  return {Form2IntoIsoQuestion(source)};
+}
+
+// The questions of an any-format conversion, by what its output cuts.
+QStringList AnyFormatLoss(const QString &source, QString (*form2)(const QString &),
+                          QString (*audio)(const QString &, const std::vector<int> &)) {
+  vcl::WaitCursor wait;
+  const SectorsBeyondData lost = WhatAnyFormatLoses(source.toStdString());
+  QStringList questions;
+  if (lost.Form2Sectors)
+    questions << form2(source);
+  if (!lost.AudioTracks.empty())
+    questions << audio(source, lost.AudioTracks);
+  return questions;
+}
+
+QStringList AnyToIsoLoss(const QString &source) {
+  return AnyFormatLoss(source, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
+}
+
+QStringList AnyToBinLoss(const QString &source) {
+  return AnyFormatLoss(source, Form2IntoBinQuestion, AudioIntoBinQuestion);
 }
 
 // Whether the file at path is one of files (the same file by identity, a
@@ -101,9 +142,11 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
       return false;
     // What the source would lose is said before anything is written; No
     // leaves the dialog open, to choose another source or leave.
-    const QString loss = conversion.Loses ? conversion.Loses(form->SourceName()) : QString();
-    return loss.isEmpty() ||
-           vcl::MessageBox(form, loss, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+    const QStringList losses = conversion.Loses ? conversion.Loses(form->SourceName()) : QStringList();
+    for (const QString &loss : losses)
+      if (vcl::MessageBox(form, loss, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES)
+        return false;
+    return true;
   };
   if (dialog->ShowModal() != vcl::mrOk)
     return;
@@ -120,12 +163,8 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
 
 std::vector<std::string> TISOMakerForm::OpenImageFiles() const {
   std::vector<std::string> files;
-  if (ImageControl != nullptr && !ImageControl->IsNewImage() && !IsDriveImagePath(ImageControl->ImagePath.GetData())) {
-    files.emplace_back(ImageControl->ImagePath.GetData());
-    if (const auto *table = dynamic_cast<const OrvekCUEFile *>(ImageControl->Reader);
-        table && !table->DataFilePath.empty())
-      files.push_back(table->DataFilePath);
-  }
+  if (ImageControl != nullptr && !ImageControl->IsNewImage())
+    files = FilesOfOpenImage(ImageControl->ImagePath.GetData(), ImageControl->Reader);
   if (DiskImageControl != nullptr && DiskImageControl->ImagePath.GetData() && DiskImageControl->ImagePath[0])
     files.emplace_back(DiskImageControl->ImagePath.GetData());
   return files;
@@ -186,17 +225,17 @@ void TISOMakerForm::ISOtoBIN1Click() {
 
 void TISOMakerForm::BINtoISO1Click() {
   RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso, false, Form2Loss});
+                       ConvertBinToIso, false, BinToIsoLoss});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {
   RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO", IsoFilter(),
-                       ConvertAnyToIso, false, nullptr});
+                       ConvertAnyToIso, false, AnyToIsoLoss});
 }
 
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
-                       BinFilter(), ConvertAnyToBin, true, AudioLoss});
+                       BinFilter(), ConvertAnyToBin, true, AnyToBinLoss});
 }
 
 bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {

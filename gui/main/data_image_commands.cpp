@@ -60,7 +60,12 @@ int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
   }
   if (written)
     *written = QString::fromStdString(form->OutputPath);
-  return form->Cancelled ? kSaveCancelled : form->ISOResult;
+  if (form->Cancelled)
+    return kSaveCancelled;
+  // A failure is shown once: the dialog showed it while the save ran.
+  if (form->ISOResult != 0 && form->ISOResult == form->ShownError)
+    return kSaveFailureShown;
+  return form->ISOResult;
 }
 
 bool TISOMakerForm::AskSaveReplacedImageAsNew(const QString &path) {
@@ -72,7 +77,7 @@ bool TISOMakerForm::AskSaveReplacedImageAsNew(const QString &path) {
 }
 
 bool TISOMakerForm::SaveDidNotSucceed(int result, QString *written) {
-  if (result == kSaveCancelled)
+  if (result == kSaveCancelled || result == kSaveFailureShown)
     return false;
   if (result != ISO_ERR_IMAGE_REPLACED) {
     ShowError(this, result, ImageControl);

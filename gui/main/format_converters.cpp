@@ -324,7 +324,7 @@ int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyT
 
 namespace {
 
-// Stored sectors read at a time while a BIN is looked through.
+// Stored sectors read at a time while raw sectors are looked through.
 constexpr size_t kScanSectors = 64;
 // The subheader's submode bit of a Form 2 sector (in both of its copies).
 constexpr uint8_t kForm2Bit = 0x20;
@@ -335,16 +335,15 @@ bool HoldsVolumeDescriptor(const uint8_t *sector) {
   return descriptor >= 0 && sector[descriptor] == 1;
 }
 
-} // namespace
-
-bool BinHoldsForm2Sectors(const std::string &path) {
-  platform::File file;
-  if (!file.Open(path, platform::OpenMode::Read))
+// Whether the stored sectors of a raw file (2352 bytes each from its start)
+// hold a Form 2 sector: see BinHoldsForm2Sectors. False on a read error.
+bool RawSectorsHoldForm2(OrvekRAWFile *file) {
+  if (file == nullptr || SeekRawFile(file, int64_t(0), 0) != 0)
     return false;
   std::vector<uint8_t> block(kScanSectors * kRawSectorBytes);
   bool volumeFound = false;
-  for (int64_t at = 0;; at += int64_t(block.size())) {
-    const size_t got = file.ReadAt(at, block.data(), block.size());
+  for (;;) {
+    const size_t got = ReadRawFile(block.data(), 1, block.size(), file);
     for (size_t k = 0; k + kRawSectorBytes <= got; k += kRawSectorBytes) {
       const uint8_t *sector = block.data() + k;
       if (!volumeFound) {
@@ -363,15 +362,29 @@ bool BinHoldsForm2Sectors(const std::string &path) {
   }
 }
 
-std::vector<int> AudioTracksOf(const std::string &path) {
+} // namespace
+
+bool BinHoldsForm2Sectors(const std::string &path) {
+  RawFile file(OpenRawFile(path.c_str(), "rb"));
+  return RawSectorsHoldForm2(file.get());
+}
+
+SectorsBeyondData WhatAnyFormatLoses(const std::string &path) {
+  SectorsBeyondData lost;
+  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin) {
+    lost.Form2Sectors = BinHoldsForm2Sectors(path);
+    return lost;
+  }
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path.c_str(), 0));
   auto *table = dynamic_cast<OrvekCUEFile *>(reader.get());
-  std::vector<int> audio;
   // An image without a data track does not open, and its conversion fails.
   if (table == nullptr || !table->Open(path.c_str(), "rb"))
-    return audio;
+    return lost;
   for (int i = 0; i < table->Tracks.GetCount(); ++i)
     if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
-      audio.push_back(table->Tracks[i].TrackNumber);
-  return audio;
+      lost.AudioTracks.push_back(table->Tracks[i].TrackNumber);
+  // The sheet's data file, or the server of a track-table image, is a flat
+  // file of whole raw sectors from the start of track 1 on.
+  lost.Form2Sectors = RawSectorsHoldForm2(table->File);
+  return lost;
 }

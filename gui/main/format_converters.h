@@ -46,12 +46,19 @@ int ConvertAnyToIso(TISOConvertProgressForm *form);
 int ConvertAnyToBin(TISOConvertProgressForm *form);
 
 // What a conversion would lose of its source, learnt before it starts:
-// - whether a BIN holds Mode 2 Form 2 sectors (a Video CD's MPEG files) from
-//   its volume descriptor's sector on, which BIN to ISO cuts to 2048 bytes.
-//   A volume in Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so
-//   only an XA image is read further, up to its first Form 2 sector;
-// - the numbers of the audio tracks of a track-table image (CUE, CCD, MDS,
-//   NRG) that opens, which a single Mode 1 track cannot hold.
-// False, or none, when the source cannot be read: the conversion says why.
+// whether a BIN holds Mode 2 Form 2 sectors (a Video CD's MPEG files) from
+// its volume descriptor's sector on, which BIN to ISO cuts to 2048 bytes.
+// A volume in Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so
+// only an XA image is read further, up to its first Form 2 sector. False
+// when the source cannot be read: the conversion says why.
 bool BinHoldsForm2Sectors(const std::string &path);
-std::vector<int> AudioTracksOf(const std::string &path);
+
+// What the any-format conversions, whose outputs hold 2048 bytes a sector,
+// would lose of an image: Form 2 sectors (as above) of a BIN or of a
+// track-table image (CUE, CCD, MDS, NRG), and the numbers of the audio
+// tracks of a track-table image. Nothing when the image does not open.
+struct SectorsBeyondData {
+  bool Form2Sectors = false;
+  std::vector<int> AudioTracks;
+};
+SectorsBeyondData WhatAnyFormatLoses(const std::string &path);

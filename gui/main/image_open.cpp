@@ -6,6 +6,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/iso_error.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -33,6 +34,15 @@ OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback call
   if (code != 0 && reason.empty())
     reason = image->LastErrorText;
   return code == 0 ? image.release() : nullptr;
+}
+
+// After an open: entries of the image that could not be read are not in
+// the window, so it says so now rather than when a save is refused.
+void SayWhatWasNotRead(QWidget *owner, const OrvekISOControl *image) {
+  if (image == nullptr || image->SkippedCount == 0)
+    return;
+  vcl::MessageBox(owner, EngineFailureText(ISO_ERR_CANNOT_SAVE_DAMAGED, image->SkippedEntriesText()),
+                  vcl::MessageText(2, "ERROR"));
 }
 
 } // namespace
@@ -88,6 +98,7 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
   if (!recentPaused_)
     AddToRecentFiles(path);
   InstallImage(image);
+  SayWhatWasNotRead(this, ImageControl);
   return true;
 }
 
@@ -106,6 +117,7 @@ bool TISOMakerForm::ExploreShellList_oldDblClickOpen(const QString &path) {
     else {
       AddToRecentFiles(path);
       InstallImage(image);
+      SayWhatWasNotRead(this, ImageControl);
     }
     UpdateCapacityDisplay();
     return true;

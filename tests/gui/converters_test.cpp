@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -646,27 +647,49 @@ void ConvertAnswering(testsupport::MainWindowHarness &h, QAction *item, const st
   ChooseToolsItem(*h.Form, item);
 }
 
-// A Video CD's BIN made by vcdimager: BIN to ISO says that its Form 2
-// sectors would be cut and names the road that keeps them, before anything
-// is written; No writes nothing, Yes converts. The ISO made anyway holds
-// the MPEG file's records but not its sectors: extracting it names the
-// file and why.
-TEST(Converters, AVideoCdBinToIsoAsksBeforeItCutsTheMpegFiles) {
+// What Any format to BIN says of a source holding Form 2 sectors.
+QString Form2IntoBinQuestion(const std::string &source) {
+  return QString("'%1' holds Mode 2 Form 2 sectors (the MPEG files of a Video CD). The BIN image is one Mode 1 data "
+                 "track, so each of them would be cut to 2048 bytes. To keep them, open the image and save it with "
+                 "File > Save As. Convert anyway?")
+      .arg(QString::fromStdString(source));
+}
+
+// A Video CD made by vcdimager, as its BIN or its CUE sheet: BIN to ISO and
+// both any-format conversions say that its Form 2 sectors would be cut and
+// name the road that keeps them, before anything is written; No writes
+// nothing, Yes converts. The ISO made anyway holds the MPEG file's records
+// but not its sectors: extracting it names the file and why.
+TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
   testsupport::RequirePeer("vcdimager");
   testsupport::RequirePeer("ffmpeg");
   ScratchDir dir;
   const testsupport::PeerVideoCd disc = testsupport::MakePeerVideoCd(dir.path());
   const std::string iso = dir / "vcd.iso";
-  for (const bool yes : {false, true}) {
-    SCOPED_TRACE(yes ? "Yes" : "No");
-    testsupport::MainWindowHarness h;
-    ConvertAnswering(h, h.Form->BINtoISO1, disc.bin, iso, yes);
-    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, Form2Question(disc.bin));
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
-    EXPECT_EQ(h.Ui.Modals.size(), yes ? 2u : 1u);
-    EXPECT_EQ(std::filesystem::exists(iso), yes);
+  const struct {
+    QAction *TISOMakerForm::*item;
+    std::string source, output;
+    QString question;
+  } roads[] = {{&TISOMakerForm::BINtoISO1, disc.bin, iso, Form2Question(disc.bin)},
+               {&TISOMakerForm::Otherformatconvert1, disc.cue, dir / "cue.iso", Form2Question(disc.cue)},
+               {&TISOMakerForm::Otherformatconvert1, disc.bin, dir / "bin.iso", Form2Question(disc.bin)},
+               {&TISOMakerForm::AnyformattoBIN1, disc.cue, dir / "cue.bin", Form2IntoBinQuestion(disc.cue)},
+               {&TISOMakerForm::AnyformattoBIN1, disc.bin, dir / "bin.bin", Form2IntoBinQuestion(disc.bin)}};
+  for (const auto &road : roads) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(road.output + (yes ? ": Yes" : ": No"));
+      testsupport::MainWindowHarness h;
+      ConvertAnswering(h, h.Form->*road.item, road.source, road.output, yes);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, road.question);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+      EXPECT_EQ(h.Ui.Modals.size(), yes ? 2u : 1u);
+      EXPECT_EQ(std::filesystem::exists(road.output), yes);
+      if (road.item == &TISOMakerForm::AnyformattoBIN1) {
+        EXPECT_EQ(std::filesystem::exists(CueSheetPath(road.output)), yes);
+      }
+    }
   }
 
   testsupport::MainWindowHarness h;
@@ -701,10 +724,11 @@ TEST(Converters, AVideoCdBinToIsoAsksBeforeItCutsTheMpegFiles) {
   }
 }
 
-// Any format to BIN of an image with audio tracks, in each track-table
-// format, names the tracks whose sound would be lost before anything is
-// written; No writes nothing, Yes converts.
-TEST(Converters, AnyFormatToBinOfAnImageWithAudioTracksAsksFirst) {
+// The any-format conversions of an image with audio tracks, in each
+// track-table format, name the tracks whose sound would be lost (and, to
+// ISO, the road that keeps them) before anything is written; No writes
+// nothing, Yes converts.
+TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   ScratchDir dir;
   const ConversionSources sources(dir);
   const testsupport::DiscModel disc =
@@ -715,28 +739,45 @@ TEST(Converters, AnyFormatToBinOfAnImageWithAudioTracksAsksFirst) {
                                 testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"),
                                 testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"),
                                 testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg")};
+  const struct {
+    QAction *TISOMakerForm::*item;
+    const char *extension;
+    QString question;
+  } conversions[] = {
+      {&TISOMakerForm::AnyformattoBIN1, ".bin",
+       "'%1' holds audio tracks (2, 3). The BIN image is one Mode 1 data track, so their sound would be turned into "
+       "data sectors and lost. Convert anyway?"},
+      {&TISOMakerForm::Otherformatconvert1, ".iso",
+       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
+       "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
+       "file with the Extract Audio button of the session list. Convert anyway?"}};
   for (const std::string &image : images) {
-    for (const bool yes : {false, true}) {
-      SCOPED_TRACE(image + (yes ? ": Yes" : ": No"));
-      const std::string output = image + (yes ? ".yes.bin" : ".no.bin");
-      testsupport::MainWindowHarness h;
-      ConvertAnswering(h, h.Form->AnyformattoBIN1, image, output, yes);
-      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-      EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
-                QString("'%1' holds audio tracks (2, 3). The BIN image is one Mode 1 data track, so their sound "
-                        "would be turned into data sectors and lost. Convert anyway?")
-                    .arg(QString::fromStdString(image)));
-      EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
-      EXPECT_EQ(std::filesystem::exists(output), yes);
-      EXPECT_EQ(std::filesystem::exists(CueSheetPath(output)), yes);
+    for (const auto &conversion : conversions) {
+      for (const bool yes : {false, true}) {
+        const std::string output = image + (yes ? ".yes" : ".no") + conversion.extension;
+        SCOPED_TRACE(output);
+        testsupport::MainWindowHarness h;
+        ConvertAnswering(h, h.Form->*conversion.item, image, output, yes);
+        ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, conversion.question.arg(QString::fromStdString(image)));
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+        EXPECT_EQ(std::filesystem::exists(output), yes);
+        if (conversion.item == &TISOMakerForm::AnyformattoBIN1) {
+          EXPECT_EQ(std::filesystem::exists(CueSheetPath(output)), yes);
+        } else if (yes) {
+          // The data track comes first, as it always has.
+          EXPECT_TRUE(ReadWholeFile(output).substr(0, sources.IsoBytes.size()) == sources.IsoBytes);
+        }
+      }
     }
   }
 }
 
 // An output that is a folder, or a file of the image open in the window
-// (its name, a hard link to it, the data file of an open CUE image), is
-// refused by name before anything runs; the dialog keeps its names and
-// every file stays as it was.
+// (its name, a hard link to it, the data file of an open CUE image, the
+// .img and .sub of a CCD image, the data file of an MDS image, an NRG
+// image), is refused by name before anything runs; the dialog keeps its
+// names and every file stays as it was.
 TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   ScratchDir dir;
   const ConversionSources sources(dir);
@@ -746,19 +787,33 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   const testsupport::DiscModel disc =
       testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(sources.IsoBytes, 0)}});
-  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "opencue"), data = dir / "opencue.bin";
-  const std::string dataBytes = ReadWholeFile(data);
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "opencue");
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "openccd");
+  const std::string mds = testsupport::WriteMdsImage(disc, dir.path(), "openmds");
+  const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "opennrg");
+  const std::string imageFiles[] = {open,           dir / "opencue.bin", dir / "openccd.img", dir / "openccd.sub",
+                                    dir / "openmds.mdf", nrg};
+  std::map<std::string, std::string> before;
+  for (const std::string &file : imageFiles)
+    before[file] = ReadWholeFile(file);
   const QString folderText = QString("'%1' is a folder. Type or choose the name of a file to write.");
   const QString ownText = QString("'%1' is a file of the image open in this window. Choose another output file.");
   const struct {
     std::string opened, output;
     QString text;
-  } cases[] = {{"", folder, folderText}, {open, open, ownText}, {open, link, ownText}, {cue, data, ownText}};
+  } cases[] = {{"", folder, folderText},
+               {open, open, ownText},
+               {open, link, ownText},
+               {cue, dir / "opencue.bin", ownText},
+               {ccd, dir / "openccd.img", ownText},
+               {ccd, dir / "openccd.sub", ownText},
+               {mds, dir / "openmds.mdf", ownText},
+               {nrg, nrg, ownText}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.output);
     testsupport::MainWindowHarness h;
     if (!c.opened.empty()) {
-      h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // a CUE image's session
+      h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // a track-table image's session
       ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.opened)));
       h.Ui.ModalAnswers.clear();
       h.Ui.Modals.clear();
@@ -777,8 +832,8 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
     EXPECT_EQ(h.Ui.Modals.size(), 1u); // no conversion ran
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_TRUE(ReadWholeFile(open) == sources.IsoBytes);
-  EXPECT_TRUE(ReadWholeFile(data) == dataBytes);
+  for (const std::string &file : imageFiles)
+    EXPECT_TRUE(ReadWholeFile(file) == before[file]) << file;
   EXPECT_EQ(std::filesystem::hard_link_count(open), 2u);
 }
 
@@ -828,6 +883,8 @@ TEST(Converters, ScreenshotsOfTheOutputRefusalsAndTheLossQuestions) {
       const char *shot;
     } roads[] = {{h.Form->BINtoISO1, dir / "form2.bin", dir / "out.iso", "gui-convert-form2-question"},
                  {h.Form->AnyformattoBIN1, cue, dir / "out.bin", "gui-convert-audio-question"},
+                 {h.Form->AnyformattoBIN1, dir / "form2.bin", dir / "out.bin", "gui-convert-form2-bin-question"},
+                 {h.Form->Otherformatconvert1, cue, dir / "out.iso", "gui-convert-audio-iso-question"},
                  {h.Form->ISOtoBIN1, sources.Iso, dir / "mixed.bin", "gui-convert-open-image-output"},
                  {h.Form->ISOtoBIN1, sources.Iso, dir / "folder.bin", "gui-convert-folder-output"}};
     for (const auto &road : roads) {

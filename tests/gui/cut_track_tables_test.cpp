@@ -83,6 +83,46 @@ TEST(CutTrackTables, AnyFormatConversionSaysTheImageIsCutShort) {
   h.Form->LoadLanguage("English");
 }
 
+// A CCD image whose .img ends inside its volume opened with File > Open:
+// the window says at once that entries could not be read, and which, as a
+// refused save would (in the language chosen).
+TEST(CutTrackTables, OpeningACutImageSaysWhichEntriesCouldNotBeRead) {
+  ScratchDir dir;
+  testsupport::TinyIso iso(40);
+  iso.Primary(16, 18);
+  iso.Terminator(17);
+  iso.Directory(18, 18, {testsupport::TinyIso::Record("SUB", 30, 2048, true)});
+  iso.Directory(30, 18, {testsupport::TinyIso::Record("B.TXT;1", 31, 3, false)});
+  const std::string volume(iso.bytes.begin(), iso.bytes.end());
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(volume, 0)}});
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "cut");
+  testsupport::CutImageData(ccd, 25);
+  const std::string unread = "1 entries of the image could not be read, and a save would drop them; extract what "
+                             "can be read instead. The first: \\SUB: The entry's sectors lie past the end of "
+                             "the image.";
+  for (const char *language : {"English", "German"}) {
+    SCOPED_TRACE(language);
+    testsupport::MainWindowHarness h;
+    if (std::string(language) != "English")
+      h.Form->LoadLanguage(language);
+    h.Ui.FileAnswers = {QString::fromStdString(ccd)};
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    ASSERT_TRUE(h.Form->FileMenu->actions().contains(h.Form->Open1));
+    h.Form->Open1->trigger();
+    EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + ccd));
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              GetErrorMessage(uint32_t(ISO_ERR_CANNOT_SAVE_DAMAGED)) + "\n" + QString::fromStdString(unread));
+    const bool english = std::string(language) == "English";
+    if (english) {
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    }
+    testsupport::ShootMessageBox(h.Ui.MessageBoxes[0],
+                                 english ? "gui-open-cut-image.png" : "gui-open-cut-image-german.png");
+  }
+}
+
 TEST(CutTrackTables, BurnSaysTheImageIsCutShortAndLeavesTheDiscBlank) {
   testsupport::BurnRig rig;
   const testsupport::DiscModel disc = SmallDisc();

@@ -78,6 +78,9 @@ std::vector<std::string> MessageIds() {
   // What a conversion would lose, a replaced image file, refused outputs.
   for (int id = 213; id <= 218; ++id)
     ids.push_back(std::to_string(id));
+  // What the any-format conversions would lose.
+  ids.push_back("265");
+  ids.push_back("266");
   return ids;
 }
 

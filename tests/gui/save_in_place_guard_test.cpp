@@ -24,6 +24,7 @@
 #include "support/image_outline.h"
 #include "support/scratch_dir.h"
 #include "support/source_tree.h"
+#include "support/track_table_images.h"
 
 namespace {
 
@@ -139,6 +140,19 @@ TEST(SavingInPlace, SavesInPlaceOneAfterAnotherGoOn) {
                                           "/docs/readme.txt(5000) /second.txt(6) /top.bin(3)");
 }
 
+// Types each name into the shown disc read dialog and presses OK; none is
+// taken (the dialog stays open), and Cancel ends the dialog.
+void TypeNamesThatStayUnread(TISOMakeFromCDRomForm *form, const std::vector<std::string> &names) {
+  for (const std::string &name : names) {
+    form->ISONameEdit->clear();
+    QTest::keyClicks(form->ISONameEdit, QString::fromStdString(name));
+    QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+    EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
+    EXPECT_TRUE(form->isVisible());
+  }
+  QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+}
+
 // Make ISO from CD/DVD-ROM with the open image's name typed as its output
 // is refused by name; another name typed that exists is asked about, and
 // No keeps the file and the dialog.
@@ -155,14 +169,7 @@ TEST(SavingInPlace, TheDiscReadRefusesTheOpenImageAndAsksAboutATypedName) {
     auto *form = static_cast<TISOMakeFromCDRomForm *>(dialog);
     form->show();
     EXPECT_EQ(form->DriverComboBox->count(), 1);
-    for (const std::string &name : {e.image, taken}) {
-      form->ISONameEdit->clear();
-      QTest::keyClicks(form->ISONameEdit, QString::fromStdString(name));
-      QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
-      EXPECT_EQ(form->GetModalResult(), vcl::mrNone);
-      EXPECT_TRUE(form->isVisible());
-    }
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    TypeNamesThatStayUnread(form, {e.image, taken});
     return int(vcl::mrNone);
   });
   e.h.Form->MakeISOfromCDROM1->trigger();
@@ -179,19 +186,55 @@ TEST(SavingInPlace, TheDiscReadRefusesTheOpenImageAndAsksAboutATypedName) {
   EXPECT_EQ(ReadWholeFile(taken), "mine");
 }
 
+// The disc read refuses each file of an open CCD image as its output (the
+// descriptor, the data file and the subchannel file), as the converters do.
+TEST(SavingInPlace, TheDiscReadRefusesEachFileOfAnOpenCcdImage) {
+  ScratchDir dir;
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(ReadWholeFile(testsupport::MakeEngineImage(dir)), 0)}});
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "open");
+  const std::string files[] = {ccd, dir / "open.img", dir / "open.sub"};
+  std::vector<std::string> before;
+  for (const std::string &file : files)
+    before.push_back(ReadWholeFile(file));
+  MainWindowHarness h;
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(ccd)));
+  h.Ui.ModalAnswers.clear();
+  h.Ui.Modals.clear();
+  WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU EMPTY\" kind=writer\n");
+  testsupport::EnvOverride drives("ORVEK_DRIVES", (dir / "drives").c_str());
+  ASSERT_EQ(InitDeviceLayer(), 256);
+  ReleaseDrives();
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *form = static_cast<TISOMakeFromCDRomForm *>(dialog);
+    form->show();
+    TypeNamesThatStayUnread(form, {std::begin(files), std::end(files)});
+    return int(vcl::mrNone);
+  });
+  h.Form->MakeISOfromCDROM1->trigger();
+  ShutdownDeviceLayer();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), std::size(files));
+  for (size_t i = 0; i < std::size(files); ++i) {
+    EXPECT_EQ(h.Ui.MessageBoxes[i].Text,
+              QString("'%1' is a file of the image open in this window. Choose another output file.")
+                  .arg(QString::fromStdString(files[i])));
+    EXPECT_TRUE(ReadWholeFile(files[i]) == before[i]) << files[i];
+  }
+  EXPECT_EQ(h.Ui.Modals.size(), 1u); // no read ran
+}
+
 // A save that cannot open one of the added files names it; the edits stay.
 TEST(SavingInPlace, ASaveThatCannotOpenAnAddedFileNamesIt) {
   EditedImage e;
   std::filesystem::remove(e.added);
   e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
   e.h.Form->Save1->trigger();
-  // The save dialog's report, then the window's.
-  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 2u);
-  for (const auto &box : e.h.Ui.MessageBoxes) {
-    EXPECT_EQ(box.Caption, "ERROR");
-    EXPECT_EQ(box.Text,
-              QString::fromStdString("Can't open file\nCan't open '" + e.added + "' to write it into the image"));
-  }
+  // The save dialog's report while the save runs, and no second box after it.
+  ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_EQ(e.h.Ui.MessageBoxes[0].Text,
+            QString::fromStdString("Can't open file\nCan't open '" + e.added + "' to write it into the image"));
   EXPECT_TRUE(e.h.Form->ImageControl->Modified);
 }
 
@@ -232,8 +275,8 @@ TEST(SavingInPlace, ScreenshotsOfTheReplacedFileQuestionAndTheNamedFailure) {
     e.h.Ui.FileAnswers = {QString::fromStdString(e.dir / "new.iso")};
     e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
     e.h.Form->SaveAs1->trigger();
-    ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 3u); // the save dialog's report, then the window's
-    testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[2], ("gui-save-names-the-file" + suffix + ".png").c_str());
+    ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 2u); // the save dialog's report alone
+    testsupport::ShootMessageBox(e.h.Ui.MessageBoxes[1], ("gui-save-names-the-file" + suffix + ".png").c_str());
   }
 }
 

@@ -1,0 +1,21 @@
+#include "engine/containers/image_files.h"
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/descriptor_files.h"
+#include "engine/containers/raw_image.h"
+
+std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader) {
+  if (imagePath.empty() || IsDriveImagePath(imagePath.c_str()))
+    return {};
+  std::vector<std::string> files{imagePath};
+  if (const auto *sheet = dynamic_cast<const OrvekCUEFile *>(reader); sheet && !sheet->DataFilePath.empty())
+    files.push_back(sheet->DataFilePath);
+  // A track-table reader's sector server stands where a sheet's data file
+  // would, and knows the file it reads.
+  if (const auto *server = dynamic_cast<const OrvekRAWImage *>(reader ? reader->File : nullptr);
+      server && !server->DataPath().empty() && server->DataPath() != imagePath)
+    files.push_back(server->DataPath());
+  if (dynamic_cast<const OrvekCCDImageFile *>(reader))
+    files.push_back(ReplaceExtension(imagePath, ".sub"));
+  return files;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The files an opened image consists of, for whoever must not write over
+// them while the image is open (a conversion's or a disc read's output).
+#include <string>
+#include <vector>
+
+class OrvekFile;
+
+// The image file at imagePath and the files its reader takes sectors from
+// beside it: a CUE sheet's data file, the data file of a CCD or MDS image,
+// and a CCD image's subchannel file (.sub), which belongs to the image
+// though the reader does not read it. Nothing for a disc in a drive.
+std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader);
