@@ -109,5 +109,4 @@ private:
   uint32_t highestTrack_ = 0;
   uint32_t lastSession_ = 0;
   OrvekRAWFile *source_ = nullptr; // owned
-  bool sourceFailed_ = false;      // a read of the data file failed since the last fetch began
 };
