@@ -44,8 +44,7 @@ void Report(const char *text) {
 
 // Which sectors stayed unreadable: a line of runs, the first few of them.
 void ReportUnreadable(const UnreadableSectors &unreadable) {
-  std::printf(kMsgUnreadableSectors, static_cast<unsigned long long>(unreadable.count),
-              unreadable.List(" ").c_str());
+  std::printf(kMsgUnreadableSectors, static_cast<unsigned long long>(unreadable.count), unreadable.List(" ").c_str());
   std::fputs(unreadable.AllListed() ? "\n" : kMsgUnreadableMore, stdout);
   ConsoleError = 1;
 }

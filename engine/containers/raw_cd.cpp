@@ -68,15 +68,14 @@ int OrvekRAWCD::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
 size_t OrvekRAWCD::Read(void *buffer, size_t size, size_t count) {
   if (!Drive)
     return 0;
-  const size_t done =
-      ReadFlatSectors(Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRawSectorBytes),
-                      [this](uint64_t lba, uint32_t n, uint8_t *out) {
-                        UnreadableSectors unreadable;
-                        if (ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported,
-                                           unreadable))
-                          return n;
-                        return uint32_t(unreadable.ranges.front().first - lba);
-                      });
+  const size_t done = ReadFlatSectors(
+      Position, Size, buffer, size, count, SectorsPerCommand(MaxTransfer, kRawSectorBytes),
+      [this](uint64_t lba, uint32_t n, uint8_t *out) {
+        UnreadableSectors unreadable;
+        if (ReadRawSectors(Drive, uint32_t(lba), n, out, n * kRawSectorBytes, ReadCdSupported, unreadable))
+          return n;
+        return uint32_t(unreadable.ranges.front().first - lba);
+      });
   Position += int64_t(done);
   return done;
 }

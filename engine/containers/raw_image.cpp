@@ -423,24 +423,24 @@ bool OrvekRAWImage::ReadCD(uint32_t lba32, uint32_t count, void *buffer, uint32_
 size_t OrvekRAWImage::Read(void *buffer, size_t size, size_t count) {
   if (!IsOpen())
     return 0;
-  const size_t done = ReadFlatSectors(
-      position_, size_, buffer, size, count, kFlatBatch, [this](uint64_t lba, uint32_t n, uint8_t *out) {
-        if (ServeWhole(uint32_t(lba), n, out))
-          return n;
-        // Sector by sector: what the table holds but the data source cannot
-        // give (a disc's unreadable sector) ends the read there; a sector no
-        // track serves (between sessions) is zeros, as it has no data.
-        for (uint32_t i = 0; i < n; ++i) {
-          uint8_t *sector = out + size_t(i) * kRawSectorBytes;
-          sourceFailed_ = false;
-          if (ServeWhole(uint32_t(lba) + i, 1, sector))
-            continue;
-          if (sourceFailed_)
-            return i;
-          std::memset(sector, 0, kRawSectorBytes);
-        }
-        return n;
-      });
+  const size_t done = ReadFlatSectors(position_, size_, buffer, size, count, kFlatBatch,
+                                      [this](uint64_t lba, uint32_t n, uint8_t *out) {
+                                        if (ServeWhole(uint32_t(lba), n, out))
+                                          return n;
+                                        // Sector by sector: what the table holds but the data source cannot
+                                        // give (a disc's unreadable sector) ends the read there; a sector no
+                                        // track serves (between sessions) is zeros, as it has no data.
+                                        for (uint32_t i = 0; i < n; ++i) {
+                                          uint8_t *sector = out + size_t(i) * kRawSectorBytes;
+                                          sourceFailed_ = false;
+                                          if (ServeWhole(uint32_t(lba) + i, 1, sector))
+                                            continue;
+                                          if (sourceFailed_)
+                                            return i;
+                                          std::memset(sector, 0, kRawSectorBytes);
+                                        }
+                                        return n;
+                                      });
   position_ += int64_t(done);
   return done;
 }

@@ -343,8 +343,7 @@ bool OrvekISONodeTree::SectionChain::Take(OrvekISONodeTree &folder, const uint8_
   if (folderEndsChain)
     return true;
   if (repeats) {
-    folder.Image->NoteSkippedEntry(&folder, RecordIdentifier(*folder.Image, record, record[0]),
-                                   ISO_ERR_BAD_FILE_ENTRY);
+    folder.Image->NoteSkippedEntry(&folder, RecordIdentifier(*folder.Image, record, record[0]), ISO_ERR_BAD_FILE_ENTRY);
     return true;
   }
   if (records_.empty() && !goesOn)

@@ -19,5 +19,4 @@ struct NameUnits {
 // boundary so that the whole stays within limit units (and, with
 // eightThree, within eight characters before its dot). An extension too
 // long to leave room for the counter counts as part of the name.
-std::string NameWithCounter(const std::string &name, uint32_t n, size_t limit, bool eightThree,
-                            const NameUnits &units);
+std::string NameWithCounter(const std::string &name, uint32_t n, size_t limit, bool eightThree, const NameUnits &units);

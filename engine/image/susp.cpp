@@ -211,8 +211,7 @@ bool DetectRockRidgeAtRoot(const uint8_t *rootRecord, const SectorReader &read, 
     return false;
   }
   // The "." record must lie whole inside the sector before it is looked at.
-  if (sector[0] < kDirRecordMinimum ||
-      kDirRecordIdentifier + size_t(sector[kDirRecordIdentifierLength]) > sector[0]) {
+  if (sector[0] < kDirRecordMinimum || kDirRecordIdentifier + size_t(sector[kDirRecordIdentifierLength]) > sector[0]) {
     found = RootRecordDamage::Unreadable;
     return false;
   }

@@ -15,6 +15,7 @@ int NoteUnreadData(OrvekISOControl &image, const OrvekISONodeObject *node, uint3
       where = "sector " + std::to_string(first + i);
       break;
     }
-  image.LastErrorText = "'" + GetNodePath(node, false) + "' could not be read whole: " + where + " of the image could not be read";
+  image.LastErrorText =
+      "'" + GetNodePath(node, false) + "' could not be read whole: " + where + " of the image could not be read";
   return ISO_ERR_READ;
 }

@@ -78,8 +78,7 @@ int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destina
   return 0;
 }
 
-int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                          size_t count) {
+int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count) {
   const auto *source = static_cast<const ImageSectorContext *>(context);
   if (!source || !source->Image || !source->Image->Reader || PassesExtent(extent, offset, count))
     return ISO_ERR_FAILED;

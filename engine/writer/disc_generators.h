@@ -35,8 +35,7 @@ int ImageSectorGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destina
 // Context: ImageSectorContext over Mode 2 Form 2 sectors of the opened
 // image's container: their 2324-byte payloads one after another, ByteSize
 // bytes of them.
-int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset,
-                          size_t count);
+int Form2PayloadGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: the OrvekISONodeFile; its data through ReadData.
 int NodeDataGenerator(_CD_SECTOR_EXTENT *extent, void *context, void *destination, uint64_t offset, size_t count);
 // Context: BootFileContext.

@@ -84,8 +84,7 @@ int DiscTarget::StoreImageSectors(OrvekISONodeFile *node, const PlacedSectors &r
   return Placed(AttachImageSectors(*disc_, ExtentOf(run), context), size);
 }
 
-int DiscTarget::StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first,
-                                   uint32_t size) {
+int DiscTarget::StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSectors &run, uint32_t first, uint32_t size) {
   if (!disc_)
     return ISO_ERR_FAILED;
   const ImageSectorContext context{node->Image, first, node->SectorCount, size, 0};

@@ -142,8 +142,17 @@ SectorSpan SpanOf(const _SECTOR_EXTENT *run) { return run ? SectorSpan{run->Star
 } // namespace
 
 void FileMoves::Note(const OrvekISONodeFile *file) {
-  Move move{const_cast<OrvekISONodeFile *>(file), file->StartSector, file->SectorCount, file->IsoRecord[1],
-            SpanOf(file->Extent), {}, !file->UdfAllocation.Empty(), 0, 0, 0, {}};
+  Move move{const_cast<OrvekISONodeFile *>(file),
+            file->StartSector,
+            file->SectorCount,
+            file->IsoRecord[1],
+            SpanOf(file->Extent),
+            {},
+            !file->UdfAllocation.Empty(),
+            0,
+            0,
+            0,
+            {}};
   for (const FileSection &section : file->Sections.List())
     move.Sections.push_back(Section{section.Start, section.Bytes, section.AttributeSectors, SpanOf(section.Extent)});
   if (move.Udf) {

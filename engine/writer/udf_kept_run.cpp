@@ -45,8 +45,7 @@ bool UdfDataLiesInOneRun(OrvekISONodeFile *node) {
     if (length == 0 || (get_le32(ad) >> 30) != kRecordedExtent || covered % kSectorBytes != 0)
       return false;
     uint32_t sector = 0;
-    if (udf.MapUdfBlock(sector, get_le32(ad + 4), adBytes == 16 ? get_le16(ad + 8) : partition) != 0 ||
-        sector != next)
+    if (udf.MapUdfBlock(sector, get_le32(ad + 4), adBytes == 16 ? get_le16(ad + 8) : partition) != 0 || sector != next)
       return false;
     covered += length;
     next += SectorsFor(length);

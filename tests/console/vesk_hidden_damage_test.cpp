@@ -106,8 +106,7 @@ struct Case {
   std::map<std::string, std::string> files;
 };
 
-const std::string kRootNote =
-    "\\(the ISO 9660 file system's root folder): Found an invalid directory in the ISO file!";
+const std::string kRootNote = "\\(the ISO 9660 file system's root folder): Found an invalid directory in the ISO file!";
 
 const Case kCases[] = {
     {"Rock Ridge and Joliet, the primary root's \".\" of no length", "rrj.iso", CutRootDot, kRootNote, {}},
@@ -115,19 +114,35 @@ const Case kCases[] = {
     {"Rock Ridge alone, the root's \"SP\" failing its check", "rr.iso", BreakSpCheck, kRootNote, {}},
     {"Joliet alone, the primary root's \".\" of no length", "j.iso", CutRootDot, kRootNote, {}},
     {"Joliet alone as made", "j.iso", [](std::string &) { return true; }, "", {{"a.txt", "hello"}}},
-    {"Rock Ridge and Joliet as made", "rrj.iso", [](std::string &) { return true; }, "",
+    {"Rock Ridge and Joliet as made",
+     "rrj.iso",
+     [](std::string &) { return true; },
+     "",
      {{"a.txt", "hello"}, {kLongName, "long"}}},
-    {"the Joliet tree without the multi-extent flag", "multi.iso",
+    {"the Joliet tree without the multi-extent flag",
+     "multi.iso",
      [](std::string &b) { return UnflagChain(b, std::string("\0b\0.\0b\0i\0n", 10), 17); },
-     "\\b.bin: Found an invalid file entry in the ISO file!", {{"a.txt", "text"}}},
-    {"the primary tree without the multi-extent flag", "multi-primary.iso",
+     "\\b.bin: Found an invalid file entry in the ISO file!",
+     {{"a.txt", "text"}}},
+    {"the primary tree without the multi-extent flag",
+     "multi-primary.iso",
      [](std::string &b) { return UnflagChain(b, "B.BIN;1", 16); },
-     "\\B.BIN;1: Found an invalid file entry in the ISO file!", {{"A.TXT", "text"}}},
-    {"a chain whose last record is a folder's", "multi-primary.iso", FolderEndsChain,
-     "\\B.BIN;1: Found an invalid file entry in the ISO file!", {{"A.TXT", "text"}}},
-    {"one identifier twice", "plain.iso", Rename("C.BIN;1", "B.BIN;1"),
-     "\\B.BIN;1: Found an invalid file entry in the ISO file!", {{"B.BIN", "first"}}},
-    {"two versions of one file", "plain.iso", Rename("C.BIN;1", "B.BIN;2"), "",
+     "\\B.BIN;1: Found an invalid file entry in the ISO file!",
+     {{"A.TXT", "text"}}},
+    {"a chain whose last record is a folder's",
+     "multi-primary.iso",
+     FolderEndsChain,
+     "\\B.BIN;1: Found an invalid file entry in the ISO file!",
+     {{"A.TXT", "text"}}},
+    {"one identifier twice",
+     "plain.iso",
+     Rename("C.BIN;1", "B.BIN;1"),
+     "\\B.BIN;1: Found an invalid file entry in the ISO file!",
+     {{"B.BIN", "first"}}},
+    {"two versions of one file",
+     "plain.iso",
+     Rename("C.BIN;1", "B.BIN;2"),
+     "",
      {{"B.BIN", "first"}, {"B~1.BIN", "second"}}},
 };
 

@@ -154,8 +154,8 @@ TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
     EXPECT_EQ(rig.ProtocolLog(medium), "");
     const std::string iso = rig.dir / (std::string(c.name) + ".iso");
     testsupport::WriteWholeFile(iso, rig.Dump(medium));
-    const std::string mpeg = testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) +
-                                                  " -x '/MPEGAV/AVSEQ01.DAT;1'");
+    const std::string mpeg =
+        testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/MPEGAV/AVSEQ01.DAT;1'");
     EXPECT_EQ(mpeg.size(), disc.mpegFile.size());
     EXPECT_TRUE(mpeg == disc.mpegFile);
     if (!c.fromSheet) {

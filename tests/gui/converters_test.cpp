@@ -791,8 +791,8 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "openccd");
   const std::string mds = testsupport::WriteMdsImage(disc, dir.path(), "openmds");
   const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "opennrg");
-  const std::string imageFiles[] = {open,           dir / "opencue.bin", dir / "openccd.img", dir / "openccd.sub",
-                                    dir / "openmds.mdf", nrg};
+  const std::string imageFiles[] = {
+      open, dir / "opencue.bin", dir / "openccd.img", dir / "openccd.sub", dir / "openmds.mdf", nrg};
   std::map<std::string, std::string> before;
   for (const std::string &file : imageFiles)
     before[file] = ReadWholeFile(file);

@@ -71,8 +71,8 @@ struct ReadRequest {
   int format = 0; // 0 ISO, 1 BIN/CUE, 2 NRG
   bool exportBoot = false;
   std::string output;
-  int chooseTrack = -1; // the chooser's row, when a chooser is expected
-  bool replace = false; // OK is clicked and asks to replace the file there: Yes
+  int chooseTrack = -1;   // the chooser's row, when a chooser is expected
+  bool replace = false;   // OK is clicked and asks to replace the file there: Yes
   bool wholeDisc = false; // the chooser's "Exports entire CD" is ticked instead of a row
 };
 
@@ -507,8 +507,7 @@ TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
   RunRead({"EMU EMPTY", 0, false, *dir_ / "empty.iso"});
   EXPECT_EQ(Messages(), QStringList({"No CD in CD-ROM | ERROR"}));
   const uint32_t bootBad = BootImageLba() + 1, bigBad = BigFileLba() + 7;
-  const std::string both =
-      std::to_string(std::min(bootBad, bigBad)) + ", " + std::to_string(std::max(bootBad, bigBad));
+  const std::string both = std::to_string(std::min(bootBad, bigBad)) + ", " + std::to_string(std::max(bootBad, bigBad));
   const struct Case {
     const char *name;
     int format;
@@ -560,14 +559,16 @@ TEST_F(ReadDisc, EntireVideoCdReadsItsVolumeAndNamesTheMpegTrack) {
   ReadRequest request{"EMU VCD", 0, false, out};
   request.wholeDisc = true;
   RunRead(request);
-  ASSERT_EQ(Messages(), QStringList({"This is a multi-session disc, please select tract you want to export! | Information",
-                                     "These tracks of the disc (audio or MPEG tracks) are not in the ISO image, which "
-                                     "cannot hold them: 2. To keep them, read the disc into a BIN/CUE or NRG image. | "
-                                     "Information"}));
+  ASSERT_EQ(Messages(),
+            QStringList({"This is a multi-session disc, please select tract you want to export! | Information",
+                         "These tracks of the disc (audio or MPEG tracks) are not in the ISO image, which "
+                         "cannot hold them: 2. To keep them, read the disc into a BIN/CUE or NRG image. | "
+                         "Information"}));
   const std::string raw = ReadWholeFile(*dir_ / "vcd.bin");
   ASSERT_GT(raw.size(), size_t(17) * kRaw);
   const auto *pvd = reinterpret_cast<const uint8_t *>(raw.data()) + 16 * kRaw + 24;
-  const uint32_t volume = uint32_t(pvd[80]) | uint32_t(pvd[81]) << 8 | uint32_t(pvd[82]) << 16 | uint32_t(pvd[83]) << 24;
+  const uint32_t volume =
+      uint32_t(pvd[80]) | uint32_t(pvd[81]) << 8 | uint32_t(pvd[82]) << 16 | uint32_t(pvd[83]) << 24;
   std::string expected;
   for (uint32_t lba = 0; lba < volume; ++lba)
     expected += raw.substr(size_t(lba) * kRaw + 24, 2048);
@@ -654,8 +655,8 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   OpenDisc("EMU BAD");
   ASSERT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
-  const QString named = QString("'\\big.dat' could not be read whole: sector %1 of the image could not be read")
-                            .arg(BigFileLba() + 7);
+  const QString named =
+      QString("'\\big.dat' could not be read whole: sector %1 of the image could not be read").arg(BigFileLba() + 7);
   const struct Road {
     const char *name;
     std::function<void(const std::string &)> run;

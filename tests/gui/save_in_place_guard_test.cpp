@@ -190,8 +190,8 @@ TEST(SavingInPlace, TheDiscReadRefusesTheOpenImageAndAsksAboutATypedName) {
 // descriptor, the data file and the subchannel file), as the converters do.
 TEST(SavingInPlace, TheDiscReadRefusesEachFileOfAnOpenCcdImage) {
   ScratchDir dir;
-  const testsupport::DiscModel disc = testsupport::MakeDisc(
-      {testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(ReadWholeFile(testsupport::MakeEngineImage(dir)), 0)}});
+  const testsupport::DiscModel disc = testsupport::MakeDisc({testsupport::DiscTrack{
+      1, false, 0, testsupport::EncodeDataTrack(ReadWholeFile(testsupport::MakeEngineImage(dir)), 0)}});
   const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "open");
   const std::string files[] = {ccd, dir / "open.img", dir / "open.sub"};
   std::vector<std::string> before;

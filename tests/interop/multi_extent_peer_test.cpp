@@ -341,7 +341,8 @@ TEST_F(HugeMultiExtent, VeskBurnsItOntoADvdWhole) {
   const std::string disc = medium + "/sectors.bin";
   EXPECT_LT(testsupport::DiskBlocks(disc), 100000u) << "the disc is not sparse";
   const std::string size = std::to_string(platform::FileSize(iso));
-  EXPECT_EQ(RunPeer("cmp -n " + size + " " + ShellQuote(disc) + " " + ShellQuote(iso) + " 2>&1 && echo same"), "same\n");
+  EXPECT_EQ(RunPeer("cmp -n " + size + " " + ShellQuote(disc) + " " + ShellQuote(iso) + " 2>&1 && echo same"),
+            "same\n");
   EXPECT_EQ(RootRecordFlags(disc, "HUGE.BIN"), (std::vector<uint8_t>{0x80, 0x00}));
   EXPECT_EQ(testsupport::PeersMisreadHugeFile(disc, dir.path()), "");
 }

@@ -37,11 +37,11 @@ using testsupport::ShellQuote;
 constexpr size_t kRawSector = 2352;
 
 enum class Made {
-  Genisoimage,  // genisoimage -R -J of BIG.BIN, whose data lies over sectors 256 and 512
+  Genisoimage,    // genisoimage -R -J of BIG.BIN, whose data lies over sectors 256 and 512
   GenisoimageUdf, // genisoimage -R -J -udf of BIG.BIN
-  MultiExtent,  // B.BIN in two extents, over sector 256 and over 512
-  Mode1Bin,     // a Mode 1/2352 BIN of a genisoimage image
-  VideoCdBin,   // vcdimager's Video CD
+  MultiExtent,    // B.BIN in two extents, over sector 256 and over 512
+  Mode1Bin,       // a Mode 1/2352 BIN of a genisoimage image
+  VideoCdBin,     // vcdimager's Video CD
 };
 
 struct WalkCase {

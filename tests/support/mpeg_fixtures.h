@@ -49,8 +49,7 @@ std::string VcdxripTrack(const std::string &cue, const std::string &folder);
 // dumped as folder/burnt.bin with its sheet, its sectors equal the disc's
 // BIN; the disc is closed; vcd-info finds `tracks` tracks and the disc's
 // records, and vcdxrip rips the same MPEG file as from the disc's sheet.
-void ExpectBurntVideoCd(const std::string &medium, const PeerVideoCd &disc, const std::string &folder,
-                        unsigned tracks);
+void ExpectBurntVideoCd(const std::string &medium, const PeerVideoCd &disc, const std::string &folder, unsigned tracks);
 
 // Numbers of the raw sectors of a raw Mode 2 image whose subheader marks
 // them Form 2 and differ between the two images (or lie past the end of

@@ -18,9 +18,9 @@ namespace testsupport {
 
 namespace {
 
-constexpr size_t kUserOffset = 24;  // sync, header and subheader of Mode 2 Form 1
+constexpr size_t kUserOffset = 24;      // sync, header and subheader of Mode 2 Form 1
 constexpr size_t kMode1UserOffset = 16; // sync and header of Mode 1
-constexpr long kFirstAddress = 150; // 00:02:00
+constexpr long kFirstAddress = 150;     // 00:02:00
 
 void SetXaFormBelow(OrvekISONodeObject *node, uint8_t form) {
   node->XaForm = form;

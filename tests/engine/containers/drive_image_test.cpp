@@ -59,15 +59,16 @@ protected:
     testsupport::RunPeer(tool + " press " + ShellQuote(dir / "dvd") + " --from " + ShellQuote(dir / "alpha.iso") +
                          " --profile dvd-rom");
     testsupport::RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
-    testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
-                                                "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
-                                                "vendor=ORVEK product=\"EMU TWO\" kind=writer medium=two\n"
-                                                "vendor=ORVEK product=\"EMU BADCD\" kind=reader medium=cd read_errors=" +
-                                                    std::to_string(BadSector()) +
-                                                    "\n"
-                                                    "vendor=ORVEK product=\"EMU BADDVD\" kind=reader medium=dvd "
-                                                    "read_errors=" +
-                                                    std::to_string(BadSector()) + "\n");
+    testsupport::WriteWholeFile(dir / "drives",
+                                "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
+                                "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
+                                "vendor=ORVEK product=\"EMU TWO\" kind=writer medium=two\n"
+                                "vendor=ORVEK product=\"EMU BADCD\" kind=reader medium=cd read_errors=" +
+                                    std::to_string(BadSector()) +
+                                    "\n"
+                                    "vendor=ORVEK product=\"EMU BADDVD\" kind=reader medium=dvd "
+                                    "read_errors=" +
+                                    std::to_string(BadSector()) + "\n");
   }
   static void TearDownTestSuite() {
     delete folder_;
