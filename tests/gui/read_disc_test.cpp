@@ -660,7 +660,6 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   const struct Road {
     const char *name;
     std::function<void(const std::string &)> run;
-    size_t messages; // a save also reports the file while it runs
   } roads[] = {
       {"extract",
        [this](const std::string &folder) {
@@ -673,8 +672,7 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          });
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().ToolButton11->click();
-       },
-       1},
+       }},
       {"drop onto the Explorer pane",
        [this](const std::string &folder) {
          testsupport::ShowExplorerFolder(Form(), folder, 0);
@@ -686,15 +684,13 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          QAbstractItemView *pane = Form().ExploreShellList;
          EXPECT_TRUE(testsupport::DropOn(pane, data.get(), QPoint(5, pane->viewport()->height() - 3)));
          Form().DraggedData = nullptr;
-       },
-       1},
+       }},
       {"save as",
        [this](const std::string &folder) {
          Ui().FileAnswers.push_back(QString::fromStdString(folder + "/copy.iso"));
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().SaveAs1->trigger();
-       },
-       2},
+       }},
   };
   const std::string source = *dir_ / "boot-tree";
   for (const Road &road : roads) {
@@ -703,7 +699,8 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
     std::filesystem::create_directory(folder);
     Ui().MessageBoxes.clear();
     road.run(folder);
-    ASSERT_EQ(Ui().MessageBoxes.size(), road.messages) << Messages().join("\n").toStdString();
+    // One box, naming the file: a save's failure is shown by its form alone.
+    ASSERT_EQ(Ui().MessageBoxes.size(), 1u) << Messages().join("\n").toStdString();
     for (const vcl::MessageBoxCall &box : Ui().MessageBoxes) {
       EXPECT_EQ(box.Caption, "ERROR");
       EXPECT_TRUE(box.Text.contains(named)) << box.Text.toStdString();
