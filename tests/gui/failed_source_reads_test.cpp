@@ -129,10 +129,11 @@ TEST(FailedSourceReads, EachFailedReadShowsAnErrorAndLeavesNoOutput) {
       SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
       RunRoad(h, c, n, errorShown);
       const std::map<std::string, std::string> left = Left(c);
-      if (errorShown)
+      if (errorShown) {
         EXPECT_TRUE(left.empty()) << "an output is left behind the error";
-      else
+      } else {
         EXPECT_TRUE(left == reference) << "an output that differs passes for whole";
+      }
     }
   }
 }

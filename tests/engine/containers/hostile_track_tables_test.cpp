@@ -266,8 +266,9 @@ TEST_F(HostileTrackTables, PregapsThatLieAreRefusedByName) {
     OrvekMDSImageFile mds;
     OrvekImageFile &reader = c.nrg ? static_cast<OrvekImageFile &>(nrg) : static_cast<OrvekImageFile &>(mds);
     EXPECT_EQ(reader.Open(path.c_str(), "rb"), c.opens);
-    if (!c.opens)
+    if (!c.opens) {
       EXPECT_NE(reader.ErrorText.find(path), std::string::npos) << reader.ErrorText;
+    }
   }
 }
 
