@@ -26,6 +26,7 @@ void TOrvekAudioControl::Reset() {
   ImageReader = nullptr;
   CloseRawFile(ImageFile);
   ImageFile = nullptr;
+  ImageFileName.clear();
   TotalSectors = 0;
   CursorTrack = CursorSector = CursorTrackSector = -1;
   Modified = 0;
@@ -49,9 +50,9 @@ int TOrvekAudioControl::InsertTrackFile(int index, const char *path) {
     return 4;
   }
   auto track = std::make_unique<TOrvekAudioTrack>(this);
-  if (track->SetSourceFile(path) != 0) {
+  if (const int refused = track->SetSourceFile(path)) {
     LastError = std::string(path ? path : "") + ": " + track->RefusalText;
-    return 1;
+    return refused == 2 ? kAudioFileUnreadable : 1;
   }
   if (index < 0 || index >= Tracks.GetCount())
     Tracks.Add(track.release());
@@ -118,6 +119,8 @@ int TOrvekAudioControl::OpenImage(const char *path) {
     return 2;
   }
   const int result = LoadImageTracks(reader.get());
+  if (result == 0 && ImageFileName.empty())
+    ImageFileName = path;
   if (result == 0)
     reader.release();
   else if (LastError.empty())
@@ -132,6 +135,7 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   // The data file first: the last track runs to its end.
   if (!reader->DataFilePath.empty()) {
     ImageFile = OpenRawFile(reader->DataFilePath.c_str(), "rb");
+    ImageFileName = reader->DataFilePath;
   } else {
     ImageFile = reader->File;
     reader->File = nullptr;
@@ -188,7 +192,7 @@ int32_t TOrvekAudioControl::ReadSectors(uint32_t first, void *buffer, int32_t co
     CursorTrack = found;
     CursorSector = int32_t(first);
     CursorTrackSector = int32_t(first - sum);
-    Tracks[found]->OpenSource();
+    Tracks[found]->OpenSource(); // a failure is met, and told, by the read below
   }
   if (CursorTrack < 0 || CursorTrack >= tracks)
     return 0;
@@ -197,10 +201,15 @@ int32_t TOrvekAudioControl::ReadSectors(uint32_t first, void *buffer, int32_t co
   for (;;) {
     TOrvekAudioTrack *track = Tracks[CursorTrack];
     const int32_t k = std::min(count, track->Length - CursorTrackSector);
-    // A track that delivers less leaves silence, not stale buffer bytes.
-    const int32_t got = std::max(track->ReadSectors(CursorTrackSector, k, out), 0);
-    if (got < k)
-      std::memset(out + int64_t(got) * kRawSectorBytes, 0, size_t(k - got) * kRawSectorBytes);
+    // A track that cannot be read ends the read: silence in its place
+    // would be saved and burnt as its sound. The cursor stays, so the next
+    // read opens the source again.
+    if (track->ReadSectors(CursorTrackSector, k, out) != k) {
+      LastError =
+          track->ReadFailure.empty() ? std::string(track->Path.GetData()) + ": cannot be read" : track->ReadFailure;
+      CursorTrack = CursorSector = CursorTrackSector = -1;
+      return -1;
+    }
     CursorSector += k;
     CursorTrackSector += k;
     delivered += k;

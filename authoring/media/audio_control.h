@@ -17,6 +17,9 @@ class OrvekFile;
 class TOrvekAudioControl;
 
 inline constexpr int kMaxAudioTracks = 63;
+// InsertTrackFile's result for a file whose reads failed: not a refusal of
+// what it holds, which is unknown.
+inline constexpr int kAudioFileUnreadable = 5;
 
 // Progress of SaveImage: code 1, sectors written, total sectors.
 using AudioSaveCallback = void (*)(TOrvekAudioControl *control, void *user, int code, uint32_t done, uint32_t total);
@@ -36,7 +39,8 @@ public:
   // InsertTrackFile(-1, path).
   int AddTrackFile(const char *path);
   // Adds the file at path before track index (-1 or past the end: append).
-  // 0 added; 4 when 63 tracks exist; 1 refused (LastError says why).
+  // 0 added; 4 when 63 tracks exist; 1 refused, kAudioFileUnreadable the
+  // file could not be read (LastError says why).
   int InsertTrackFile(int index, const char *path);
   // Deletes track index (its source closed); nothing when out of range.
   void DeleteTrack(int index);
@@ -48,13 +52,15 @@ public:
   // model keeps the reader), 1 (data file) or 3 (not only audio tracks).
   int LoadImageTracks(OrvekCUEFile *reader);
   // count sectors from disc sector first into buffer, across tracks. The
-  // sectors delivered; 0 past the end.
+  // sectors delivered; 0 past the end; -1 when a track's source could not
+  // be read (LastError names it and says why).
   int32_t ReadSectors(uint32_t first, void *buffer, int32_t count);
   // Writes the BIN file (named from cuePath, see BinPathForCue) and the CUE
   // sheet. 0 done, also for an empty model (nothing written); 1 a file
   // cannot be created or written, or either would replace a file a track is
   // read from (see TrackReadingFrom; the BIN may replace the opened image's
-  // own data file).
+  // own data file); ISO_ERR_READ a track's source could not be read
+  // (LastError says which and why). Nothing is put in place unless whole.
   int SaveImage(const char *cuePath, AudioSaveCallback progress, void *user);
   // The first track (from 0) whose sound is read from the file at path, the
   // same file by device and inode (a hard link counts); -1 when none. The
@@ -66,6 +72,7 @@ public:
   _Array<TOrvekAudioTrack *> Tracks{512}; // owned, disc order
   OrvekCUEFile *ImageReader = nullptr;    // owned; reader of the opened image
   OrvekRAWFile *ImageFile = nullptr;      // owned; the image's data file
+  std::string ImageFileName;              // its path, for messages
   int32_t DefaultPause = 150;
   uint32_t TotalSectors = 0;
   int32_t CursorTrack = -1;
@@ -73,7 +80,7 @@ public:
   int32_t CursorTrackSector = -1;
   uint8_t Modified = 0;
   std::atomic<uint8_t> CancelFlag{0}; // set by another thread to stop an extraction between tracks
-  std::string LastError;              // why the last add or open was refused
+  std::string LastError;              // why the last add, open, read or save failed
 };
 
 // True when path opens as a track-table image whose tracks are all audio.

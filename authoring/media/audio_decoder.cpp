@@ -83,6 +83,7 @@ ampegdecoder::~ampegdecoder() { close(); }
 int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int channelMode, int32_t &rate,
                        int32_t &stereo) {
   close();
+  readError_ = 0;
   if (!source || outputFormat != kDecoderOutput16Bit || downsample != 0 ||
       (channelMode != kDecoderOwnChannels && channelMode != kDecoderStereo)) {
     error_ = "decoder setting not offered";
@@ -116,20 +117,15 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
       mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
       mpg123_getformat(handle_, &foundRate, &foundChannels, &encoding) != MPG123_OK ||
       encoding != MPG123_ENC_SIGNED_16 || foundChannels < 1 || foundChannels > 2) {
-    error_ = "no MPEG audio frame found";
-    close();
-    return 1;
+    return FailOpen("no MPEG audio frame found");
   }
   mpg123_frameinfo info{};
   mpg123_info(handle_, &info);
   // The exact sample count needs every frame looked at once (gapless trims
   // from the encoder's tag are applied by the library).
   off_t samples = mpg123_scan(handle_) == MPG123_OK ? mpg123_length(handle_) : off_t(MPG123_ERR);
-  if (samples <= 0 || mpg123_seek(handle_, 0, SEEK_SET) < 0) {
-    error_ = "the MPEG audio stream decodes to nothing";
-    close();
-    return 1;
-  }
+  if (samples <= 0 || mpg123_seek(handle_, 0, SEEK_SET) < 0 || source_->ReadError() != 0)
+    return FailOpen("the MPEG audio stream decodes to nothing");
   channels_ = foundChannels;
   length_ = int64_t(samples) * channels_ * 2;
   // With a forced output rate the format reports that; the stream's own
@@ -139,6 +135,15 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
   position_ = 0;
   framesEnded_ = false;
   return 0;
+}
+
+int ampegdecoder::FailOpen(const char *why) {
+  // Frames that could not be read look to the library like the stream's
+  // end: that is the reason then, not what the frames hold.
+  readError_ = source_ ? source_->ReadError() : 0;
+  error_ = readError_ != 0 ? "the file cannot be read" : why;
+  close();
+  return 1;
 }
 
 int ampegdecoder::close() {

@@ -55,6 +55,8 @@ public:
   int64_t read(void *buffer, int64_t len) override;
   int64_t seek(int64_t pos) override;
   int64_t control(int code) override;
+  // A failed read of the frames, also after an open it failed.
+  int ReadError() const override { return readError_ != 0 ? readError_ : source_ ? source_->ReadError() : 0; }
 
   // Set before open: the PCM is resampled to this rate (0: the stream's
   // own). open still reports the stream's own rate.
@@ -64,6 +66,8 @@ public:
 
 private:
   int64_t Decode(uint8_t *out, int64_t len);
+  // Ends a failed open: why, or the read failure behind it; 1.
+  int FailOpen(const char *why);
 
   mpg123_handle_struct *handle_ = nullptr;
   binfile *source_ = nullptr;

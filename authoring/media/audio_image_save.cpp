@@ -4,6 +4,7 @@
 
 #include "audio_control.h"
 #include "engine/image/cue_sheet_writer.h"
+#include "engine/image/iso_error.h"
 #include "platform/file.h"
 #include "platform/work_file.h"
 #include "platform/sector_geometry.h"
@@ -42,6 +43,7 @@ int TOrvekAudioControl::TrackReadingFrom(const std::string &path, bool imageFile
 }
 
 int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progress, void *user) {
+  LastError.clear();
   if (Tracks.GetCount() == 0 || TotalSectors == 0)
     return 0;
   const std::string cue = cuePath ? cuePath : "";
@@ -69,10 +71,10 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
   bool ok = true;
   for (uint32_t done = 0; done < TotalSectors && ok;) {
     const int32_t k = int32_t(std::min<uint32_t>(kSaveSectors, TotalSectors - done));
-    // Sectors the model cannot serve are written as silence.
-    uint8_t *at = buffer.data() + filled;
-    if (ReadSectors(done, at, k) < k)
-      std::fill(at, at + size_t(k) * kRawSectorBytes, uint8_t(0));
+    // A track that cannot be read ends the save: the work files go, and
+    // whatever stood at the targets stays.
+    if (ReadSectors(done, buffer.data() + filled, k) != k)
+      return ISO_ERR_READ;
     filled += size_t(k) * kRawSectorBytes;
     done += uint32_t(k);
     if (filled == buffer.size() || done == TotalSectors) {

@@ -14,6 +14,12 @@
 inline constexpr int kStreamLengthControl = 4;
 // Open mode of sbinfile::open: read only.
 inline constexpr int kStreamReadOnly = 2;
+// ReadError of a file that ended before the length it had when opened.
+inline constexpr int kStreamCutShort = -1;
+
+// The user's words for a ReadError: "the file cannot be read (<why>)", or
+// for kStreamCutShort that it is shorter than when it was added.
+std::string StreamReadErrorText(int error);
 
 class binfile {
 public:
@@ -38,8 +44,19 @@ public:
 
   int64_t tell() const { return position_; }
 
+  // Why a read gave less than the stream holds: the errno of the first read
+  // of the file that failed, or kStreamCutShort; 0 while every read gave
+  // what the stream holds. A stream that failed stays failed until closed:
+  // what it gave after that is not the source's sound.
+  virtual int ReadError() const { return readError_; }
+
 protected:
+  // Notes a read that gave got of the expected bytes, with errno as the
+  // read left it.
+  void NoteShortRead(int64_t got, int64_t expected, int error);
+
   int64_t position_ = 0; // next byte read
+  int readError_ = 0;
 };
 
 // A file on disk read as a stream.
@@ -73,6 +90,8 @@ public:
   int64_t peek(void *buffer, int64_t len) override;
   int64_t seek(int64_t pos) override;
   int64_t control(int code) override;
+  // Its own, or the failure of the stream under it.
+  int ReadError() const override;
 
 private:
   binfile *under_ = nullptr;

@@ -1,8 +1,10 @@
 #include "audio_track.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "audio_control.h"
 #include "engine/image/raw_file.h"
@@ -38,12 +40,16 @@ int TOrvekAudioTrack::SetSourceFile(const char *path) {
   if (wave != WAVE_ACCEPTED) {
     // A RIFF file is a WAV we refused (or no sound at all): its bytes are
     // never taken as MPEG frames, which a decoder could find by chance.
-    if (StartsAsRiff(path) || wave == WAVE_CANNOT_OPEN) {
+    if (wave == WAVE_CANNOT_READ || wave == WAVE_CANNOT_OPEN || StartsAsRiff(path)) {
       RefusalText = why;
-      return 1;
+      return wave == WAVE_CANNOT_READ ? 2 : 1;
     }
     mp3binfile probe;
     if (probe.open(path) != 0) {
+      if (probe.ReadError() != 0) {
+        RefusalText = StreamReadErrorText(probe.ReadError());
+        return 2;
+      }
       RefusalText = "neither a WAV file nor MPEG audio";
       return 1;
     }
@@ -82,22 +88,32 @@ int TOrvekAudioTrack::SetImageTrack(int32_t number, int32_t start, int32_t count
 
 int TOrvekAudioTrack::OpenSource() {
   CloseSource();
-  if (SourceKind == AUDIO_SOURCE_IMAGE)
-    return Owner && Owner->ImageFile ? 0 : 1;
+  ReadFailure.clear();
+  if (SourceKind == AUDIO_SOURCE_IMAGE) {
+    if (Owner && Owner->ImageFile)
+      return 0;
+    ReadFailure = "the image's data file is not open";
+    return 1;
+  }
   binfile *window = nullptr;
   int64_t count = 0;
-  if (ParseWaveFile(Path.GetData(), count, &window) == WAVE_ACCEPTED) {
+  std::string why;
+  const int wave = ParseWaveFile(Path.GetData(), count, &window, &why);
+  if (wave == WAVE_ACCEPTED) {
     Stream = window;
     return 0;
   }
-  if (StartsAsRiff(Path.GetData()))
-    return 1;
-  auto *decoder = new mp3binfile();
-  if (decoder->open(Path.GetData()) != 0 || decoder->SampleRate < kMinMpegSampleRate) {
-    delete decoder;
+  if (wave == WAVE_CANNOT_OPEN || wave == WAVE_CANNOT_READ || StartsAsRiff(Path.GetData())) {
+    ReadFailure = std::string(Path.GetData()) + ": " + why;
     return 1;
   }
-  Stream = decoder;
+  auto decoder = std::make_unique<mp3binfile>();
+  if (decoder->open(Path.GetData()) != 0 || decoder->SampleRate < kMinMpegSampleRate) {
+    ReadFailure = std::string(Path.GetData()) + ": " +
+                  (decoder->ReadError() != 0 ? StreamReadErrorText(decoder->ReadError()) : "no longer MPEG audio");
+    return 1;
+  }
+  Stream = decoder.release();
   return 0;
 }
 
@@ -116,25 +132,45 @@ int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer
   if (first < data) {
     k = std::min(count, data - first);
     const int64_t want = int64_t(k) * kRawSectorBytes;
+    // Only a file's last sector may come partly from the source: its sound
+    // ends inside it and the rest is silence.
+    int64_t needed = first + k == data ? want - kRawSectorBytes + 1 : want;
     int64_t got = 0;
+    int error = 0;
     if (SourceKind == AUDIO_SOURCE_FILE) {
-      if (!Stream)
-        return 0;
+      if (!Stream) {
+        if (ReadFailure.empty())
+          ReadFailure = std::string(Path.GetData()) + ": the file is not open";
+        return -1;
+      }
       if (first != ReadPosition) {
         Stream->seek(int64_t(first) * kRawSectorBytes);
         ReadPosition = first;
       }
       got = std::max<int64_t>(Stream->read(out, want), 0);
+      error = Stream->ReadError();
     } else {
       OrvekRAWFile *file = Owner ? Owner->ImageFile : nullptr;
-      if (SeekRawFile(file, (int64_t(StartSector) + first) * kRawSectorBytes, 0) == 0)
+      const int64_t offset = (int64_t(StartSector) + first) * kRawSectorBytes;
+      // Sectors a sheet lists past its data file's end are silence, as
+      // they always were here; those the file holds must be read.
+      needed = std::clamp<int64_t>(file ? file->SizeAtOpen() - offset : 0, 0, want);
+      errno = 0;
+      if (SeekRawFile(file, offset, 0) == 0)
         got = int64_t(ReadRawFile(out, 1, size_t(want), file));
+      error = got < needed ? errno : 0;
     }
-    // What the source could not give is silence, not what the buffer held.
+    // Silence in place of sound that could not be read would be burnt and
+    // saved as if it were the track's.
+    if (error != 0 || got < needed) {
+      const std::string name = SourceKind == AUDIO_SOURCE_FILE ? Path.GetData()
+                               : Owner                         ? Owner->ImageFileName
+                                                               : std::string();
+      ReadFailure = name + ": " + StreamReadErrorText(error != 0 ? error : kStreamCutShort);
+      return -1;
+    }
     std::memset(out + got, 0, size_t(want - got));
     ReadPosition += k;
-    if (got == 0)
-      return 0;
     first += k;
   }
   if (k < count && Pause > 0 && first >= data && first < Length) {

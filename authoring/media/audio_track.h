@@ -36,16 +36,19 @@ public:
   TOrvekAudioTrack &operator=(const TOrvekAudioTrack &) = delete;
 
   // Makes this a file track of path: a WAV of CD audio, else an MP3 of at
-  // least 40000 Hz (decoded at 44100 Hz). 0 done; 1 refused (RefusalText says why).
+  // least 40000 Hz (decoded at 44100 Hz). 0 done; 1 refused, 2 the file
+  // could not be read (RefusalText says why).
   int SetSourceFile(const char *path);
   // Makes this track number of the owner's image: count data sectors from
   // start. 0, or 1 without an owner.
   int SetImageTrack(int32_t number, int32_t start, int32_t count);
-  // Prepares reading from sector 0. 0 ready, 1 the source cannot be opened.
+  // Prepares reading from sector 0. 0 ready, 1 the source cannot be opened
+  // (ReadFailure says why).
   int OpenSource();
   // count sectors from track sector first into buffer: data, then the
-  // pause's silence. Returns the sectors delivered; bytes a source could not
-  // deliver are zero in the buffer.
+  // pause's silence (and silence after the sound's end in its last
+  // sector). Returns the sectors delivered; -1 when the source could not be
+  // read (ReadFailure says why).
   int32_t ReadSectors(int32_t first, int32_t count, void *buffer);
   // Deletes the stream; ReadPosition 0.
   void CloseSource();
@@ -77,6 +80,7 @@ public:
   int32_t ReadPosition = 0;  // next data sector the open source delivers
   binfile *Stream = nullptr; // open source of a file track; owned
   std::string RefusalText;   // why SetSourceFile refused
+  std::string ReadFailure;   // the source file and why the last OpenSource or ReadSectors failed
 
 private:
   // Reports the start of an extraction and makes the work file of

@@ -49,6 +49,10 @@ int mp3binfile::open(const std::string &path) {
     length -= 128;
   else
     Id3v1Tag[0] = 0;
+  if (file.ReadError() != 0) {
+    readError_ = file.ReadError();
+    return 2;
+  }
   file.close();
 
   Window = new wavebinfile();

@@ -22,7 +22,8 @@ class mp3binfile : public ampegdecoder {
 public:
   mp3binfile();
   ~mp3binfile() override;
-  // 0 decoding can start; 1 already opened; 2 the file cannot be opened;
+  // 0 decoding can start; 1 already opened; 2 the file cannot be opened or
+  // read (ReadError then says why);
   // otherwise the window's or the decoder's failure value.
   int open(const std::string &path);
 

@@ -18,6 +18,7 @@ public:
   int close() override;
   int64_t read(void *buffer, int64_t len) override;
   int64_t control(int code) override;
+  int ReadError() const override { return source_ ? source_->ReadError() : 0; }
 
   // True for the layouts open takes.
   static bool Converts(int channels, int bits);

@@ -125,7 +125,14 @@ int ParseWaveFile(const std::string &path, int64_t &count, binfile **window, std
     return WAVE_CANNOT_OPEN;
   }
   WaveFileLayout layout;
-  if (WalkWaveChunks(file, layout) != WAVE_ACCEPTED) {
+  const int walked = WalkWaveChunks(file, layout);
+  // Chunks that could not be read are no sign of what the file is.
+  if (file.ReadError() != 0) {
+    if (why)
+      *why = StreamReadErrorText(file.ReadError());
+    return WAVE_CANNOT_READ;
+  }
+  if (walked != WAVE_ACCEPTED) {
     if (why)
       *why = "not a WAV file with a format and a data chunk";
     return WAVE_NOT_WAVE;

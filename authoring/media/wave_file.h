@@ -44,7 +44,7 @@ struct WaveFileLayout {
 };
 
 // Result codes of ParseWaveFile.
-enum : int { WAVE_ACCEPTED = 0, WAVE_CANNOT_OPEN = 1, WAVE_NOT_WAVE = 2, WAVE_NOT_CD_AUDIO = 3 };
+enum : int { WAVE_ACCEPTED = 0, WAVE_CANNOT_OPEN = 1, WAVE_NOT_WAVE = 2, WAVE_NOT_CD_AUDIO = 3, WAVE_CANNOT_READ = 4 };
 
 // Walks the chunks of an open stream. WAVE_ACCEPTED when the stream is RIFF
 // WAVE with a format and a data chunk (nothing about the format is judged
@@ -63,7 +63,8 @@ bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why);
 // window given: on WAVE_ACCEPTED a new open stream of that CD audio (a
 // wavebinfile over the data chunk, or a converter over one; the caller owns
 // it); a stream that cannot be opened gives WAVE_CANNOT_OPEN. Results:
-// WAVE_ACCEPTED; WAVE_CANNOT_OPEN; WAVE_NOT_WAVE (not RIFF WAVE, no format
+// WAVE_ACCEPTED; WAVE_CANNOT_OPEN; WAVE_CANNOT_READ (a read of the chunks
+// failed); WAVE_NOT_WAVE (not RIFF WAVE, no format
 // or no data chunk); WAVE_NOT_CD_AUDIO (another sample rate, a float or
 // compressed coding, more than two channels, another sample size). why
 // (when given) receives a text for the user on failure.

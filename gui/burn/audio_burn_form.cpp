@@ -106,6 +106,7 @@ void TAudioBurnThread::BurnAudioCD() {
     // or silence: the burn stops with a read failure instead.
     if (Audio->ReadSectors(written, buffer.data(), int32_t(n)) != int32_t(n)) {
       result = kBurnShortRead;
+      FailureReason = Audio->LastError;
       failed = true;
       break;
     }

@@ -8,6 +8,7 @@
 // reads ISOResult, DIResult or AudioResult: 0 when everything was extracted
 // or the run was cancelled, else the code of the item that failed.
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -69,6 +70,7 @@ public:
   _Array<TOrvekAudioTrack *> TrackList{512};
   TOrvekAudioControl *SourceAudioControl = nullptr;
   int32_t AudioResult = 0;
+  std::string AudioFailure; // the failed track's source and why it could not be read; empty for other failures
   uint8_t UseMP3 = 0;
   TISOExtractThread *Worker = nullptr;
 

@@ -52,8 +52,11 @@ void TISOExtractThread::Execute() {
     const int count = form->TrackList.GetCount();
     for (int i = 0; i < count; ++i) {
       TOrvekAudioTrack *track = form->TrackList[i];
+      track->ReadFailure.clear();
       form->AudioResult = form->UseMP3 ? track->ExtractToMP3(target, form->Overwrite, TrackProgress, user)
                                        : track->ExtractToWAV(target, form->Overwrite, TrackProgress, user);
+      if (form->AudioResult != 0)
+        form->AudioFailure = track->ReadFailure;
       if (form->AudioResult != 0 || form->CancelFlag())
         break;
     }

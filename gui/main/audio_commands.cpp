@@ -35,6 +35,14 @@ QString ListRefusal(const QString &path) {
 
 void ShowRefusal(QWidget *owner, const QString &text) { vcl::MessageBox(owner, text, "ERROR"); }
 
+// The refusal of an added file: a file whose reads failed is named with the
+// failure, for it may well be the audio it seems to be.
+QString AddRefusal(const TOrvekAudioControl &model, int code, const QString &path, bool fromList) {
+  if (code == kAudioFileUnreadable)
+    return QString::fromStdString(model.LastError);
+  return fromList ? ListRefusal(path) : DialogRefusal(path);
+}
+
 } // namespace
 
 void TISOMakerForm::AudioCDImage1Click() {
@@ -112,7 +120,7 @@ bool TISOMakerForm::SaveAudioImageAs() {
     result = form->AudioResult;
   }
   if (result != 0) {
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(this, EngineFailureText(uint32_t(result), AudioControl->LastError), vcl::MessageText(2, "ERROR"));
     return false;
   }
   // The edits are in the file now, whether or not it opens again.
@@ -138,16 +146,16 @@ void TISOMakerForm::AddAudioFile1Click() {
   if (OpenMp3Dialog.FilterIndex == 2) {
     // A play list: the tracks it names, each refusal shown on its own.
     const QString list = OpenMp3Dialog.FileName;
-    const bool read = AddTracksFromM3U(*AudioControl, list.toStdString(), [this](const std::string &path, int) {
-      ShowRefusal(this, ListRefusal(QString::fromStdString(path)));
+    const bool read = AddTracksFromM3U(*AudioControl, list.toStdString(), [this](const std::string &path, int code) {
+      ShowRefusal(this, AddRefusal(*AudioControl, code, QString::fromStdString(path), true));
     });
     if (!read)
       ShowRefusal(this, QString("Can't open %1 file!").arg(list));
   } else {
     vcl::WaitCursor wait;
     for (const QString &path : OpenMp3Dialog.Files)
-      if (AudioControl->AddTrackFile(path.toUtf8().constData()) != 0)
-        ShowRefusal(this, DialogRefusal(path));
+      if (const int code = AudioControl->AddTrackFile(path.toUtf8().constData()))
+        ShowRefusal(this, AddRefusal(*AudioControl, code, path, false));
   }
   FillAudioTrackList();
 }
@@ -158,8 +166,8 @@ void TISOMakerForm::AddAudioFiles(const QStringList &paths, bool stopAtFirst) {
   {
     vcl::WaitCursor wait;
     for (const QString &path : paths)
-      if (AudioControl->AddTrackFile(path.toUtf8().constData()) != 0) {
-        ShowRefusal(this, ListRefusal(path));
+      if (const int code = AudioControl->AddTrackFile(path.toUtf8().constData())) {
+        ShowRefusal(this, AddRefusal(*AudioControl, code, path, true));
         if (stopAtFirst)
           break;
       }
@@ -254,14 +262,16 @@ void TISOMakerForm::Extract3Click() {
   AudioStopBtnClick();
   const QByteArray folder = target.toUtf8();
   int result = 0;
+  std::string failure;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
         vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, tracks, mp3));
     progress->ShowModal();
     result = progress->AudioResult;
+    failure = progress->AudioFailure;
   }
   if (result != 0)
-    vcl::MessageBox(this, GetErrorMessage(uint32_t(result)), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(this, EngineFailureText(uint32_t(result), failure), vcl::MessageText(2, "ERROR"));
   if (form->FolderCheckBox->isChecked())
     vcl::OpenDocumentOrSay(this, target);
 }

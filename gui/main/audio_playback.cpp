@@ -51,10 +51,11 @@ int TISOMakerForm::NextPlayData(_bufferPtr<char> *piece, int32_t *count) {
   const int32_t data = track->DataSectors();
   const int32_t k = std::max(0, std::min(kPlaySectors, data - track->ReadPosition));
   *piece = _bufferPtr<char>(k * kRawSectorBytes);
-  if (k > 0)
-    track->ReadSectors(track->ReadPosition, k, piece->GetData());
-  *count = k * kRawSectorBytes;
-  if (track->ReadPosition >= data) {
+  // A track whose file fails part-way ends there, as one that cannot be
+  // opened is passed over.
+  const bool failed = k > 0 && track->ReadSectors(track->ReadPosition, k, piece->GetData()) != k;
+  *count = failed ? 0 : k * kRawSectorBytes;
+  if (failed || track->ReadPosition >= data) {
     track->CloseSource();
     PlayQueue.RemoveAt(0);
     PlayIndex = -1;

@@ -259,14 +259,7 @@ TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {
 
 // Every track as WAV into out through the Extract button and its form.
 void ExtractAllAsWav(MainWindowHarness &h, const std::string &out) {
-  h.Ui.ModalAnswers.push_back([out](QDialog *dialog) {
-    auto *extract = static_cast<TISOExtractForm *>(dialog);
-    extract->SelectPathName(QString::fromStdString(out));
-    extract->AllRadioButton->setChecked(true);
-    extract->FolderCheckBox->setChecked(false);
-    return int(vcl::mrOk);
-  });
-  h.Ui.ModalAnswers.push_back(WaitForModalResult);
+  QueueAudioExtractionAsWav(h.Ui, out);
   Click(h.Form->AudioExtractButton);
 }
 

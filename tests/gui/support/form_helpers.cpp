@@ -22,6 +22,7 @@
 
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
+#include "gui/dialogs/extract_form.h"
 #include "gui/vcl/form.h"
 #include "gui/vcl/message_box.h"
 
@@ -162,6 +163,17 @@ void QueueConversion(ScriptedUi &ui, const std::string &source, const std::strin
     auto *form = static_cast<TISOConvertorForm *>(dialog);
     form->SrcFileEdit->setText(QString::fromStdString(source));
     form->DstFileEdit->setEditText(QString::fromStdString(output));
+    return int(vcl::mrOk);
+  });
+  ui.ModalAnswers.push_back(WaitForModalResult);
+}
+
+void QueueAudioExtractionAsWav(ScriptedUi &ui, const std::string &folder) {
+  ui.ModalAnswers.push_back([folder](QDialog *dialog) {
+    auto *extract = static_cast<TISOExtractForm *>(dialog);
+    extract->SelectPathName(QString::fromStdString(folder));
+    extract->AllRadioButton->setChecked(true);
+    extract->FolderCheckBox->setChecked(false);
     return int(vcl::mrOk);
   });
   ui.ModalAnswers.push_back(WaitForModalResult);

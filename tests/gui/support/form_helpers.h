@@ -60,6 +60,10 @@ int RunSaveToEnd(QDialog *dialog);
 // source and output names, the progress form runs to its end.
 void QueueConversion(ScriptedUi &ui, const std::string &source, const std::string &output);
 
+// Queues the answers of an audio extraction of every track as WAV into
+// folder (not opened afterwards), the progress form run to its end.
+void QueueAudioExtractionAsWav(ScriptedUi &ui, const std::string &folder);
+
 } // namespace testsupport
 
 #include <condition_variable>
