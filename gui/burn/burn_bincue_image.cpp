@@ -134,6 +134,8 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     result = WriteRawSession(*this, *tracks, bin->File, capacity);
     return true;
   }
+  // A BIN that failed to read while it was looked at takes this road too
+  // (kRawBinUnreadable): never the one of 2048-byte sectors.
   if (RawBinMode(ImagePath.GetData()) == 0)
     return false;
   result = WriteImageFile(*this, capacity);
