@@ -211,6 +211,8 @@ TEST_P(VeskReadErrors, EveryFailedReadEndsInAnErrorOrChangesNothing) {
         }
         EXPECT_EQ(got.run.status, 1) << got.run.out << got.run.err;
         EXPECT_NE(got.run.out.find("rror"), std::string::npos) << got.run.out;
+        // An error of its own, not one without a text.
+        EXPECT_EQ(got.run.out.find("Unknown Error"), std::string::npos) << got.run.out;
         // What a failed run leaves is whole or not there.
         if (road == Road::Extract) {
           for (const auto &[path, bytes] : got.output)
