@@ -55,8 +55,10 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return ISO_ERR_FAILED;
   // An audio-only sheet does not open as an image but keeps its track table.
   const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path);
+  // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
+  // here: a BIN that no longer does failed to read this time.
   if (!cue)
-    return ISO_ERR_NO_READER;
+    return ISO_ERR_READ;
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return ISO_ERR_NOT_IMAGE;
   RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));

@@ -124,6 +124,8 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
   // A BIN of raw sectors goes onto a CD as those sectors, as its CUE sheet
   // would: read as 2048-byte sectors, a Video CD's Form 2 sectors would lose
   // their last 276 bytes each. A DVD takes its 2048-byte sectors as before.
+  // A BIN that failed to read while it was looked at goes the raw road too
+  // (kRawBinUnreadable).
   if (cd && !isTrackTable && !isCue && RawBinMode(path) != 0)
     return BurnCueSheetCD(drive, path, maxTransfer);
   // Raw CD sectors, written as the window's burn writes them.

@@ -1,6 +1,7 @@
 #include "mpeg_source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,30 +99,46 @@ void TOrvekMPEGSource::Close() {
   ResumePosition = 0;
   ResumeIndex = 0;
   Scanned = 0;
+  ReadError = 0;
+}
+
+bool TOrvekMPEGSource::ReadHeld(OrvekRAWFile *file, void *buffer, size_t count) {
+  const int64_t at = GetRawFilePos(file);
+  errno = 0;
+  const size_t got = ReadRawFile(buffer, 1, count, file);
+  if (got == count)
+    return true;
+  const int error = errno;
+  // Bytes past the file's end are no failure: the file is simply no RIFF.
+  if (at >= 0 && uint64_t(at) + count <= uint64_t(std::max<int64_t>(FileLength(file), 0)))
+    ReadError = error ? error : ENODATA;
+  return false;
 }
 
 bool TOrvekMPEGSource::BindRiff(OrvekRAWFile *file) {
+  // A head that fails to read would let a RIFF file pass for a program
+  // stream: every read here is checked for a failure.
   uint8_t head[12];
-  if (ReadRawFile(head, 1, 4, file) != 4 || !SameTag(head, "RIFF", 4))
+  if (!ReadHeld(file, head, 4) || !SameTag(head, "RIFF", 4))
     return false;
   // RIFF size (not trusted), then the CD-XA format chunk.
-  if (ReadRawFile(head, 1, 12, file) != 12 || !SameTag(head + 4, "CDXAFmt ", 8))
+  if (!ReadHeld(file, head, 12) || !SameTag(head + 4, "CDXAFmt ", 8))
     return false;
   uint8_t lengthBytes[4];
-  if (ReadRawFile(lengthBytes, 1, 4, file) != 4)
+  if (!ReadHeld(file, lengthBytes, 4))
     return false;
   const uint32_t formatLength = get_le32(lengthBytes);
   if (formatLength <= 13 || formatLength > kMaxFormatChunk)
     return false;
   std::vector<uint8_t> format(formatLength);
-  if (ReadRawFile(format.data(), 1, formatLength, file) != formatLength)
+  if (!ReadHeld(file, format.data(), formatLength))
     return false;
   if (!(format[4] & 0x10) || format[6] != 'X' || format[7] != 'A')
     return false;
   const int64_t fileLength = FileLength(file);
   for (;;) {
     uint8_t chunk[8];
-    if (ReadRawFile(chunk, 1, 8, file) != 8)
+    if (!ReadHeld(file, chunk, 8))
       return false;
     if (SameTag(chunk, "data", 4)) {
       DataOffset = uint64_t(GetRawFilePos(file));
@@ -153,6 +170,10 @@ int TOrvekMPEGSource::OpenFile(const char *path) {
   if (!file)
     return MPEG_CANNOT_OPEN;
   if (!BindRiff(file)) {
+    if (ReadError) {
+      CloseRawFile(file);
+      return MPEG_READ_FAILED;
+    }
     PlainFile = file;
     SeekRawFile(file, 0, 0);
   }
@@ -205,7 +226,10 @@ int TOrvekMPEGSource::OpenNode(OrvekISONodeObject *node) {
 const uint8_t *TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *scratch, uint32_t count, size_t *got) {
   *got = 0;
   if (TrackFile) {
+    errno = 0;
     *got = TrackFile->ReadAt(&position, scratch, count);
+    if (*got < count)
+      ReadError = errno;
     return scratch;
   }
   if (position < windowStart_ || position + count > windowStart_ + window_.size()) {
@@ -215,8 +239,11 @@ const uint8_t *TOrvekMPEGSource::ReadStream(uint64_t position, uint8_t *scratch,
     window_.resize(size_t(std::min<uint64_t>(kWindowBytes, std::max<uint64_t>(left, count))));
     windowStart_ = position;
     size_t read = 0;
+    errno = 0;
     if (SeekRawFile(PlainFile, int64_t(position), 0) == 0)
       read = ReadRawFile(window_.data(), 1, window_.size(), PlainFile);
+    if (read < window_.size())
+      ReadError = errno; // none when the file simply ends here
     window_.resize(read);
   }
   const size_t available = position - windowStart_ < window_.size() ? window_.size() - (position - windowStart_) : 0;
@@ -243,8 +270,13 @@ int TOrvekMPEGSource::Scan() {
     const uint32_t chunk = uint32_t(std::min<uint64_t>(kForm2SectorBytes, total - done));
     size_t got = 0;
     const uint8_t *pack = ReadStream(done, buffer, chunk, &got);
-    if (got == 0)
-      return MPEG_NOT_PROGRAM_STREAM; // the file shrank under the scan
+    // Short of bytes the stream held when the scan began: a read failed, or
+    // the file shrank under the scan. Either way the track would be cut.
+    if (got < chunk) {
+      if (ReadError == 0)
+        ReadError = ENODATA;
+      return MPEG_READ_FAILED;
+    }
     int64_t spanned = 0;
     if (ParsePack(state, pack, uint32_t(got), true, &spanned) != MPEG_PARSE_OK) {
       // Sectors of a disc may carry damage the player skips; a file must be clean.

@@ -31,6 +31,7 @@ enum : int {
   MPEG_NOTHING_BOUND = 1,
   MPEG_CANNOT_OPEN = 2,
   MPEG_NOT_PROGRAM_STREAM = 3,
+  MPEG_READ_FAILED = 4, // a read of the file failed (ReadError says why)
   MPEG_CANCELLED = 5,
 };
 
@@ -48,13 +49,15 @@ public:
   TOrvekMPEGSource(const TOrvekMPEGSource &) = delete;
   TOrvekMPEGSource &operator=(const TOrvekMPEGSource &) = delete;
 
-  // Binds a program stream or RIFF CDXA file. MPEG_OK or MPEG_CANNOT_OPEN.
+  // Binds a program stream or RIFF CDXA file. MPEG_OK, MPEG_CANNOT_OPEN or
+  // MPEG_READ_FAILED.
   int OpenFile(const char *path);
   // Binds a Form 2 track file of an opened Video CD image. MPEG_OK or
   // MPEG_CANNOT_OPEN.
   int OpenNode(OrvekISONodeObject *node);
   // Scans the bound stream once. MPEG_OK (also when scanned before),
-  // MPEG_NOTHING_BOUND, MPEG_NOT_PROGRAM_STREAM or MPEG_CANCELLED.
+  // MPEG_NOTHING_BOUND, MPEG_NOT_PROGRAM_STREAM, MPEG_READ_FAILED (the
+  // stream ended before its length) or MPEG_CANCELLED.
   int Scan();
   // Plain files: where pack n lies, its length and its kind. 0, or -1.
   int FindPack(uint32_t n, uint64_t *position, uint32_t *length, PackKind *kind);
@@ -95,10 +98,15 @@ public:
   OrvekTrackMpegFile *TrackFile = nullptr; // owned
   uint64_t DataOffset = 0;
   OrvekRAWFile *RiffFile = nullptr; // owned
+  int ReadError = 0;                // the system's error number of the read that failed
 
 private:
-  // A RIFF CDXA file's Form 2 data: true when bound as a sector source.
+  // A RIFF CDXA file's Form 2 data: true when bound as a sector source;
+  // false also when a read failed (ReadError is then set).
   bool BindRiff(OrvekRAWFile *file);
+  // Reads count bytes at the file's position: false when fewer came, which
+  // for bytes the file holds is a failed read (ReadError is then set).
+  bool ReadHeld(OrvekRAWFile *file, void *buffer, size_t count);
   // Up to count bytes of the stream at position (*got of them): inside the
   // read window for a plain file, else read into scratch.
   const uint8_t *ReadStream(uint64_t position, uint8_t *scratch, uint32_t count, size_t *got);

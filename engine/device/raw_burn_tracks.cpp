@@ -12,12 +12,18 @@
 
 namespace {
 
-// The BIN at path opened "rb"; null when it is none or does not open.
-std::unique_ptr<OrvekBINFile> OpenBin(const char *path) {
+// The BIN at path opened "rb"; null when it is none or does not open (with
+// *unreadable set when given and a read failed before it could be told).
+std::unique_ptr<OrvekBINFile> OpenBin(const char *path, bool *unreadable = nullptr) {
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   auto *bin = dynamic_cast<OrvekBINFile *>(reader.get());
-  if (!bin || !bin->Open(path, "rb"))
+  if (!bin)
     return nullptr;
+  if (!bin->Open(path, "rb")) {
+    if (unreadable)
+      *unreadable = bin->ScanFailed;
+    return nullptr;
+  }
   reader.release();
   return std::unique_ptr<OrvekBINFile>(bin);
 }
@@ -69,7 +75,10 @@ uint32_t RawBinMode(const OrvekBINFile &bin) {
 }
 
 uint32_t RawBinMode(const char *path) {
-  const std::unique_ptr<OrvekBINFile> bin = OpenBin(path);
+  bool unreadable = false;
+  const std::unique_ptr<OrvekBINFile> bin = OpenBin(path, &unreadable);
+  if (unreadable)
+    return kRawBinUnreadable;
   return bin ? RawBinMode(*bin) : 0;
 }
 

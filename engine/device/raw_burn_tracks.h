@@ -28,6 +28,12 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, u
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind stored sector
 // 16's header), else 0: a BIN of 2048-byte sectors, another file, or none.
+// kRawBinUnreadable when a read failed before that could be told.
 uint32_t RawBinMode(const char *path);
+// A BIN that could not be read to tell its layout is not taken for one of
+// 2048-byte sectors: a Video CD's Form 2 sectors, burnt as those, would be
+// cut. The burn takes the road of raw sectors, which reads the file again
+// and ends with an error when it still is no BIN of raw sectors.
+inline constexpr uint32_t kRawBinUnreadable = 0xFFFFFFFFu;
 // The same of an open BIN.
 uint32_t RawBinMode(const OrvekBINFile &bin);

@@ -51,11 +51,12 @@ OrvekBINFile::~OrvekBINFile() {
 bool OrvekBINFile::Open(const char *path, const char *mode) {
   if (IsOpen())
     Close();
+  ScanFailed = false;
   File = OpenRawFile(path, mode);
   if (!File)
     return false;
   int64_t found = -1;
-  FindDescriptorPositions(File, 0, [&](uint64_t offset, DescriptorProbe probe) {
+  ScanFailed = !FindDescriptorPositions(File, 0, [&](uint64_t offset, DescriptorProbe probe) {
     if (probe == DescriptorProbe::Opens)
       found = int64_t(offset);
     return false; // the first descriptor decides

@@ -24,7 +24,8 @@ public:
 
   // Opens path (mode passed on) and scans the whole file for the first
   // volume descriptor. False, with the file closed, when there is none or
-  // the first one met cannot head a set (a boot record, for instance).
+  // the first one met cannot head a set (a boot record, for instance);
+  // ScanFailed then says whether a read failed before one was found.
   bool Open(const char *path, const char *mode) override;
   // Zeros for the system area.
   size_t Read(void *buffer, size_t count) override;
@@ -55,6 +56,7 @@ public:
   bool Finish();
 
   uint64_t DescriptorOffset = kMode2Form1Offset; // 0 after Close
+  bool ScanFailed = false;                       // by the last Open: a read failed before a descriptor was found
   uint32_t LogicalSectorSize = kSectorBytes;
   uint64_t Position = 0; // logical byte position
   uint8_t Written = 0;   // set by Create and by every Write that stores bytes: Close pads and frames

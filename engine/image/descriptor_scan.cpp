@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/image/block_mapping.h"
 #include "engine/image/raw_file.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool FindDescriptorPositions(OrvekRAWFile *file, uint64_t limit,
                              const std::function<bool(uint64_t offset, DescriptorProbe probe)> &visit) {
   if (!file || SeekRawFile(file, int64_t(0), 0) != 0)
     return false;
+  const uint64_t length = StoredFileLength(file);
   std::vector<uint8_t> buffer(kWindow);
   size_t have = 0;   // valid bytes in buffer
   uint64_t base = 0; // file offset of buffer[0]
@@ -48,8 +50,9 @@ bool FindDescriptorPositions(OrvekRAWFile *file, uint64_t limit,
         room = size_t(limit - readEnd);
     }
     const size_t got = room ? ReadRawFile(buffer.data() + have, 1, room, file) : 0;
+    const bool failed = got < room && base + have + got < length;
     have += got;
-    const bool last = got == 0;
+    const bool last = got == 0 || failed;
     // Only positions whose 7 probe bytes are all in the buffer are tested;
     // the untested tail moves to the front, so nothing straddling two
     // windows is missed.
@@ -62,7 +65,7 @@ bool FindDescriptorPositions(OrvekRAWFile *file, uint64_t limit,
         return true;
     }
     if (last)
-      return true;
+      return !failed;
     std::memmove(buffer.data(), buffer.data() + positions, have - positions);
     base += positions;
     have -= positions;

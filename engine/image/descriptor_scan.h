@@ -29,8 +29,9 @@ DescriptorProbe ProbeVolumeDescriptor(const uint8_t *p);
 // Scans file from offset 0 and calls visit(offset, probe) for every
 // version-1 descriptor position in file order, until visit returns false.
 // Positions whose 7 bytes end past `limit` bytes (0: no limit) are not
-// looked at; a failed read counts as the end of the file. Returns false
-// when the file cannot be rewound. The file position is left where the scan
-// ended.
+// looked at. Returns false when the file cannot be rewound, or when a read
+// fails before the file's end (that ends the scan too: a caller must not
+// take what it did not see for the file's contents). The file position is
+// left where the scan ended.
 bool FindDescriptorPositions(OrvekRAWFile *file, uint64_t limit,
                              const std::function<bool(uint64_t offset, DescriptorProbe probe)> &visit);

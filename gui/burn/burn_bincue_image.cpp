@@ -92,8 +92,10 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
 // The image file: a CUE sheet, or a BIN of raw sectors, with its tracks.
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData());
+  // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
+  // here: a BIN that no longer does failed to read this time.
   if (!cue)
-    return kBurnNoReader;
+    return kBurnShortRead;
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
   std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
@@ -134,6 +136,8 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     result = WriteRawSession(*this, *tracks, bin->File, capacity);
     return true;
   }
+  // A BIN that failed to read while it was looked at takes this road too
+  // (kRawBinUnreadable): never the one of 2048-byte sectors.
   if (RawBinMode(ImagePath.GetData()) == 0)
     return false;
   result = WriteImageFile(*this, capacity);

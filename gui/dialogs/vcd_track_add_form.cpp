@@ -68,6 +68,7 @@ private:
         form_->Result = ScanOne(source);
       if (form_->Result == MPEG_OK && image && image->AddTrack(source) >= 0)
         continue;
+      form_->ReadError = source->ReadError;
       delete source;
       break;
     }

@@ -48,6 +48,8 @@ public:
   // Video CD already held its most tracks before that file was scanned.
   int32_t Result = 0;
   static constexpr int32_t kTrackLimitReached = -1;
+  // With MPEG_READ_FAILED: the system's error number of the failed read.
+  int ReadError = 0;
 
   QLabel *fcLabel2, *TrackStatusLabel, *TrackLabel, *FilesLabel;
   QProgressBar *TrackScanGauge, *FileGauge;

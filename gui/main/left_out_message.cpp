@@ -22,8 +22,7 @@ QString WhyLeftOut(const LeftOutEntry &entry) {
   case LeftOutReason::NoFileData: return vcl::MessageText(235, "a FIFO, device or socket holds no file data");
   case LeftOutReason::LinkNotFollowed:
     return vcl::MessageText(236, "a link that does not lead to a file is not followed");
-  case LeftOutReason::UnreadableFile:
-    return vcl::MessageText(232, "the file cannot be read (%s)").replace("%s", SystemReason(entry.Error));
+  case LeftOutReason::UnreadableFile: return FileCannotBeReadText(entry.Error);
   case LeftOutReason::UnreadableFolder:
     return vcl::MessageText(233, "the folder cannot be read (%s)").replace("%s", SystemReason(entry.Error));
   case LeftOutReason::TooDeep:
@@ -35,6 +34,10 @@ QString WhyLeftOut(const LeftOutEntry &entry) {
 }
 
 } // namespace
+
+QString FileCannotBeReadText(int error) {
+  return vcl::MessageText(232, "the file cannot be read (%s)").replace("%s", SystemReason(error));
+}
 
 QString LeftOutMessage(const LeftOutCollector &leftOut) {
   if (leftOut.Count == 0)

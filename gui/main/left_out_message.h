@@ -7,3 +7,6 @@ class LeftOutCollector;
 
 // The message's text; empty when the add left nothing out.
 QString LeftOutMessage(const LeftOutCollector &leftOut);
+
+// "the file cannot be read (<the system's reason>)" in the user's language.
+QString FileCannotBeReadText(int error);

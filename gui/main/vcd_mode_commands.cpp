@@ -16,6 +16,7 @@
 #include "gui/dialogs/vcd_track_add_form.h"
 #include "gui/burn/vcd_burn_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/left_out_message.h"
 #include "gui/main/sheet_save_target.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/file_dialogs.h"
@@ -38,12 +39,13 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
   // image list lets go of its rows until the list is refilled.
   form->ISOListModel->SetFolder(nullptr);
   const int before = form->VideoCDTrackCount();
-  int result = 0, current = 0;
+  int result = 0, current = 0, readError = 0;
   {
     std::unique_ptr<TVCDTrackAddForm> dialog(vcl::CreateForm<TVCDTrackAddForm>(form, names));
     dialog->ShowModal();
     result = dialog->Result;
     current = dialog->Current;
+    readError = dialog->ReadError;
   }
   // A scan the user stopped is no fault of the file: nothing to report.
   if (current < names.GetCount() && result == TVCDTrackAddForm::kTrackLimitReached) {
@@ -54,9 +56,12 @@ void ScanAndAddFiles(TISOMakerForm *form, const QStringList &paths) {
     vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
   } else if (current < names.GetCount() && result != 0 && result != MPEG_CANCELLED) {
     const QString name = QString::fromUtf8(names[current]);
+    // A file that failed to read is no bad stream: the user is told why, as
+    // for a file a data image leaves out.
     const QString text =
-        result == MPEG_CANNOT_OPEN
-            ? QString("Can't open '%1' file").arg(name)
+        result == MPEG_CANNOT_OPEN ? QString("Can't open '%1' file").arg(name)
+        : result == MPEG_READ_FAILED
+            ? QString("'%1': %2").arg(name, FileCannotBeReadText(readError))
             : QString("'%1' is invalid VCD file or this mpeg file was not encoded in VCD format!").arg(name);
     vcl::MessageBox(form, text, vcl::MessageText(2, "ERROR"));
   }

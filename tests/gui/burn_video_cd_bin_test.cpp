@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/burn/burn_thread.h"
@@ -22,6 +24,7 @@
 #include "gui/support/burn_rig.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/directory.h"
+#include "support/failing_reads.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 
@@ -161,6 +164,53 @@ TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
     if (!c.fromSheet) {
       EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/ADDED.TXT;1'"),
                 "added after opening");
+    }
+  }
+}
+
+// Each read of the BIN fails in turn (strace, attached to this process,
+// injects EIO) while Tools > "Burn CD/DVD with ISO ..." burns it: the run
+// ends with the read error, or the disc holds the BIN's raw sectors whole,
+// as the run without the failure burns them; never its Form 2 sectors cut
+// to 2048 bytes under a caption of success.
+TEST_F(BurnVideoCdBin, ToolsMenuBurnOfABinThatFailsToReadEndsInAnErrorOrTheWholeDisc) {
+  testsupport::RequirePeer("strace");
+  const std::string raw = testsupport::ReadWholeFile(bin);
+  // One burn with the failAt-th read of the BIN failing (0: none); the
+  // reads of it seen, and the disc's track 1 as raw sectors after a
+  // success.
+  auto burn = [&](unsigned failAt, size_t &reads) {
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    result = -1;
+    h.Ui.MessageBoxes.clear();
+    h.Ui.ModalAnswers = {BurnAndClose(bin, false)};
+    {
+      testsupport::FailingReadsHere failing(bin, failAt);
+      h.Form->BurnImageItem->trigger();
+      reads = failing.End();
+    }
+    h.Ui.Modals.clear();
+    if (result != 0) {
+      // Said as the failed read it is.
+      EXPECT_EQ(result, kBurnShortRead);
+      EXPECT_EQ(caption, "Burn CD! (Failure)");
+      return std::string();
+    }
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(caption, "Burn CD! (Success)");
+    return rig.Dump(medium, "--track 1 --raw");
+  };
+  size_t reads = 0;
+  ASSERT_TRUE(burn(0, reads) == raw);
+  ASSERT_GT(reads, 0u);
+  for (unsigned n : testsupport::ReadsToFail(reads)) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    size_t seen = 0;
+    const std::string track = burn(n, seen);
+    if (result == 0) {
+      EXPECT_TRUE(track == raw) << "a disc that differs passes for whole";
     }
   }
 }

@@ -1,15 +1,17 @@
 // Reads of a source that fail part-way (a failing disk, a pulled USB stick,
 // a network share that drops), on the roads only the window takes: the
-// Tools menu's converters, Save As of an opened track-table image and Save
-// As of a Video CD from its MPEG file. Each read of the source's data file
-// fails in turn with EIO (strace, attached to this process, injects it);
-// each run either shows the error and leaves no output, or leaves what the
-// run without the failure leaves.
+// Tools menu's converters, Save As of an opened track-table image, the add
+// of an MPEG file to a Video CD and Save As of a Video CD from its MPEG
+// file. Each read of the source's data file fails in turn with EIO (strace,
+// attached to this process, injects it); each run either shows the error
+// and leaves no output, or leaves what the run without the failure leaves.
 // thread lane: conversions and saves run on a worker thread.
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,21 +140,34 @@ TEST(FailedSourceReads, EachFailedReadShowsAnErrorAndLeavesNoOutput) {
   }
 }
 
-// A new Video CD of one MPEG track, in a window of its own, saved as cue
-// with the failAt-th read of the MPEG file failing (0: none); no to loading
-// the saved sheet. Returns the BIN's sectors from track 2 on (the track of
-// the video; the first holds the save's dates), or nothing when no BIN
-// with its sheet was left.
-std::string SaveVideoCd(const std::string &mpeg, const std::string &cue, unsigned failAt, size_t &reads,
-                        bool &errorShown) {
-  const std::string bin = cue.substr(0, cue.size() - 4) + ".bin";
-  std::remove(cue.c_str());
-  std::remove(bin.c_str());
-  testsupport::MainWindowHarness h;
+// Adds the MPEG file as a track of the window's new Video CD with the
+// failAt-th read of it failing (0: none); returns the reads of it seen.
+size_t AddVideoFile(testsupport::MainWindowHarness &h, const std::string &mpeg, unsigned failAt) {
   h.Form->VideoCDimagefilebin1->trigger();
   h.Ui.FileAnswers = {QString::fromStdString(mpeg)};
   h.Ui.ModalAnswers = {testsupport::WaitForModalResult};
+  testsupport::FailingReadsHere failing(mpeg, failAt);
   h.Form->AddVideoFile1->trigger();
+  return failing.End();
+}
+
+// Whether an error box was shown.
+bool ErrorShown(const testsupport::MainWindowHarness &h) {
+  bool shown = false;
+  for (const auto &box : h.Ui.MessageBoxes)
+    shown |= box.Caption == "ERROR";
+  return shown;
+}
+
+// Saves the window's Video CD as cue, with the failAt-th read of mpeg
+// failing (0: none); no to loading the saved sheet. Returns the BIN's
+// sectors from track 2 on (the track of the video; the first holds the
+// save's dates), or nothing when no BIN with its sheet was left.
+std::string SaveVideoCdAs(testsupport::MainWindowHarness &h, const std::string &mpeg, const std::string &cue,
+                          unsigned failAt, size_t &reads) {
+  const std::string bin = cue.substr(0, cue.size() - 4) + ".bin";
+  std::remove(cue.c_str());
+  std::remove(bin.c_str());
   h.Ui.MessageBoxes.clear();
   h.Ui.FileAnswers = {QString::fromStdString(cue)};
   h.Ui.ModalAnswers = {testsupport::WaitForModalResult};
@@ -162,9 +177,6 @@ std::string SaveVideoCd(const std::string &mpeg, const std::string &cue, unsigne
     h.Form->SaveAs1->trigger();
     reads = failing.End();
   }
-  errorShown = false;
-  for (const auto &box : h.Ui.MessageBoxes)
-    errorShown |= box.Caption == "ERROR";
   const std::string sheet = testsupport::ReadWholeFile(cue);
   const size_t track = sheet.find("TRACK 02");
   if (track == std::string::npos)
@@ -176,6 +188,17 @@ std::string SaveVideoCd(const std::string &mpeg, const std::string &cue, unsigne
       size_t(std::stoi(msf.substr(0, 2)) * 4500 + std::stoi(msf.substr(3, 2)) * 75 + std::stoi(msf.substr(6, 2)));
   const std::string bytes = testsupport::ReadWholeFile(bin);
   return bytes.size() > sector * 2352 ? bytes.substr(sector * 2352) : "";
+}
+
+// A new Video CD of one MPEG track, in a window of its own, saved as cue
+// with the failAt-th read of the MPEG file failing (0: none).
+std::string SaveVideoCd(const std::string &mpeg, const std::string &cue, unsigned failAt, size_t &reads,
+                        bool &errorShown) {
+  testsupport::MainWindowHarness h;
+  AddVideoFile(h, mpeg, 0);
+  const std::string video = SaveVideoCdAs(h, mpeg, cue, failAt, reads);
+  errorShown = ErrorShown(h);
+  return video;
 }
 
 TEST(FailedSourceReads, VideoCdOfAFailingMpegFileShowsAnErrorAndLeavesNoDisc) {
@@ -198,6 +221,59 @@ TEST(FailedSourceReads, VideoCdOfAFailingMpegFileShowsAnErrorAndLeavesNoDisc) {
       EXPECT_FALSE(platform::FileExists(dir / "vcd.bin")) << "a disc is left behind the error";
     } else {
       EXPECT_TRUE(video == reference) << "a disc that differs passes for whole";
+    }
+  }
+}
+
+// Each read of an MPEG file fails in turn while it is added to a new Video
+// CD: the add is refused with a box that names the file and says it cannot
+// be read, or the track comes in whole (its save equals that of the run
+// without the failure). Never a track cut short, nor a refusal that calls a
+// good file no Video CD stream. A plain program stream of more than one
+// read window, and a RIFF CDXA file read sector by sector.
+TEST(FailedSourceReads, MpegFileThatFailsToReadWhileAddedIsRefusedByName) {
+  testsupport::RequirePeer("strace");
+  testsupport::RequirePeer("ffmpeg");
+  ScratchDir dir;
+  const std::string plain = testsupport::MakeMpegFixture(dir.path(), "long.mpg", "pal-vcd", 9.0);
+  ASSERT_GT(testsupport::ReadWholeFile(plain).size(), size_t(1) << 20);
+  const std::string riff = dir / "clip.dat";
+  testsupport::WriteRiffCdxa(
+      riff, testsupport::ReadWholeFile(testsupport::MakeMpegFixture(dir.path(), "clip.mpg", "pal-vcd", 1.0)));
+  const std::string cue = dir / "vcd.cue";
+  bool shot = false;
+  for (const std::string &mpeg : {plain, riff}) {
+    SCOPED_TRACE(mpeg);
+    size_t reads = 0, saveReads = 0;
+    std::string reference;
+    {
+      testsupport::MainWindowHarness h;
+      reads = AddVideoFile(h, mpeg, 0);
+      ASSERT_FALSE(ErrorShown(h));
+      ASSERT_EQ(h.Form->VideoCDTrackCount(), 1);
+      reference = SaveVideoCdAs(h, mpeg, cue, 0, saveReads);
+    }
+    ASSERT_FALSE(reference.empty());
+    ASSERT_GT(reads, 0u);
+    for (unsigned n : testsupport::ReadsToFail(reads)) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+      testsupport::MainWindowHarness h;
+      AddVideoFile(h, mpeg, n);
+      if (h.Form->VideoCDTrackCount() == 1) {
+        EXPECT_FALSE(ErrorShown(h));
+        EXPECT_TRUE(SaveVideoCdAs(h, mpeg, cue, 0, saveReads) == reference) << "a track that differs passes for whole";
+        continue;
+      }
+      EXPECT_EQ(h.Form->VideoCDTrackCount(), 0);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      const QString text = h.Ui.MessageBoxes[0].Text;
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+      EXPECT_TRUE(text.contains(QString::fromStdString(mpeg))) << text.toStdString();
+      EXPECT_TRUE(text.contains("cannot be read (" + QString::fromLocal8Bit(std::strerror(EIO)) + ")"))
+          << text.toStdString();
+      if (!shot)
+        testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-vcd-add-unreadable-file.png");
+      shot = true;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "support/emulated_media.h"
 #include "support/failing_reads.h"
 #include "support/peer_tools.h"
+#include "support/raw_track.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
 #include "support/vesk_runner.h"
@@ -102,12 +103,19 @@ protected:
     }
     if (kind == "bin") {
       testsupport::WriteWholeFile(dir / "disc.bin", testsupport::EncodeDataTrack(iso, 0));
-      return {"bin", "disc.bin", {"disc.bin"}, {Road::Extract}};
+      return {"bin", "disc.bin", {"disc.bin"}, {Road::Extract, Road::Burn}};
+    }
+    if (kind == "bin2") {
+      // Mode 2 Form 1 sectors: burnt as they are stored only while the BIN
+      // is seen to hold them, so a failed read of that look is walked too.
+      testsupport::WriteWholeFile(dir / "disc.bin",
+                                  testsupport::RawDataSectors(std::vector<uint8_t>(iso.begin(), iso.end()), 0, 2));
+      return {"bin2", "disc.bin", {"disc.bin"}, {Road::Burn}};
     }
     if (kind == "cif") {
       // A header block, then raw sectors.
       testsupport::WriteWholeFile(dir / "disc.cif", Pattern(1024, 4) + testsupport::EncodeDataTrack(iso, 0));
-      return {"cif", "disc.cif", {"disc.cif"}, {Road::Extract}};
+      return {"cif", "disc.cif", {"disc.cif"}, {Road::Extract, Road::Burn}};
     }
     if (kind == "ccd") {
       testsupport::WriteCcdImage(disc, dir.path(), "disc");
@@ -203,6 +211,8 @@ TEST_P(VeskReadErrors, EveryFailedReadEndsInAnErrorOrChangesNothing) {
         }
         EXPECT_EQ(got.run.status, 1) << got.run.out << got.run.err;
         EXPECT_NE(got.run.out.find("rror"), std::string::npos) << got.run.out;
+        // An error of its own, not one without a text.
+        EXPECT_EQ(got.run.out.find("Unknown Error"), std::string::npos) << got.run.out;
         // What a failed run leaves is whole or not there.
         if (road == Road::Extract) {
           for (const auto &[path, bytes] : got.output)
@@ -218,6 +228,7 @@ TEST_P(VeskReadErrors, EveryFailedReadEndsInAnErrorOrChangesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, VeskReadErrors, ::testing::Values("iso", "cue", "bin", "cif", "ccd", "mds", "nrg"));
+INSTANTIATE_TEST_SUITE_P(Inputs, VeskReadErrors,
+                         ::testing::Values("iso", "cue", "bin", "bin2", "cif", "ccd", "mds", "nrg"));
 
 } // namespace
