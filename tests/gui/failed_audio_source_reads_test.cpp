@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,13 @@ struct Source {
   std::string path;   // what is added or opened
   std::string broken; // the file whose reads fail
 };
+
+// The name of a road's picture: the source's extension and the road.
+std::string ShotName(const Source &source, Road road) {
+  std::string name = std::filesystem::path(source.broken).extension().string().substr(1) + "-" + RoadName(road);
+  std::replace(name.begin(), name.end(), ' ', '-');
+  return name;
+}
 
 struct Outcome {
   QString error;      // the text of the error box; empty when none was shown
@@ -95,8 +103,12 @@ Outcome RunRoad(const Source &source, Road road, unsigned failAt, size_t &reads)
     }
     reads = failing->End();
     for (const auto &box : h.Ui.MessageBoxes)
-      if (box.Caption == "ERROR")
+      if (box.Caption == "ERROR") {
         outcome.error = box.Text;
+        // The first read that fails on each road: the box as the user sees it.
+        if (failAt == 1)
+          ShootMessageBox(box, ("gui-audio-read-error-" + ShotName(source, road) + ".png").c_str());
+      }
     if (road == Road::Burn && title.endsWith("(Failure)") && outcome.error.isEmpty())
       outcome.error = "(a failure without a message)";
     if (road == Road::Burn && title.endsWith("(Success)"))
