@@ -32,6 +32,7 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/multi_boot_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/file.h"
@@ -69,6 +70,8 @@ struct Road {
   const char *name;
   std::string broken;
   std::function<Outcome(unsigned failAt, size_t &reads)> run;
+  // The peers' check of what the run without a failure left; none when null.
+  std::function<void()> readBack = nullptr;
 };
 
 // The files of the ISO image at path, each by its path; nothing when there is no image.
@@ -176,6 +179,8 @@ void Walk(const std::vector<Road> &roads, const char *shot) {
       ADD_FAILURE() << box.Text.toStdString();
     ASSERT_FALSE(reference.left.empty());
     ASSERT_GT(reads, 0u);
+    if (road.readBack)
+      road.readBack();
     const QString named = QFileInfo(QString::fromStdString(road.broken)).fileName();
     for (unsigned n : testsupport::ReadsToFail(reads)) {
       SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
@@ -258,14 +263,9 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNoMenuOrDisc
          h.Form->SaveAs1->trigger();
          reads = failing.End();
          return Outcome{h.Ui.MessageBoxes, IsoFiles(disc)};
-       }},
+       },
+       [&] { EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy)); }},
   };
-  // The disc saved without a failure holds the item's image whole, for the peer.
-  {
-    size_t reads = 0;
-    roads[2].run(0, reads);
-    EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy));
-  }
   Walk(roads, "gui-failed-item-read-multi-boot.png");
 }
 
@@ -313,6 +313,11 @@ TEST(FailedItemReads, FloppyImageAndAddedFilesFailingShowTheirFileAndLeaveNothin
          }
          reads = failing.End();
          return Outcome{h.Ui.MessageBoxes, BytesOf(saved)};
+       },
+       [&] {
+         EXPECT_TRUE(testsupport::FatFsckClean(saved));
+         EXPECT_EQ(testsupport::Mtools("mcopy", saved, "::/added.bin -"), ReadWholeFile(added));
+         EXPECT_EQ(testsupport::Mtools("mcopy", saved, "'::/Many/file number 29.txt' -"), PatternBytes(129, 39));
        }},
       {"file added to the floppy, saved in place", added,
        [&](unsigned failAt, size_t &reads) {
@@ -328,18 +333,10 @@ TEST(FailedItemReads, FloppyImageAndAddedFilesFailingShowTheirFileAndLeaveNothin
          return Outcome{h.Ui.MessageBoxes, now == original ? Left{} : Left{{image, now}}};
        }},
   };
-  // What the runs without a failure leave, the peers read whole.
-  {
-    size_t reads = 0;
-    roads[1].run(0, reads);
-    EXPECT_TRUE(testsupport::FatFsckClean(saved));
-    EXPECT_EQ(testsupport::Mtools("mcopy", saved, "::/added.bin -"), ReadWholeFile(added));
-    EXPECT_EQ(testsupport::Mtools("mcopy", saved, "'::/Many/file number 29.txt' -"), PatternBytes(129, 39));
-  }
   Walk(roads, "gui-failed-item-read-floppy.png");
 }
 
-TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImage) {
+TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("ffmpeg");
   testsupport::RequirePeer("dvdauthor");
@@ -363,15 +360,41 @@ TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImage) {
       return Outcome{h.Ui.MessageBoxes, IsoFiles(iso)};
     };
   };
-  // The image saved without a failure holds the title whole, for the peer.
-  {
-    size_t reads = 0;
-    save(videoTs + "/VTS_01_1.VOB")(0, reads);
-    EXPECT_TRUE(PeerExtract(iso, "/VIDEO_TS/VTS_01_1.VOB") == ReadWholeFile(videoTs + "/VTS_01_1.VOB"));
-  }
-  Walk({{"title VOB", videoTs + "/VTS_01_1.VOB", save(videoTs + "/VTS_01_1.VOB")},
-        {"title set IFO", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
-        {"video manager IFO", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")}},
+  const std::string vob = videoTs + "/VTS_01_1.VOB";
+  // The image or disc without a failure holds the title whole, for the peer.
+  auto readBack = [&](const std::string &image) {
+    return [&, image] { EXPECT_TRUE(PeerExtract(image, "/VIDEO_TS/VTS_01_1.VOB") == ReadWholeFile(vob)); };
+  };
+  // Burns the image onto a blank DVD-R through Burn without saving; the
+  // disc's files when the burn succeeded.
+  testsupport::BurnRig rig;
+  const std::string burnt = dir / "burnt.iso";
+  auto burn = [&](const std::string &broken) {
+    return [&, broken](unsigned failAt, size_t &reads) {
+      fs::remove(burnt);
+      rig.StopLayer();
+      fs::remove_all(rig.dir / "m-dvd-r");
+      const std::string medium = rig.NewMedium("dvd-r");
+      MainWindowHarness h;
+      h.Ui.FileAnswers.push_back(QString::fromStdString(videoTs + "/VIDEO_TS.IFO"));
+      h.Form->DVDVideoimage1->trigger();
+      int result = -1;
+      h.Ui.ModalAnswers.push_back(testsupport::BurnDialogAnswer(result));
+      {
+        testsupport::FailingReadsHere failing(broken, failAt);
+        h.Form->BurnCurrentButton->click();
+        reads = failing.End();
+      }
+      if (result == 0)
+        WriteWholeFile(burnt, rig.Dump(medium));
+      return Outcome{h.Ui.MessageBoxes, IsoFiles(burnt)};
+    };
+  };
+  Walk({{"title VOB saved", vob, save(vob), readBack(iso)},
+        {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
+        {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
+        {"title VOB burnt", vob, burn(vob), readBack(burnt)},
+        {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")}},
        "gui-failed-item-read-dvd-video.png");
 }
 
