@@ -1,13 +1,14 @@
 // Reads that fail part-way (a failing disk, a pulled USB stick, a network
 // share that drops) of the files the window's other makers read: a
 // multi-boot menu's boot images, a floppy image and the files added to it,
-// a DVD-Video folder's IFO and VOB files. Each read of the file fails in
-// turn with EIO (strace, attached to this process, injects it); each run
-// either shows an error that names the file, leaving what it writes absent
-// (or whole), or leaves what the run without the failure leaves. mtools and
-// fsck.fat read the floppies back, xorriso the images, and ffmpeg and
-// dvdauthor make the DVD-Video.
-// thread lane: saves and extractions run on a worker thread.
+// a DVD-Video folder's IFO and VOB files, as they are saved, extracted or
+// burnt onto the emulated recorder. Each read of the file fails in turn
+// with EIO (strace, attached to this process, injects it); each run either
+// shows an error that names the file, leaving what it writes absent (or
+// whole), or leaves what the run without the failure leaves. mtools and
+// fsck.fat read the floppies back, xorriso the images and discs, and
+// ffmpeg and dvdauthor make the DVD-Video.
+// thread lane: saves, extractions and burns run on worker threads.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -164,6 +165,27 @@ std::string MakeFloppy(const ScratchDir &dir) {
   return image;
 }
 
+// Burns the window's open image onto a blank DVD-R through Burn without
+// saving, with the failAt-th read of broken failing; the burnt disc's
+// files, read from its sectors dumped as the image disc, when it succeeded.
+Outcome BurnWithoutSaving(MainWindowHarness &h, testsupport::BurnRig &rig, const std::string &broken, unsigned failAt,
+                          size_t &reads, const std::string &disc) {
+  fs::remove(disc);
+  rig.StopLayer();
+  fs::remove_all(rig.dir / "m-dvd-r");
+  const std::string medium = rig.NewMedium("dvd-r");
+  int result = -1;
+  h.Ui.ModalAnswers.push_back(testsupport::BurnDialogAnswer(result));
+  {
+    testsupport::FailingReadsHere failing(broken, failAt);
+    h.Form->BurnCurrentButton->click();
+    reads = failing.End();
+  }
+  if (result == 0)
+    WriteWholeFile(disc, rig.Dump(medium));
+  return Outcome{h.Ui.MessageBoxes, IsoFiles(disc)};
+}
+
 // Walks every road: the run without a failure shows nothing and leaves its
 // outputs; each run with a failed read shows an error naming the broken
 // file and leaves each output absent or whole, or shows nothing and leaves
@@ -204,7 +226,7 @@ void Walk(const std::vector<Road> &roads, const char *shot) {
   }
 }
 
-TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNoMenuOrDisc) {
+TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("xorriso");
   ScratchDir dir;
@@ -223,6 +245,7 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNoMenuOrDisc
     ASSERT_EQ(menu.Save(loaded.c_str()), 0);
   }
   const std::string menu = dir / "menu.mbi", disc = dir / "disc.iso";
+  testsupport::BurnRig rig;
   // Saves the editor's menu as menu.mbi once prepare has made it, with the
   // failAt-th read of broken failing.
   auto saveMenu = [&](const std::string &broken,
@@ -263,6 +286,16 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNoMenuOrDisc
          h.Form->SaveAs1->trigger();
          reads = failing.End();
          return Outcome{h.Ui.MessageBoxes, IsoFiles(disc)};
+       },
+       [&] { EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy)); }},
+      {"menu applied and the disc burnt", floppy,
+       [&](unsigned failAt, size_t &reads) {
+         MainWindowHarness h;
+         WithEditor(h, [&](TISOMultiBootForm &editor) {
+           AddFloppyItem(h, editor, floppy);
+           editor.ApplyBtn->click();
+         });
+         return BurnWithoutSaving(h, rig, floppy, failAt, reads, disc);
        },
        [&] { EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy)); }},
   };
@@ -371,23 +404,10 @@ TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
   const std::string burnt = dir / "burnt.iso";
   auto burn = [&](const std::string &broken) {
     return [&, broken](unsigned failAt, size_t &reads) {
-      fs::remove(burnt);
-      rig.StopLayer();
-      fs::remove_all(rig.dir / "m-dvd-r");
-      const std::string medium = rig.NewMedium("dvd-r");
       MainWindowHarness h;
       h.Ui.FileAnswers.push_back(QString::fromStdString(videoTs + "/VIDEO_TS.IFO"));
       h.Form->DVDVideoimage1->trigger();
-      int result = -1;
-      h.Ui.ModalAnswers.push_back(testsupport::BurnDialogAnswer(result));
-      {
-        testsupport::FailingReadsHere failing(broken, failAt);
-        h.Form->BurnCurrentButton->click();
-        reads = failing.End();
-      }
-      if (result == 0)
-        WriteWholeFile(burnt, rig.Dump(medium));
-      return Outcome{h.Ui.MessageBoxes, IsoFiles(burnt)};
+      return BurnWithoutSaving(h, rig, broken, failAt, reads, burnt);
     };
   };
   Walk({{"title VOB saved", vob, save(vob), readBack(iso)},
