@@ -60,6 +60,9 @@ public:
   _Array<_OBJ_FIX_BLOCK> FixBlocks{128};
 
 private:
+  // The video manager's IFO of the tree (VIDEO_TS.IFO in VIDEO_TS, with
+  // AUDIO_TS beside it), unread; null when the tree is not there.
+  OrvekISONodeFile *ManagerIfo();
   // Fills FixBlocks from the IFO headers of the tree. 0 or 43, 44, 46.
   int PlanFixedBlocks();
   // Adds one row and returns the sector after it.

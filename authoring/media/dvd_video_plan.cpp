@@ -37,12 +37,18 @@ int TOrvekDVDControl::IfoFailure(const OrvekISONodeFile *ifo, int readError) {
   return readError;
 }
 
+OrvekISONodeFile *TOrvekDVDControl::ManagerIfo() {
+  if (!IsOpen() || !FindDvdFolder(Root, kAudioTsFolder))
+    return nullptr;
+  return FindDvdFile(FindDvdFolder(Root, kVideoTsFolder), "VIDEO_TS.IFO");
+}
+
 int TOrvekDVDControl::PlanFixedBlocks() {
   FixBlocks.Clear();
-  OrvekISONodeTree *videoTs = IsOpen() ? FindDvdFolder(Root, kVideoTsFolder) : nullptr;
-  OrvekISONodeFile *managerIfo = videoTs ? FindDvdFile(videoTs, "VIDEO_TS.IFO") : nullptr;
-  if (!managerIfo || !FindDvdFolder(Root, kAudioTsFolder))
+  OrvekISONodeFile *managerIfo = ManagerIfo();
+  if (!managerIfo)
     return ISO_ERR_DVD_MISSING;
+  OrvekISONodeTree *videoTs = FindDvdFolder(Root, kVideoTsFolder);
 
   // The video manager: IFO, menu VOB and BUP, then a gap up to the size its
   // header declares (the title sets start where its table of titles says).

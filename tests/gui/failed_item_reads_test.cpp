@@ -414,7 +414,8 @@ TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
         {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
         {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
         {"title VOB burnt", vob, burn(vob), readBack(burnt)},
-        {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")}},
+        {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")},
+        {"video manager IFO burnt", videoTs + "/VIDEO_TS.IFO", burn(videoTs + "/VIDEO_TS.IFO")}},
        "gui-failed-item-read-dvd-video.png");
 }
 
