@@ -7,6 +7,7 @@
 // operations only.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/image/Torvekisoobject.h" // SaveCallback
 #include "engine/image/buffer_ptr.h"
@@ -135,6 +136,10 @@ public:
   // left it); invalid while none is open. A save in place compares it with
   // that file and with what the image's name leads to now.
   platform::FileStamp OpenedFile;
+  // After a failed open, save or extraction: the file that could not be
+  // read (and where), so that the user learns which one failed. Each open
+  // and save starts it empty; an extraction's caller empties it first.
+  std::string LastErrorText;
 };
 
 // One node of a disk image's tree.

@@ -103,10 +103,16 @@ public:
   int OpenFailure = 0;
   // Takes the chain at first for one node; 0 or the error that stops Open.
   int ClaimChain(uint32_t first);
+  // After a read of count bytes at offset of the image file came short:
+  // ISO_ERR_READ, naming the file and what was read in LastErrorText, when
+  // the file holds that range whole (the disk failed, not the image); 0
+  // for a range the file is too short for, which the caller judges.
+  int ReadFailureAt(uint64_t offset, uint64_t count, const std::string &what);
 
 private:
   int OpenChecked();
-  void FindLabelEntry();
+  // 0, or ISO_ERR_READ when the root area could not be read.
+  int FindLabelEntry();
   int WriteFatCopies(OrvekDIOuputControl &output);
   int SaveThrough(OrvekDIOuputControl &output);
   // Writes the saved image to target through a work file put in place at
@@ -160,7 +166,9 @@ public:
   // Unlinks a child (1 when it is not one), destroying it when destroy is 1.
   virtual int RemoveChild(OrvekDIObject *child, uint8_t destroy);
 
-  // Reads this folder's directory into Children; 0 or DI_ERR_FOLDER_READ.
+  // Reads this folder's directory into Children; 0, DI_ERR_FOLDER_READ, or
+  // ISO_ERR_READ (also kept as the open's failure) when the image file
+  // failed to give a cluster of it.
   int ReadEntries(uint32_t skipMask);
   // n consecutive free slots (the directory grows when a sub-folder has
   // none); the first, or -1.

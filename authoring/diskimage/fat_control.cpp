@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/image/iso_error.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -84,8 +85,20 @@ int OrvekFATControl::Open(const char *path) {
   return result;
 }
 
+int OrvekFATControl::ReadFailureAt(uint64_t offset, uint64_t count, const std::string &what) {
+  if (!ImageFile || offset + count > ImageFile->Length)
+    return 0;
+  LastErrorText = "'" + std::string(ImagePath.GetData()) + "' could not be read: " + what;
+  return ISO_ERR_READ;
+}
+
 int OrvekFATControl::OpenChecked() {
-  if (ImageFile->Seek(0, 0, 0) != 0 || ImageFile->Read(BootBytes, 62) != 62 || !IsValidBootSector(BootBytes))
+  LastErrorText.clear();
+  if (ImageFile->Seek(0, 0, 0) != 0 || ImageFile->Read(BootBytes, 62) != 62) {
+    const int failed = ReadFailureAt(0, 62, "the boot sector");
+    return failed ? failed : DI_ERR_NOT_FAT;
+  }
+  if (!IsValidBootSector(BootBytes))
     return DI_ERR_NOT_FAT;
   const uint8_t *b = BootBytes;
   BytesPerSector = get_le16(b + 11);
@@ -106,8 +119,11 @@ int OrvekFATControl::OpenChecked() {
   for (uint32_t i = 0; i < NumberOfFats; ++i) {
     uint8_t head[4] = {};
     const uint64_t at = (uint64_t(ReservedSectors) + uint64_t(i) * SectorsPerFat) * BytesPerSector;
-    if (ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) != 0 || ImageFile->Read(head, 4) != 4 ||
-        (get_le32(head) & 0xFFFFF0) != 0xFFFFF0)
+    if (ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) != 0 || ImageFile->Read(head, 4) != 4) {
+      const int failed = ReadFailureAt(at, 4, "a FAT copy");
+      return failed ? failed : DI_ERR_NOT_FAT;
+    }
+    if ((get_le32(head) & 0xFFFFF0) != 0xFFFFF0)
       return DI_ERR_NOT_FAT;
   }
 
@@ -140,7 +156,8 @@ int OrvekFATControl::OpenChecked() {
   SectorShift = Log2(uint32_t(SectorBytes));
   ClusterShift = Log2(uint32_t(ClusterBytes));
 
-  FindLabelEntry();
+  if (const int failed = FindLabelEntry())
+    return failed;
 
   // The table covers cluster numbers 0 .. ClusterCount + 1, and only as far
   // as one FAT copy holds bytes: nothing is taken from beyond what was read.
@@ -150,8 +167,10 @@ int OrvekFATControl::OpenChecked() {
   if (fatAt + tableLength > ImageFile->Length)
     return DI_ERR_NOT_FAT;
   std::unique_ptr<uint8_t[]> fat(new uint8_t[tableLength]);
-  if (ImageFile->Seek(uint32_t(fatAt), 0, 0) != 0 || ImageFile->Read(fat.get(), tableLength) != tableLength)
-    return DI_ERR_NOT_FAT;
+  if (ImageFile->Seek(uint32_t(fatAt), 0, 0) != 0 || ImageFile->Read(fat.get(), tableLength) != tableLength) {
+    const int failed = ReadFailureAt(fatAt, tableLength, "the FAT");
+    return failed ? failed : DI_ERR_NOT_FAT;
+  }
   FatTable = new OrvekFATMemMgr(fat.get(), int32_t(tableLength), FatBits, ClusterBytes);
   if (FatTable->EntryCount > ClusterCount + 2)
     FatTable->EntryCount = ClusterCount + 2;
@@ -178,14 +197,17 @@ int OrvekFATControl::OpenChecked() {
   return 0;
 }
 
-void OrvekFATControl::FindLabelEntry() {
+int OrvekFATControl::FindLabelEntry() {
   LabelSlot = uint32_t(-1);
   LabelEntryKnown = false;
   VolumeLabel.Assign("");
   uint8_t entry[32];
   for (int32_t at = 0; at + 32 <= RootBytes; at += 32) {
-    if (ImageFile->Seek(uint32_t(RootOffset + at), 0, 0) != 0 || ImageFile->Read(entry, 32) != 32 || entry[0] == 0)
-      return;
+    // A label that could not be read would be saved as none.
+    if (ImageFile->Seek(uint32_t(RootOffset + at), 0, 0) != 0 || ImageFile->Read(entry, 32) != 32)
+      return ReadFailureAt(uint64_t(RootOffset) + uint64_t(at), 32, "the root folder");
+    if (entry[0] == 0)
+      return 0;
     if (entry[0] == 0xE5 || (entry[11] & ~0x20) != 0x08)
       continue;
     char text[12] = {};
@@ -199,8 +221,9 @@ void OrvekFATControl::FindLabelEntry() {
     std::memcpy(LabelEntryBytes, entry, 32);
     LabelEntryText = text;
     LabelEntryKnown = true;
-    return;
+    return 0;
   }
+  return 0;
 }
 
 int OrvekFATControl::ClaimChain(uint32_t first) {

@@ -101,7 +101,15 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
     const uint32_t want = uint32_t(Size - done < pieceBytes ? Size - done : pieceBytes);
     uint32_t next = cluster;
     const uint32_t got = fat->ReadChain(cluster, 0, buffer.get(), want, &next);
-    if (got != want || out.Write(buffer.get(), got) != got)
+    if (got != want) {
+      // Named, so that the user learns which file is missing, and from where.
+      char inImage[1024] = {};
+      GetFullPath(inImage, sizeof inImage, 0);
+      fat->LastErrorText =
+          "'" + std::string(inImage) + "' could not be read whole from '" + fat->ImagePath.GetData() + "'";
+      return 1;
+    }
+    if (out.Write(buffer.get(), got) != got)
       return 1;
     done += got;
     cluster = next;

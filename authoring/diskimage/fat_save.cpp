@@ -118,8 +118,11 @@ int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, Sav
     return DI_ERR_OPEN;
   struct stat existing;
   const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode : info.st_mode;
-  if (!platform::CopyFileContents(source, work.Handle(), info.st_size) ||
-      ::fchmod(work.Handle().Descriptor(), mode & 0777) != 0)
+  if (!platform::CopyFileContents(source, work.Handle(), info.st_size)) {
+    LastErrorText = "'" + std::string(ImagePath.GetData()) + "' could not be copied whole into the saved image";
+    return 1;
+  }
+  if (::fchmod(work.Handle().Descriptor(), mode & 0777) != 0)
     return 1;
   int result = 0;
   {
@@ -138,6 +141,7 @@ int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, Sav
 }
 
 int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
+  LastErrorText.clear();
   if (!path || !Root)
     return 1;
   if (std::string(path) == ImagePath.GetData())
@@ -146,6 +150,7 @@ int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t u
 }
 
 int OrvekFATControl::Save(SaveCallback callback, uintptr_t user) {
+  LastErrorText.clear();
   if (!Root || !ImageFile)
     return 1;
   const std::string path = ImagePath.GetData();
@@ -267,8 +272,13 @@ int OrvekFATTreeObject::WriteData(OrvekDIOuputControl *output) {
       slots.Put(i, kZeroEntry);
     } else if (!SlotMap[int(i)]) {
       uint8_t entry[32];
-      if (!fresh && i < LoadedSlotCount && fat->ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) == 0 &&
-          fat->ImageFile->Read(entry, 32) == 32) {
+      if (!fresh && i < LoadedSlotCount) {
+        // The freed entry keeps its bytes, as the image holds them.
+        if (fat->ImageFile->Seek(uint32_t(at), int32_t(at >> 32), 0) != 0 || fat->ImageFile->Read(entry, 32) != 32) {
+          fat->ReadFailureAt(at, 32, "a folder entry");
+          output->NoteFailure(ISO_ERR_READ);
+          return ISO_ERR_READ;
+        }
         entry[0] = 0xE5;
         slots.Put(i, entry);
       } else {
@@ -331,6 +341,7 @@ int OrvekFATFileObject::WriteData(OrvekDIOuputControl *output) {
       table->FreeChain(uint32_t(FirstCluster));
     FirstCluster = 0;
     Size = 0;
+    fat->LastErrorText = "Can't open '" + std::string(SourcePath.GetData()) + "' to write it into the image";
     output->NoteFailure(DI_ERR_NOT_FOUND);
     return DI_ERR_NOT_FOUND;
   }
@@ -353,6 +364,7 @@ int OrvekFATFileObject::WriteData(OrvekDIOuputControl *output) {
   while (cluster != 0 && done < size) {
     const uint32_t want = uint32_t(size - done < clusterBytes ? size - done : clusterBytes);
     if (ReadRawFile(piece.data(), 1, want, source) != want) {
+      fat->LastErrorText = "'" + std::string(SourcePath.GetData()) + "' could not be read whole into the image";
       output->NoteFailure(DI_ERR_NOT_FOUND);
       break;
     }

@@ -163,8 +163,20 @@ int OrvekFATTreeObject::ReadEntries(uint32_t skipMask) {
   const uint32_t blockBytes = root ? uint32_t(fat->RootBytes) : uint32_t(fat->ClusterBytes);
   std::unique_ptr<uint8_t[]> block(new uint8_t[blockBytes]);
   uint32_t cluster = uint32_t(FirstCluster);
-  if (fat->ReadChain(cluster, 0, block.get(), blockBytes, nullptr) != blockBytes)
-    return DI_ERR_FOLDER_READ;
+  // A folder the image file fails to give stops the open: shown without
+  // its entries, it would be saved and extracted as empty.
+  auto readFailure = [this, fat, blockBytes](uint64_t offset) {
+    char path[1024] = {};
+    GetFullPath(path, sizeof path, 0);
+    const int failed = fat->ReadFailureAt(offset, blockBytes, std::string("the folder '") + path + "'");
+    if (failed && fat->OpenFailure == 0)
+      fat->OpenFailure = failed;
+    return failed;
+  };
+  if (fat->ReadChain(cluster, 0, block.get(), blockBytes, nullptr) != blockBytes) {
+    const int failed = readFailure(root ? uint64_t(fat->RootOffset) : fat->ClusterOffset(cluster));
+    return failed ? failed : DI_ERR_FOLDER_READ;
+  }
 
   LongNameRun run;
   uint32_t i = 0;
@@ -217,8 +229,11 @@ int OrvekFATTreeObject::ReadEntries(uint32_t skipMask) {
       break;
     const uint64_t position = fat->ClusterOffset(next);
     if (fat->ImageFile->Seek(uint32_t(position), int32_t(position >> 32), 0) != 0 ||
-        fat->ImageFile->Read(block.get(), blockBytes) != blockBytes)
+        fat->ImageFile->Read(block.get(), blockBytes) != blockBytes) {
+      if (const int failed = readFailure(position))
+        return failed;
       break;
+    }
     cluster = next;
     ++clusters;
   }

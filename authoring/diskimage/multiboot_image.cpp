@@ -6,6 +6,7 @@
 
 #include "Torvekdiskimage.h"
 #include "engine/image/Torvekisoobjfile.h"
+#include "engine/image/image_node.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "platform/file.h"
@@ -194,7 +195,7 @@ int ReadDiskImage(const char *path, _bufferPtr<char> &buffer, uint32_t &length) 
   buffer = _bufferPtr<char>(int(size));
   length = uint32_t(size);
   if (size > 0 && file.Read(buffer.GetData(), size_t(size)) != size_t(size))
-    return ISO_ERR_OPEN_FILE;
+    return ISO_ERR_READ;
   return 0;
 }
 
@@ -251,8 +252,17 @@ int WriteContainer(OrvekMultiBootImage &menu, OrvekRAWFile *file) {
       result = ReadDiskImage(item->SourcePath.GetData(), bytes, length);
     else
       result = ReadNodeImage(item->ImageNode, bytes, length);
-    if (result)
+    if (result) {
+      // Which of the items' files failed, so that the user can mend or
+      // replace that one.
+      const std::string source = item->ImageIndex != -1  ? menu.Path.GetData()
+                                 : item->SourceKind == 1 ? item->SourcePath.GetData()
+                                 : item->ImageNode       ? GetNodePath(item->ImageNode, false)
+                                                         : std::string();
+      menu.LastErrorText = "The boot image of '" + std::string(item->Title.GetData() ? item->Title.GetData() : "") +
+                           "' could not be read from '" + source + "'";
       return result;
+    }
     const int64_t at = GetRawFilePos(file);
     if (at < 0 || at > int64_t(UINT32_MAX))
       return ISO_ERR_CREATE_FILE;
@@ -433,6 +443,7 @@ bool OrvekMultiBootImage::ShownWhole(const _Array<char *> &lines, uint32_t rows)
 }
 
 int OrvekMultiBootImage::Save(const char *path) {
+  LastErrorText.clear();
   if (!path || !*path)
     return ISO_ERR_CREATE_FILE;
   // What Load would refuse is not written.

@@ -94,10 +94,12 @@ public:
   int Load(const char *path);
   // Writes the menu and every image item's boot image into a new container,
   // built in a work file that takes path's place only when complete. 0 or
-  // ISO_ERR_OPEN_FILE, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI, _NO_MBI_ITEM,
-  // a node's read error, DI_ERR_TEXT_TOO_LONG, or DI_ERR_SAVE_OVER_ITEM_SOURCE
-  // when path is the disk file an item's image is read from (written to
-  // nothing); a failure leaves what stood at path.
+  // ISO_ERR_OPEN_FILE, _READ, _FILE_TOO_LARGE, _CREATE_FILE, _BAD_MBI,
+  // _NO_MBI_ITEM, a node's read error, DI_ERR_TEXT_TOO_LONG, or
+  // DI_ERR_SAVE_OVER_ITEM_SOURCE when path is the disk file an item's image
+  // is read from (written to nothing); a failure leaves what stood at path.
+  // When an item's image could not be had, LastErrorText names the item
+  // and the file it is read from.
   int Save(const char *path);
   // The bytes of image n of the container at Path. 0, ISO_ERR_OPEN_FILE,
   // ISO_ERR_BAD_MBI or ISO_ERR_NO_MBI_ITEM.
@@ -117,6 +119,8 @@ public:
   _ORVEK_BOOT_ITEM *DefaultItem = nullptr; // one of Items or null
   uint8_t WaitForKey = 1;                  // pick the default item after Timeout seconds
   int32_t Timeout = 20;
+  // Set by a failed Save (see there); empty otherwise.
+  std::string LastErrorText;
 };
 
 // A new zero-terminated copy of text (length bytes) for the line lists,

@@ -11,6 +11,7 @@
 #include "Torvekisoobject.h"
 #include "growable_array.h"
 
+class OrvekISONodeFile;
 class OrvekISONodeObject;
 class OrvekISONodeTree;
 
@@ -59,10 +60,16 @@ public:
   _Array<_OBJ_FIX_BLOCK> FixBlocks{128};
 
 private:
+  // The video manager's IFO of the tree (VIDEO_TS.IFO in VIDEO_TS, with
+  // AUDIO_TS beside it), unread; null when the tree is not there.
+  OrvekISONodeFile *ManagerIfo();
   // Fills FixBlocks from the IFO headers of the tree. 0 or 43, 44, 46.
   int PlanFixedBlocks();
   // Adds one row and returns the sector after it.
   uint32_t PlanRow(OrvekISONodeObject *node, uint32_t start, uint32_t count);
+  // The code for an IFO the plan cannot use: readError (naming the file in
+  // LastErrorText) when it failed to read, else ISO_ERR_DVD_BAD_IFO.
+  int IfoFailure(const OrvekISONodeFile *ifo, int readError);
   // Drops the extents of a finished run (its allocator owns and frees them).
   void ForgetReservations();
 };

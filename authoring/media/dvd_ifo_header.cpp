@@ -26,9 +26,12 @@ bool IfoIdentifierIs(const uint8_t *bytes, size_t size, IfoKind kind) {
   return platform::AsciiEqualNoCase(std::string(reinterpret_cast<const char *>(bytes), kIdentifierBytes), wanted);
 }
 
-bool ReadIfoHeader(OrvekISONodeFile *ifo, IfoKind kind, IfoHeader &header) {
+bool ReadIfoHeader(OrvekISONodeFile *ifo, IfoKind kind, IfoHeader &header, int *readError) {
   uint8_t bytes[kHeaderBytes];
-  if (!ifo || ifo->Size < kHeaderBytes || ifo->ReadData(bytes, 0, kHeaderBytes) != 0)
+  int ignored = 0;
+  int &read = readError ? *readError : ignored;
+  read = 0;
+  if (!ifo || ifo->Size < kHeaderBytes || (read = ifo->ReadData(bytes, 0, kHeaderBytes)) != 0)
     return false;
   if (!IfoIdentifierIs(bytes, kHeaderBytes, kind))
     return false;
@@ -42,13 +45,16 @@ bool ReadIfoHeader(OrvekISONodeFile *ifo, IfoKind kind, IfoHeader &header) {
   return true;
 }
 
-bool ReadIfoTitleTable(OrvekISONodeFile *ifo, const IfoHeader &header, std::vector<IfoTitleRow> &rows) {
+bool ReadIfoTitleTable(OrvekISONodeFile *ifo, const IfoHeader &header, std::vector<IfoTitleRow> &rows, int *readError) {
   rows.clear();
+  int ignored = 0;
+  int &read = readError ? *readError : ignored;
+  read = 0;
   const uint64_t offset = uint64_t(header.TitleTableSector) * kSectorBytes;
   if (header.TitleTableSector == 0 || offset + kTitleTableHead > ifo->Size)
     return false;
   uint8_t head[kTitleTableHead];
-  if (ifo->ReadData(head, offset, kTitleTableHead) != 0)
+  if ((read = ifo->ReadData(head, offset, kTitleTableHead)) != 0)
     return false;
   const size_t count = get_be16(head);
   const uint64_t lastByte = get_be32(head + 4);
@@ -56,7 +62,7 @@ bool ReadIfoTitleTable(OrvekISONodeFile *ifo, const IfoHeader &header, std::vect
   if (count == 0 || count > kMaxTitles || lastByte + 1 < needed || offset + needed > ifo->Size)
     return false;
   std::vector<uint8_t> table(count * kTitleRowBytes);
-  if (ifo->ReadData(table.data(), offset + kTitleTableHead, uint32_t(table.size())) != 0)
+  if ((read = ifo->ReadData(table.data(), offset + kTitleTableHead, uint32_t(table.size()))) != 0)
     return false;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *row = table.data() + i * kTitleRowBytes;

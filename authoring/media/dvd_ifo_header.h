@@ -29,7 +29,10 @@ struct IfoTitleRow {
 bool IfoIdentifierIs(const uint8_t *bytes, size_t size, IfoKind kind);
 // Reads the header of an IFO file node: true with header filled when the
 // node holds at least the fields above and starts with kind's identifier.
-bool ReadIfoHeader(OrvekISONodeFile *ifo, IfoKind kind, IfoHeader &header);
+// readError, when given, gets the node's read error (0 when it read).
+bool ReadIfoHeader(OrvekISONodeFile *ifo, IfoKind kind, IfoHeader &header, int *readError = nullptr);
 // Reads the video manager's table of titles: true with rows filled, false
 // when the table lies outside the IFO or its length does not hold its rows.
-bool ReadIfoTitleTable(OrvekISONodeFile *ifo, const IfoHeader &header, std::vector<IfoTitleRow> &rows);
+// readError as above.
+bool ReadIfoTitleTable(OrvekISONodeFile *ifo, const IfoHeader &header, std::vector<IfoTitleRow> &rows,
+                       int *readError = nullptr);

@@ -11,6 +11,7 @@
 #include "Torvekisoobjtree.h"
 #include "dvd_ifo_header.h"
 #include "dvd_video_names.h"
+#include "image_node.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -28,20 +29,34 @@ uint32_t TOrvekDVDControl::PlanRow(OrvekISONodeObject *node, uint32_t start, uin
   return start + count;
 }
 
+int TOrvekDVDControl::IfoFailure(const OrvekISONodeFile *ifo, int readError) {
+  if (readError == 0)
+    return ISO_ERR_DVD_BAD_IFO;
+  const char *source = ifo->SourcePath.GetData();
+  LastErrorText = "'" + (source && *source ? std::string(source) : GetNodePath(ifo, false)) + "' could not be read";
+  return readError;
+}
+
+OrvekISONodeFile *TOrvekDVDControl::ManagerIfo() {
+  if (!IsOpen() || !FindDvdFolder(Root, kAudioTsFolder))
+    return nullptr;
+  return FindDvdFile(FindDvdFolder(Root, kVideoTsFolder), "VIDEO_TS.IFO");
+}
+
 int TOrvekDVDControl::PlanFixedBlocks() {
   FixBlocks.Clear();
-  if (!IsDVDVideo(this))
-    return ISO_ERR_DVD_MISSING;
-  OrvekISONodeTree *videoTs = FindDvdFolder(Root, kVideoTsFolder);
-  OrvekISONodeFile *managerIfo = FindDvdFile(videoTs, "VIDEO_TS.IFO");
+  OrvekISONodeFile *managerIfo = ManagerIfo();
   if (!managerIfo)
     return ISO_ERR_DVD_MISSING;
+  OrvekISONodeTree *videoTs = FindDvdFolder(Root, kVideoTsFolder);
 
   // The video manager: IFO, menu VOB and BUP, then a gap up to the size its
   // header declares (the title sets start where its table of titles says).
+  // An IFO that failed to read is named, not taken for a wrong one.
   IfoHeader manager;
-  if (!ReadIfoHeader(managerIfo, IfoKind::VideoManager, manager))
-    return ISO_ERR_DVD_BAD_IFO;
+  int read = 0;
+  if (!ReadIfoHeader(managerIfo, IfoKind::VideoManager, manager, &read))
+    return read != 0 ? IfoFailure(managerIfo, read) : IsDVDVideo(this) ? ISO_ERR_DVD_BAD_IFO : ISO_ERR_DVD_MISSING;
   const uint32_t ifoSectors = SectorsOf(managerIfo);
   if (uint64_t(manager.LastIfoSector) + 1 != ifoSectors)
     return ISO_ERR_DVD_BAD_IFO;
@@ -75,8 +90,8 @@ int TOrvekDVDControl::PlanFixedBlocks() {
     if (!ifo)
       break;
     IfoHeader header;
-    if (!ReadIfoHeader(ifo, IfoKind::TitleSet, header))
-      return ISO_ERR_DVD_BAD_IFO;
+    if (!ReadIfoHeader(ifo, IfoKind::TitleSet, header, &read))
+      return IfoFailure(ifo, read);
     const uint32_t sectors = SectorsOf(ifo);
     if (uint64_t(header.LastIfoSector) + 1 != sectors)
       return ISO_ERR_DVD_BAD_IFO;
@@ -111,8 +126,8 @@ int TOrvekDVDControl::PlanFixedBlocks() {
 
   // Every title must find its set where the video manager says it starts.
   std::vector<IfoTitleRow> titles;
-  if (!ReadIfoTitleTable(managerIfo, manager, titles))
-    return ISO_ERR_DVD_BAD_IFO;
+  if (!ReadIfoTitleTable(managerIfo, manager, titles, &read))
+    return IfoFailure(managerIfo, read);
   for (const IfoTitleRow &title : titles) {
     if (title.TitleSet == 0 || title.TitleSet > setStarts.size())
       return ISO_ERR_DVD_MISSING;

@@ -104,7 +104,9 @@ int TOrvekDVDControl::SaveAs(const char *path, SaveCallback callback, uintptr_t 
 int TOrvekDVDControl::SaveInPlace(SaveCallback, uintptr_t) { return ISO_ERR_FAILED; }
 
 int TOrvekDVDControl::WriteDiscLayout(OrvekCDMemMgr *disc, SaveCallback callback, uintptr_t user) {
-  if (!IsDVDVideo(this))
+  // The tree is looked for without reading it: the plan reads the IFOs,
+  // and names one that fails to read.
+  if (!ManagerIfo())
     return ISO_ERR_DVD_MISSING;
   if (disc && disc->GetFirstSector() != 0)
     return ISO_ERR_DVD_MULTISESSION;

@@ -112,6 +112,10 @@ public:
   uint8_t OverwriteMode = 0;        // set by a burn that continues the volume of an overwritable disc
   uint32_t DescriptorSectors = 0;   // continue-volume mode: descriptor sectors of the new layout (from first + 16)
   _Array<_CD_FIXED_BLOCK> FixedBlocks{170}; // continue-volume mode: sectors to rewrite in place
+  // After a read that came short because a disk file of the layout could
+  // not be opened or read whole: that file, named for the user; empty
+  // otherwise. Written by the reading thread.
+  std::string ReadFailure;
 
 private:
   // Reading (cd_mem_reader.cpp).

@@ -128,14 +128,18 @@ bool OrvekCDMemMgr::ReadFileSource(_CD_SECTOR_EXTENT *extent, const FileSource &
   if (inside > 0) {
     if (read_file_owner_ != extent) {
       CloseReadFile();
-      if (!read_folders_.OpenForReading(source.Path.c_str(), read_file_))
+      if (!read_folders_.OpenForReading(source.Path.c_str(), read_file_)) {
+        ReadFailure = "Can't open '" + source.Path + "' to write it onto the disc";
         return false;
+      }
       read_file_owner_ = extent;
     }
     // Short means the file shrank since the layout was made: the disc would
     // otherwise get zeros where the directory promises the file's bytes.
-    if (read_file_.ReadAt(int64_t(offset), destination, inside) != inside)
+    if (read_file_.ReadAt(int64_t(offset), destination, inside) != inside) {
+      ReadFailure = "'" + source.Path + "' could not be read whole to write it onto the disc";
       return false;
+    }
   }
   std::memset(destination + inside, 0, count - inside);
   return true;

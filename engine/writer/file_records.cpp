@@ -124,6 +124,8 @@ int StoreFromDiskFile(RecordTarget &target, OrvekISONodeFile *node, DataPlace &p
   if (result == 0 && length > 0 && (result = PlaceData(target, node, uint32_t(length), place)) == 0)
     result = target.StoreDiskFile(node, &file, place.placed, uint32_t(length));
   file.Close();
+  if (result == ISO_ERR_READ)
+    node->Image->LastErrorText = "'" + std::string(path) + "' could not be read whole to write it into the image";
   if (result == 0) {
     place.size = uint32_t(length);
     if (shareSame)

@@ -208,6 +208,10 @@ void TBurnThread::FinishRun(int result, _READ_CACHE *&cache, BurnSource &source)
     StartStopUnit(Drive, 1);
   CloseReadCache(cache);
   cache = nullptr;
+  // The reading has ended: a disk file of the layout that failed to read
+  // is named, as the layout names a file it cannot place.
+  if (result == kBurnShortRead && FailureReason.empty() && source.Disc)
+    FailureReason = source.Disc->ReadFailure;
   Result = result;
   source = BurnSource();
 }

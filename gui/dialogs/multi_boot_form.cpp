@@ -431,7 +431,7 @@ bool TISOMultiBootForm::SaveTo(const QString &target) {
     return false;
   vcl::WaitCursor wait;
   if (const int code = Image.Save(target.toUtf8().constData()); code != 0) {
-    ShowCode(code);
+    vcl::MessageBox(this, EngineFailureText(uint32_t(code), Image.LastErrorText), "ERROR");
     return false;
   }
   if (const int code = Image.Load(target.toUtf8().constData()); code != 0) {

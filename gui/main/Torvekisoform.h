@@ -361,11 +361,12 @@ public:
   // The disk-image mode (mode 1): a FAT floppy image in its own tree and
   // list (disk_image_mode.cpp, disk_image_commands.cpp).
   void BuildDiskImageCommands();
-  // Opens path as a FAT image; null when it is none (the code is dropped).
-  OrvekFATControl *OpenDiskImage(const QString &path);
+  // Opens path as a FAT image; null when it is none. failure, when given,
+  // gets the error of one whose file failed to read (other codes are dropped).
+  OrvekFATControl *OpenDiskImage(const QString &path, QString *failure = nullptr);
   // The open road's last try: path as a disk image, installed behind a new
   // empty data image; false when it is none.
-  bool OpenAsDiskImage(const QString &path);
+  bool OpenAsDiskImage(const QString &path, QString *failure = nullptr);
   void InstallDiskImage(OrvekFATControl *control);
   void RebuildDITree();
   void AddDITreeNodes(QTreeWidgetItem *item, OrvekDIObject *folder);

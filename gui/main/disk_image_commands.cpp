@@ -327,6 +327,7 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
     return;
   const QByteArray folder = target.toUtf8();
   int result = 0;
+  DiskImageControl->LastErrorText.clear();
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
         vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, objects));
@@ -334,7 +335,8 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
     result = progress->DIResult;
   }
   if (result != 0)
-    ShowError(this, result);
+    vcl::MessageBox(this, EngineFailureText(uint32_t(result), DiskImageControl->LastErrorText),
+                    vcl::MessageText(2, "ERROR"));
   if (form->FolderCheckBox->isChecked())
     vcl::OpenDocumentOrSay(this, target);
 }

@@ -53,21 +53,25 @@ int CompareDIObjects(const OrvekDIObject *a, const OrvekDIObject *b, int column)
   }
 }
 
-void ShowError(QWidget *owner, int code) {
-  vcl::MessageBox(owner, GetErrorMessage(uint32_t(code)), vcl::MessageText(2, "ERROR"));
+// The code's text, and what the image says about the file it failed on.
+void ShowError(QWidget *owner, int code, const OrvekDIControl &image) {
+  vcl::MessageBox(owner, EngineFailureText(uint32_t(code), image.LastErrorText), vcl::MessageText(2, "ERROR"));
 }
 
 } // namespace
 
-OrvekFATControl *TISOMakerForm::OpenDiskImage(const QString &path) {
+OrvekFATControl *TISOMakerForm::OpenDiskImage(const QString &path, QString *failure) {
   auto control = std::make_unique<OrvekFATControl>();
-  if (control->Open(path.toUtf8().constData()) != 0)
+  if (const int code = control->Open(path.toUtf8().constData()); code != 0) {
+    if (failure && code == ISO_ERR_READ)
+      *failure = EngineFailureText(uint32_t(code), control->LastErrorText);
     return nullptr;
+  }
   return control.release();
 }
 
-bool TISOMakerForm::OpenAsDiskImage(const QString &path) {
-  OrvekFATControl *control = OpenDiskImage(path);
+bool TISOMakerForm::OpenAsDiskImage(const QString &path, QString *failure) {
+  OrvekFATControl *control = OpenDiskImage(path, failure);
   if (control == nullptr)
     return false;
   auto *image = new OrvekISOControl;
@@ -365,7 +369,7 @@ void TISOMakerForm::SaveDiskImage() {
     return;
   }
   if (result != 0) {
-    ShowError(this, result);
+    ShowError(this, result, *control);
     return;
   }
   InstallDiskImage(OpenDiskImage(TextOf(control->ImagePath)));
@@ -391,7 +395,7 @@ void TISOMakerForm::SaveDiskImageAs() {
     result = form->DIResult;
   }
   if (result != 0) {
-    ShowError(this, result);
+    ShowError(this, result, *control);
     return;
   }
   if (OrvekFATControl *saved = OpenDiskImage(path)) {

@@ -89,10 +89,13 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
     if (image == nullptr)
       image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code, reason);
   }
-  if (image == nullptr && OpenAsDiskImage(path))
+  QString unreadableFloppy;
+  if (image == nullptr && OpenAsDiskImage(path, &unreadableFloppy))
     return true;
   if (image == nullptr) {
-    vcl::MessageBox(this, EngineFailureText(uint32_t(code), reason), vcl::MessageText(2, "ERROR"));
+    // A floppy image that failed to read says so, not that it is no image.
+    vcl::MessageBox(this, unreadableFloppy.isEmpty() ? EngineFailureText(uint32_t(code), reason) : unreadableFloppy,
+                    vcl::MessageText(2, "ERROR"));
     return false;
   }
   if (!recentPaused_)

@@ -7,7 +7,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -16,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/image/Torvekisoobject.h"
-#include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/orvek_property_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -92,16 +90,7 @@ protected:
   // "Burn the current image without saving" onto the DVD-R; the run's result.
   int BurnWithoutSaving() {
     int result = -1;
-    h.Ui.ModalAnswers.push_back([&result](QDialog *dialog) {
-      auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
-      EXPECT_NE(form, nullptr);
-      if (form == nullptr)
-        return int(vcl::mrCancel);
-      form->DriverComboBoxChange();
-      form->SpeedComboBox->setCurrentIndex(0);
-      result = testsupport::RunBurnButton(*form);
-      return int(vcl::mrOk);
-    });
+    h.Ui.ModalAnswers.push_back(testsupport::BurnDialogAnswer(result));
     EXPECT_NE(h.Form->BurnCurrentButton, nullptr);
     if (h.Form->BurnCurrentButton)
       h.Form->BurnCurrentButton->click();

@@ -31,17 +31,6 @@ using testsupport::ShellQuote;
 using testsupport::VeskRun;
 using Tree = std::map<std::string, std::string>;
 
-// Bytes of a pattern no two files share and zeros never match.
-std::string Pattern(size_t bytes, uint32_t seed) {
-  std::string text(bytes, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char &c : text) {
-    x = x * 1103515245u + 12345u;
-    c = char((x >> 16) | 1);
-  }
-  return text;
-}
-
 // Each file below root by its path, with its bytes.
 Tree FilesBelow(const std::string &root) {
   Tree files;
@@ -81,10 +70,10 @@ protected:
     const std::string src = dir / "src";
     platform::MakeDirectory(src);
     platform::MakeDirectory(src + "/d");
-    testsupport::WriteWholeFile(src + "/a.bin", Pattern(5000, 1));
-    testsupport::WriteWholeFile(src + "/d/b.bin", Pattern(9000, 2));
+    testsupport::WriteWholeFile(src + "/a.bin", testsupport::PatternBytes(5000, 1));
+    testsupport::WriteWholeFile(src + "/d/b.bin", testsupport::PatternBytes(9000, 2));
     testsupport::WriteWholeFile(src + "/c.txt", "small");
-    testsupport::WriteWholeFile(dir / "added.bin", Pattern(7000, 3));
+    testsupport::WriteWholeFile(dir / "added.bin", testsupport::PatternBytes(7000, 3));
     testsupport::RunPeer("xorriso -as mkisofs -quiet -J -R -o " + ShellQuote(dir / "disc.iso") + " " + ShellQuote(src) +
                          " 2>/dev/null");
     iso = testsupport::ReadWholeFile(dir / "disc.iso");
@@ -114,7 +103,8 @@ protected:
     }
     if (kind == "cif") {
       // A header block, then raw sectors.
-      testsupport::WriteWholeFile(dir / "disc.cif", Pattern(1024, 4) + testsupport::EncodeDataTrack(iso, 0));
+      testsupport::WriteWholeFile(dir / "disc.cif",
+                                  testsupport::PatternBytes(1024, 4) + testsupport::EncodeDataTrack(iso, 0));
       return {"cif", "disc.cif", {"disc.cif"}, {Road::Extract, Road::Burn}};
     }
     if (kind == "ccd") {

@@ -78,6 +78,16 @@ std::vector<unsigned> ReadsToFail(size_t reads) {
   return picked;
 }
 
+std::string PatternBytes(size_t bytes, uint32_t seed) {
+  std::string text(bytes, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char &c : text) {
+    x = x * 1103515245u + 12345u;
+    c = char((x >> 16) | 1);
+  }
+  return text;
+}
+
 FailingReadsHere::FailingReadsHere(const std::string &file, unsigned failAt) {
   char name[] = "/tmp/orvek-failing-reads-XXXXXX";
   const int fd = mkstemp(name);

@@ -4,6 +4,7 @@
 // (pread64, read, readv, preadv or copy_file_range, counted in each thread
 // on its own) on that file fail with EIO. failAt 0 fails none, which counts
 // the reads a run makes.
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,6 +22,10 @@ size_t CountTracedReads(const std::string &log);
 // all of them when they are few, else the first and last few and an even
 // spread between, so that a walk stays short.
 std::vector<unsigned> ReadsToFail(size_t reads);
+
+// Bytes of a pattern that no two seeds share and zeros never match: the
+// data of files whose failed reads must not pass for them.
+std::string PatternBytes(size_t bytes, uint32_t seed);
 
 // This very process under the tracer while the object lives: for roads
 // that only the window takes, driven in the test's own process.

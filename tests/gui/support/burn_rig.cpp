@@ -18,6 +18,7 @@
 #include "gui/burn/av_burn_form_base.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/vcl/modal_result.h"
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 
@@ -168,5 +169,18 @@ int RunButton(TISOBurnCDForm &form, void (TISOBurnCDForm::*click)()) {
 
 int RunBurnButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::BurnBitBtnClick); }
 int RunEraseButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::EraseBitBtnClick); }
+
+std::function<int(QDialog *)> BurnDialogAnswer(int &result) {
+  return [&result](QDialog *dialog) {
+    auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
+    EXPECT_NE(form, nullptr);
+    if (form == nullptr)
+      return int(vcl::mrCancel);
+    form->DriverComboBoxChange();
+    form->SpeedComboBox->setCurrentIndex(0);
+    result = RunBurnButton(*form);
+    return int(vcl::mrOk);
+  };
+}
 
 } // namespace testsupport

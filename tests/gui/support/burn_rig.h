@@ -4,6 +4,7 @@
 // made by orvek-emudisc, the device layer started over them, and a run of
 // the dialog's Burn or Erase button to its end handler.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ private:
 // button did not start a run).
 int RunBurnButton(TISOBurnCDForm &form);
 int RunEraseButton(TISOBurnCDForm &form);
+// The scripted answer to the burn dialog shown modally (Burn without
+// saving): the drive and its first speed chosen, Burn run to its end with
+// its result put in result.
+std::function<int(QDialog *)> BurnDialogAnswer(int &result);
 // Runs the event loop until the dialog is idle again.
 void WaitUntilIdle(TISOBurnCDForm &form);
 void WaitUntilIdle(TAvBurnForm &form);
