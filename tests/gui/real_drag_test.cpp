@@ -105,11 +105,18 @@ void RunUnderXvfb() {
 }
 
 // Serves events until done() holds or a generous time has passed.
+// done() is asked once per turn, and its last answer is the result: a
+// condition that acts (moves a window) must not be asked once more after
+// it held.
 bool WaitFor(const std::function<bool()> &done, int milliseconds = 60000) {
   QDeadlineTimer deadline(milliseconds);
-  while (!done() && !deadline.hasExpired())
+  for (;;) {
+    if (done())
+      return true;
+    if (deadline.hasExpired())
+      return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  }
 }
 
 // Text output of one xdotool run; empty when it failed.
@@ -277,8 +284,14 @@ public:
       if (window_.isEmpty())
         return false;
       const QString geometry = Xdotool({"getwindowgeometry", window_});
-      if (geometry.contains(QString("Position: %1,0").arg(kSecondX)) && geometry.contains("1000x900"))
-        return true;
+      if (geometry.contains(QString("Position: %1,0").arg(kSecondX)) && geometry.contains("1000x900")) {
+        // Placed when it is still the window found, there, a moment later.
+        const QString found = window_;
+        WaitFor([] { return false; }, 300);
+        return Xdotool({"search", "--all", "--onlyvisible", "--pid", pid, "--name", "Orvek ISO Maker"})
+                       .section('\n', 0, 0) == found &&
+               Xdotool({"getwindowgeometry", found}) == geometry;
+      }
       Xdotool({"windowmove", window_, QString::number(kSecondX), "0", "windowsize", window_, "1000", "900"});
       WaitFor([] { return false; }, 200);
       return false;
