@@ -433,6 +433,9 @@ public:
   void N31Click() { NewDiskImage(4); }
   void SaveDiskImage();
   void SaveDiskImageAs();
+  // Runs the save form over the disk image (in place without a path); the
+  // form's result.
+  int RunDiskImageSave(OrvekFATControl *control, const QString &path);
   // The save question of a modified disk image: 6 nothing to save or
   // saved, 7 No, 2 Cancel or a failed save.
   int QuerySaveDiskImage();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -344,6 +345,23 @@ int TISOMakerForm::QuerySaveDiskImage() {
   return DiskImageControl && DiskImageControl->Modified ? vcl::mrCancel : vcl::mrYes;
 }
 
+int TISOMakerForm::RunDiskImageSave(OrvekFATControl *control, const QString &path) {
+  // The save's worker changes the allocation table as it writes; the
+  // capacity shown is read from that table, so it waits for the save.
+  const bool refreshing = RefreshTimer->isActive();
+  RefreshTimer->stop();
+  int result = 1;
+  {
+    std::unique_ptr<TISOSaveForm> form(
+        vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), path));
+    form->ShowModal();
+    result = form->DIResult;
+  }
+  if (refreshing)
+    RefreshTimer->start();
+  return result;
+}
+
 void TISOMakerForm::SaveDiskImage() {
   OrvekFATControl *control = DiskImageControl;
   if (control == nullptr)
@@ -354,13 +372,7 @@ void TISOMakerForm::SaveDiskImage() {
   }
   if (!control->Modified)
     return;
-  int result = 1;
-  {
-    std::unique_ptr<TISOSaveForm> form(
-        vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), QString()));
-    form->ShowModal();
-    result = form->DIResult;
-  }
+  const int result = RunDiskImageSave(control, QString());
   // Nothing was written into a file that is no longer the image's: the
   // image can still go to a new file.
   if (result == ISO_ERR_IMAGE_REPLACED) {
@@ -387,13 +399,7 @@ void TISOMakerForm::SaveDiskImageAs() {
   if (!DiskSaveDialog.Execute(this))
     return;
   const QString path = DiskSaveDialog.FileName;
-  int result = 1;
-  {
-    std::unique_ptr<TISOSaveForm> form(
-        vcl::CreateForm<TISOSaveForm>(this, static_cast<OrvekDIControl *>(control), path));
-    form->ShowModal();
-    result = form->DIResult;
-  }
+  const int result = RunDiskImageSave(control, path);
   if (result != 0) {
     ShowError(this, result, *control);
     return;
