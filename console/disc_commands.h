@@ -38,5 +38,6 @@ bool WaitForDisc(_CDC_HANDLE1 *drive, bool eraseMode, int *type, bool readMode);
 // -i: copies the data of the disc in the drive numbered driveNumber into the
 // image file at path as 2048-byte sectors, the last session's volume
 // descriptors standing at sector 16. Failures are printed and recorded in
-// ConsoleError.
-void ReadDiscToImage(const char *path, int driveNumber);
+// ConsoleError. False when no image was made: a file already under that
+// name is left as it was.
+bool ReadDiscToImage(const char *path, int driveNumber);

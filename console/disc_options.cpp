@@ -55,7 +55,11 @@ OptionFlow ReadDiscOption(ConsoleRun &run, OptionCursor &cursor) {
   run.burnDrive = drive;
   // The disc replaces the image: edits made so far are dropped unsaved.
   DiscardRunImage(run);
-  ReadDiscToImage(run.imagePath.GetData(), drive);
+  // The commands behind -i are meant for the disc just read. When no image
+  // was made, the file under that name is an older one (the user's), and
+  // they would delete from it, save into it or extract it: the run ends.
+  if (!ReadDiscToImage(run.imagePath.GetData(), drive))
+    return OptionFlow::EndRun;
   OpenRunImage(run);
   return OptionFlow::Continue;
 }

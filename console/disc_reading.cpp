@@ -7,7 +7,8 @@
 // in a work file that only a complete copy puts under the requested name.
 // Tracks the image cannot hold (audio, and data tracks behind the volume,
 // as a Video CD's MPEG tracks) are named and end the run with an error; the
-// image of the volume is kept.
+// image of the volume is kept. A copy that made no image says so to the
+// caller, so that nothing goes on to act on an older file of that name.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,11 @@ constexpr uint64_t kAddressableSectors = uint64_t(1) << 32;
 
 bool IsPrimaryDescriptor(const uint8_t *sector) { return sector[0] == 1 && std::memcmp(sector + 1, "CD001", 5) == 0; }
 
-void Report(const char *text) {
+// Prints a failure of the copy; false, for the copy's result.
+bool Report(const char *text) {
   std::fputs(text, stdout);
   ConsoleError = 1;
+  return false;
 }
 
 // Which sectors stayed unreadable: a line of runs, the first few of them.
@@ -178,7 +181,9 @@ private:
   std::vector<uint8_t> zeros_;
 };
 
-void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
+// True when the image was made (tracks it cannot hold are named, yet it holds
+// the volume whole).
+bool CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
   WaitForDisc(drive, false, nullptr, true);
   uint8_t ready = 0;
   if (!TestUnitReady(drive, ready) || !ready)
@@ -263,25 +268,29 @@ void CopyDisc(_CDC_HANDLE1 *drive, uint32_t maxTransfer, const char *path) {
     ErasePercent();
     work.Abandon();
     ReportUnreadable(unreadable);
-    return;
+    return false;
   }
   if (!work.PutInPlace())
     return Report(kMsgWriteFailed);
   if (!leftOut.empty()) {
     ErasePercent();
-    return Report(leftOut.c_str());
+    Report(leftOut.c_str());
+    return true;
   }
   std::fputs(kMsgCopyDone, stdout);
+  return true;
 }
 
 } // namespace
 
-void ReadDiscToImage(const char *path, int driveNumber) {
+bool ReadDiscToImage(const char *path, int driveNumber) {
   ScanDrives();
   uint32_t maxTransfer = 0;
+  bool made;
   if (_CDC_HANDLE1 *drive = ChooseDrive(uint32_t(driveNumber), 0, &maxTransfer))
-    CopyDisc(drive, maxTransfer, path);
+    made = CopyDisc(drive, maxTransfer, path);
   else
-    Report(kMsgNoDevice);
+    made = Report(kMsgNoDevice);
   ReleaseDrives();
+  return made;
 }

@@ -340,12 +340,13 @@ std::vector<CommandCase> Cases() {
        "creating folder 'a': ok\r\nError: Uncompleted command -i\ncreating folder 'b': ok\r\n" + kCreated,
        1,
        "/a/ /b/"},
-      {"ReadDiscDropsEarlierEdits",
+      // A read that made no image ends the run: nothing after it acts, nothing is saved.
+      {"ReadDiscThatMadeNoImageEndsTheRun",
        {"new.iso", "-c", "a", "-i", "1", "-c", "b"},
        "",
-       "creating folder 'a': ok\r\nFailed to open device!creating folder 'b': ok\r\n" + kCreated,
+       "creating folder 'a': ok\r\nFailed to open device!",
        1,
-       "/b/"},
+       "(no file)"},
   };
 }
 

@@ -1,8 +1,9 @@
 // -i: a disc in an emulated drive is copied into the image file. A pressed
 // disc gives back its image byte for byte; a multi-session disc puts its
 // last session's descriptors at sector 16; audio sectors become zeros;
-// sectors that do not read fail the copy; tracks an ISO image cannot hold
-// are named; the drive prompt takes only recordable drives.
+// sectors that do not read fail the copy, and a failed copy ends the run;
+// tracks an ISO image cannot hold are named; the drive prompt takes only
+// recordable drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +275,50 @@ TEST_F(VeskDiscReading, UnreadableSectorsFailTheCopyAndAreNamed) {
   const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
   ASSERT_EQ(image.size(), 100u * 2048);
   EXPECT_TRUE(SectorOf(image, 21) == Bytes(testsupport::TestUserData(21)));
+}
+
+// A copy that made no image ends the run there: the commands behind -i were
+// meant for the disc, and under the same name stands the user's older image,
+// which they would otherwise delete from, save into or extract.
+TEST_F(VeskDiscReading, AFailedCopyEndsTheRunBeforeTheCommandsBehindIt) {
+  testsupport::WriteWholeFile(dir / "BIG.BIN", std::string(5000, 'b'));
+  const testsupport::VeskRun made = Vesk({"old.iso", "-a", "BIG.BIN"});
+  ASSERT_EQ(made.status, 0) << made.out;
+  const std::string old = testsupport::ReadWholeFile(dir / "old.iso");
+  std::remove((dir / "BIG.BIN").c_str());
+
+  const std::string scratched = dir / "scratched";
+  testsupport::WriteTestDisc(scratched, kProfileCdRom, {{TrackMode::Mode1, 100, 1}});
+  const std::string audio = dir / "audio";
+  testsupport::WriteTestDisc(audio, kProfileCdRom, {{TrackMode::Audio, 30, 1}});
+  struct Failure {
+    std::string drive;
+    const char *said;
+  } failures[] = {
+      {"medium=\"" + scratched + "\" read_errors=20", "no image was made: 20"},
+      {"medium=\"" + audio + "\"", "It's Audio CD!"},
+  };
+  const std::vector<std::vector<std::string>> behind = {
+      {"-d", "BIG.BIN"}, {"-x", "out"}, {"-a", "note.txt"}, {"-l", "NEWLABEL"}};
+  testsupport::WriteWholeFile(dir / "note.txt", "note");
+  for (const Failure &f : failures) {
+    testsupport::WriteWholeFile(dir / "drives.txt",
+                                "vendor=ORVEK product=\"EMU READER\" kind=reader " + f.drive + "\n");
+    for (const std::vector<std::string> &commands : behind) {
+      SCOPED_TRACE(f.said + (" " + commands[0]));
+      std::vector<std::string> args = {"old.iso", "-i", "1"};
+      args.insert(args.end(), commands.begin(), commands.end());
+      const testsupport::VeskRun run = Vesk(args);
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_NE(run.out.find(f.said), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Deleting"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Saving"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("ok"), std::string::npos) << run.out;
+      EXPECT_TRUE(testsupport::ReadWholeFile(dir / "old.iso") == old);
+      EXPECT_FALSE(platform::FileExists(dir / "out"));
+      EXPECT_FALSE(platform::FileExists(dir / "BIG.BIN"));
+    }
+  }
 }
 
 TEST_F(VeskDiscReading, AudioCdIsRefusedAndNothingIsWritten) {
