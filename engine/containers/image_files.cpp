@@ -5,6 +5,11 @@
 #include "engine/containers/raw_image.h"
 
 std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader) {
+  return FilesOfOpenImage(imagePath, reader, reader ? reader->File : nullptr);
+}
+
+std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader,
+                                          const OrvekRAWFile *server) {
   if (imagePath.empty() || IsDriveImagePath(imagePath.c_str()))
     return {};
   std::vector<std::string> files{imagePath};
@@ -12,9 +17,9 @@ std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const Or
     files.push_back(sheet->DataFilePath);
   // A track-table reader's sector server stands where a sheet's data file
   // would, and knows the file it reads.
-  if (const auto *server = dynamic_cast<const OrvekRAWImage *>(reader ? reader->File : nullptr);
-      server && !server->DataPath().empty() && server->DataPath() != imagePath)
-    files.push_back(server->DataPath());
+  if (const auto *image = dynamic_cast<const OrvekRAWImage *>(server);
+      image && !image->DataPath().empty() && image->DataPath() != imagePath)
+    files.push_back(image->DataPath());
   if (dynamic_cast<const OrvekCCDImageFile *>(reader))
     files.push_back(ReplaceExtension(imagePath, ".sub"));
   return files;

@@ -5,9 +5,14 @@
 #include <vector>
 
 class OrvekFile;
+class OrvekRAWFile;
 
 // The image file at imagePath and the files its reader takes sectors from
 // beside it: a CUE sheet's data file, the data file of a CCD or MDS image,
 // and a CCD image's subchannel file (.sub), which belongs to the image
 // though the reader does not read it. Nothing for a disc in a drive.
 std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader);
+// The same when the reader's sector server was handed on to server (the
+// audio CD model keeps it in place of the reader).
+std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader,
+                                          const OrvekRAWFile *server);

@@ -1,14 +1,19 @@
 #include "engine/device/raw_burn_tracks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/block_mapping.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/cue_sheet_writer.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/reader_factory.h"
+#include "platform/byte_order.h"
 #include "platform/file.h"
+#include "platform/sector_encoding.h"
 
 namespace {
 
@@ -46,21 +51,79 @@ std::unique_ptr<OrvekCUEFile> SheetBeside(const char *binPath, uint64_t sectors)
   return sheet;
 }
 
+// Stored sectors read at a time while a bare BIN's sectors are looked at.
+constexpr size_t kLookSectors = 64;
+
+// Where a bare BIN's sound starts, judged by its sectors: the first stored
+// sector behind the volume its data track declares that has no sync pattern
+// (raw audio has none: its samples fill the sector from its first byte,
+// while every sector of a data track, the gap behind its volume included,
+// begins with one), when some sector from there on holds sound rather than
+// zeros (a file padded with zeros behind its volume holds no audio). Sets
+// *audioStart to that sector, or to 0 when the BIN holds no audio; false
+// when a read failed before that could be told.
+bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64_t *audioStart) {
+  *audioStart = 0;
+  platform::File file;
+  if (!file.Open(binPath, platform::OpenMode::Read))
+    return false;
+  const uint64_t descriptor =
+      mode == CUE_MODE_1 ? OrvekBINFile::kMode1Offset : uint64_t(OrvekBINFile::kMode2Form1Offset);
+  uint8_t size[4];
+  if (file.ReadAt(int64_t(descriptor + kVolDescSpaceSize), size, sizeof size) != sizeof size)
+    return false;
+  // The volume's sectors, the descriptor's own at least, are data whatever
+  // they hold.
+  uint64_t at = std::max<uint64_t>(get_le32(size), 17);
+  std::vector<uint8_t> block(kLookSectors * kRawSectorBytes);
+  uint64_t first = 0; // the first sector without sync, once met
+  while (at < sectors) {
+    const size_t count = size_t(std::min<uint64_t>(kLookSectors, sectors - at));
+    const size_t bytes = count * kRawSectorBytes;
+    if (file.ReadAt(int64_t(at * kRawSectorBytes), block.data(), bytes) != bytes)
+      return false;
+    for (size_t k = 0; k < count; ++k) {
+      const uint8_t *sector = block.data() + k * kRawSectorBytes;
+      if (first == 0) {
+        if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0)
+          continue;
+        first = at + k;
+      }
+      if (std::any_of(sector, sector + kRawSectorBytes, [](uint8_t byte) { return byte != 0; })) {
+        *audioStart = first;
+        return true;
+      }
+    }
+    at += count;
+  }
+  return true;
+}
+
+// A track of the tracks' table from stored sector start.
+void AddTrack(OrvekCUEFile &tracks, uint32_t mode, uint64_t start) {
+  _CUE_TRACK_INFO track;
+  std::memset(&track, 0, sizeof track);
+  track.TrackNumber = tracks.Tracks.GetCount() + 1;
+  track.Session = 1;
+  track.Mode = mode;
+  track.StoredSectorSize = kRawSectorBytes;
+  SetTrackStart(track, uint32_t(start));
+  tracks.Tracks.Add(track);
+}
+
 } // namespace
 
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors) {
   if (std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors))
     return sheet;
+  uint64_t audioStart = 0;
+  if (!FindAudioStart(binPath, mode, sectors, &audioStart))
+    return nullptr;
   auto tracks = std::make_unique<OrvekCUEFile>();
   tracks->DataFilePath = binPath;
-  _CUE_TRACK_INFO track;
-  std::memset(&track, 0, sizeof track);
-  track.TrackNumber = 1;
-  track.Session = 1;
-  track.Mode = mode;
-  track.StoredSectorSize = kRawSectorBytes;
-  SetTrackStart(track, 0);
-  tracks->Tracks.Add(track);
+  AddTrack(*tracks, mode, 0);
+  if (audioStart != 0)
+    AddTrack(*tracks, CUE_MODE_AUDIO, audioStart);
   return tracks;
 }
 

@@ -5,7 +5,8 @@
 // written as those sectors too, so that its Form 2 sectors (a Video CD's
 // MPEG files) reach the disc whole rather than cut to 2048-byte Form 1
 // ones: with the tracks of the CUE sheet beside it that names it (the sheet
-// its maker wrote with it), else as one data track over the whole file.
+// its maker wrote with it), else as the tracks its sectors show: its data
+// track, and the audio of a data + audio CD behind it as an audio track.
 #include <cstdint>
 #include <memory>
 
@@ -15,14 +16,17 @@ class OrvekCUEFile;
 // A CUE reader whose DataFilePath and Tracks say what to burn for path: a
 // CUE sheet opened "rb" (an audio-only sheet does not open as an image but
 // keeps both), or for a BIN of raw sectors what RawBinTracks gives. Null
-// for any other file.
+// for any other file, and when a read of the BIN failed.
 std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path);
 
 // The tracks of the BIN at binPath, holding `sectors` raw sectors whose data
 // track is of CUE mode `mode` (CUE_MODE_1 or CUE_MODE_2): those of the CUE
 // sheet of the same name beside it when that sheet names this very file
 // and every track of it starts inside the file, else one track of `mode`
-// from its first sector.
+// from its first sector and, when sound follows the volume that track
+// declares (sectors without a sync pattern, not all zeros), track 2, audio,
+// from the first of them on. Null when a read of the BIN failed before its
+// tracks could be told: a burn would write a data + audio CD as data.
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors);
 
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2

@@ -133,7 +133,7 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       return false;
     const std::unique_ptr<OrvekCUEFile> tracks =
         RawBinTracks(Image->ImagePath.GetData(), mode, StoredFileLength(bin->File) / kRawSectorBytes);
-    result = WriteRawSession(*this, *tracks, bin->File, capacity);
+    result = tracks ? WriteRawSession(*this, *tracks, bin->File, capacity) : kBurnShortRead;
     return true;
   }
   // A BIN that failed to read while it was looked at takes this road too

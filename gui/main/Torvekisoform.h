@@ -232,7 +232,8 @@ public:
   // are replaced only when the user says so, in one question naming them.
   bool OutputMayBeWritten(QWidget *dialog, const QString &output, const QString &sheet);
   // The files the image open in this window reads from (its image file,
-  // the data file beside a track table, the disk image's file).
+  // the data file beside a track table, the disk image's file, and those of
+  // the audio CD image the audio view shows).
   std::vector<std::string> OpenImageFiles() const;
   QAction *Extract1 = nullptr, *Extract2 = nullptr;
   QToolButton *ToolButton11 = nullptr;

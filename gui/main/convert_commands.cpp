@@ -11,8 +11,10 @@
 
 #include "engine/containers/image_files.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
+#include "authoring/media/audio_control.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
@@ -88,18 +90,13 @@ QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &trac
                      {source, TrackNumbers(tracks)});
 }
 
-QStringList BinToIsoLoss(const QString &source) {
+// The questions of a conversion, by what its output cuts of what judge
+// finds in the source.
+QStringList QuestionsOfLoss(const QString &source, SectorsBeyondData (*judge)(const std::string &),
+                            QString (*form2)(const QString &),
+                            QString (*audio)(const QString &, const std::vector<int> &)) {
   vcl::WaitCursor wait;
-  if (!BinHoldsForm2Sectors(source.toStdString()))
-    return {};
-  return {Form2IntoIsoQuestion(source)};
-}
-
-// The questions of an any-format conversion, by what its output cuts.
-QStringList AnyFormatLoss(const QString &source, QString (*form2)(const QString &),
-                          QString (*audio)(const QString &, const std::vector<int> &)) {
-  vcl::WaitCursor wait;
-  const SectorsBeyondData lost = WhatAnyFormatLoses(source.toStdString());
+  const SectorsBeyondData lost = judge(source.toStdString());
   QStringList questions;
   if (lost.Form2Sectors)
     questions << form2(source);
@@ -108,12 +105,16 @@ QStringList AnyFormatLoss(const QString &source, QString (*form2)(const QString 
   return questions;
 }
 
+QStringList BinToIsoLoss(const QString &source) {
+  return QuestionsOfLoss(source, WhatBinLoses, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
+}
+
 QStringList AnyToIsoLoss(const QString &source) {
-  return AnyFormatLoss(source, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
+  return QuestionsOfLoss(source, WhatAnyFormatLoses, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
 }
 
 QStringList AnyToBinLoss(const QString &source) {
-  return AnyFormatLoss(source, Form2IntoBinQuestion, AudioIntoBinQuestion);
+  return QuestionsOfLoss(source, WhatAnyFormatLoses, Form2IntoBinQuestion, AudioIntoBinQuestion);
 }
 
 // Whether the file at path is one of files (the same file by identity, a
@@ -167,6 +168,13 @@ std::vector<std::string> TISOMakerForm::OpenImageFiles() const {
     files = FilesOfOpenImage(ImageControl->ImagePath.GetData(), ImageControl->Reader);
   if (DiskImageControl != nullptr && DiskImageControl->ImagePath.GetData() && DiskImageControl->ImagePath[0])
     files.emplace_back(DiskImageControl->ImagePath.GetData());
+  // The audio view's image: its tracks are read from its data file, which
+  // the model holds in place of the reader.
+  if (GetImageMode() == vcl::kAudioCDMode && AudioControl != nullptr) {
+    const std::vector<std::string> audio =
+        FilesOfOpenImage(audioImagePath_.toStdString(), AudioControl->ImageReader, AudioControl->ImageFile);
+    files.insert(files.end(), audio.begin(), audio.end());
+  }
   return files;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/raw_burn_tracks.h"
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
@@ -362,6 +363,15 @@ bool RawSectorsHoldForm2(OrvekRAWFile *file) {
   }
 }
 
+// The numbers of the audio tracks of a track table.
+std::vector<int> AudioTrackNumbers(const OrvekCUEFile &table) {
+  std::vector<int> numbers;
+  for (int i = 0; i < table.Tracks.GetCount(); ++i)
+    if (table.Tracks[i].Mode == CUE_MODE_AUDIO)
+      numbers.push_back(table.Tracks[i].TrackNumber);
+  return numbers;
+}
+
 } // namespace
 
 bool BinHoldsForm2Sectors(const std::string &path) {
@@ -369,20 +379,27 @@ bool BinHoldsForm2Sectors(const std::string &path) {
   return RawSectorsHoldForm2(file.get());
 }
 
-SectorsBeyondData WhatAnyFormatLoses(const std::string &path) {
+SectorsBeyondData WhatBinLoses(const std::string &path) {
   SectorsBeyondData lost;
-  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin) {
-    lost.Form2Sectors = BinHoldsForm2Sectors(path);
-    return lost;
-  }
+  lost.Form2Sectors = BinHoldsForm2Sectors(path);
+  // The tracks a burn of the BIN writes: those of the sheet beside it that
+  // names it, else those its sectors show.
+  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin)
+    if (const std::unique_ptr<OrvekCUEFile> tracks = RawBurnTracks(path.c_str()))
+      lost.AudioTracks = AudioTrackNumbers(*tracks);
+  return lost;
+}
+
+SectorsBeyondData WhatAnyFormatLoses(const std::string &path) {
+  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin)
+    return WhatBinLoses(path);
+  SectorsBeyondData lost;
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path.c_str(), 0));
   auto *table = dynamic_cast<OrvekCUEFile *>(reader.get());
   // An image without a data track does not open, and its conversion fails.
   if (table == nullptr || !table->Open(path.c_str(), "rb"))
     return lost;
-  for (int i = 0; i < table->Tracks.GetCount(); ++i)
-    if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
-      lost.AudioTracks.push_back(table->Tracks[i].TrackNumber);
+  lost.AudioTracks = AudioTrackNumbers(*table);
   // The sheet's data file, or the server of a track-table image, is a flat
   // file of whole raw sectors from the start of track 1 on.
   lost.Form2Sectors = RawSectorsHoldForm2(table->File);

@@ -53,12 +53,21 @@ int ConvertAnyToBin(TISOConvertProgressForm *form);
 // when the source cannot be read: the conversion says why.
 bool BinHoldsForm2Sectors(const std::string &path);
 
-// What the any-format conversions, whose outputs hold 2048 bytes a sector,
-// would lose of an image: Form 2 sectors (as above) of a BIN or of a
-// track-table image (CUE, CCD, MDS, NRG), and the numbers of the audio
-// tracks of a track-table image. Nothing when the image does not open.
+// What a conversion whose output holds 2048 bytes a sector would lose of
+// its source: Form 2 sectors (as above), and the numbers of its audio
+// tracks, whose sound would become data.
 struct SectorsBeyondData {
   bool Form2Sectors = false;
   std::vector<int> AudioTracks;
 };
+
+// What BIN to ISO would lose of the BIN at path: its Form 2 sectors, and
+// its audio tracks as a burn of it tells them (see RawBinTracks): those of
+// the CUE sheet beside it that names it, else the audio its sectors show
+// behind its data track.
+SectorsBeyondData WhatBinLoses(const std::string &path);
+
+// What the any-format conversions would lose of an image: as WhatBinLoses
+// of a BIN; of a track-table image (CUE, CCD, MDS, NRG) its Form 2 sectors
+// and the audio tracks of its table. Nothing when the image does not open.
 SectorsBeyondData WhatAnyFormatLoses(const std::string &path);

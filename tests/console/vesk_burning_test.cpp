@@ -1,9 +1,9 @@
 // -b, -be and -e on the emulated recorder: every writable medium takes an
 // image and gives it back (through the recorder's own dump and through -i),
 // rewritable media are erased first when asked (a DVD+RW is written over),
-// CCD, MDS and NRG images and a Video CD's BIN go onto CDs raw (track-table
-// images cut short not at all), and every refusal of the drive
-// ends the burn with an error and exit status 1.
+// CCD, MDS and NRG images and the BIN of a Video CD or of a data + audio CD
+// go onto CDs raw (track-table images cut short not at all), and every
+// refusal of the drive ends the burn with an error and exit status 1.
 // thread lane: vesk reads the image ahead of the burn on a thread of its own.
 #include <gtest/gtest.h>
 
@@ -175,7 +175,9 @@ TEST_F(VeskBurning, WrittenRewritableIsErasedBeforeTheBurnOnlyWhenAsked) {
 
 // A CUE/BIN with a Mode 1 data track and an audio track, burnt session at
 // once: the recorder holds the data file's sectors as they were, and the data
-// track reads back as the image.
+// track reads back as the image. The BIN burnt by its own name gives the
+// same disc, its tracks those of the sheet beside it or, bare, those its
+// sectors show (the audio's have no sync pattern).
 TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   const uint32_t dataSectors = uint32_t(image.size() / 2048);
   std::string bin;
@@ -196,10 +198,21 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
                               "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
                               "  TRACK 02 AUDIO\n    INDEX 01 " +
                                   std::string(index) + "\n");
-  for (const char *profile : {"cd-r", "cd-rw"}) {
-    SCOPED_TRACE(profile);
-    const std::string medium = NewMedium(profile);
-    const testsupport::VeskRun burn = Vesk({"disc.cue", "-b", "1"});
+  testsupport::WriteWholeFile(dir / "bare.bin", bin);
+  testsupport::RequirePeer("cd-info");
+  char audioRow[48];
+  const uint32_t audioAt = dataSectors + 150;
+  std::snprintf(audioRow, sizeof audioRow, "  2: %02u:%02u:%02u  %06u audio", audioAt / 4500, audioAt / 75 % 60,
+                audioAt % 75, dataSectors);
+  std::string sheet; // of the disc the first burn gave, as the recorder's dump writes it
+  const struct {
+    const char *image;
+    const char *profile;
+  } roads[] = {{"disc.cue", "cd-r"}, {"disc.cue", "cd-rw"}, {"disc.bin", "cd-r"}, {"bare.bin", "cd-r"}};
+  for (const auto &road : roads) {
+    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
+    const std::string medium = NewMedium(road.profile);
+    const testsupport::VeskRun burn = Vesk({road.image, "-b", "1"});
     EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
     EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
     EXPECT_EQ(Log(medium), "");
@@ -208,6 +221,15 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
                          ShellQuote(out + ".cue"));
     EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == bin);
     EXPECT_TRUE(Dump(medium, "--track 1") == image);
+    const std::string dumped = testsupport::ReadWholeFile(out + ".cue");
+    if (sheet.empty())
+      sheet = dumped;
+    EXPECT_EQ(dumped, sheet);
+    // cd-info reads the dump as a data track and an audio track behind it.
+    const std::string listing =
+        testsupport::RunPeer("cd-info --no-header --no-device-info --no-cddb --cue-file " + ShellQuote(out + ".cue"));
+    EXPECT_NE(listing.find("  1: 00:02:00  000000 data"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(audioRow), std::string::npos) << listing;
   }
   NewMedium("dvd+r");
   const testsupport::VeskRun dvd = Vesk({"disc.cue", "-b", "1"});

@@ -655,7 +655,7 @@ QString Form2IntoBinQuestion(const std::string &source) {
       .arg(QString::fromStdString(source));
 }
 
-// A Video CD made by vcdimager, as its BIN or its CUE sheet: BIN to ISO and
+// A Video CD made by vcdimager, as its BIN (bare too) or its CUE sheet: BIN to ISO and
 // both any-format conversions say that its Form 2 sectors would be cut and
 // name the road that keeps them, before anything is written; No writes
 // nothing, Yes converts. The ISO made anyway holds the MPEG file's records
@@ -666,6 +666,9 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
   ScratchDir dir;
   const testsupport::PeerVideoCd disc = testsupport::MakePeerVideoCd(dir.path());
   const std::string iso = dir / "vcd.iso";
+  // Without its sheet: its MPEG sectors, with their sync, are no audio.
+  const std::string bare = dir / "bare-vcd.bin";
+  ASSERT_TRUE(std::filesystem::copy_file(disc.bin, bare));
   const struct {
     QAction *TISOMakerForm::*item;
     std::string source, output;
@@ -674,7 +677,8 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
                {&TISOMakerForm::Otherformatconvert1, disc.cue, dir / "cue.iso", Form2Question(disc.cue)},
                {&TISOMakerForm::Otherformatconvert1, disc.bin, dir / "bin.iso", Form2Question(disc.bin)},
                {&TISOMakerForm::AnyformattoBIN1, disc.cue, dir / "cue.bin", Form2IntoBinQuestion(disc.cue)},
-               {&TISOMakerForm::AnyformattoBIN1, disc.bin, dir / "bin.bin", Form2IntoBinQuestion(disc.bin)}};
+               {&TISOMakerForm::AnyformattoBIN1, disc.bin, dir / "bin.bin", Form2IntoBinQuestion(disc.bin)},
+               {&TISOMakerForm::BINtoISO1, bare, dir / "bare.iso", Form2Question(bare)}};
   for (const auto &road : roads) {
     for (const bool yes : {false, true}) {
       SCOPED_TRACE(road.output + (yes ? ": Yes" : ": No"));
@@ -724,10 +728,11 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
   }
 }
 
-// The any-format conversions of an image with audio tracks, in each
-// track-table format, name the tracks whose sound would be lost (and, to
-// ISO, the road that keeps them) before anything is written; No writes
-// nothing, Yes converts.
+// The conversions of an image with audio tracks, in each track-table
+// format and as its BIN (with the sheet beside it that names it, and bare:
+// its sound told by its sectors, which have no sync pattern), name the
+// tracks whose sound would be lost (and, to ISO, the road that keeps them)
+// before anything is written; No writes nothing, Yes converts.
 TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   ScratchDir dir;
   const ConversionSources sources(dir);
@@ -735,31 +740,46 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
       testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(sources.IsoBytes, 0)},
                              testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)},
                              testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
-  const std::string images[] = {testsupport::WriteCueImage(disc, dir.path(), "mixed-cue"),
-                                testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"),
-                                testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"),
-                                testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg")};
+  const std::string bare = dir / "bare.bin";
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "mixed-cue");
+  ASSERT_TRUE(std::filesystem::copy_file(dir / "mixed-cue.bin", bare));
+  const struct {
+    std::string path;
+    QString tracks;
+    bool bin;
+  } images[] = {{cue, "2, 3", false},
+                {testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"), "2, 3", false},
+                {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", false},
+                {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", false},
+                {dir / "mixed-cue.bin", "2, 3", true},
+                {bare, "2", true}};
+  const QString intoIso =
+      "'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors would be cut to "
+      "2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV file "
+      "with the Extract Audio button of the session list. Convert anyway?";
   const struct {
     QAction *TISOMakerForm::*item;
     const char *extension;
     QString question;
-  } conversions[] = {
-      {&TISOMakerForm::AnyformattoBIN1, ".bin",
-       "'%1' holds audio tracks (2, 3). The BIN image is one Mode 1 data track, so their sound would be turned into "
-       "data sectors and lost. Convert anyway?"},
-      {&TISOMakerForm::Otherformatconvert1, ".iso",
-       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
-       "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
-       "file with the Extract Audio button of the session list. Convert anyway?"}};
-  for (const std::string &image : images) {
+    bool binOnly;
+  } conversions[] = {{&TISOMakerForm::AnyformattoBIN1, ".bin",
+                      "'%1' holds audio tracks (%2). The BIN image is one Mode 1 data track, so their sound would be "
+                      "turned into data sectors and lost. Convert anyway?",
+                      false},
+                     {&TISOMakerForm::Otherformatconvert1, ".iso", intoIso, false},
+                     {&TISOMakerForm::BINtoISO1, ".iso", intoIso, true}};
+  for (const auto &image : images) {
     for (const auto &conversion : conversions) {
+      if (conversion.binOnly && !image.bin)
+        continue;
       for (const bool yes : {false, true}) {
-        const std::string output = image + (yes ? ".yes" : ".no") + conversion.extension;
+        const std::string output =
+            image.path + (conversion.binOnly ? ".b" : "") + (yes ? ".yes" : ".no") + conversion.extension;
         SCOPED_TRACE(output);
         testsupport::MainWindowHarness h;
-        ConvertAnswering(h, h.Form->*conversion.item, image, output, yes);
+        ConvertAnswering(h, h.Form->*conversion.item, image.path, output, yes);
         ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, conversion.question.arg(QString::fromStdString(image)));
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, conversion.question.arg(QString::fromStdString(image.path), image.tracks));
         EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
         EXPECT_EQ(std::filesystem::exists(output), yes);
         if (conversion.item == &TISOMakerForm::AnyformattoBIN1) {
@@ -776,8 +796,10 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
 // An output that is a folder, or a file of the image open in the window
 // (its name, a hard link to it, the data file of an open CUE image, the
 // .img and .sub of a CCD image, the data file of an MDS image, an NRG
-// image), is refused by name before anything runs; the dialog keeps its
-// names and every file stays as it was.
+// image; the sheet and the BIN of an audio CD image open in the audio view,
+// the .img of one kept as a CCD), is refused by name before anything runs,
+// by every converter, whatever the answer to a question would be: the
+// dialog keeps its names and every file stays as it was.
 TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   ScratchDir dir;
   const ConversionSources sources(dir);
@@ -791,8 +813,22 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "openccd");
   const std::string mds = testsupport::WriteMdsImage(disc, dir.path(), "openmds");
   const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "opennrg");
-  const std::string imageFiles[] = {
-      open, dir / "opencue.bin", dir / "openccd.img", dir / "openccd.sub", dir / "openmds.mdf", nrg};
+  const testsupport::DiscModel sound =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 5)},
+                             testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(150, 6)}});
+  const std::string audioCue = testsupport::WriteCueImage(sound, dir.path(), "audiocue");
+  const std::string audioCcd = testsupport::WriteCcdImage(sound, dir.path(), "audioccd");
+  const std::string imageFiles[] = {open,
+                                    dir / "opencue.bin",
+                                    dir / "openccd.img",
+                                    dir / "openccd.sub",
+                                    dir / "openmds.mdf",
+                                    nrg,
+                                    audioCue,
+                                    dir / "audiocue.bin",
+                                    audioCcd,
+                                    dir / "audioccd.img",
+                                    dir / "audioccd.sub"};
   std::map<std::string, std::string> before;
   for (const std::string &file : imageFiles)
     before[file] = ReadWholeFile(file);
@@ -801,6 +837,7 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
   const struct {
     std::string opened, output;
     QString text;
+    QAction *TISOMakerForm::*item = &TISOMakerForm::Otherformatconvert1;
   } cases[] = {{"", folder, folderText},
                {open, open, ownText},
                {open, link, ownText},
@@ -808,28 +845,42 @@ TEST(Converters, AFolderOrAFileOfTheOpenImageIsRefusedAsOutput) {
                {ccd, dir / "openccd.img", ownText},
                {ccd, dir / "openccd.sub", ownText},
                {mds, dir / "openmds.mdf", ownText},
-               {nrg, nrg, ownText}};
+               {nrg, nrg, ownText},
+               {audioCue, dir / "audiocue.bin", ownText, &TISOMakerForm::ISOtoBIN1},
+               {audioCue, audioCue, ownText},
+               {audioCue, dir / "audiocue.bin", ownText},
+               {audioCue, dir / "audiocue.bin", ownText, &TISOMakerForm::AnyformattoBIN1},
+               {audioCcd, dir / "audioccd.img", ownText, &TISOMakerForm::AnyformattoBIN1}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.output);
-    testsupport::MainWindowHarness h;
-    if (!c.opened.empty()) {
-      h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // a track-table image's session
-      ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.opened)));
-      h.Ui.ModalAnswers.clear();
-      h.Ui.Modals.clear();
+    for (const int answer : {vcl::IDNO, vcl::IDYES}) {
+      SCOPED_TRACE(c.output + (answer == vcl::IDYES ? ": Yes" : ": No"));
+      testsupport::MainWindowHarness h;
+      if (!c.opened.empty()) {
+        h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // a track-table image's session
+        ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.opened)));
+        h.Ui.ModalAnswers.clear();
+        h.Ui.Modals.clear();
+      }
+      if (c.opened == audioCue || c.opened == audioCcd) {
+        ASSERT_EQ(h.Form->GetImageMode(), vcl::kAudioCDMode);
+      }
+      // Should a question be asked, it gets this answer, and the conversion
+      // runs to its end.
+      h.Ui.MessageBoxAnswers.push_back(answer);
+      h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
+        auto *form = static_cast<TISOConvertorForm *>(dialog);
+        TypeNamesAndConvert(form, sources.Iso, c.output);
+        ExpectStillOpenWith(form, sources.Iso, c.output);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        return int(vcl::mrNone);
+      });
+      h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+      ChooseToolsItem(*h.Form, h.Form->*c.item);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text.arg(QString::fromStdString(c.output)));
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+      EXPECT_EQ(h.Ui.Modals.size(), 1u); // no conversion ran
     }
-    h.Ui.ModalAnswers.push_back([&](QDialog *dialog) {
-      auto *form = static_cast<TISOConvertorForm *>(dialog);
-      TypeNamesAndConvert(form, sources.Iso, c.output);
-      ExpectStillOpenWith(form, sources.Iso, c.output);
-      QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
-      return int(vcl::mrNone);
-    });
-    ChooseToolsItem(*h.Form, h.Form->Otherformatconvert1);
-    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text.arg(QString::fromStdString(c.output)));
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
-    EXPECT_EQ(h.Ui.Modals.size(), 1u); // no conversion ran
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   for (const std::string &file : imageFiles)
