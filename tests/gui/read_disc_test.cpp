@@ -724,17 +724,6 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().SaveAs1->trigger();
        }},
-      {"double-click",
-       [this](const std::string &) {
-         SelectListRows({"big.dat"});
-         QTreeView *list = Form().ISOListView;
-         const QPoint row = list->visualRect(list->selectionModel()->selectedRows().value(0)).center();
-         ASSERT_TRUE(list->indexAt(row).isValid());
-         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-         EXPECT_TRUE(Ui().OpenedDocuments.empty());
-       }},
       {"burn",
        [this](const std::string &) {
          testsupport::EnvOverride fast("ORVEK_SLEEP_SCALE", "0");
@@ -754,6 +743,17 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          EXPECT_EQ(result, int(ISO_ERR_READ));
        },
        firstMet},
+      {"double-click",
+       [this](const std::string &) {
+         SelectListRows({"big.dat"});
+         QTreeView *list = Form().ISOListView;
+         const QPoint row = list->visualRect(list->selectionModel()->selectedRows().value(0)).center();
+         ASSERT_TRUE(list->indexAt(row).isValid());
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         EXPECT_TRUE(Ui().OpenedDocuments.empty());
+       }},
   };
   const std::string source = *dir_ / "boot-tree";
   for (const Road &road : roads) {
@@ -866,13 +866,15 @@ TEST_F(ReadDisc, ExtractAudioSavesTheTrackWholeOrNamesTheSectorItCannotRead) {
     std::sort(names.begin(), names.end());
     if (!c.error.isEmpty()) {
       EXPECT_EQ(Messages(), QStringList({c.error}));
+      if (c.product != nullptr && !Ui().MessageBoxes.empty())
+        testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-extract-audio-unreadable.png");
       EXPECT_EQ(names, std::vector<std::string>({"track.wav"}));
-      EXPECT_EQ(ReadWholeFile(out), "the user's old track.wav");
+      EXPECT_TRUE(ReadWholeFile(out) == "the user's old track.wav");
       continue;
     }
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(names, std::vector<std::string>({"track.wav", "victim.txt"}));
-    EXPECT_EQ(ReadWholeFile(folder + "/victim.txt"), "the user's other file");
+    EXPECT_TRUE(ReadWholeFile(folder + "/victim.txt") == "the user's other file");
     EXPECT_FALSE(std::filesystem::is_symlink(out));
     const std::string wav = ReadWholeFile(out);
     ASSERT_EQ(wav.size(), 44 + audio_.size());
