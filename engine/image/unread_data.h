@@ -3,6 +3,7 @@
 // sector, a damaged image file), so the user learns which file is missing
 // and where the image failed, not only that a read did.
 #include <cstdint>
+#include <string>
 
 class OrvekISOControl;
 class OrvekISONodeObject;
@@ -12,3 +13,12 @@ class OrvekISONodeObject;
 // image's LastErrorText to name node and that sector (the whole range when
 // each reads now). Returns ISO_ERR_READ.
 int NoteUnreadData(OrvekISOControl &image, const OrvekISONodeObject *node, uint32_t first, uint32_t count);
+
+// The words every road uses for data it could not read: "'what' could not
+// be read whole: sector N of the image could not be read".
+std::string UnreadSectorText(const std::string &what, uint32_t sector);
+
+// The same for a sector of the opened image that a read of the image as a
+// whole (a burn of it as it stands) met: it names the entry of the tree
+// whose data or directory holds the sector, or the root when none does.
+std::string UnreadImageSectorText(const OrvekISOControl &image, uint32_t sector);

@@ -13,6 +13,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/unread_data.h"
 #include "engine/writer/Torvekcdmemmgr.h"
 #include "engine/writer/record_fill.h"
 #include "gui/burn/burn_form_parts.h"
@@ -212,6 +213,11 @@ void TBurnThread::FinishRun(int result, _READ_CACHE *&cache, BurnSource &source)
   // is named, as the layout names a file it cannot place.
   if (result == kBurnShortRead && FailureReason.empty() && source.Disc)
     FailureReason = source.Disc->ReadFailure;
+  // The open image burnt as it stands ends its reads short before the
+  // sector that failed (a disc's after it was tried again alone): the entry
+  // that holds it is named with it, as an extraction of that entry names it.
+  if (result == kBurnShortRead && FailureReason.empty() && Image && source.File && source.File == Image->Reader)
+    FailureReason = UnreadImageSectorText(*Image, uint32_t(source.File->Tell() / kSectorBytes));
   Result = result;
   source = BurnSource();
 }

@@ -8,19 +8,31 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "authoring/media/wave_header.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/unread_data.h"
 #include "gui/vcl/components.h"
+#include "gui/vcl/error_message.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
 #include "platform/sector_geometry.h"
+#include "platform/work_file.h"
 
 namespace {
 
 // Item data: role of the session number (session nodes) or row index (tracks).
 constexpr int kSessionRole = Qt::UserRole;
 constexpr int kRowRole = Qt::UserRole + 1;
+// Sectors a WAV export reads and writes at a time (some 75 KB), between
+// which the progress bar moves.
+constexpr uint32_t kWaveChunkSectors = 32;
 
 } // namespace
 
@@ -166,34 +178,71 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   TrackSpan(row, start, end);
   if (start >= end)
     return false;
+  const std::string target = path.toStdString();
+  // Put in its place, the WAV would take the name of the very file its
+  // sound is read from.
+  if (platform::IdentityOf(target) == reader->File->Identity()) {
+    SayFailure(vcl::MessageText(217, "'%s' is a file of the image open in this window. Choose another output file.")
+                   .replace("%s", path));
+    return false;
+  }
   // A second export started from the buttons while this one pumps messages
   // would move the shared read position; it waits until this one is done.
   exporting_ = true;
-  const uint32_t count = end - start;
-  SeekRawFile(reader->File, int64_t(start) * kRawSectorBytes, 0);
-  OrvekRAWFile *wav = OpenRawFile(path.toUtf8().constData(), "wb");
-  if (wav == nullptr) {
-    exporting_ = false;
+  // The WAV is built beside the target and takes its name only when whole:
+  // a failed read or write leaves the file of that name as it was, and a
+  // link there is replaced, never written through.
+  platform::RemoveStaleWorkFilesBeside(target);
+  platform::WorkFile work;
+  QString failure;
+  if (!work.Create(target))
+    failure = vcl::MessageText(12, "Can not create output file") + "\n" + path;
+  else
+    failure = WriteTrackWave(row, start, end - start, work.Handle(), path);
+  if (failure.isEmpty() && !work.PutInPlace())
+    failure = vcl::MessageText(12, "Can not create output file") + "\n" + path;
+  work.Abandon();
+  ExtractProgressBar->hide();
+  exporting_ = false;
+  if (!failure.isEmpty()) {
+    SayFailure(failure);
     return false;
   }
+  return true;
+}
+
+QString TISOMultiSelForm::WriteTrackWave(int row, uint32_t start, uint32_t count, platform::File &out,
+                                         const QString &path) {
+  OrvekRAWFile *source = TrackReader()->File;
   ExtractProgressBar->setRange(0, int(count));
   ExtractProgressBar->setValue(0);
   ExtractProgressBar->show();
+  auto writeFailure = [&path] { return EngineFailureText(uint32_t(WriteFailureCode(errno)), path.toStdString()); };
   uint8_t header[kWaveHeaderBytes];
   MakeWaveHeader(header, uint32_t(uint64_t(count) * kRawSectorBytes));
-  WriteRawFile(header, 1, sizeof header, wav);
-  uint8_t sector[kRawSectorBytes];
-  for (uint32_t i = 0; i < count; ++i) {
-    std::memset(sector, 0, sizeof sector);
-    ReadRawFile(sector, 1, sizeof sector, reader->File);
-    WriteRawFile(sector, 1, sizeof sector, wav);
-    if (i % 32 == 0) {
-      ExtractProgressBar->setValue(int(i));
-      QApplication::processEvents();
-    }
+  errno = 0;
+  if (out.Write(header, sizeof header) != sizeof header)
+    return writeFailure();
+  // A disc's reader has tried an unreadable sector again alone before it
+  // ends a read short there; an image file's read fails where it fails.
+  // Either way the sector is named, never handed on as silence.
+  std::vector<uint8_t> sectors(size_t(kWaveChunkSectors) * kRawSectorBytes);
+  SeekRawFile(source, int64_t(start) * kRawSectorBytes, 0);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(kWaveChunkSectors, count - done);
+    const size_t bytes = size_t(n) * kRawSectorBytes;
+    const size_t got = ReadRawFile(sectors.data(), 1, bytes, source);
+    if (got != bytes)
+      return EngineFailureText(ISO_ERR_READ, UnreadSectorText("Track " + std::to_string(row + 1),
+                                                              start + done + uint32_t(got / kRawSectorBytes)));
+    errno = 0;
+    if (out.Write(sectors.data(), bytes) != bytes)
+      return writeFailure();
+    done += n;
+    ExtractProgressBar->setValue(int(done));
+    QApplication::processEvents();
   }
-  CloseRawFile(wav);
-  ExtractProgressBar->hide();
-  exporting_ = false;
-  return true;
+  return {};
 }
+
+void TISOMultiSelForm::SayFailure(const QString &text) { vcl::MessageBox(this, text, vcl::MessageText(2, "ERROR")); }

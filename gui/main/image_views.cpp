@@ -15,6 +15,7 @@
 #include "gui/dialogs/text_view_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/list_name_order.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/format_thousands.h"
 #include "gui/vcl/type_info.h"
 #include "gui/vcl/message_box.h"
@@ -277,9 +278,20 @@ QString TISOMakerForm::ExtractToTempFolder(OrvekISONodeObject *node) {
   const QString name = NodeName(node);
   if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
     return {};
-  vcl::WaitCursor wait;
-  if (node->ExtractToDisk(temp, 1, nullptr, 0) != 0)
+  int result = 0;
+  {
+    vcl::WaitCursor wait;
+    if (node->Image)
+      node->Image->LastErrorText.clear();
+    result = node->ExtractToDisk(temp, 1, nullptr, 0);
+  }
+  // A file that cannot be read whole (a disc's unreadable sector) is named,
+  // as Extract names it, rather than nothing happening at all.
+  if (result != 0) {
+    vcl::MessageBox(this, EngineFailureText(uint32_t(result), node->Image ? node->Image->LastErrorText : std::string()),
+                    vcl::MessageText(2, "ERROR"));
     return {};
+  }
   return QString::fromUtf8(temp) + "/" + name;
 }
 

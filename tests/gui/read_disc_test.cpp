@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -30,6 +31,8 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/drive_list.h"
+#include "engine/image/iso_error.h"
+#include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/dialog_factory.h"
@@ -40,12 +43,15 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/cd_driver_menu_item.h"
 #include "gui/main/drag_data.h"
+#include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/emudrive/medium_state.h"
 #include "platform/sector_encoding.h"
-#include "support/mpeg_fixtures.h"
 #include "support/emudisc_tool.h"
+#include "support/emulated_media.h"
+#include "support/failing_reads.h"
+#include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
@@ -120,6 +126,13 @@ protected:
                                         Msf(audioAt) + "\nREM SESSION 02\n  TRACK 03 MODE1/2352\n    INDEX 01 " +
                                         Msf(audioAt + 200) + "\n");
 
+    // A data + audio CD of one session, as a person copies music from.
+    mixedAudioAt_ = uint32_t(first_.size() / 2048);
+    WriteWholeFile(dir / "mixed.bin", testsupport::EncodeDataTrack(first_, 0) + audio_);
+    WriteWholeFile(dir / "mixed.cue", "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 AUDIO\n    INDEX 01 " +
+                                          Msf(mixedAudioAt_) + "\n");
+
     // Mode 2 discs: the bootable volume in Form 1 sectors, as a data CD
     // recorded in Mode 2 holds it, and a Video CD made by vcdimager.
     std::string mode2;
@@ -151,6 +164,9 @@ protected:
     RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "mode2") + " --from " + ShellQuote(dir / "mode2.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "vcd") + " --from " + ShellQuote(dir / "vcd.cue"));
+    RunPeer(tool + " press " + ShellQuote(dir / "mixed") + " --from " + ShellQuote(dir / "mixed.cue"));
+    RunPeer(tool + " press " + ShellQuote(dir / "scratched") + " --from " + ShellQuote(dir / "mixed.cue"));
+    RunPeer(tool + " new " + ShellQuote(dir / "blank") + " --profile cd-r >/dev/null");
     // The bad disc fails at a sector of big.dat and at the boot image's second sector.
     WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU CD\" kind=reader medium=cd\n"
                                    "vendor=ORVEK product=\"EMU DVD\" kind=reader medium=dvd\n"
@@ -161,7 +177,13 @@ protected:
                                        "\n"
                                        "vendor=ORVEK product=\"EMU HUGE\" kind=reader medium=huge\n"
                                        "vendor=ORVEK product=\"EMU MODE2\" kind=reader medium=mode2\n"
-                                       "vendor=ORVEK product=\"EMU VCD\" kind=reader medium=vcd\n");
+                                       "vendor=ORVEK product=\"EMU VCD\" kind=reader medium=vcd\n"
+                                       "vendor=ORVEK product=\"EMU MIXED\" kind=reader medium=mixed\n"
+                                       "vendor=ORVEK product=\"EMU SCRATCHED\" kind=reader medium=scratched "
+                                       "read_errors=" +
+                                       std::to_string(ScratchedSector()) +
+                                       "\n"
+                                       "vendor=ORVEK product=\"EMU BLANK\" kind=writer medium=blank\n");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -207,6 +229,8 @@ protected:
     return {uint32_t(std::stoul(found[2])), uint32_t(std::stoul(found[1]))};
   }
   static uint32_t BootImageLba() { return BootImageReport().first; }
+  // The sector of the scratched pressing that no read gets, inside its audio track.
+  static uint32_t ScratchedSector() { return mixedAudioAt_ + 50; }
   static uint32_t BigFileLba() {
     const std::string out = RunPeer("isoinfo -R -l -i " + ShellQuote(*dir_ / "boot.iso"));
     std::smatch found;
@@ -299,13 +323,13 @@ protected:
 
   static testsupport::ScratchDir *dir_;
   static std::string boot_, first_, second_, audio_;
-  static uint32_t secondStart_;
+  static uint32_t secondStart_, mixedAudioAt_;
   std::unique_ptr<testsupport::MainWindowHarness> harness_;
 };
 
 testsupport::ScratchDir *ReadDisc::dir_ = nullptr;
 std::string ReadDisc::boot_, ReadDisc::first_, ReadDisc::second_, ReadDisc::audio_;
-uint32_t ReadDisc::secondStart_ = 0;
+uint32_t ReadDisc::secondStart_ = 0, ReadDisc::mixedAudioAt_ = 0;
 
 TEST_F(ReadDisc, PressedCdAndDvdReadIntoIsoEqualToTheirSource) {
   for (const char *product : {"EMU CD", "EMU DVD"}) {
@@ -615,12 +639,13 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
     open << item->text();
   for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
     writers << item->text();
-  ASSERT_EQ(open.size(), 8);
-  for (int i = 0; i < 8; ++i)
+  ASSERT_EQ(open.size(), 11);
+  for (int i = 0; i < 11; ++i)
     EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
-  ASSERT_EQ(writers.size(), 2);
+  ASSERT_EQ(writers.size(), 3);
   EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
   EXPECT_TRUE(writers[1].startsWith("3, ") && writers[1].contains("EMU EMPTY"));
+  EXPECT_TRUE(writers[2].startsWith("10, ") && writers[2].contains("EMU BLANK"));
   EXPECT_TRUE(Form().ContinueMultiSessionDisc1->isEnabled());
 
   // An empty tray.
@@ -647,8 +672,10 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
 }
 
 // The disc in a drive opened as an image, with a sector the drive cannot
-// read even when asked again: Extract, a drop onto the Explorer pane and
-// Save As name the file that holds it and the sector. Nothing with zeros in
+// read even when asked again: Extract, a drop onto the Explorer pane, Save
+// As, a double-click on the file in the list and a burn of the disc as it
+// stands name the file that holds it and the sector (the burn, which reads
+// the disc in order, the first such sector it meets). Nothing with zeros in
 // place of the sector is written anywhere: what an extraction leaves is the
 // disc's own bytes (a file cut before the sector at most, as extraction
 // leaves what a damaged image gave), and the save makes no image at all.
@@ -657,9 +684,15 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   ASSERT_EQ(testsupport::ShownNames(Form()), QStringList({"boot", "big.dat", "readme.txt"}));
   const QString named =
       QString("'\\big.dat' could not be read whole: sector %1 of the image could not be read").arg(BigFileLba() + 7);
+  const uint32_t bootBad = BootImageLba() + 1, bigBad = BigFileLba() + 7;
+  const QString firstMet =
+      bigBad < bootBad ? named
+                       : QString("'\\boot\\boot.img' could not be read whole: sector %1 of the image could not be read")
+                             .arg(bootBad);
   const struct Road {
     const char *name;
     std::function<void(const std::string &)> run;
+    QString expected = {}; // when not named
   } roads[] = {
       {"extract",
        [this](const std::string &folder) {
@@ -691,6 +724,36 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          Form().SaveAs1->trigger();
        }},
+      {"burn",
+       [this](const std::string &) {
+         testsupport::EnvOverride fast("ORVEK_SLEEP_SCALE", "0");
+         int result = -1;
+         Ui().ModalAnswers.push_back([&result](QDialog *dialog) {
+           auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
+           EXPECT_NE(form, nullptr);
+           if (form == nullptr)
+             return int(vcl::mrCancel);
+           form->DriverComboBox->setCurrentIndex(form->DriverComboBox->findText("EMU BLANK", Qt::MatchContains));
+           form->DriverComboBoxChange();
+           form->SpeedComboBox->setCurrentIndex(0);
+           result = testsupport::RunBurnButton(*form);
+           return int(vcl::mrOk);
+         });
+         Form().BurnCurrentButton->click();
+         EXPECT_EQ(result, int(ISO_ERR_READ));
+       },
+       firstMet},
+      {"double-click",
+       [this](const std::string &) {
+         SelectListRows({"big.dat"});
+         QTreeView *list = Form().ISOListView;
+         const QPoint row = list->visualRect(list->selectionModel()->selectedRows().value(0)).center();
+         ASSERT_TRUE(list->indexAt(row).isValid());
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+         EXPECT_TRUE(Ui().OpenedDocuments.empty());
+       }},
   };
   const std::string source = *dir_ / "boot-tree";
   for (const Road &road : roads) {
@@ -703,7 +766,7 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
     ASSERT_EQ(Ui().MessageBoxes.size(), 1u) << Messages().join("\n").toStdString();
     for (const vcl::MessageBoxCall &box : Ui().MessageBoxes) {
       EXPECT_EQ(box.Caption, "ERROR");
-      EXPECT_TRUE(box.Text.contains(named)) << box.Text.toStdString();
+      EXPECT_TRUE(box.Text.contains(road.expected.isEmpty() ? named : road.expected)) << box.Text.toStdString();
     }
     // Every file left is its source's bytes from the start; big.dat ends
     // before the sector that did not read; what reads whole is whole.
@@ -731,9 +794,103 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-opened-disc-unreadable.png");
 }
 
+// File > Open CD/DVD Driver on a data + audio CD, or File > Open on its
+// CUE sheet, then in the session list track 2 selected, Extract Audio and a
+// file name: the WAV holds the track's sectors as they are, as ffmpeg reads
+// it back. A sector the drive cannot read even alone, or an image file whose
+// read fails, is an error that names the track and the sector; no WAV is
+// made, the user's file of that name stays as it was and no work file is
+// left beside it. A link at the name is replaced, never written through.
+TEST_F(ReadDisc, ExtractAudioSavesTheTrackWholeOrNamesTheSectorItCannotRead) {
+  testsupport::RequirePeer("strace");
+  testsupport::RequirePeer("ffprobe");
+  const std::string cue = *dir_ / "mixed.cue", bin = *dir_ / "mixed.bin";
+  auto unread = [](uint32_t sector) {
+    return QString("Fail to read the ISO file\n'Track 2' could not be read whole: sector %1 of the image could not "
+                   "be read | ERROR")
+        .arg(sector);
+  };
+  const struct Case {
+    const char *name;
+    const char *product; // the drive whose disc is opened; null: the CUE sheet is opened
+    bool failReads;      // the image file's read fails
+    QString error;       // empty: the WAV is made
+  } cases[] = {
+      {"scratched disc", "EMU SCRATCHED", false, unread(ScratchedSector())},
+      {"image whose read fails", nullptr, true, unread(mixedAudioAt_)},
+      {"readable disc", "EMU MIXED", false, {}},
+      {"readable image", nullptr, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = *dir_ / ("audio-" + std::string(c.name));
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/track.wav";
+    if (c.error.isEmpty()) {
+      WriteWholeFile(folder + "/victim.txt", "the user's other file");
+      std::filesystem::create_symlink("victim.txt", out);
+    } else {
+      WriteWholeFile(out, "the user's old track.wav");
+    }
+    Ui().MessageBoxes.clear();
+    Ui().ModalAnswers.push_back([&](QDialog *dialog) {
+      auto *chooser = static_cast<TISOMultiSelForm *>(dialog);
+      QTreeWidgetItem *session = chooser->SessionTreeView->topLevelItem(0);
+      EXPECT_EQ(session->childCount(), 2);
+      chooser->SessionTreeView->setCurrentItem(session->child(1));
+      EXPECT_TRUE(chooser->ExtractBtn->isEnabled());
+      Ui().FileAnswers.push_back(QString::fromStdString(out));
+      {
+        std::unique_ptr<testsupport::FailingReadsHere> failing;
+        if (c.failReads)
+          failing = std::make_unique<testsupport::FailingReadsHere>(bin, 1);
+        chooser->ExtractBtn->click();
+      }
+      chooser->SessionTreeView->setCurrentItem(session);
+      chooser->OkBtn->click();
+      return chooser->GetModalResult();
+    });
+    if (c.product != nullptr) {
+      for (QAction *item : Form().OpenCDDVDDriver1->actions())
+        if (item->text().contains(c.product))
+          item->trigger();
+    } else {
+      Ui().FileAnswers.push_back(QString::fromStdString(cue));
+      Form().Open1->trigger();
+    }
+    EXPECT_TRUE(Ui().ModalAnswers.empty());
+    EXPECT_TRUE(Ui().FileAnswers.empty());
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(Messages(), QStringList({c.error}));
+      if (c.product != nullptr && !Ui().MessageBoxes.empty())
+        testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-extract-audio-unreadable.png");
+      EXPECT_EQ(names, std::vector<std::string>({"track.wav"}));
+      EXPECT_TRUE(ReadWholeFile(out) == "the user's old track.wav");
+      continue;
+    }
+    EXPECT_EQ(Messages(), QStringList());
+    EXPECT_EQ(names, std::vector<std::string>({"track.wav", "victim.txt"}));
+    EXPECT_TRUE(ReadWholeFile(folder + "/victim.txt") == "the user's other file");
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    const std::string wav = ReadWholeFile(out);
+    ASSERT_EQ(wav.size(), 44 + audio_.size());
+    EXPECT_TRUE(wav.substr(44) == audio_);
+    EXPECT_EQ(RunPeer("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts -of "
+                      "default=nw=1 " +
+                      ShellQuote(out)),
+              "codec_name=pcm_s16le\nsample_rate=44100\nchannels=2\nduration_ts=" + std::to_string(audio_.size() / 4) +
+                  "\n");
+    EXPECT_TRUE(RunPeer("ffmpeg -v error -i " + ShellQuote(out) + " -f s16le -c:a pcm_s16le -") == audio_);
+  }
+}
+
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
-  EXPECT_EQ(dialog->DriverComboBox->count(), 8);
+  EXPECT_EQ(dialog->DriverComboBox->count(), 11);
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());
