@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -158,8 +159,9 @@ TEST(CutTrackTables, BurnSaysTheImageIsCutShortAndLeavesTheDiscBlank) {
 namespace {
 
 // The answer to the burn dialog of Tools > "Burn CD/DVD with ISO ...": the
-// file chosen through its browse button, the first speed, Burn clicked and
-// the run waited for, then Close; the run's result into result.
+// file chosen through its browse button, the first speed chosen by
+// keyboard, Burn clicked and the run waited for, then Close; the run's
+// result into result.
 std::function<int(QDialog *)> BrowseBurnAndClose(testsupport::MainWindowHarness &h, const std::string &file,
                                                  int &result) {
   return [&h, file, &result](QDialog *dialog) {
@@ -170,7 +172,9 @@ std::function<int(QDialog *)> BrowseBurnAndClose(testsupport::MainWindowHarness 
     h.Ui.FileAnswers.push_back(QString::fromStdString(file));
     QTest::mouseClick(form->BrowserBtn, Qt::LeftButton);
     EXPECT_EQ(form->ISONameEdit->text(), QString::fromStdString(file));
-    form->SpeedComboBox->setCurrentIndex(0);
+    form->SpeedComboBox->setFocus();
+    QTest::keyClick(form->SpeedComboBox, Qt::Key_Down);
+    EXPECT_TRUE(form->BurnBitBtn->isEnabled());
     QTest::mouseClick(form->BurnBitBtn, Qt::LeftButton);
     testsupport::WaitUntilIdle(*form);
     result = form->EndedThread ? int(form->EndedThread->Result) : -1;
