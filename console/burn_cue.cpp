@@ -10,6 +10,7 @@
 #include "console/console_state.h"
 #include "engine/image/cue_file.h"
 #include "console/disc_burning.h"
+#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
@@ -53,6 +54,8 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
     return ISO_ERR_FAILED;
+  if (const int code = BurnImageRefusal(path, false))
+    return code;
   // An audio-only sheet does not open as an image but keeps its track table.
   const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes

@@ -7,6 +7,7 @@
 #include "console/burn_support.h"
 #include "platform/byte_order.h"
 #include "console/disc_burning.h"
+#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_commands.h"
@@ -44,8 +45,11 @@ private:
   _CDC_HANDLE1 *drive_;
 };
 
-// Opens the image; an empty one has nothing to burn.
+// Opens the image; an empty one has nothing to burn, and one a DVD cannot
+// hold, or cut short, is refused before the disc is formatted or written.
 int OpenImage(const char *path, BurnImage &image) {
+  if (const int code = BurnImageRefusal(path, true))
+    return code;
   if (const int code = OpenBurnImage(path, image))
     return code;
   return image.sectors == 0 ? ISO_ERR_NOT_IMAGE : ISO_ERR_SUCCESS;

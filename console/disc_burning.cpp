@@ -123,7 +123,9 @@ bool BurnImageFile(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, 
   const bool cd = type == kDiscCdR || type == kDiscCdRw;
   // A BIN of raw sectors goes onto a CD as those sectors, as its CUE sheet
   // would: read as 2048-byte sectors, a Video CD's Form 2 sectors would lose
-  // their last 276 bytes each. A DVD takes its 2048-byte sectors as before.
+  // their last 276 bytes each. A DVD takes a BIN of Mode 1 or Form 1 data
+  // sectors as those; one holding Form 2 sectors or audio tracks is
+  // refused (burn_image_check.h).
   // A BIN that failed to read while it was looked at goes the raw road too
   // (kRawBinUnreadable).
   if (cd && !isTrackTable && !isCue && RawBinMode(path) != 0)

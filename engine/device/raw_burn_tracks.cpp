@@ -37,6 +37,13 @@ std::unique_ptr<OrvekBINFile> OpenBin(const char *path, bool *unreadable = nullp
 // track inside its sectors; a stale sheet of another BIN, or of this one
 // before it shrank, would describe a disc the sectors are not.
 std::unique_ptr<OrvekCUEFile> SheetBeside(const char *binPath, uint64_t sectors) {
+  std::unique_ptr<OrvekCUEFile> sheet = SheetNamingBin(binPath);
+  return sheet && TracksStartWithin(*sheet, sectors) ? std::move(sheet) : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<OrvekCUEFile> SheetNamingBin(const char *binPath) {
   const std::string sheetPath = CueSheetPath(binPath);
   if (!(platform::IdentityOf(sheetPath).valid))
     return nullptr;
@@ -45,11 +52,10 @@ std::unique_ptr<OrvekCUEFile> SheetBeside(const char *binPath, uint64_t sectors)
   if (sheet->DataFilePath.empty() || sheet->Tracks.GetCount() == 0 ||
       !(platform::IdentityOf(sheet->DataFilePath) == platform::IdentityOf(binPath)))
     return nullptr;
-  for (const _CUE_TRACK_INFO &track : sheet->Tracks)
-    if (track.StartSector >= sectors)
-      return nullptr;
   return sheet;
 }
+
+namespace {
 
 // Stored sectors read at a time while a bare BIN's sectors are looked at.
 constexpr size_t kLookSectors = 64;
@@ -112,6 +118,13 @@ void AddTrack(OrvekCUEFile &tracks, uint32_t mode, uint64_t start) {
 }
 
 } // namespace
+
+bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors) {
+  for (const _CUE_TRACK_INFO &track : sheet.Tracks)
+    if (track.StartSector >= sectors)
+      return false;
+  return true;
+}
 
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors) {
   if (std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors))

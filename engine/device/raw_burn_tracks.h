@@ -19,6 +19,14 @@ class OrvekCUEFile;
 // for any other file, and when a read of the BIN failed.
 std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path);
 
+// The CUE sheet of the same name beside the BIN at binPath, opened "rb",
+// when it names that very file; null otherwise. Its tracks may lie past
+// the file's end (TracksStartWithin tells).
+std::unique_ptr<OrvekCUEFile> SheetNamingBin(const char *binPath);
+// Whether every track of sheet starts inside a data file of `sectors` raw
+// sectors.
+bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
+
 // The tracks of the BIN at binPath, holding `sectors` raw sectors whose data
 // track is of CUE mode `mode` (CUE_MODE_1 or CUE_MODE_2): those of the CUE
 // sheet of the same name beside it when that sheet names this very file

@@ -51,6 +51,9 @@ const char *EngineErrorText(uint32_t code) {
   case ISO_ERR_IMAGE_CUT_SHORT:
     return "The image is cut short: its data file ends before the last sector its track table lists.";
   case ISO_ERR_IMAGE_REPLACED: return "The image file has been replaced or changed since it was opened.";
+  case ISO_ERR_CD_SECTORS_ON_DVD:
+    return "The image holds Mode 2 Form 2 sectors (the MPEG files of a Video CD) or audio tracks, which a DVD cannot "
+           "hold: burn it onto a CD.";
   case ISO_ERR_UDF_TAG_CRC: return "UDF error: TAG is damaged(CRC)!";
   case ISO_ERR_UDF_UNEXPECTED_TAG:
   case ISO_ERR_UDF_WRONG_TAG: return "UDF error: encountered an unexpected TAG!";

@@ -56,6 +56,7 @@ enum ISO_ERROR : int {
   ISO_ERR_PAST_IMAGE_END = 49,      // an entry's sectors lie past the end of the image
   ISO_ERR_IMAGE_CUT_SHORT = 50,     // a track-table image's data file ends before its table does
   ISO_ERR_IMAGE_REPLACED = 51,      // the image's file was replaced or changed since it was opened
+  ISO_ERR_CD_SECTORS_ON_DVD = 52,   // a BIN's Form 2 sectors or audio tracks, which a DVD cannot hold
   ISO_ERR_UDF_TAG_CRC = 201,
   ISO_ERR_UDF_UNEXPECTED_TAG = 211,
   ISO_ERR_UDF_WRONG_TAG = 212,

@@ -91,6 +91,8 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
 
 // The image file: a CUE sheet, or a BIN of raw sectors, with its tracks.
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
+  if (const int code = thread.RefuseImageFile(false))
+    return code;
   const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData());
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.

@@ -92,6 +92,9 @@ int ClosePlusRw(TBurnThread &thread, bool formatted) {
 }
 
 int BurnDvd(TBurnThread &thread, BurnSource &source, _READ_CACHE *&cache, const DvdRoad &road) {
+  // Refused before the disc is formatted or written.
+  if (const int code = thread.RefuseImageFile(true))
+    return code;
   if (const int code = thread.OpenBurnSource(source))
     return code;
   const uint32_t sectors = uint32_t(std::min<uint64_t>(source.Size / kSectorBytes, UINT32_MAX - 4096));

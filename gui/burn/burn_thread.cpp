@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/image/Torvekisoobject.h"
@@ -132,6 +133,10 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
   source.Size = source.File->Tell();
   source.File->Seek(0, 0);
   return 0;
+}
+
+int TBurnThread::RefuseImageFile(bool dvdMedia) const {
+  return BurnCurrentImage ? 0 : BurnImageRefusal(ImagePath.GetData(), dvdMedia);
 }
 
 bool TBurnThread::ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes) {

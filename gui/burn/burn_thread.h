@@ -107,6 +107,9 @@ public:
   // own reader) or the image file (reader opened "rb"); Size measured and the
   // source rewound. 0, or the result code (26, 2, the layout's code).
   int OpenBurnSource(BurnSource &source);
+  // Asked before anything is written: 0, or the code that refuses the image
+  // file (never the open image) on CD or DVD media (BurnImageRefusal).
+  int RefuseImageFile(bool dvdMedia) const;
   // Lays the open image out into a new virtual disc image whose first sector
   // is firstSector, with "Preparing ..." and the layout's progress; overwrite
   // sets the disc's overwrite mode first. 0 or the layout's code.

@@ -114,6 +114,8 @@ void TBurnThread::BurnDataDisc() {
 }
 
 int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint32_t capacity) {
+  if (const int code = RefuseImageFile(false))
+    return code;
   if (const int code = OpenBurnSource(source))
     return code;
   const uint64_t sectors = source.Size / kSectorBytes;

@@ -9,6 +9,7 @@
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/form2_scan.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/raw_file.h"
@@ -30,15 +31,6 @@ struct RawFileCloser {
   void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
 };
 using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
-
-// Where the first "CD001" in a stored sector begins its volume descriptor
-// (at the type byte in front of it), or -1 when the sector holds none.
-int DescriptorAt(const uint8_t *sector) {
-  for (size_t offset = 1; offset + 5 <= kRawSectorBytes - 1; ++offset)
-    if (std::memcmp(sector + offset, "CD001", 5) == 0)
-      return int(offset) - 1;
-  return -1;
-}
 
 // A conversion's result, cancel counting as success.
 int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
@@ -324,44 +316,6 @@ int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyT
 int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }
 
 namespace {
-
-// Stored sectors read at a time while raw sectors are looked through.
-constexpr size_t kScanSectors = 64;
-// The subheader's submode bit of a Form 2 sector (in both of its copies).
-constexpr uint8_t kForm2Bit = 0x20;
-
-// Whether BinToIso takes the volume from this stored sector.
-bool HoldsVolumeDescriptor(const uint8_t *sector) {
-  const int descriptor = DescriptorAt(sector);
-  return descriptor >= 0 && sector[descriptor] == 1;
-}
-
-// Whether the stored sectors of a raw file (2352 bytes each from its start)
-// hold a Form 2 sector: see BinHoldsForm2Sectors. False on a read error.
-bool RawSectorsHoldForm2(OrvekRAWFile *file) {
-  if (file == nullptr || SeekRawFile(file, int64_t(0), 0) != 0)
-    return false;
-  std::vector<uint8_t> block(kScanSectors * kRawSectorBytes);
-  bool volumeFound = false;
-  for (;;) {
-    const size_t got = ReadRawFile(block.data(), 1, block.size(), file);
-    for (size_t k = 0; k + kRawSectorBytes <= got; k += kRawSectorBytes) {
-      const uint8_t *sector = block.data() + k;
-      if (!volumeFound) {
-        if (!HoldsVolumeDescriptor(sector))
-          continue;
-        volumeFound = true;
-        if (sector[15] != 2)
-          return false;
-      }
-      if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0 && sector[15] == 2 &&
-          ((sector[18] | sector[22]) & kForm2Bit) != 0)
-        return true;
-    }
-    if (got < block.size())
-      return false;
-  }
-}
 
 // The numbers of the audio tracks of a track table.
 std::vector<int> AudioTrackNumbers(const OrvekCUEFile &table) {

@@ -489,6 +489,117 @@ TEST_F(VeskBurning, CutTrackTableImagesAreRefusedBeforeTheBurn) {
   }
 }
 
+// A BIN of Mode 2 Form 1 sectors around an ISO image's 2048-byte sectors,
+// as the program's own ISO to BIN writes it.
+std::string Form1Bin(const std::string &iso) {
+  std::string raw(iso.size() / 2048 * kRawSectorBytes, '\0');
+  for (size_t i = 0; i < iso.size() / 2048; ++i) {
+    uint8_t *sector = reinterpret_cast<uint8_t *>(&raw[i * kRawSectorBytes]);
+    WriteSyncAndHeader(sector, int64_t(i), 2);
+    sector[18] = sector[22] = 8; // submode: data
+    std::memcpy(sector + 24, iso.data() + i * 2048, 2048);
+    EncodeMode2Form1Sector(sector);
+  }
+  return raw;
+}
+
+const char kCdSectorsOnDvd[] = "error - 'The image holds Mode 2 Form 2 sectors (the MPEG files of a Video CD) or audio "
+                               "tracks, which a DVD cannot hold: burn it onto a CD.'\r\n";
+const char kCutShort[] =
+    "error - 'The image is cut short: its data file ends before the last sector its track table lists.'\r\n";
+
+// A BIN holding sectors only a CD holds is refused on DVD media by name
+// before anything is written, and the disc stays blank: a Video CD's BIN by
+// vcdimager (its Form 2 sectors would lose 276 bytes each), bare and with
+// the sheet vcdimager wrote, and a data + audio BIN with its sheet. A BIN of
+// Mode 1 or Form 1 data sectors, bare or with its sheet, still goes onto a
+// DVD as its user data, whole.
+TEST_F(VeskBurning, BinOfCdSectorsIsRefusedOnDvdAndOneOfDataSectorsIsBurnt) {
+  for (const char *peer : {"vcdimager", "ffmpeg"})
+    testsupport::RequirePeer(peer);
+  platform::MakeDirectory(dir / "vcd");
+  const testsupport::PeerVideoCd vcd = testsupport::MakePeerVideoCd(dir / "vcd");
+  testsupport::WriteWholeFile(dir / "vcd-bare.bin", testsupport::ReadWholeFile(vcd.bin));
+  testsupport::WriteWholeFile(dir / "vcd-sheet.bin", testsupport::ReadWholeFile(vcd.bin));
+  testsupport::WriteCueNaming(vcd, dir / "vcd-sheet.cue", dir / "vcd-sheet.bin");
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  testsupport::WriteCueImage(
+      testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, testsupport::AudioTrack(300, 5)}}), dir.path(),
+      "audio-sheet");
+  // The same BIN without its sheet: its audio is told by its sectors.
+  testsupport::WriteWholeFile(dir / "audio-bare.bin", testsupport::ReadWholeFile(dir / "audio-sheet.bin"));
+  testsupport::WriteCueImage(testsupport::MakeDisc({{1, false, 0, data}}), dir.path(), "mode1-sheet");
+  testsupport::WriteWholeFile(dir / "mode1-bare.bin", data);
+  testsupport::WriteWholeFile(dir / "form1-bare.bin", Form1Bin(image));
+  const struct {
+    const char *bin;
+    const char *profile;
+    bool refused;
+  } cases[] = {{"vcd-bare.bin", "dvd-r", true},     {"vcd-sheet.bin", "dvd+rw", true},
+               {"audio-sheet.bin", "dvd+r", true},  {"audio-bare.bin", "dvd-r", true},
+               {"vcd-bare.bin", "dvd-rw", true},    {"mode1-bare.bin", "dvd-rw", false},
+               {"mode1-sheet.bin", "dvd-r", false}, {"form1-bare.bin", "dvd+r", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.bin) + " " + c.profile);
+    const std::string medium = NewMedium(c.profile);
+    const testsupport::VeskRun burn = Vesk({c.bin, "-b", "1"});
+    if (c.refused) {
+      EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+      EXPECT_NE(burn.out.find(kCdSectorsOnDvd), std::string::npos) << burn.out;
+      EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+      EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+    } else {
+      EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+      EXPECT_NE(burn.out.find("closing session" + kOk), std::string::npos) << burn.out;
+      ExpectImageThenZeros(Dump(medium), image);
+    }
+    EXPECT_EQ(Log(medium), "");
+  }
+}
+
+// A BIN of raw Mode 1 sectors cut short (a half-loaded download: a length
+// that is no whole number of sectors, or shorter than the volume its data
+// track declares), bare, beside its sheet or through its sheet, and an ISO
+// image whose volume runs past its end, are refused by name before the burn
+// on CD and DVD media alike: the disc stays blank.
+TEST_F(VeskBurning, CutBinsAndIsosAreRefusedBeforeTheBurn) {
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  const size_t half = data.size() / kRawSectorBytes / 2 * kRawSectorBytes;
+  const struct {
+    const char *name;
+    const char *burnt;  // the file given to -b
+    const char *cutOne; // the file cut
+    size_t length;      // its length left
+    const char *profile;
+  } cases[] = {
+      {"part-sector bare", "a.bin", "a.bin", data.size() - 1000, "cd-r"},
+      {"part-sector bare", "a.bin", "a.bin", data.size() - 1000, "dvd-r"},
+      {"half bare", "b.bin", "b.bin", half, "cd-rw"},
+      {"half bare", "b.bin", "b.bin", half, "dvd+rw"},
+      {"part-sector beside its sheet", "c.bin", "c.bin", data.size() - 1, "cd-r"},
+      {"half beside its sheet", "c.bin", "c.bin", half, "dvd-rw"},
+      {"part-sector through its sheet", "c.cue", "c.bin", data.size() - 2000, "cd-rw"},
+      {"half through its sheet", "c.cue", "c.bin", half, "cd-r"},
+      {"iso", "x.iso", "x.iso", image.size() / 2, "cd-r"},
+      {"iso", "x.iso", "x.iso", image.size() / 2, "dvd+r"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.profile);
+    testsupport::WriteWholeFile(dir / "a.bin", data);
+    testsupport::WriteWholeFile(dir / "b.bin", data);
+    testsupport::WriteCueImage(testsupport::MakeDisc({{1, false, 0, data}}), dir.path(), "c");
+    testsupport::WriteWholeFile(dir / "x.iso", image);
+    ASSERT_EQ(truncate((dir / c.cutOne).c_str(), off_t(c.length)), 0);
+    const std::string medium = NewMedium(c.profile);
+    const testsupport::VeskRun burn = Vesk({c.burnt, "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find(kCutShort), std::string::npos) << burn.out;
+    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+    EXPECT_EQ(Log(medium), "");
+  }
+}
+
 // A Mode 2 NRG keeps each sector but its sync and header. Its burn puts
 // the codes the image holds on the disc as they are: the disc reads back
 // raw as the track it was made from, the EDC of Form 2 sectors (a real one,

@@ -11,15 +11,18 @@
 #include <ostream>
 #include <string>
 
+#include "engine/image/iso_error.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/support/burn_rig.h"
 #include "gui/support/profile_names.h"
 #include "gui/support/scripted_ui.h"
+#include "gui/vcl/error_message.h"
 #include "gui/vcl/form.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/peer_tools.h"
 #include "support/preload_peer.h"
+#include "support/track_table_images.h"
 #include "support/vesk_runner.h"
 
 namespace {
@@ -49,9 +52,9 @@ protected:
   }
 
   // Burns the image file onto the medium through the dialog; the result.
-  int Burn() {
+  int Burn(const std::string &file = "x.iso") {
     std::unique_ptr<TISOBurnCDForm> form(vcl::CreateForm<TISOBurnCDForm>(nullptr));
-    form->ISONameEdit->setText(QString::fromStdString(rig.dir / "x.iso"));
+    form->ISONameEdit->setText(QString::fromStdString(rig.dir / file));
     form->DriverComboBoxChange();
     form->SpeedComboBox->setCurrentIndex(0);
     return testsupport::RunBurnButton(*form);
@@ -90,6 +93,31 @@ TEST_P(BurnDvdMedia, DiscGivesTheImageBack) {
   for (const char *name : {"big.bin", "note.txt"})
     EXPECT_EQ(testsupport::ReadWholeFile(rig.dir / "out/" + name), testsupport::ReadWholeFile(rig.dir / "src/" + name))
         << name;
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
+// A BIN of the same image as raw Mode 1 sectors goes onto every DVD as its
+// user data, whole. The BIN of a data + audio CD with the sheet naming it
+// is refused by name before anything is written, and the disc stays blank:
+// a DVD takes 2048-byte sectors alone, which would turn the sound into data.
+TEST_P(BurnDvdMedia, BinOfDataSectorsGivesTheImageAndOneWithAudioIsRefused) {
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  testsupport::WriteWholeFile(rig.dir / "mode1.bin", data);
+  testsupport::WriteCueImage(
+      testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, testsupport::AudioTrack(200, 3)}}), rig.dir.path(),
+      "audio");
+  const std::string medium = rig.NewMedium(GetParam().profile);
+  EXPECT_EQ(Burn("audio.bin"), int(ISO_ERR_CD_SECTORS_ON_DVD));
+  ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_CD_SECTORS_ON_DVD)));
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  rig.CloseTray();
+
+  ASSERT_EQ(Burn("mode1.bin"), 0);
+  const std::string dumped = rig.Dump(medium);
+  ASSERT_GE(dumped.size(), image.size());
+  EXPECT_TRUE(dumped.compare(0, image.size(), image) == 0);
+  EXPECT_EQ(dumped.find_first_not_of('\0', image.size()), std::string::npos);
   EXPECT_EQ(rig.ProtocolLog(medium), "");
 }
 

@@ -18,10 +18,12 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "platform/directory.h"
 #include "support/failing_reads.h"
@@ -71,6 +73,23 @@ protected:
     };
   }
 
+  // Tools > "Burn CD/DVD with ISO ..." of the BIN (vcdimager's sheet put
+  // beside it first when sheet) onto a new blank medium of the profile, as
+  // BurnAndClose answers the dialog; the medium.
+  std::string BurnFromToolsMenu(const char *profile, bool mode2, bool sheet) {
+    if (sheet)
+      testsupport::WriteCueNaming(disc, rig.dir / "video.cue", bin);
+    rig.StopLayer();
+    const std::string medium = rig.NewMedium(profile);
+    result = -1;
+    h.Ui.MessageBoxes.clear();
+    h.Ui.ModalAnswers = {BurnAndClose(bin, mode2)};
+    h.Form->BurnImageItem->trigger();
+    EXPECT_EQ(h.Ui.Modals.size(), 1u);
+    h.Ui.Modals.clear();
+    return medium;
+  }
+
   testsupport::BurnRig rig;
   testsupport::MainWindowHarness h;
   testsupport::PeerVideoCd disc;
@@ -87,20 +106,37 @@ TEST_F(BurnVideoCdBin, ToolsMenuBurnsTheBinAsItsSectorsInEitherFormat) {
   } cases[] = {{"cd-r", false, false}, {"cd-rw", true, true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.profile);
-    if (c.sheet)
-      testsupport::WriteCueNaming(disc, rig.dir / "video.cue", bin);
-    rig.StopLayer();
-    const std::string medium = rig.NewMedium(c.profile);
-    result = -1;
-    h.Ui.ModalAnswers = {BurnAndClose(bin, c.mode2)};
-    h.Form->BurnImageItem->trigger();
-    ASSERT_EQ(h.Ui.Modals.size(), 1u);
-    h.Ui.Modals.clear();
+    const std::string medium = BurnFromToolsMenu(c.profile, c.mode2, c.sheet);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(caption, "Burn CD! (Success)");
     EXPECT_TRUE(h.Ui.MessageBoxes.empty());
     EXPECT_EQ(rig.ProtocolLog(medium), "");
     testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), c.sheet ? 2 : 1);
+  }
+}
+
+// With a DVD in the drive, the same Tools menu burn refuses the BIN by name
+// before anything is written, bare and with the sheet beside it, and the
+// disc stays blank: a DVD takes 2048-byte sectors alone, which would cut
+// every Form 2 sector.
+TEST_F(BurnVideoCdBin, ToolsMenuBurnOfTheBinOntoADvdIsRefusedAndLeavesItBlank) {
+  const struct {
+    const char *profile;
+    bool sheet;
+  } cases[] = {{"dvd-r", false}, {"dvd+rw", true}, {"dvd-rw", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.profile);
+    const std::string medium = BurnFromToolsMenu(c.profile, false, c.sheet);
+    EXPECT_EQ(result, int(ISO_ERR_CD_SECTORS_ON_DVD));
+    EXPECT_EQ(caption, "Burn CD! (Failure)");
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              "The image holds Mode 2 Form 2 sectors (the MPEG files of a Video CD) or audio "
+              "tracks, which a DVD cannot hold: burn it onto a CD.");
+    if (&c == &cases[0])
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-burn-video-cd-bin-on-dvd.png");
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
   }
 }
 

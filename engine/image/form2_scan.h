@@ -1,0 +1,18 @@
+#pragma once
+// Looking through a file of raw 2352-byte sectors for what only a CD can
+// hold: Mode 2 Form 2 sectors (a Video CD's MPEG files), which any image or
+// disc of 2048-byte sectors would cut to their first 2048 bytes.
+#include <cstdint>
+
+class OrvekRAWFile;
+
+// Where the first "CD001" in a stored raw sector begins its volume
+// descriptor (at the type byte in front of it), or -1 when it holds none.
+int DescriptorAt(const uint8_t *sector);
+
+// Whether the stored sectors of a raw file (2352 bytes each from its start)
+// hold a Form 2 sector from the volume descriptor's sector on. A volume in
+// Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so only an XA
+// image is read further, up to its first Form 2 sector. False on a read
+// error (the reader that follows says why) and for a null file.
+bool RawSectorsHoldForm2(OrvekRAWFile *file);
