@@ -11,6 +11,7 @@
 
 #include "engine/containers/image_files.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/dialogs/convert_progress_form.h"
@@ -19,6 +20,7 @@
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
 #include "gui/main/replace_question.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -248,3 +250,18 @@ bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
 }
 
 bool NameTaken(const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; }
+
+bool TISOMakerForm::MayDropOpenImageAudio() {
+  // A track table's audio tracks are the image's own; its data tracks go
+  // into the ISO file (a Video CD's Form 2 files whole).
+  const auto *table = ImageControl ? dynamic_cast<const OrvekCUEFile *>(ImageControl->Reader) : nullptr;
+  std::vector<int> audio;
+  for (int i = 0; table && i < table->Tracks.GetCount(); ++i)
+    if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
+      audio.push_back(table->Tracks[i].TrackNumber);
+  if (audio.empty())
+    return true;
+  const QString image = ShownImagePath(QString::fromUtf8(ImageControl->ImagePath.GetData()));
+  return vcl::MessageBox(this, AudioIntoIsoQuestion(image, audio), vcl::MessageText(23, "Query"),
+                         vcl::Buttons::YesNo) == vcl::IDYES;
+}

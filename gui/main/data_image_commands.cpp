@@ -46,7 +46,7 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
   if (!ISOSaveDialog.Execute(this))
     return false;
   path = ISOSaveDialog.FileName;
-  return true;
+  return MayDropOpenImageAudio();
 }
 
 int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {
