@@ -234,10 +234,6 @@ public:
   // The files the image open in this window reads from (its image file,
   // the data file beside a track table, the disk image's file).
   std::vector<std::string> OpenImageFiles() const;
-  // Before the open image is saved as an ISO file, which holds its data
-  // alone: the question of Any format to ISO when it has audio tracks.
-  // True when there are none or the user said Yes.
-  bool MayDropOpenImageAudio();
   QAction *Extract1 = nullptr, *Extract2 = nullptr;
   QToolButton *ToolButton11 = nullptr;
   QAction *ISOtoBIN1 = nullptr, *BINtoISO1 = nullptr, *Otherformatconvert1 = nullptr, *AnyformattoBIN1 = nullptr;
@@ -273,8 +269,7 @@ public:
   // "Do you want to save ...?" for the image at path, or for a new image of
   // kind when path is empty: mrYes, mrNo or mrCancel.
   int AskSaveQuestion(const QString &path, SavedKind kind);
-  // "Save ISO File"; true with the chosen path (and Yes to the question of
-  // MayDropOpenImageAudio, when asked).
+  // "Save ISO File"; true with the chosen path.
   bool ExecuteISOSaveDialog(QString &path) override;
   // Runs the save dialog over the open image (empty path: in place); its result,
   // kSaveCancelled when the user cancelled the file dialog it asked with,

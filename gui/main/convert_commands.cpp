@@ -17,6 +17,7 @@
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/audio_loss_question.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
 #include "gui/main/replace_question.h"
@@ -251,17 +252,17 @@ bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
 
 bool NameTaken(const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; }
 
-bool TISOMakerForm::MayDropOpenImageAudio() {
+bool AskToDropAudioTracks(QWidget *owner, OrvekISOControl *image) {
   // A track table's audio tracks are the image's own; its data tracks go
   // into the ISO file (a Video CD's Form 2 files whole).
-  const auto *table = ImageControl ? dynamic_cast<const OrvekCUEFile *>(ImageControl->Reader) : nullptr;
+  const auto *table = image ? dynamic_cast<const OrvekCUEFile *>(image->Reader) : nullptr;
   std::vector<int> audio;
   for (int i = 0; table && i < table->Tracks.GetCount(); ++i)
     if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
       audio.push_back(table->Tracks[i].TrackNumber);
   if (audio.empty())
     return true;
-  const QString image = ShownImagePath(QString::fromUtf8(ImageControl->ImagePath.GetData()));
-  return vcl::MessageBox(this, AudioIntoIsoQuestion(image, audio), vcl::MessageText(23, "Query"),
+  const QString shown = ShownImagePath(QString::fromUtf8(image->ImagePath.GetData()));
+  return vcl::MessageBox(owner, AudioIntoIsoQuestion(shown, audio), vcl::MessageText(23, "Query"),
                          vcl::Buttons::YesNo) == vcl::IDYES;
 }

@@ -276,8 +276,8 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrack) {
   EXPECT_EQ(CdInfoTracks(), "1:0:data ");
   const std::string iso = rig.dir / "edited.iso";
   testsupport::WriteWholeFile(iso, rig.Dump(medium));
-  EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + ShellQuote(iso) + " -x '/ADDED.TXT;1'"), "added after opening");
-  EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + ShellQuote(iso) + " -x '/README.TXT;1'"), "an edited image\n");
+  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /added.txt"), "added after opening");
+  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /readme.txt"), "an edited image\n");
 }
 
 } // namespace

@@ -188,7 +188,9 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
         EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
         EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
         EXPECT_EQ(std::filesystem::exists(saved), yes);
-        EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + (yes ? saved : image)));
+        // No keeps the image open as it was, its edits (marked) too.
+        const std::string shown = yes ? saved : image + (edited ? "*" : "");
+        EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + shown));
         if (yes) {
           const QString listing = QString::fromStdString(PeerListing(saved));
           EXPECT_TRUE(listing.contains("/readme.txt", Qt::CaseInsensitive)) << listing.toStdString();
