@@ -111,14 +111,17 @@ int RawImageBurn::Run() {
   if (!GetFeatureDescriptor(drive, kFeatureCdMastering, mastering, sizeof mastering) || !(mastering[4] & 0x20))
     return ISO_ERR_FAILED;
 
-  reader_.reset(CreateImageReader(burn_.path, 0));
-  auto *table = dynamic_cast<OrvekImageFile *>(reader_.get());
-  if (!table)
-    return ISO_ERR_NO_READER;
-  // An audio CD mounts no session, so its open fails, yet its sector server
-  // is loaded and describes the disc: it is burnt as its tracks, as a CUE
-  // sheet's are. Only an image whose server did not load is refused.
-  table->Open(burn_.path, "rb");
+  OrvekImageFile *table = burn_.open;
+  if (!table) {
+    reader_.reset(CreateImageReader(burn_.path, 0));
+    table = dynamic_cast<OrvekImageFile *>(reader_.get());
+    if (!table)
+      return ISO_ERR_NO_READER;
+    // An audio CD mounts no session, so its open fails, yet its sector
+    // server is loaded and describes the disc: it is burnt as its tracks, as
+    // a CUE sheet's are. Only an image whose server did not load is refused.
+    table->Open(burn_.path, "rb");
+  }
   const auto *server = dynamic_cast<const OrvekRAWImage *>(table->File);
   if (!server)
     return ISO_ERR_NOT_IMAGE;

@@ -56,15 +56,19 @@ public:
 struct TrackTableBurn {
   _CDC_HANDLE1 *drive = nullptr;
   const char *path = nullptr;
+  // An image already open (the window's unchanged image, a disc in a drive
+  // among them): burnt from its own sector server, which stays open, in
+  // place of the image at path.
+  OrvekImageFile *open = nullptr;
   uint32_t chunkBytes = 0;      // bytes per WRITE(10), at most the drive's transfer
   uint16_t writeSpeed = 0xFFFF; // kB/s for SET CD SPEED
 };
 
-// Burns the image at burn.path onto the blank CD in burn.drive. 0, or the
-// result code: ISO_ERR_NO_READER (not a track-table image, or a table the
-// disc cannot follow), ISO_ERR_NOT_IMAGE (it does not open),
-// ISO_ERR_IMAGE_CUT_SHORT (its data file ends before its table does: nothing
-// is written), ISO_ERR_DISK_FULL (it does not fit, or the disc is no CD),
-// ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused
+// Burns the image at burn.path (or burn.open) onto the blank CD in
+// burn.drive. 0, or the result code: ISO_ERR_NO_READER (not a track-table
+// image, or a table the disc cannot follow), ISO_ERR_NOT_IMAGE (it does not
+// open), ISO_ERR_IMAGE_CUT_SHORT (its data file ends before its table does:
+// nothing is written), ISO_ERR_DISK_FULL (it does not fit, or the disc is no
+// CD), ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused
 // command, a drive without raw writing, or a cancel). The caller ejects.
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps);

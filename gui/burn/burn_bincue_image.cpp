@@ -1,11 +1,13 @@
 // A CUE sheet over one BIN file burned onto a blank CD session at once: the
 // BIN's raw 2352-byte sectors as they are, after a cue sheet of its tracks
 // and the 150 zero sectors of the lead-in gap. A BIN of raw sectors, chosen
-// or open, goes the same way with the tracks raw_burn_tracks.h gives it.
+// or open, goes the same way with the tracks raw_burn_tracks.h gives it, and
+// so does the open image of a CUE sheet with its own.
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
@@ -129,7 +131,20 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
   if (BurnCurrentImage) {
     // The open image's own sectors, from the file its reader holds open:
     // an edited image is laid out instead.
-    auto *bin = Image && !Image->Modified ? dynamic_cast<OrvekBINFile *>(Image->Reader) : nullptr;
+    if (Image == nullptr || Image->Modified)
+      return false;
+    // Read as 2048-byte sectors, its audio tracks would become data and its
+    // Form 2 sectors be cut: its tracks go on as the image file's burn
+    // writes them, session by session from a track table.
+    if (auto *table = dynamic_cast<OrvekImageFile *>(Image->Reader)) {
+      result = WriteTrackTable(table);
+      return true;
+    }
+    if (auto *sheet = dynamic_cast<OrvekCUEFile *>(Image->Reader); sheet && sheet->File) {
+      result = WriteRawSession(*this, *sheet, sheet->File, capacity);
+      return true;
+    }
+    auto *bin = dynamic_cast<OrvekBINFile *>(Image->Reader);
     const uint32_t mode = bin ? RawBinMode(*bin) : 0;
     if (mode == 0 || bin->File == nullptr)
       return false;

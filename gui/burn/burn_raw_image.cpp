@@ -30,19 +30,20 @@ private:
 
 } // namespace
 
+int TBurnThread::WriteTrackTable(OrvekImageFile *open) {
+  TrackTableBurn burn;
+  burn.drive = Drive;
+  burn.path = ImagePath.GetData();
+  burn.open = open;
+  burn.chunkBytes = ChunkBytes(kRawSectorBytes);
+  burn.writeSpeed = WriteSpeed;
+  DialogSteps steps(*this);
+  return BurnTrackTableImage(burn, steps);
+}
+
 void TBurnThread::BurnRawImage() {
   TakeBurnSettings();
   BurnSource none;
   _READ_CACHE *cache = nullptr;
-  int result = kBurnFailed;
-  if (BurnAllowed) {
-    TrackTableBurn burn;
-    burn.drive = Drive;
-    burn.path = ImagePath.GetData();
-    burn.chunkBytes = ChunkBytes(kRawSectorBytes);
-    burn.writeSpeed = WriteSpeed;
-    DialogSteps steps(*this);
-    result = BurnTrackTableImage(burn, steps);
-  }
-  FinishRun(result, cache, none);
+  FinishRun(BurnAllowed ? WriteTrackTable(nullptr) : kBurnFailed, cache, none);
 }

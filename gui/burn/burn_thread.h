@@ -26,6 +26,7 @@
 
 class OrvekCDMemMgr;
 class OrvekFile;
+class OrvekImageFile;
 class OrvekISOControl;
 class TISOBurnCDForm;
 struct _READ_CACHE;
@@ -83,6 +84,9 @@ public:
   // Raw CD images, session at once (BIN/CUE; CCD, MDS, NRG).
   void BurnBinCueImage();
   void BurnRawImage();
+  // The track-table burn of the image file, or of open (an image the
+  // window holds open) when given; the result code.
+  int WriteTrackTable(OrvekImageFile *open);
   // DVD burns of a data image, one per kind of disc.
   void BurnDVDPlusR();
   void BurnDVDMinusR();
@@ -152,7 +156,9 @@ public:
   bool RunDvdRoad(uint32_t capacity);
   // On a CD of that capacity: a BIN of raw sectors (the image file, or the
   // unchanged open image opened from one) written as its sectors, session
-  // at once, as its CUE sheet is (true: result holds the outcome).
+  // at once, as its CUE sheet is; the unchanged open image of a track table
+  // (a CUE sheet, a CCD, MDS or NRG image, the disc in a drive) written as
+  // its tracks, as its file is (true: result holds the outcome).
   bool RunRawBinRoad(uint32_t capacity, int &result);
   // The track-at-once write of the source onto the CD; the result code.
   int WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint32_t capacity);

@@ -89,7 +89,7 @@ void TBurnThread::BurnDataDisc() {
   }
   // Track-table and cue images are burned session at once by their own
   // routines; the open image is written as 2048-byte sectors unless it is
-  // a BIN of raw sectors (RunRawBinRoad).
+  // unchanged and was opened from raw sectors (RunRawBinRoad).
   if (!BurnCurrentImage && RunImageFileRoad())
     return;
 

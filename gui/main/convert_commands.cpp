@@ -18,9 +18,11 @@
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/audio_loss_question.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
 #include "gui/main/replace_question.h"
+#include "gui/main/shown_path.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -256,3 +258,18 @@ bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
 }
 
 bool NameTaken(const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; }
+
+bool AskToDropAudioTracks(QWidget *owner, OrvekISOControl *image) {
+  // A track table's audio tracks are the image's own; its data tracks go
+  // into the ISO file (a Video CD's Form 2 files whole).
+  const auto *table = image ? dynamic_cast<const OrvekCUEFile *>(image->Reader) : nullptr;
+  std::vector<int> audio;
+  for (int i = 0; table && i < table->Tracks.GetCount(); ++i)
+    if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
+      audio.push_back(table->Tracks[i].TrackNumber);
+  if (audio.empty())
+    return true;
+  const QString shown = ShownImagePath(QString::fromUtf8(image->ImagePath.GetData()));
+  return vcl::MessageBox(owner, AudioIntoIsoQuestion(shown, audio), vcl::MessageText(23, "Query"),
+                         vcl::Buttons::YesNo) == vcl::IDYES;
+}

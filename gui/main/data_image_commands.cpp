@@ -13,6 +13,7 @@
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/audio_loss_question.h"
 #include "gui/main/command_widgets.h"
 #include "gui/main/image_list_hold.h"
 #include "gui/vcl/error_message.h"
@@ -46,7 +47,7 @@ bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
   if (!ISOSaveDialog.Execute(this))
     return false;
   path = ISOSaveDialog.FileName;
-  return true;
+  return AskToDropAudioTracks(this, ImageControl);
 }
 
 int TISOMakerForm::RunSaveForm(const QString &path, QString *written) {

@@ -2,17 +2,29 @@
 // over one BIN with a data and an audio track, the same disc as a CCD image,
 // and a two-session disc as an NRG image written session by session. The
 // disc in the emulated recorder reads back equal to the image, sector for
-// sector, and cd-info reads its table of contents as a real drive's.
+// sector, and cd-info reads its table of contents as a real drive's. The
+// same disc opened in the window from each format, or from the disc in a
+// drive, and burnt unchanged through "Burn the current image without
+// saving" goes onto the CD as the same tracks; edited, it is laid out as
+// one data track.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/gui_fixtures.h"
 #include "gui/support/scripted_ui.h"
 #include "gui/vcl/form.h"
 #include "platform/directory.h"
@@ -92,6 +104,34 @@ protected:
     return tracks;
   }
 
+  // "Burn the current image without saving" of the window's image onto a
+  // new blank CD-R in the drive named writer; the run's result.
+  int BurnWithoutSaving(testsupport::MainWindowHarness &h, const char *writer) {
+    int result = -1;
+    h.Ui.ModalAnswers.push_back([&result, writer](QDialog *dialog) {
+      auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
+      EXPECT_NE(form, nullptr);
+      if (form == nullptr)
+        return int(vcl::mrCancel);
+      form->DriverComboBox->setCurrentIndex(form->DriverComboBox->findText(writer, Qt::MatchContains));
+      form->SpeedComboBox->setCurrentIndex(0);
+      result = testsupport::RunBurnButton(*form);
+      return int(vcl::mrOk);
+    });
+    EXPECT_NE(h.Form->BurnCurrentButton, nullptr);
+    if (h.Form->BurnCurrentButton)
+      h.Form->BurnCurrentButton->click();
+    return result;
+  }
+
+  // The CD holds the disc's tracks whole, closed, where cd-info finds them.
+  void ExpectWholeDisc(const std::string &medium, const testsupport::DiscModel &disc) {
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    ExpectTracks(medium, disc);
+    EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(CdInfoTracks(), Expected(disc));
+  }
+
   testsupport::BurnRig rig;
   testsupport::ScriptedUi ui;
 };
@@ -149,6 +189,95 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
   EXPECT_EQ(rig.ProtocolLog(medium), "");
   ExpectTracks(medium, disc);
   EXPECT_EQ(CdInfoTracks(), Expected(disc));
+}
+
+// Opened through File > Open and unchanged, an image of a data and an audio
+// track burns as its tracks from each track-table format: the audio PCM
+// and the data sectors whole, the disc closed.
+TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an open image\n"));
+  const struct {
+    const char *name;
+    std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+  } formats[] = {{"cue", testsupport::WriteCueImage},
+                 {"ccd", testsupport::WriteCcdImage},
+                 {"mds", testsupport::WriteMdsImage},
+                 {"nrg", testsupport::WriteNrgImage}};
+  for (const auto &format : formats) {
+    SCOPED_TRACE(format.name);
+    const std::string image = format.write(disc, rig.dir.path(), std::string("open-") + format.name);
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    testsupport::MainWindowHarness h;
+    h.Ui.FileAnswers = {QString::fromStdString(image)};
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+    ASSERT_FALSE(h.Form->ImageControl->Modified);
+    h.Ui.Modals.clear();
+    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    ExpectWholeDisc(medium, disc);
+  }
+}
+
+// The disc in a drive, opened through File > Open CD/DVD Driver and burnt
+// unchanged onto the blank CD-R in another drive, goes onto it as its
+// tracks.
+TEST_F(BurnRawImages, UnchangedDiscInADriveBurnsItsTracks) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "a disc in a drive\n"));
+  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "pressed");
+  const std::string pressed = rig.dir / "pressed-disc";
+  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(pressed) + " --from " +
+                       ShellQuote(cue));
+  const std::string medium = rig.NewMedium("cd-r");
+  rig.StopLayer();
+  testsupport::WriteWholeFile(rig.dir / "drives.txt",
+                              "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + pressed +
+                                  "\"\nvendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
+  rig.StartLayer();
+  testsupport::MainWindowHarness h;
+  QAction *reader = nullptr;
+  for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
+    if (item->text().contains("EMU READER"))
+      reader = item;
+  ASSERT_NE(reader, nullptr);
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+  reader->trigger();
+  ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+  ASSERT_FALSE(h.Form->ImageControl->Modified);
+  h.Ui.Modals.clear();
+  EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  // cd-info reads the recorder alone.
+  rig.StopLayer();
+  rig.UseMedium(medium);
+  ExpectWholeDisc(medium, disc);
+}
+
+// Edited, the open image is laid out as a save writes it, as before: one
+// data track holding the edit.
+TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrack) {
+  testsupport::RequirePeer("isoinfo");
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited image\n"));
+  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "edited");
+  const std::string medium = rig.NewMedium("cd-r");
+  testsupport::MainWindowHarness h;
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
+  testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
+  ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+  h.Form->ImageControl->SetModified(1);
+  h.Ui.Modals.clear();
+  EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  EXPECT_EQ(CdInfoTracks(), "1:0:data ");
+  const std::string iso = rig.dir / "edited.iso";
+  testsupport::WriteWholeFile(iso, rig.Dump(medium));
+  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /added.txt"), "added after opening");
+  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /readme.txt"), "an edited image\n");
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // A Video CD's BIN made by vcdimager burned from the window onto the
 // emulated recorder: through Tools > "Burn CD/DVD with ISO ..." with either
 // format, and through the general view's "Burn the current image" of the
-// opened BIN. The disc holds the BIN's raw sectors, every Form 2 sector
-// whole, and is closed; vcd-info and vcdxrip read the same Video CD from it.
-// An image opened from the sheet, or edited, is laid out as a save writes
-// it, with the MPEG file as its whole payloads.
+// opened BIN or sheet. The disc holds the BIN's raw sectors, every Form 2
+// sector whole, and is closed; vcd-info and vcdxrip read the same Video CD
+// from it. An edited image is laid out as a save writes it, with the MPEG
+// file as its whole payloads.
 // thread lane: the burn runs on a worker thread.
 #include <QComboBox>
 #include <QLineEdit>
@@ -90,6 +90,18 @@ protected:
     return medium;
   }
 
+  // After one burn dialog: its run succeeded without a message, and the CD
+  // holds the Video CD whole with that many tracks.
+  void ExpectSuccessWithTheVideoCd(const std::string &medium, unsigned tracks) {
+    EXPECT_EQ(h.Ui.Modals.size(), 1u);
+    h.Ui.Modals.clear();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(caption, "Burn CD! (Success)");
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), tracks);
+  }
+
   testsupport::BurnRig rig;
   testsupport::MainWindowHarness h;
   testsupport::PeerVideoCd disc;
@@ -140,28 +152,39 @@ TEST_F(BurnVideoCdBin, ToolsMenuBurnOfTheBinOntoADvdIsRefusedAndLeavesItBlank) {
   }
 }
 
-// Opened in the general view (Cancel to the Video CD mode) and unchanged,
-// the image is burned as the BIN it was opened from, so the Video CD stays
-// one.
-TEST_F(BurnVideoCdBin, BurnCurrentImageOfTheOpenedBinKeepsTheVideoCd) {
-  const std::string medium = rig.NewMedium("cd-r");
-  h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
-  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(bin)));
-  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-  h.Ui.MessageBoxes.clear();
-  ASSERT_FALSE(h.Form->ImageControl->Modified);
-  ASSERT_NE(h.Form->BurnCurrentButton, nullptr);
-  h.Ui.ModalAnswers = {BurnAndClose("", false)};
-  QTest::mouseClick(h.Form->BurnCurrentButton, Qt::LeftButton);
-  ASSERT_EQ(h.Ui.Modals.size(), 1u);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(caption, "Burn CD! (Success)");
-  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
-  EXPECT_EQ(rig.ProtocolLog(medium), "");
-  testsupport::ExpectBurntVideoCd(medium, disc, rig.dir.path(), 1);
+// Opened through File > Open in the general view (Cancel to the Video CD
+// mode) and unchanged, the image is burned as the BIN it was opened from,
+// or as the tracks of the CUE sheet it was opened from, so the Video CD
+// stays one.
+TEST_F(BurnVideoCdBin, BurnCurrentImageOfTheOpenedBinOrSheetKeepsTheVideoCd) {
+  const struct {
+    const char *name;
+    std::string image;
+    unsigned tracks;
+  } cases[] = {{"bin", bin, 1}, {"sheet", disc.cue, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    h.Ui.FileAnswers = {QString::fromStdString(c.image)};
+    if (c.image == disc.cue)
+      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // the sheet's one session
+    h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    h.Ui.MessageBoxes.clear();
+    h.Ui.Modals.clear();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
+    ASSERT_FALSE(h.Form->ImageControl->Modified);
+    ASSERT_NE(h.Form->BurnCurrentButton, nullptr);
+    h.Ui.ModalAnswers = {BurnAndClose("", false)};
+    QTest::mouseClick(h.Form->BurnCurrentButton, Qt::LeftButton);
+    ExpectSuccessWithTheVideoCd(medium, c.tracks);
+  }
 }
 
-// Opened in the general view from its CUE sheet, or from the BIN and then
+// Opened in the general view from the BIN or from its CUE sheet and then
 // edited, the image is laid out for the burn as a save writes it: the MPEG
 // file goes onto the disc as the 2324-byte payloads of its Form 2 sectors.
 TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
@@ -169,22 +192,21 @@ TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
   const struct {
     const char *name;
     bool fromSheet;
-  } cases[] = {{"sheet", true}, {"edited", false}};
+  } cases[] = {{"edited-bin", false}, {"edited-sheet", true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     rig.StopLayer();
-    const std::string medium = rig.NewMedium(c.fromSheet ? "cd-r" : "cd-rw");
+    std::filesystem::remove_all(rig.dir / "m-cd-rw");
+    const std::string medium = rig.NewMedium("cd-rw");
     if (c.fromSheet)
       h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // the sheet's one session
     h.Ui.MessageBoxAnswers = {vcl::IDCANCEL};
     ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.fromSheet ? disc.cue : bin)));
     h.Ui.MessageBoxes.clear();
     h.Ui.Modals.clear();
-    if (!c.fromSheet) {
-      testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
-      ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
-      h.Form->ImageControl->SetModified(1);
-    }
+    testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
+    ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+    h.Form->ImageControl->SetModified(1);
     h.Ui.ModalAnswers = {BurnAndClose("", true)};
     QTest::mouseClick(h.Form->BurnCurrentButton, Qt::LeftButton);
     ASSERT_EQ(h.Ui.Modals.size(), 1u);
@@ -197,10 +219,8 @@ TEST_F(BurnVideoCdBin, BurnCurrentImageLaidOutTakesTheMpegFileWhole) {
         testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/MPEGAV/AVSEQ01.DAT;1'");
     EXPECT_EQ(mpeg.size(), disc.mpegFile.size());
     EXPECT_TRUE(mpeg == disc.mpegFile);
-    if (!c.fromSheet) {
-      EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/ADDED.TXT;1'"),
-                "added after opening");
-    }
+    EXPECT_EQ(testsupport::RunPeer("isoinfo -i " + testsupport::ShellQuote(iso) + " -x '/ADDED.TXT;1'"),
+              "added after opening");
   }
 }
 

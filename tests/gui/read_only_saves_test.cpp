@@ -1,6 +1,8 @@
 // Edits of images that cannot be written in place (a disc in a drive, a CUE
 // sheet): the questions name them as a person knows them, and Save writes a
 // new ISO file that then is the open image, edits and all, as peers read it.
+// An image with audio tracks asks before its ISO file drops them, as the
+// conversion to ISO asks.
 // thread lane: saves and burns run on worker threads.
 #include <QAction>
 #include <QComboBox>
@@ -10,6 +12,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/image/Torvekisoobject.h"
 #include "gui/burn/iso_burn_cd_form.h"
@@ -22,6 +26,7 @@
 #include "platform/directory.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/track_table_images.h"
 
 namespace {
 
@@ -130,6 +135,72 @@ TEST(ReadOnlySaves, EditedCueImageSavesAsTheNewIsoAndShowsIt) {
   again.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }};
   ASSERT_TRUE(again.Form->OpenImageByName(QString::fromStdString(cue)));
   EXPECT_EQ(ShownNames(*again.Form), before);
+}
+
+// File > Save As into an ISO file of an image of a data and two audio
+// tracks, opened from each track-table format (and Save of it edited, which
+// writes an ISO file too): the question of Any format to ISO, naming the
+// image and its audio tracks; No writes nothing and leaves the image as it
+// was, Yes saves its data track and shows the new file.
+TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
+  for (const char *peer : {"xorriso", "isoinfo"})
+    testsupport::RequirePeer(peer);
+  testsupport::ScratchDir dir;
+  platform::MakeDirectory(dir / "tree");
+  testsupport::WriteWholeFile(dir / "tree/readme.txt", "the data track\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -o " + ShellQuote(dir / "data.iso") + " " +
+                       ShellQuote(dir / "tree") + " 2>/dev/null");
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {testsupport::DiscTrack{1, false, 0,
+                              testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "data.iso"), 0)},
+       testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)},
+       testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
+  std::vector<std::string> images;
+  for (auto write :
+       {testsupport::WriteCueImage, testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage})
+    images.push_back(write(disc, dir.path(), "mixed-" + std::to_string(images.size())));
+  const QString question =
+      "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
+      "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
+      "file with the Extract Audio button of the session list. Convert anyway?";
+  testsupport::WriteWholeFile(dir / "added.txt", "added\n");
+  for (const std::string &image : images) {
+    for (const bool edited : {false, true}) {
+      for (const bool yes : {false, true}) {
+        const std::string saved = image + (edited ? ".edited" : "") + (yes ? ".yes.iso" : ".no.iso");
+        SCOPED_TRACE(saved);
+        testsupport::MainWindowHarness h;
+        h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+        ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
+        if (edited)
+          AddFile(h, dir / "added.txt");
+        h.Ui.MessageBoxes.clear();
+        h.Ui.MessageBoxAnswers = {yes ? vcl::IDYES : vcl::IDNO};
+        if (edited) {
+          ClickSave(h, saved);
+        } else {
+          h.Ui.FileAnswers = {QString::fromStdString(saved)};
+          h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
+          h.Form->SaveAs1->trigger();
+        }
+        ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question.arg(QString::fromStdString(image)));
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
+        EXPECT_EQ(std::filesystem::exists(saved), yes);
+        // No keeps the image open as it was, its edits (marked) too.
+        const std::string shown = yes ? saved : image + (edited ? "*" : "");
+        EXPECT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + shown));
+        if (yes) {
+          const QString listing = QString::fromStdString(PeerListing(saved));
+          EXPECT_TRUE(listing.contains("/readme.txt", Qt::CaseInsensitive)) << listing.toStdString();
+          EXPECT_EQ(listing.contains("/added.txt", Qt::CaseInsensitive), edited) << listing.toStdString();
+        } else {
+          EXPECT_EQ(h.Form->ImageControl->Modified != 0, edited);
+        }
+      }
+    }
+  }
 }
 
 } // namespace
