@@ -133,6 +133,10 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     // an edited image is laid out instead.
     if (Image == nullptr || Image->Modified)
       return false;
+    if (const int code = RefuseImageFile(false)) {
+      result = code;
+      return true;
+    }
     // Read as 2048-byte sectors, its audio tracks would become data and its
     // Form 2 sectors be cut: its tracks go on as the image file's burn
     // writes them, session by session from a track table.

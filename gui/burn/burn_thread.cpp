@@ -12,6 +12,10 @@
 #include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/bin_container.h"
+#include "engine/image/cue_file.h"
+#include "engine/image/iso_error.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/unread_data.h"
@@ -136,7 +140,23 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
 }
 
 int TBurnThread::RefuseImageFile(bool dvdMedia) const {
-  return BurnCurrentImage ? 0 : BurnImageRefusal(ImagePath.GetData(), dvdMedia);
+  if (!BurnCurrentImage)
+    return BurnImageRefusal(ImagePath.GetData(), dvdMedia);
+  // An edited image is laid out as a save writes it, from its files.
+  if (Image == nullptr || Image->Modified)
+    return 0;
+  // Unchanged, it goes on as it was opened. Its audio tracks are no files
+  // of the layout a DVD takes, and would be left off it without a word.
+  auto *table = dynamic_cast<OrvekCUEFile *>(Image->Reader);
+  if (dvdMedia && table)
+    for (const _CUE_TRACK_INFO &track : table->Tracks)
+      if (track.Mode == CUE_MODE_AUDIO)
+        return ISO_ERR_CD_SECTORS_ON_DVD;
+  // A BIN, or a CUE sheet's, cut since it was made is refused as the same
+  // file chosen for the burn is; a track-table image's burn checks its own.
+  const bool rawFile = dynamic_cast<OrvekBINFile *>(Image->Reader) != nullptr ||
+                       (table != nullptr && dynamic_cast<OrvekImageFile *>(table) == nullptr);
+  return rawFile ? BurnImageRefusal(Image->ImagePath.GetData(), false) : 0;
 }
 
 bool TBurnThread::ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes) {

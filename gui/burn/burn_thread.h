@@ -112,7 +112,8 @@ public:
   // source rewound. 0, or the result code (26, 2, the layout's code).
   int OpenBurnSource(BurnSource &source);
   // Asked before anything is written: 0, or the code that refuses the image
-  // file (never the open image) on CD or DVD media (BurnImageRefusal).
+  // file on CD or DVD media (BurnImageRefusal); for the open image, the
+  // file it was opened from when it goes on unchanged as that file.
   int RefuseImageFile(bool dvdMedia) const;
   // Lays the open image out into a new virtual disc image whose first sector
   // is firstSector, with "Preparing ..." and the layout's progress; overwrite

@@ -5,8 +5,9 @@
 // sector, and cd-info reads its table of contents as a real drive's. The
 // same disc opened in the window from each format, or from the disc in a
 // drive, and burnt unchanged through "Burn the current image without
-// saving" goes onto the CD as the same tracks; edited, it is laid out as
-// one data track.
+// saving" goes onto the CD as the same tracks, and is refused before the
+// burn on a DVD or when its BIN is cut short; edited, it is laid out as one
+// data track.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
@@ -219,6 +221,50 @@ TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
     EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
     EXPECT_TRUE(h.Ui.MessageBoxes.empty());
     ExpectWholeDisc(medium, disc);
+  }
+}
+
+// Burnt unchanged, the open image is refused by name before anything is
+// written, as the same file chosen for the burn is, when it holds audio
+// tracks and the blank is a DVD (which takes 2048-byte sectors alone), and
+// when its BIN is cut short by part of a sector: the disc stays blank.
+TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "refused\n"));
+  const testsupport::DiscModel data = testsupport::MakeDisc({DataAndAudio(1, 0, "refused\n")[0]});
+  const struct {
+    const char *name;
+    std::string image;
+    const char *profile;
+    int refusal;
+  } cases[] = {
+      {"cue on dvd", testsupport::WriteCueImage(disc, rig.dir.path(), "audio-cue"), "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
+      {"ccd on dvd", testsupport::WriteCcdImage(disc, rig.dir.path(), "audio-ccd"), "dvd+rw",
+       ISO_ERR_CD_SECTORS_ON_DVD},
+      {"cut cue on cd", testsupport::WriteCueImage(data, rig.dir.path(), "cut-cue"), "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
+  };
+  const std::string cutBin = rig.dir / "cut-cue.bin";
+  std::filesystem::resize_file(cutBin, std::filesystem::file_size(cutBin) - 1000);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / (std::string("m-") + c.profile));
+    const std::string medium = rig.NewMedium(c.profile);
+    testsupport::MainWindowHarness h;
+    h.Ui.FileAnswers = {QString::fromStdString(c.image)};
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
+    ASSERT_FALSE(h.Form->ImageControl->Modified);
+    h.Ui.Modals.clear();
+    h.Ui.MessageBoxes.clear();
+    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), c.refusal);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString().rfind(
+                  c.refusal == ISO_ERR_IMAGE_CUT_SHORT ? "The image is cut short" : "The image holds", 0),
+              0u)
+        << h.Ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
   }
 }
 
