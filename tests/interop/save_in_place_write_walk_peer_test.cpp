@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
@@ -67,29 +68,37 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"full disk", "error=ENOSPC", false},
-    {"I/O error", "error=EIO", false},
-    {"kill", "signal=KILL", true},
+    {"FullDisk", "error=ENOSPC", false},
+    {"IoError", "error=EIO", false},
+    {"Kill", "signal=KILL", true},
 };
+
+void PrintTo(const Fault &f, std::ostream *out) { *out << f.name; }
+
+// One ctest case: an image and the fault met at each of its save's writes,
+// so that the cases of the slow walks run side by side.
+using WalkParam = std::tuple<WalkCase, Fault>;
 
 // What each reader finds in the image, by reader.
 using Readings = std::map<std::string, Files>;
 
-class SaveInPlaceWriteWalk : public ::testing::TestWithParam<WalkCase> {
+class SaveInPlaceWriteWalk : public ::testing::TestWithParam<WalkParam> {
 protected:
+  static const WalkCase &Case() { return std::get<0>(GetParam()); }
+
   void SetUp() override {
     for (const char *peer : {"strace", "genisoimage", "xorriso", "bsdtar"})
       testsupport::RequirePeer(peer);
     testsupport::WriteWholeFile(dir / "n1.txt", "added by the save\n");
     const std::string source = dir / "source";
     RunPeer("mkdir -p " + ShellQuote(source));
-    switch (GetParam().made) {
+    switch (Case().made) {
     case Made::Genisoimage:
     case Made::GenisoimageUdf:
       kept = testsupport::PseudoRandomBytes(1100000, 62);
       testsupport::WriteWholeFile(source + "/BIG.BIN", kept);
-      RunPeer(std::string("genisoimage -quiet -R -J ") + (GetParam().made == Made::GenisoimageUdf ? "-udf " : "") +
-              "-o " + ShellQuote(image) + " " + ShellQuote(source));
+      RunPeer(std::string("genisoimage -quiet -R -J ") + (Case().made == Made::GenisoimageUdf ? "-udf " : "") + "-o " +
+              ShellQuote(image) + " " + ShellQuote(source));
       break;
     case Made::MultiExtent: {
       testsupport::MultiExtentIsoOptions options;
@@ -134,7 +143,7 @@ protected:
     if (!inject.empty())
       command += " -e inject=pwrite64:" + inject;
     command += " " + ShellQuote(testsupport::VeskPath()) + " " + ShellQuote(image);
-    for (const std::string &arg : GetParam().args)
+    for (const std::string &arg : Case().args)
       command += " " + ShellQuote(arg);
     command += " >" + ShellQuote(dir / "out") + " 2>&1; echo $?";
     std::string status = RunPeer("sh -c " + ShellQuote(command));
@@ -197,7 +206,7 @@ protected:
   // Who reads the image: the engine, and the peers but for a Video CD,
   // whose Form 2 file they cannot read from its user data.
   std::vector<std::string> Readers() const {
-    if (GetParam().made == Made::VideoCdBin)
+    if (Case().made == Made::VideoCdBin)
       return {"engine"};
     return {"engine", "xorriso", "bsdtar"};
   }
@@ -231,41 +240,44 @@ TEST_P(SaveInPlaceWriteWalk, EveryWriteStoppedLeavesTheOldTreeOrTheNew) {
   for (const std::string &reader : Readers())
     ASSERT_NE(before.at(reader), after.at(reader)) << reader << ": the save changes nothing";
 
-  for (const Fault &fault : kFaults)
-    for (size_t n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
-      testsupport::WriteWholeFile(image, original);
-      const std::string status = RunTraced(std::string(fault.inject) + ":when=" + std::to_string(n), &out);
-      EXPECT_NE(status, "0") << out;
-      if (!fault.killed) {
-        const size_t saving = out.find("Saving '" + image + "':");
-        EXPECT_TRUE(saving != std::string::npos && out.find("ok", saving + image.size()) == std::string::npos) << out;
-      }
-      // An image as it was before or after the uninjected save reads as then.
-      const std::string bytes = testsupport::ReadWholeFile(image);
-      Readings got = bytes == original ? before : bytes == saved ? after : Read("got");
-      bool old = true;
-      for (const std::string &reader : Readers()) {
-        const Files &files = got[reader];
-        EXPECT_TRUE(files == before.at(reader) || files == after.at(reader)) << reader << " finds neither tree";
-        old = old && files == before.at(reader);
-      }
-      if (raw && bytes != original)
-        ExpectWholeSectors();
-      // The anchor at 256 and the one at the end name the same sequences.
-      if (!raw) {
-        const std::string first = AnchorExtents(bytes, 256), last = AnchorExtents(bytes, bytes.size() / 2048 - 1);
-        EXPECT_TRUE(first.empty() || last.empty() || first == last) << "the UDF anchors disagree";
-      }
-      if (old && !fault.killed) {
-        EXPECT_TRUE(bytes == original) << "the failed save was not undone";
-      }
-      if (HasFailure())
-        return; // one stop's report says it; the others would repeat it
+  const Fault &fault = std::get<1>(GetParam());
+  for (size_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
+    testsupport::WriteWholeFile(image, original);
+    const std::string status = RunTraced(std::string(fault.inject) + ":when=" + std::to_string(n), &out);
+    EXPECT_NE(status, "0") << out;
+    if (!fault.killed) {
+      const size_t saving = out.find("Saving '" + image + "':");
+      EXPECT_TRUE(saving != std::string::npos && out.find("ok", saving + image.size()) == std::string::npos) << out;
     }
+    // An image as it was before or after the uninjected save reads as then.
+    const std::string bytes = testsupport::ReadWholeFile(image);
+    Readings got = bytes == original ? before : bytes == saved ? after : Read("got");
+    bool old = true;
+    for (const std::string &reader : Readers()) {
+      const Files &files = got[reader];
+      EXPECT_TRUE(files == before.at(reader) || files == after.at(reader)) << reader << " finds neither tree";
+      old = old && files == before.at(reader);
+    }
+    if (raw && bytes != original)
+      ExpectWholeSectors();
+    // The anchor at 256 and the one at the end name the same sequences.
+    if (!raw) {
+      const std::string first = AnchorExtents(bytes, 256), last = AnchorExtents(bytes, bytes.size() / 2048 - 1);
+      EXPECT_TRUE(first.empty() || last.empty() || first == last) << "the UDF anchors disagree";
+    }
+    if (old && !fault.killed) {
+      EXPECT_TRUE(bytes == original) << "the failed save was not undone";
+    }
+    if (HasFailure())
+      return; // one stop's report says it; the others would repeat it
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kFaults)),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 } // namespace
