@@ -348,7 +348,7 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) 
 
 // The floppy's walk, the longest, is shared out among ctest cases: the
 // parts of each of its roads.
-const std::vector<size_t> kFloppyParts = {4, 4, 1};
+const std::vector<size_t> kFloppyParts = {8, 4, 2};
 
 class FloppyImageAndAddedFilesFailing : public ::testing::TestWithParam<Share> {};
 

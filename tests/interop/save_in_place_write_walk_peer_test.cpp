@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/image/Torvekisoobject.h"
@@ -65,26 +64,43 @@ struct Fault {
   const char *name;
   const char *inject; // strace's inject action
   bool killed;
+  size_t parts; // the ctest cases its walk goes in: a kill has the peers read every stop
 };
 
 const Fault kFaults[] = {
-    {"FullDisk", "error=ENOSPC", false},
-    {"IoError", "error=EIO", false},
-    {"Kill", "signal=KILL", true},
+    {"FullDisk", "error=ENOSPC", false, 1},
+    {"IoError", "error=EIO", false, 1},
+    {"Kill", "signal=KILL", true, 3},
 };
 
-void PrintTo(const Fault &f, std::ostream *out) { *out << f.name; }
+// One ctest case, so that the cases of the slow walks run side by side: an
+// image, the fault met at its save's writes, and of those writes every
+// fault.parts-th from the part-th (counting from 0).
+struct WalkParam {
+  WalkCase image;
+  Fault fault;
+  size_t part;
+};
 
-// One ctest case: an image and the fault met at each of its save's writes,
-// so that the cases of the slow walks run side by side.
-using WalkParam = std::tuple<WalkCase, Fault>;
+void PrintTo(const WalkParam &p, std::ostream *out) {
+  *out << p.image.name << ", " << p.fault.name << ", part " << p.part + 1 << " of " << p.fault.parts;
+}
+
+std::vector<WalkParam> WalkParams() {
+  std::vector<WalkParam> params;
+  for (const WalkCase &image : kCases)
+    for (const Fault &fault : kFaults)
+      for (size_t part = 0; part < fault.parts; ++part)
+        params.push_back({image, fault, part});
+  return params;
+}
 
 // What each reader finds in the image, by reader.
 using Readings = std::map<std::string, Files>;
 
 class SaveInPlaceWriteWalk : public ::testing::TestWithParam<WalkParam> {
 protected:
-  static const WalkCase &Case() { return std::get<0>(GetParam()); }
+  static const WalkCase &Case() { return GetParam().image; }
 
   void SetUp() override {
     for (const char *peer : {"strace", "genisoimage", "xorriso", "bsdtar"})
@@ -240,8 +256,8 @@ TEST_P(SaveInPlaceWriteWalk, EveryWriteStoppedLeavesTheOldTreeOrTheNew) {
   for (const std::string &reader : Readers())
     ASSERT_NE(before.at(reader), after.at(reader)) << reader << ": the save changes nothing";
 
-  const Fault &fault = std::get<1>(GetParam());
-  for (size_t n = 1; n <= writes; ++n) {
+  const Fault &fault = GetParam().fault;
+  for (size_t n = 1 + GetParam().part; n <= writes; n += fault.parts) {
     SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
     testsupport::WriteWholeFile(image, original);
     const std::string status = RunTraced(std::string(fault.inject) + ":when=" + std::to_string(n), &out);
@@ -274,10 +290,12 @@ TEST_P(SaveInPlaceWriteWalk, EveryWriteStoppedLeavesTheOldTreeOrTheNew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kFaults)),
-                         [](const auto &info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk, ::testing::ValuesIn(WalkParams()), [](const auto &info) {
+  const WalkParam &p = info.param;
+  std::string name = std::string(p.image.name) + "_" + p.fault.name;
+  if (p.fault.parts > 1)
+    name += "Part" + std::to_string(p.part + 1) + "Of" + std::to_string(p.fault.parts);
+  return name;
+});
 
 } // namespace
