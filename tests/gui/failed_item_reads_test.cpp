@@ -227,16 +227,6 @@ void WalkRoad(const Road &road, size_t part, size_t of, const char *shot, bool &
   }
 }
 
-// Walks every road whole, in turn.
-void Walk(const std::vector<Road> &roads, const char *shot) {
-  bool pictured = false;
-  for (const Road &road : roads) {
-    WalkRoad(road, 0, 1, shot, pictured);
-    if (::testing::Test::HasFatalFailure())
-      return;
-  }
-}
-
 // The share of a walk one ctest case takes: a road, and the part of its
 // failed reads, one of `of`.
 struct Share {
@@ -270,7 +260,12 @@ void WalkShare(const std::vector<Road> &roads, const std::vector<size_t> &parts,
   WalkRoad(roads[share.road], share.part, share.of, shot, pictured);
 }
 
-TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) {
+// Each road of the multi-boot walk is a ctest case of its own.
+const std::vector<size_t> kMultiBootParts = {1, 1, 1, 1};
+
+class MultiBootMenuItemsFailing : public ::testing::TestWithParam<Share> {};
+
+TEST_P(MultiBootMenuItemsFailing, ShowTheirFileAndLeaveNothingCut) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("xorriso");
   ScratchDir dir;
@@ -343,8 +338,11 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) 
        },
        [&] { EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy)); }},
   };
-  Walk(roads, "gui-failed-item-read-multi-boot.png");
+  WalkShare(roads, kMultiBootParts, GetParam(), "gui-failed-item-read-multi-boot.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(FailedItemReads, MultiBootMenuItemsFailing, ::testing::ValuesIn(Shares(kMultiBootParts)),
+                         ShareName);
 
 // The floppy's walk, the longest, is shared out among ctest cases: the
 // parts of each of its roads.
@@ -422,7 +420,12 @@ TEST_P(FloppyImageAndAddedFilesFailing, ShowTheirFileAndLeaveNothingCut) {
 INSTANTIATE_TEST_SUITE_P(FailedItemReads, FloppyImageAndAddedFilesFailing, ::testing::ValuesIn(Shares(kFloppyParts)),
                          ShareName);
 
-TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
+// Each road of the DVD-Video walk is a ctest case of its own.
+const std::vector<size_t> kDvdVideoParts = {1, 1, 1, 1, 1, 1};
+
+class DvdVideoFilesFailing : public ::testing::TestWithParam<Share> {};
+
+TEST_P(DvdVideoFilesFailing, ShowTheirFileAndLeaveNoImageOrDisc) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("ffmpeg");
   testsupport::RequirePeer("dvdauthor");
@@ -463,13 +466,15 @@ TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
       return BurnWithoutSaving(h, rig, broken, failAt, reads, burnt);
     };
   };
-  Walk({{"title VOB saved", vob, save(vob), readBack(iso)},
-        {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
-        {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
-        {"title VOB burnt", vob, burn(vob), readBack(burnt)},
-        {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")},
-        {"video manager IFO burnt", videoTs + "/VIDEO_TS.IFO", burn(videoTs + "/VIDEO_TS.IFO")}},
-       "gui-failed-item-read-dvd-video.png");
+  WalkShare({{"title VOB saved", vob, save(vob), readBack(iso)},
+             {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
+             {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
+             {"title VOB burnt", vob, burn(vob), readBack(burnt)},
+             {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")},
+             {"video manager IFO burnt", videoTs + "/VIDEO_TS.IFO", burn(videoTs + "/VIDEO_TS.IFO")}},
+            kDvdVideoParts, GetParam(), "gui-failed-item-read-dvd-video.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(FailedItemReads, DvdVideoFilesFailing, ::testing::ValuesIn(Shares(kDvdVideoParts)), ShareName);
 
 } // namespace
