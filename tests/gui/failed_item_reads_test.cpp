@@ -186,47 +186,86 @@ Outcome BurnWithoutSaving(MainWindowHarness &h, testsupport::BurnRig &rig, const
   return Outcome{h.Ui.MessageBoxes, IsoFiles(disc)};
 }
 
-// Walks every road: the run without a failure shows nothing and leaves its
+// Walks one road: the run without a failure shows nothing and leaves its
 // outputs; each run with a failed read shows an error naming the broken
 // file and leaves each output absent or whole, or shows nothing and leaves
-// what the run without the failure leaves. The first error shown is
-// pictured as shot.
-void Walk(const std::vector<Road> &roads, const char *shot) {
-  bool pictured = false;
-  for (const Road &road : roads) {
-    SCOPED_TRACE(road.name);
-    size_t reads = 0;
-    const Outcome reference = road.run(0, reads);
-    for (const vcl::MessageBoxCall &box : reference.boxes)
-      ADD_FAILURE() << box.Text.toStdString();
-    ASSERT_FALSE(reference.left.empty());
-    ASSERT_GT(reads, 0u);
-    if (road.readBack)
-      road.readBack();
-    const QString named = QFileInfo(QString::fromStdString(road.broken)).fileName();
-    for (unsigned n : testsupport::ReadsToFail(reads)) {
-      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
-      size_t seen = 0;
-      const Outcome got = road.run(n, seen);
-      if (got.boxes.empty()) {
-        EXPECT_TRUE(got.left == reference.left) << "an output that differs passes for whole";
-        continue;
-      }
-      bool shown = false;
-      for (const vcl::MessageBoxCall &box : got.boxes)
-        shown |= box.Text.contains(named);
-      EXPECT_TRUE(shown) << got.boxes[0].Text.toStdString();
-      if (shown && !pictured) {
-        testsupport::ShootMessageBox(got.boxes[0], shot);
-        pictured = true;
-      }
-      for (const auto &[name, bytes] : got.left)
-        EXPECT_TRUE(reference.left.count(name) && reference.left.at(name) == bytes) << name << " is left cut";
+// what the run without the failure leaves. Of the failed reads it walks
+// every of-th from the part-th (counting from 0), so that the parts of a
+// long road run side by side as ctest cases. The first error shown is
+// pictured as shot unless one is pictured already.
+void WalkRoad(const Road &road, size_t part, size_t of, const char *shot, bool &pictured) {
+  SCOPED_TRACE(road.name);
+  size_t reads = 0;
+  const Outcome reference = road.run(0, reads);
+  for (const vcl::MessageBoxCall &box : reference.boxes)
+    ADD_FAILURE() << box.Text.toStdString();
+  ASSERT_FALSE(reference.left.empty());
+  ASSERT_GT(reads, 0u);
+  if (road.readBack)
+    road.readBack();
+  const QString named = QFileInfo(QString::fromStdString(road.broken)).fileName();
+  const std::vector<unsigned> failing = testsupport::ReadsToFail(reads);
+  for (size_t k = part; k < failing.size(); k += of) {
+    const unsigned n = failing[k];
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    size_t seen = 0;
+    const Outcome got = road.run(n, seen);
+    if (got.boxes.empty()) {
+      EXPECT_TRUE(got.left == reference.left) << "an output that differs passes for whole";
+      continue;
     }
+    bool shown = false;
+    for (const vcl::MessageBoxCall &box : got.boxes)
+      shown |= box.Text.contains(named);
+    EXPECT_TRUE(shown) << got.boxes[0].Text.toStdString();
+    if (shown && !pictured) {
+      testsupport::ShootMessageBox(got.boxes[0], shot);
+      pictured = true;
+    }
+    for (const auto &[name, bytes] : got.left)
+      EXPECT_TRUE(reference.left.count(name) && reference.left.at(name) == bytes) << name << " is left cut";
   }
 }
 
-TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) {
+// The share of a walk one ctest case takes: a road, and the part of its
+// failed reads, one of `of`.
+struct Share {
+  size_t road, part, of;
+};
+
+void PrintTo(const Share &share, std::ostream *out) {
+  *out << "road " << share.road + 1 << ", part " << share.part + 1 << " of " << share.of;
+}
+
+// Every share of a walk whose roads go in parts[road] parts each.
+std::vector<Share> Shares(const std::vector<size_t> &parts) {
+  std::vector<Share> shares;
+  for (size_t road = 0; road < parts.size(); ++road)
+    for (size_t part = 0; part < parts[road]; ++part)
+      shares.push_back({road, part, parts[road]});
+  return shares;
+}
+
+std::string ShareName(const ::testing::TestParamInfo<Share> &info) {
+  return "Road" + std::to_string(info.param.road + 1) + "Part" + std::to_string(info.param.part + 1) + "Of" +
+         std::to_string(info.param.of);
+}
+
+// Walks the case's share of roads, which go in `parts` parts as shared
+// out; the first part of the first road pictures the first error shown as
+// shot.
+void WalkShare(const std::vector<Road> &roads, const std::vector<size_t> &parts, const Share &share, const char *shot) {
+  ASSERT_EQ(roads.size(), parts.size()) << "a road is not shared out";
+  bool pictured = share.road != 0 || share.part != 0;
+  WalkRoad(roads[share.road], share.part, share.of, shot, pictured);
+}
+
+// Each road of the multi-boot walk is a ctest case of its own.
+const std::vector<size_t> kMultiBootParts = {1, 1, 1, 1};
+
+class MultiBootMenuItemsFailing : public ::testing::TestWithParam<Share> {};
+
+TEST_P(MultiBootMenuItemsFailing, ShowTheirFileAndLeaveNothingCut) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("xorriso");
   ScratchDir dir;
@@ -299,10 +338,19 @@ TEST(FailedItemReads, MultiBootMenuItemsFailingShowTheirFileAndLeaveNothingCut) 
        },
        [&] { EXPECT_TRUE(PeerExtract(disc, "/mboot/0.bin") == ReadWholeFile(floppy)); }},
   };
-  Walk(roads, "gui-failed-item-read-multi-boot.png");
+  WalkShare(roads, kMultiBootParts, GetParam(), "gui-failed-item-read-multi-boot.png");
 }
 
-TEST(FailedItemReads, FloppyImageAndAddedFilesFailingShowTheirFileAndLeaveNothingCut) {
+INSTANTIATE_TEST_SUITE_P(FailedItemReads, MultiBootMenuItemsFailing, ::testing::ValuesIn(Shares(kMultiBootParts)),
+                         ShareName);
+
+// The floppy's walk, the longest, is shared out among ctest cases: the
+// parts of each of its roads.
+const std::vector<size_t> kFloppyParts = {8, 4, 2};
+
+class FloppyImageAndAddedFilesFailing : public ::testing::TestWithParam<Share> {};
+
+TEST_P(FloppyImageAndAddedFilesFailing, ShowTheirFileAndLeaveNothingCut) {
   testsupport::RequirePeer("strace");
   for (const char *peer : {"mkfs.fat", "mcopy", "mdir", "fsck.fat"})
     testsupport::RequirePeer(peer);
@@ -366,10 +414,18 @@ TEST(FailedItemReads, FloppyImageAndAddedFilesFailingShowTheirFileAndLeaveNothin
          return Outcome{h.Ui.MessageBoxes, now == original ? Left{} : Left{{image, now}}};
        }},
   };
-  Walk(roads, "gui-failed-item-read-floppy.png");
+  WalkShare(roads, kFloppyParts, GetParam(), "gui-failed-item-read-floppy.png");
 }
 
-TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
+INSTANTIATE_TEST_SUITE_P(FailedItemReads, FloppyImageAndAddedFilesFailing, ::testing::ValuesIn(Shares(kFloppyParts)),
+                         ShareName);
+
+// Each road of the DVD-Video walk is a ctest case of its own.
+const std::vector<size_t> kDvdVideoParts = {1, 1, 1, 1, 1, 1};
+
+class DvdVideoFilesFailing : public ::testing::TestWithParam<Share> {};
+
+TEST_P(DvdVideoFilesFailing, ShowTheirFileAndLeaveNoImageOrDisc) {
   testsupport::RequirePeer("strace");
   testsupport::RequirePeer("ffmpeg");
   testsupport::RequirePeer("dvdauthor");
@@ -410,13 +466,15 @@ TEST(FailedItemReads, DvdVideoFilesFailingShowTheirFileAndLeaveNoImageOrDisc) {
       return BurnWithoutSaving(h, rig, broken, failAt, reads, burnt);
     };
   };
-  Walk({{"title VOB saved", vob, save(vob), readBack(iso)},
-        {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
-        {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
-        {"title VOB burnt", vob, burn(vob), readBack(burnt)},
-        {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")},
-        {"video manager IFO burnt", videoTs + "/VIDEO_TS.IFO", burn(videoTs + "/VIDEO_TS.IFO")}},
-       "gui-failed-item-read-dvd-video.png");
+  WalkShare({{"title VOB saved", vob, save(vob), readBack(iso)},
+             {"title set IFO saved", videoTs + "/VTS_01_0.IFO", save(videoTs + "/VTS_01_0.IFO")},
+             {"video manager IFO saved", videoTs + "/VIDEO_TS.IFO", save(videoTs + "/VIDEO_TS.IFO")},
+             {"title VOB burnt", vob, burn(vob), readBack(burnt)},
+             {"title set IFO burnt", videoTs + "/VTS_01_0.IFO", burn(videoTs + "/VTS_01_0.IFO")},
+             {"video manager IFO burnt", videoTs + "/VIDEO_TS.IFO", burn(videoTs + "/VIDEO_TS.IFO")}},
+            kDvdVideoParts, GetParam(), "gui-failed-item-read-dvd-video.png");
 }
+
+INSTANTIATE_TEST_SUITE_P(FailedItemReads, DvdVideoFilesFailing, ::testing::ValuesIn(Shares(kDvdVideoParts)), ShareName);
 
 } // namespace

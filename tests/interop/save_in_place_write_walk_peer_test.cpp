@@ -64,32 +64,57 @@ struct Fault {
   const char *name;
   const char *inject; // strace's inject action
   bool killed;
+  size_t parts; // the ctest cases its walk goes in: a kill has the peers read every stop
 };
 
 const Fault kFaults[] = {
-    {"full disk", "error=ENOSPC", false},
-    {"I/O error", "error=EIO", false},
-    {"kill", "signal=KILL", true},
+    {"FullDisk", "error=ENOSPC", false, 1},
+    {"IoError", "error=EIO", false, 1},
+    {"Kill", "signal=KILL", true, 3},
 };
+
+// One ctest case, so that the cases of the slow walks run side by side: an
+// image, the fault met at its save's writes, and of those writes every
+// fault.parts-th from the part-th (counting from 0).
+struct WalkParam {
+  WalkCase image;
+  Fault fault;
+  size_t part;
+};
+
+void PrintTo(const WalkParam &p, std::ostream *out) {
+  *out << p.image.name << ", " << p.fault.name << ", part " << p.part + 1 << " of " << p.fault.parts;
+}
+
+std::vector<WalkParam> WalkParams() {
+  std::vector<WalkParam> params;
+  for (const WalkCase &image : kCases)
+    for (const Fault &fault : kFaults)
+      for (size_t part = 0; part < fault.parts; ++part)
+        params.push_back({image, fault, part});
+  return params;
+}
 
 // What each reader finds in the image, by reader.
 using Readings = std::map<std::string, Files>;
 
-class SaveInPlaceWriteWalk : public ::testing::TestWithParam<WalkCase> {
+class SaveInPlaceWriteWalk : public ::testing::TestWithParam<WalkParam> {
 protected:
+  static const WalkCase &Case() { return GetParam().image; }
+
   void SetUp() override {
     for (const char *peer : {"strace", "genisoimage", "xorriso", "bsdtar"})
       testsupport::RequirePeer(peer);
     testsupport::WriteWholeFile(dir / "n1.txt", "added by the save\n");
     const std::string source = dir / "source";
     RunPeer("mkdir -p " + ShellQuote(source));
-    switch (GetParam().made) {
+    switch (Case().made) {
     case Made::Genisoimage:
     case Made::GenisoimageUdf:
       kept = testsupport::PseudoRandomBytes(1100000, 62);
       testsupport::WriteWholeFile(source + "/BIG.BIN", kept);
-      RunPeer(std::string("genisoimage -quiet -R -J ") + (GetParam().made == Made::GenisoimageUdf ? "-udf " : "") +
-              "-o " + ShellQuote(image) + " " + ShellQuote(source));
+      RunPeer(std::string("genisoimage -quiet -R -J ") + (Case().made == Made::GenisoimageUdf ? "-udf " : "") + "-o " +
+              ShellQuote(image) + " " + ShellQuote(source));
       break;
     case Made::MultiExtent: {
       testsupport::MultiExtentIsoOptions options;
@@ -134,7 +159,7 @@ protected:
     if (!inject.empty())
       command += " -e inject=pwrite64:" + inject;
     command += " " + ShellQuote(testsupport::VeskPath()) + " " + ShellQuote(image);
-    for (const std::string &arg : GetParam().args)
+    for (const std::string &arg : Case().args)
       command += " " + ShellQuote(arg);
     command += " >" + ShellQuote(dir / "out") + " 2>&1; echo $?";
     std::string status = RunPeer("sh -c " + ShellQuote(command));
@@ -197,7 +222,7 @@ protected:
   // Who reads the image: the engine, and the peers but for a Video CD,
   // whose Form 2 file they cannot read from its user data.
   std::vector<std::string> Readers() const {
-    if (GetParam().made == Made::VideoCdBin)
+    if (Case().made == Made::VideoCdBin)
       return {"engine"};
     return {"engine", "xorriso", "bsdtar"};
   }
@@ -231,41 +256,46 @@ TEST_P(SaveInPlaceWriteWalk, EveryWriteStoppedLeavesTheOldTreeOrTheNew) {
   for (const std::string &reader : Readers())
     ASSERT_NE(before.at(reader), after.at(reader)) << reader << ": the save changes nothing";
 
-  for (const Fault &fault : kFaults)
-    for (size_t n = 1; n <= writes; ++n) {
-      SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
-      testsupport::WriteWholeFile(image, original);
-      const std::string status = RunTraced(std::string(fault.inject) + ":when=" + std::to_string(n), &out);
-      EXPECT_NE(status, "0") << out;
-      if (!fault.killed) {
-        const size_t saving = out.find("Saving '" + image + "':");
-        EXPECT_TRUE(saving != std::string::npos && out.find("ok", saving + image.size()) == std::string::npos) << out;
-      }
-      // An image as it was before or after the uninjected save reads as then.
-      const std::string bytes = testsupport::ReadWholeFile(image);
-      Readings got = bytes == original ? before : bytes == saved ? after : Read("got");
-      bool old = true;
-      for (const std::string &reader : Readers()) {
-        const Files &files = got[reader];
-        EXPECT_TRUE(files == before.at(reader) || files == after.at(reader)) << reader << " finds neither tree";
-        old = old && files == before.at(reader);
-      }
-      if (raw && bytes != original)
-        ExpectWholeSectors();
-      // The anchor at 256 and the one at the end name the same sequences.
-      if (!raw) {
-        const std::string first = AnchorExtents(bytes, 256), last = AnchorExtents(bytes, bytes.size() / 2048 - 1);
-        EXPECT_TRUE(first.empty() || last.empty() || first == last) << "the UDF anchors disagree";
-      }
-      if (old && !fault.killed) {
-        EXPECT_TRUE(bytes == original) << "the failed save was not undone";
-      }
-      if (HasFailure())
-        return; // one stop's report says it; the others would repeat it
+  const Fault &fault = GetParam().fault;
+  for (size_t n = 1 + GetParam().part; n <= writes; n += fault.parts) {
+    SCOPED_TRACE(std::string(fault.name) + " at write " + std::to_string(n) + " of " + std::to_string(writes));
+    testsupport::WriteWholeFile(image, original);
+    const std::string status = RunTraced(std::string(fault.inject) + ":when=" + std::to_string(n), &out);
+    EXPECT_NE(status, "0") << out;
+    if (!fault.killed) {
+      const size_t saving = out.find("Saving '" + image + "':");
+      EXPECT_TRUE(saving != std::string::npos && out.find("ok", saving + image.size()) == std::string::npos) << out;
     }
+    // An image as it was before or after the uninjected save reads as then.
+    const std::string bytes = testsupport::ReadWholeFile(image);
+    Readings got = bytes == original ? before : bytes == saved ? after : Read("got");
+    bool old = true;
+    for (const std::string &reader : Readers()) {
+      const Files &files = got[reader];
+      EXPECT_TRUE(files == before.at(reader) || files == after.at(reader)) << reader << " finds neither tree";
+      old = old && files == before.at(reader);
+    }
+    if (raw && bytes != original)
+      ExpectWholeSectors();
+    // The anchor at 256 and the one at the end name the same sequences.
+    if (!raw) {
+      const std::string first = AnchorExtents(bytes, 256), last = AnchorExtents(bytes, bytes.size() / 2048 - 1);
+      EXPECT_TRUE(first.empty() || last.empty() || first == last) << "the UDF anchors disagree";
+    }
+    if (old && !fault.killed) {
+      EXPECT_TRUE(bytes == original) << "the failed save was not undone";
+    }
+    if (HasFailure())
+      return; // one stop's report says it; the others would repeat it
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, SaveInPlaceWriteWalk, ::testing::ValuesIn(WalkParams()), [](const auto &info) {
+  const WalkParam &p = info.param;
+  std::string name = std::string(p.image.name) + "_" + p.fault.name;
+  if (p.fault.parts > 1)
+    name += "Part" + std::to_string(p.part + 1) + "Of" + std::to_string(p.fault.parts);
+  return name;
+});
 
 } // namespace
