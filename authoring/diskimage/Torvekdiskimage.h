@@ -208,7 +208,8 @@ public:
   OrvekDIOuputControl &operator=(const OrvekDIOuputControl &) = delete;
   virtual ~OrvekDIOuputControl();
   // Writes length bytes at the offset of the target; 1 without a target or
-  // when the write falls short (the first failure is also kept in Failure).
+  // when the write falls short (the first failure is also kept in Failure,
+  // ISO_ERR_DISK_FULL for a full disk).
   virtual int Write(const void *buffer, uint32_t offsetLow, uint32_t offsetHigh, uint32_t length);
   // The same with a 64-bit offset.
   int WriteAt(const void *buffer, uint64_t offset, uint32_t length);

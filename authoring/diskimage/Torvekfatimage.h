@@ -60,6 +60,11 @@ public:
   // True for a cluster number that names a data cluster of the table.
   bool IsDataCluster(uint32_t n) const;
 
+  // Whether the file the image holds open is as OpenedFile says (no other
+  // program has written into it): only then can the files the image keeps
+  // from it be saved, into it or as a new file.
+  bool OpenedFileUnchanged() const;
+
   // Writes the volume-label entry into the root; 0 or DI_ERR_NO_SPACE.
   int WriteLabelEntry(OrvekDIOuputControl *output);
 
@@ -120,10 +125,10 @@ private:
   // it leads to the opened file. ISO_ERR_IMAGE_REPLACED, with nothing
   // written, when it does not or another program changed the opened file.
   int SaveToWorkFile(const std::string &target, bool inPlace, SaveCallback callback, uintptr_t user);
-  // Whether the file the image holds open is as OpenedFile says (no other
-  // program has written into it).
-  bool OpenedFileUnchanged() const;
-  // The same, and path leads to that file.
+  // ISO_ERR_IMAGE_REPLACED; once another program has written into the
+  // opened file, LastErrorText says that no save can be made any more.
+  int RefuseReplacedFile();
+  // Whether the opened file is unchanged and path leads to it.
   bool IsOpenedFileAt(const std::string &path) const;
 };
 

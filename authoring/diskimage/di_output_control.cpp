@@ -1,6 +1,9 @@
 // One save's channel: where bytes go, and progress in bytes to the client.
 #include "Torvekdiskimage.h"
 
+#include <cerrno>
+
+#include "engine/image/iso_error.h"
 #include "engine/writer/Torvekoutputcontrol.h"
 
 OrvekDIOuputControl::OrvekDIOuputControl(OrvekDIControl *control, SaveCallback callback, uintptr_t user)
@@ -19,9 +22,10 @@ int OrvekDIOuputControl::Write(const void *buffer, uint32_t offsetLow, uint32_t 
   if (!Target)
     return 1;
   // A write that falls short would leave a damaged image behind a success:
-  // the save reports it.
+  // the save reports it, a full disk as such.
+  errno = 0;
   if (Target->Seek(offsetLow, int32_t(offsetHigh), 0) != 0 || Target->Write(buffer, length) != length) {
-    NoteFailure(1);
+    NoteFailure(WriteFailureCode(errno));
     return 1;
   }
   return 0;

@@ -3,6 +3,7 @@
 // directories, the data of files added from disk, the label entry and the
 // FAT copies are written over it. A write that falls short, or a source file
 // that vanished, makes the save report a failure.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -98,12 +99,20 @@ bool OrvekFATControl::IsOpenedFileAt(const std::string &path) const {
   return OpenedFileUnchanged() && platform::IdentityOf(path) == OpenedFile.identity;
 }
 
+int OrvekFATControl::RefuseReplacedFile() {
+  if (!OpenedFileUnchanged())
+    LastErrorText = "'" + std::string(ImagePath.GetData()) +
+                    "' was changed by another program since it was opened: nothing was saved, neither into it nor "
+                    "as a new file, as the files the image keeps from it are no longer there";
+  return ISO_ERR_IMAGE_REPLACED;
+}
+
 int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, SaveCallback callback, uintptr_t user) {
   // The clusters the image keeps are copied from the file it was opened
   // from: its name may lead to another file by now. Once another program
   // has written into that file, it no longer holds them.
   if (!OpenedFileUnchanged())
-    return ISO_ERR_IMAGE_REPLACED;
+    return RefuseReplacedFile();
   platform::File source;
   struct stat info;
   source.Attach(::fcntl(ImageFile->Descriptor(), F_DUPFD_CLOEXEC, 0));
@@ -118,7 +127,11 @@ int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, Sav
     return DI_ERR_OPEN;
   struct stat existing;
   const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode : info.st_mode;
+  errno = 0;
   if (!platform::CopyFileContents(source, work.Handle(), info.st_size)) {
+    // A full disk is said as such, as the other saves say it.
+    if (WriteFailureCode(errno) == ISO_ERR_DISK_FULL)
+      return ISO_ERR_DISK_FULL;
     LastErrorText = "'" + std::string(ImagePath.GetData()) + "' could not be copied whole into the saved image";
     return 1;
   }
@@ -136,8 +149,8 @@ int OrvekFATControl::SaveToWorkFile(const std::string &target, bool inPlace, Sav
   // Asked again just before the new file takes its name: a change while
   // the save ran counts as well.
   if (inPlace ? !IsOpenedFileAt(target) : !OpenedFileUnchanged())
-    return ISO_ERR_IMAGE_REPLACED;
-  return work.Handle().Sync() && work.PutInPlace() ? 0 : 1;
+    return RefuseReplacedFile();
+  return work.Handle().Sync() && work.PutInPlace() ? 0 : WriteFailureCode(errno);
 }
 
 int OrvekFATControl::SaveAs(const char *path, SaveCallback callback, uintptr_t user) {
@@ -159,7 +172,7 @@ int OrvekFATControl::Save(SaveCallback callback, uintptr_t user) {
   // or this one changed by another program is left as it is, and the
   // image still reads the file it was opened from.
   if (!IsOpenedFileAt(path))
-    return ISO_ERR_IMAGE_REPLACED;
+    return RefuseReplacedFile();
   const int result = SaveToWorkFile(path, true, callback, user);
   if (result != 0)
     return result;

@@ -81,11 +81,13 @@ public:
   // The burn files in folder: 0, 1 (failed), 5 (cancelled) or ISO_ERR_READ
   // (a track's file failed to read).
   int PrepareBurnFiles(const char *folder);
-  // Appends the sector map records of track index; false when its file
-  // cannot give a pack it held when it was scanned.
+  // Appends the sector map records of track index; false, naming the file
+  // in LastErrorText, when its file cannot give a pack it held when it was
+  // scanned.
   bool WriteTrackMap(int index);
   // count sectors from disc sector first, 2332 bytes each (subheader and
-  // payload); the number delivered.
+  // payload); the number delivered. Fewer when a track's file failed to
+  // read: LastErrorText then names it.
   uint32_t ReadDiscSectors(uint32_t first, uint8_t *buffer, uint32_t count);
   // The same, 2336 bytes each: what follows sync and header in a raw sector.
   uint32_t ReadRawSectors(uint32_t first, uint8_t *buffer, uint32_t count);
@@ -165,6 +167,8 @@ private:
   void UpdateGeneratedSizes();
   // The track folder of the kind, or null.
   OrvekISONodeTree *TrackFolder() const;
+  // Names the track's file in LastErrorText as one that failed to read.
+  void NoteUnreadTrack(const TOrvekMPEGSource &source);
   // Subheader and payload (and the EDC when raw) of track-area sectors.
   uint32_t ReadTrackArea(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride, bool raw);
   // The ISO track file's bytes 16 .. 16 + size of sectors.

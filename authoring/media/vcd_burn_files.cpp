@@ -287,8 +287,10 @@ bool TOrvekVCDControl::WriteTrackMap(int index) {
       uint32_t length = 0;
       // A file that fails to read (or changed since its scan) has no pack
       // here: empty sectors in its place would pass for its video.
-      if (source->FindPack(i, &record.Position, &length, &kind) != 0)
+      if (source->FindPack(i, &record.Position, &length, &kind) != 0) {
+        NoteUnreadTrack(*source);
         return false;
+      }
       record.Length = std::min(length, kForm2SectorBytes);
       PackSubheader(kind, n, super, record.Subheader);
     }
@@ -305,6 +307,13 @@ bool TOrvekVCDControl::WriteTrackMap(int index) {
   padTo(trackEnd);
   flush();
   return true;
+}
+
+void TOrvekVCDControl::NoteUnreadTrack(const TOrvekMPEGSource &source) {
+  LastErrorText = "'" + source.Path + "' could not be read whole";
+  // A track of the opened disc is read from the disc's image file.
+  if (source.SectorFile && source.SectorFile != source.RiffFile && ImagePath.GetData())
+    LastErrorText += " from '" + std::string(ImagePath.GetData()) + "'";
 }
 
 uint32_t TOrvekVCDControl::ReadIsoTrack(uint32_t first, uint8_t *buffer, uint32_t count, uint32_t stride) {
@@ -344,8 +353,10 @@ uint32_t TOrvekVCDControl::ReadTrackArea(uint32_t first, uint8_t *buffer, uint32
           SeekRawFile(file, saved, 0);
         // A video file that failed to read ends the run before this sector:
         // zeros here would go onto the disc as the video.
-        if (!read)
+        if (!read) {
+          NoteUnreadTrack(*source);
           return done;
+        }
       }
       if (raw)
         put_le32(sector + 8 + kForm2SectorBytes, ComputeEdc(sector, 8 + kForm2SectorBytes));

@@ -22,6 +22,7 @@
 #include "platform/file.h"
 #include "platform/file_stamp.h"
 #include "engine/image/property_options.h"
+#include "engine/image/raw_file.h"
 #include "engine/image/udf_tag.h"
 #include "platform/byte_order.h"
 #include "engine/writer/in_place_journal.h"
@@ -478,6 +479,14 @@ int64_t LeadingBytes(const OrvekFile *reader) {
   return iso ? iso->HeaderOffset - OrvekISOFile::kDescriptorStart : 0;
 }
 
+// After the image's container failed to open its file again with mode:
+// the file is the one whose volume descriptors the image was read from, so
+// when it opens as a plain file, finding them again failed for a read.
+bool FailedForARead(const char *openPath, const char *mode) {
+  OrvekRAWFile file;
+  return file.Open(openPath, mode);
+}
+
 // Pads the file to whole sectors, closes it, cuts a plain ISO file to the
 // new layout's end and opens it for reading again.
 int FinishFile(SaveRun &run, platform::File &target, const char *openPath) {
@@ -514,6 +523,11 @@ int FinishFile(SaveRun &run, platform::File &target, const char *openPath) {
       target.Truncate(end);
   }
   if (!reader->Open(openPath, "rb")) {
+    if (FailedForARead(openPath, "rb")) {
+      image.LastErrorText = "'" + std::string(image.ImagePath.GetData()) +
+                            "' was saved but could not be read again: its volume descriptors";
+      return ISO_ERR_READ;
+    }
     image.LastErrorText = "The image was saved but could not be opened again";
     return ISO_ERR_OPEN_FILE;
   }
@@ -565,9 +579,11 @@ int OrvekISOControl::SaveInPlace(SaveCallback callback, uintptr_t user) {
   const std::string targetPath = "/proc/self/fd/" + std::to_string(target.Descriptor());
   const char *openPath = IsDrivePath(path) ? ImagePath.GetData() : targetPath.c_str();
   if (!Reader->Open(openPath, "rb+")) {
-    LastErrorText = "Can't open '" + path + "' for writing";
+    const bool read = FailedForARead(openPath, "rb+");
+    LastErrorText =
+        read ? "'" + path + "' could not be read: its volume descriptors" : "Can't open '" + path + "' for writing";
     Reader->Open(openPath, "rb");
-    return ISO_ERR_WRITE_IMAGE;
+    return read ? ISO_ERR_READ : ISO_ERR_WRITE_IMAGE;
   }
   SettleOptions(*this);
 

@@ -1,7 +1,7 @@
 // The Video CD burn: the two burn files are prepared in the program's temp
 // folder, then the disc goes out track by track, track at once, as 2332-byte
 // Mode 2 blocks (subheader and payload; the drive makes each sector's EDC
-// and ECC by the form its subheader names), and the session is closed.
+// and ECC by the form its subheader names), and the disc is closed.
 #include "gui/burn/vcd_burn_form.h"
 
 #include <QLabel>
@@ -29,11 +29,12 @@ constexpr uint32_t kDrivePregap = 152;
 constexpr uint8_t kMode2SubheaderBlocks = 13;
 constexpr uint32_t kBlockBytes = TOrvekVCDControl::kDiscSectorBytes;
 
-// Write parameters of track at once for the Video CD's Mode 2 tracks: 0xC4
-// leaves the disc open for a next session, track mode 4 (data).
-bool SelectVcdTrackAtOnce(_CDC_HANDLE1 *drive, bool testWrite) {
+// Write parameters of track at once for the Video CD's Mode 2 tracks, track
+// mode 4 (data). The tracks go out with 0xC4; the session is closed with
+// 0x04, no next session: most players read no disc that is left appendable.
+bool SelectVcdTrackAtOnce(_CDC_HANDLE1 *drive, bool testWrite, bool closing = false) {
   uint8_t list[kWriteParametersLength];
-  BuildWriteParameters(list, testWrite ? 0x11 : 0x01, 0xC4, kMode2SubheaderBlocks, 0);
+  BuildWriteParameters(list, testWrite ? 0x11 : 0x01, closing ? 0x04 : 0xC4, kMode2SubheaderBlocks, 0);
   return ModeSelect(drive, 1, 0, list, kWriteParametersLength);
 }
 
@@ -203,7 +204,7 @@ int TVCDBurnThread::WriteTracks(uint32_t capacity) {
   if (done != total || CancelRequested())
     return kBurnFailed;
   SetProgressText(Message(171, "Closing session now, please wait ..."), lba);
-  if (!SelectVcdTrackAtOnce(Drive, TestWrite) || !CheckedCloseTrackSession(Drive, false, true, 0))
+  if (!SelectVcdTrackAtOnce(Drive, TestWrite, true) || !CheckedCloseTrackSession(Drive, false, true, 0))
     return kBurnFailed;
   return kBurnOk;
 }

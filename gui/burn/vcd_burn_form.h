@@ -31,7 +31,7 @@ public:
   TOrvekVCDControl *Video = nullptr;
 
   // Prepares the burn files, then writes the ISO track and every MPEG
-  // track with 2332-byte Mode 2 blocks and closes the session.
+  // track with 2332-byte Mode 2 blocks and closes the disc.
   void BurnVCD();
   // The preparation's progress and cancel callback (user data: the thread).
   static int PrepareCallback(TOrvekVCDObject *object, int code, uintptr_t a, uintptr_t b);

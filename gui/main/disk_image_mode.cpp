@@ -374,8 +374,10 @@ void TISOMakerForm::SaveDiskImage() {
     return;
   const int result = RunDiskImageSave(control, QString());
   // Nothing was written into a file that is no longer the image's: the
-  // image can still go to a new file.
-  if (result == ISO_ERR_IMAGE_REPLACED) {
+  // image can still go to a new file while the file it was opened from is
+  // as it was. Once another program wrote into that file, a new file would
+  // be refused as well: the user is told why instead of being offered it.
+  if (result == ISO_ERR_IMAGE_REPLACED && control->OpenedFileUnchanged()) {
     if (AskSaveReplacedImageAsNew(TextOf(control->ImagePath)))
       SaveDiskImageAs();
     return;

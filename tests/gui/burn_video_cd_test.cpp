@@ -1,8 +1,9 @@
 // The Video CD burn dialog end to end: a Video CD and a Super Video CD made
 // in the window, burned through the mode's tool button and popup item onto
-// the emulated recorder's CD-R track at once with Mode 2 blocks, read back
-// through the device layer sector for sector against the BIN the window
-// saves of the same disc, and read by vcd-info through the preload library.
+// the emulated recorder's CD-R track at once with Mode 2 blocks, the disc
+// closed, read back through the device layer sector for sector against the
+// BIN the window saves of the same disc, and read by vcd-info through the
+// preload library.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
@@ -113,9 +114,11 @@ TEST_P(BurnVideoCdKinds, BurnsOntoCdRAndReadsBackSectorForSector) {
   const auto ranges = TrackRanges(*VideoCD(*h.Form));
   const uint32_t discSectors = VideoCD(*h.Form)->DiscSectors;
 
-  // The recorder: one closed session, a data track per range.
+  // The recorder: one closed session on a closed disc (most players read
+  // no appendable one), a data track per range.
   const std::string info = rig.Info(medium);
   EXPECT_NE(info.find("session 1: complete"), std::string::npos) << info;
+  EXPECT_NE(info.find("disc complete"), std::string::npos) << info;
   for (size_t t = 0; t < ranges.size(); ++t)
     EXPECT_NE(
         info.find("track  " + std::to_string(t + 1) + ": mode2 control 4, start " + std::to_string(ranges[t].first)),

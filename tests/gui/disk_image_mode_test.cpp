@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "authoring/diskimage/Torvekfatimage.h"
+#include "engine/image/iso_error.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/dialogs/text_view_form.h"
@@ -35,6 +36,7 @@
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
+#include "support/small_disk.h"
 #include "support/source_tree.h"
 
 namespace {
@@ -465,6 +467,100 @@ TEST(DiskImageMode, AFloppyReplacedByAnotherProgramIsNeverSavedInto) {
     EXPECT_EQ(Mtools("mcopy", saved, "::/added.txt -"), "added\n");
     EXPECT_EQ(f.windowTitle(), QString::fromStdString("Orvek ISO Maker - " + saved));
     EXPECT_FALSE(f.DiskImageControl->Modified);
+  }
+}
+
+// Another program writes into the open floppy's file where it lies (cuts
+// it short, or copies a file into it with mtools): the files the image kept
+// are no longer in that file, so neither a save into it nor one as a new
+// file can be made. Ctrl+S says so and why, and offers no Save As that
+// would only be refused.
+TEST(DiskImageMode, AFloppyChangedInPlaceByAnotherProgramSaysWhyNothingIsSaved) {
+  RequirePeers();
+  const std::string a1 = testsupport::PseudoRandomBytes(20000, 1), b1 = testsupport::PseudoRandomBytes(20000, 2);
+  for (const bool truncated : {true, false}) {
+    SCOPED_TRACE(truncated ? "cut short" : "written by mtools");
+    ScratchDir dir;
+    const std::string image = PeerFloppyWith(dir, "a.img", "A1.BIN", a1);
+    MainWindowHarness h;
+    TISOMakerForm &f = *h.Form;
+    OpenAndAddAFile(h, dir, image);
+    ASSERT_EQ(ListNames(f), (QStringList{"A1.BIN", "added.txt"}));
+    if (truncated) {
+      std::filesystem::resize_file(image, 512 * 100);
+    } else {
+      WriteWholeFile(dir / "B1.BIN", b1);
+      Mtools("mcopy", image, ShellQuote(dir / "B1.BIN") + " ::/");
+    }
+    const std::string changed = ReadWholeFile(image);
+
+    const std::string saved = dir / "saved.img";
+    h.Ui.MessageBoxAnswers = {vcl::IDYES};
+    h.Ui.FileAnswers = {QString::fromStdString(saved)};
+    h.Ui.ModalAnswers = {RunSaveToEnd, RunSaveToEnd};
+    const size_t boxes = h.Ui.MessageBoxes.size(), modals = h.Ui.Modals.size(), dialogs = h.Ui.FileDialogs.size();
+    f.resize(900, 600);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Text,
+              QString("The image file has been replaced or changed since it was opened.\n'%1' was changed by another "
+                      "program since it was opened: nothing was saved, neither into it nor as a new file, as the "
+                      "files the image keeps from it are no longer there")
+                  .arg(QString::fromStdString(image)));
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Kind, vcl::Buttons::Ok);
+    EXPECT_EQ(h.Ui.FileDialogs.size(), dialogs); // no Save As offered
+    EXPECT_EQ(h.Ui.Modals.size(), modals + 1);   // the one save that found the change
+    EXPECT_TRUE(ReadWholeFile(image) == changed) << "the other program's file was written into";
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_TRUE(f.DiskImageControl->Modified);
+    EXPECT_EQ(ListNames(f), (QStringList{"A1.BIN", "added.txt"}));
+    if (!truncated) {
+      EXPECT_TRUE(Mtools("mcopy", image, "::/B1.BIN -") == b1);
+    }
+  }
+}
+
+// A floppy saved onto a disk that fills up, as a new file and in place:
+// the save says the disk is full, as the ISO save does; the image on disk
+// stays as it was and no part of the save is left beside it.
+TEST(DiskImageMode, AFloppySaveOnAFullDiskSaysTheDiskIsFull) {
+  RequirePeers();
+  const std::string a1 = testsupport::PseudoRandomBytes(20000, 1);
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "Save in place" : "Save As");
+    ScratchDir dir;
+    testsupport::SmallDisk disk(3u << 20);
+    ASSERT_TRUE(disk.Mounted());
+    const std::string image = PeerFloppyWith(dir, "a.img", "A1.BIN", a1);
+    std::string opened = image;
+    if (inPlace) {
+      opened = disk / "a.img";
+      WriteWholeFile(opened, ReadWholeFile(image));
+    }
+    const std::string original = ReadWholeFile(opened);
+    MainWindowHarness h;
+    TISOMakerForm &f = *h.Form;
+    OpenAndAddAFile(h, dir, opened);
+    ASSERT_TRUE(disk.FillLeaving("filler", 64 << 10));
+    const std::set<std::string> names = disk.Names();
+    const size_t boxes = h.Ui.MessageBoxes.size();
+    h.Ui.ModalAnswers = {RunSaveToEnd};
+    if (inPlace) {
+      f.Save1->trigger();
+    } else {
+      h.Ui.FileAnswers = {QString::fromStdString(disk / "saved.img")};
+      f.SaveAs1->trigger();
+    }
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Text, GetErrorMessage(uint32_t(ISO_ERR_DISK_FULL)));
+    EXPECT_EQ(h.Ui.MessageBoxes.back().Caption, "ERROR");
+    EXPECT_TRUE(ReadWholeFile(opened) == original);
+    EXPECT_EQ(disk.Names(), names);
+    EXPECT_TRUE(f.DiskImageControl->Modified);
+    EXPECT_EQ(ListNames(f), (QStringList{"A1.BIN", "added.txt"}));
   }
 }
 

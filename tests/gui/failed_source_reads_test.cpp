@@ -151,13 +151,17 @@ size_t AddVideoFile(testsupport::MainWindowHarness &h, const std::string &mpeg, 
   return failing.End();
 }
 
-// Whether an error box was shown.
-bool ErrorShown(const testsupport::MainWindowHarness &h) {
-  bool shown = false;
+// The texts of the error boxes shown, one after the other.
+QString ErrorTexts(const testsupport::MainWindowHarness &h) {
+  QString texts;
   for (const auto &box : h.Ui.MessageBoxes)
-    shown |= box.Caption == "ERROR";
-  return shown;
+    if (box.Caption == "ERROR")
+      texts += box.Text + "\n";
+  return texts;
 }
+
+// Whether an error box was shown.
+bool ErrorShown(const testsupport::MainWindowHarness &h) { return !ErrorTexts(h).isEmpty(); }
 
 // Saves the window's Video CD as cue, with the failAt-th read of mpeg
 // failing (0: none); no to loading the saved sheet. Returns the BIN's
@@ -191,16 +195,19 @@ std::string SaveVideoCdAs(testsupport::MainWindowHarness &h, const std::string &
 }
 
 // A new Video CD of one MPEG track, in a window of its own, saved as cue
-// with the failAt-th read of the MPEG file failing (0: none).
+// with the failAt-th read of the MPEG file failing (0: none); errors gets
+// the texts of the error boxes shown.
 std::string SaveVideoCd(const std::string &mpeg, const std::string &cue, unsigned failAt, size_t &reads,
-                        bool &errorShown) {
+                        QString &errors) {
   testsupport::MainWindowHarness h;
   AddVideoFile(h, mpeg, 0);
   const std::string video = SaveVideoCdAs(h, mpeg, cue, failAt, reads);
-  errorShown = ErrorShown(h);
+  errors = ErrorTexts(h);
   return video;
 }
 
+// Save As of a Video CD while each read of its MPEG file fails in turn: an
+// error that names the file and no disc left, or the disc whole.
 TEST(FailedSourceReads, VideoCdOfAFailingMpegFileShowsAnErrorAndLeavesNoDisc) {
   testsupport::RequirePeer("strace");
   ScratchDir dir;
@@ -208,17 +215,20 @@ TEST(FailedSourceReads, VideoCdOfAFailingMpegFileShowsAnErrorAndLeavesNoDisc) {
   const std::string mpeg = testsupport::MakeMpegFixture(dir.path(), "clip.mpg", "pal-vcd", 1.0);
   const std::string cue = dir / "vcd.cue";
   size_t reads = 0;
-  bool errorShown = false;
-  const std::string reference = SaveVideoCd(mpeg, cue, 0, reads, errorShown);
-  ASSERT_FALSE(errorShown);
+  QString errors;
+  const std::string reference = SaveVideoCd(mpeg, cue, 0, reads, errors);
+  ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
   ASSERT_FALSE(reference.empty());
   ASSERT_GT(reads, 0u);
   for (unsigned n : testsupport::ReadsToFail(reads)) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
     size_t seen = 0;
-    const std::string video = SaveVideoCd(mpeg, cue, n, seen, errorShown);
-    if (errorShown) {
+    const std::string video = SaveVideoCd(mpeg, cue, n, seen, errors);
+    if (!errors.isEmpty()) {
       EXPECT_FALSE(platform::FileExists(dir / "vcd.bin")) << "a disc is left behind the error";
+      // The error names the file that failed, so the user knows which.
+      EXPECT_TRUE(errors.contains(QString::fromStdString("'" + mpeg + "' could not be read whole")))
+          << errors.toStdString();
     } else {
       EXPECT_TRUE(video == reference) << "a disc that differs passes for whole";
     }

@@ -3,7 +3,8 @@
 // left as it is: the window says so and offers Save As. The converters and
 // the disc read refuse the open image's own file as their output, and the
 // disc read asks before it replaces a file whose name was typed. A save
-// that cannot open a file names it; a cancelled file dialog is no failure.
+// that cannot open a file names it, as one whose reads of the image fail
+// names the image; a cancelled file dialog is no failure.
 // thread lane: saves run on the save form's worker.
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,9 @@
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/emulated_media.h"
+#include "support/failing_reads.h"
 #include "support/image_outline.h"
+#include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/source_tree.h"
 #include "support/track_table_images.h"
@@ -236,6 +239,50 @@ TEST(SavingInPlace, ASaveThatCannotOpenAnAddedFileNamesIt) {
   EXPECT_EQ(e.h.Ui.MessageBoxes[0].Text,
             QString::fromStdString("Can't open file\nCan't open '" + e.added + "' to write it into the image"));
   EXPECT_TRUE(e.h.Form->ImageControl->Modified);
+}
+
+// Each read of the image's file fails in turn (a failing disk) while Ctrl+S
+// saves it in place: a save that fails says which file could not be read
+// and where, never that the file could not be opened for writing, keeps
+// the edits, and leaves the file the image it was (or the saved one, when
+// only reading it again failed); one that goes on saves the edits whole.
+TEST(SavingInPlace, ReadsOfTheImageThatFailWhileItIsSavedAreNamed) {
+  testsupport::RequirePeer("strace");
+  size_t reads = 0;
+  std::string before;
+  {
+    EditedImage e;
+    before = OutlineImage(e.image, false);
+    e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
+    testsupport::FailingReadsHere failing(e.image, 0);
+    e.h.Form->Save1->trigger();
+    reads = failing.End();
+    ASSERT_TRUE(e.h.Ui.MessageBoxes.empty());
+    ASSERT_EQ(OutlineImage(e.image, false), e.EditedOutline());
+  }
+  ASSERT_GT(reads, 0u);
+  for (unsigned n : testsupport::ReadsToFail(reads)) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    EditedImage e;
+    e.h.Ui.ModalAnswers = {testsupport::RunSaveToEnd};
+    {
+      testsupport::FailingReadsHere failing(e.image, n);
+      e.h.Form->Save1->trigger();
+    }
+    if (e.h.Ui.MessageBoxes.empty()) {
+      EXPECT_EQ(OutlineImage(e.image, false), e.EditedOutline());
+      continue;
+    }
+    ASSERT_EQ(e.h.Ui.MessageBoxes.size(), 1u);
+    const std::string text = e.h.Ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_EQ(e.h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_NE(text.find("'" + e.image + "' "), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be read"), std::string::npos) << text;
+    EXPECT_EQ(text.find("for writing"), std::string::npos) << text;
+    EXPECT_TRUE(e.h.Form->ImageControl->Modified);
+    const bool saved = text.find("' was saved but could not be read again") != std::string::npos;
+    EXPECT_EQ(OutlineImage(e.image, false), saved ? e.EditedOutline() : before);
+  }
 }
 
 // Ctrl+S on an opened CUE image asks for a new ISO file; Cancel there
