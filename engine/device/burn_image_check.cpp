@@ -6,6 +6,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/raw_burn_tracks.h"
+#include "engine/image/audio_tracks.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/form2_scan.h"
@@ -56,10 +57,8 @@ int RawDataRefusal(const std::string &dataPath, const OrvekCUEFile *sheet, bool 
     return ISO_ERR_IMAGE_CUT_SHORT;
   if (!dvdMedia)
     return 0;
-  if (sheet)
-    for (const _CUE_TRACK_INFO &track : sheet->Tracks)
-      if (track.Mode == CUE_MODE_AUDIO)
-        return ISO_ERR_CD_SECTORS_ON_DVD;
+  if (sheet && !AudioTrackNumbers(*sheet).empty())
+    return ISO_ERR_CD_SECTORS_ON_DVD;
   return RawSectorsHoldForm2(data.get()) ? ISO_ERR_CD_SECTORS_ON_DVD : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/image/audio_tracks.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
@@ -148,10 +149,8 @@ int TBurnThread::RefuseImageFile(bool dvdMedia) const {
   // Unchanged, it goes on as it was opened. Its audio tracks are no files
   // of the layout a DVD takes, and would be left off it without a word.
   auto *table = dynamic_cast<OrvekCUEFile *>(Image->Reader);
-  if (dvdMedia && table)
-    for (const _CUE_TRACK_INFO &track : table->Tracks)
-      if (track.Mode == CUE_MODE_AUDIO)
-        return ISO_ERR_CD_SECTORS_ON_DVD;
+  if (dvdMedia && table && !AudioTrackNumbers(*table).empty())
+    return ISO_ERR_CD_SECTORS_ON_DVD;
   // A BIN, or a CUE sheet's, cut since it was made is refused as the same
   // file chosen for the burn is; a track-table image's burn checks its own.
   const bool rawFile = dynamic_cast<OrvekBINFile *>(Image->Reader) != nullptr ||

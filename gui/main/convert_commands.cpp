@@ -11,6 +11,7 @@
 
 #include "engine/containers/image_files.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/audio_tracks.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
@@ -263,10 +264,7 @@ bool AskToDropAudioTracks(QWidget *owner, OrvekISOControl *image) {
   // A track table's audio tracks are the image's own; its data tracks go
   // into the ISO file (a Video CD's Form 2 files whole).
   const auto *table = image ? dynamic_cast<const OrvekCUEFile *>(image->Reader) : nullptr;
-  std::vector<int> audio;
-  for (int i = 0; table && i < table->Tracks.GetCount(); ++i)
-    if (table->Tracks[i].Mode == CUE_MODE_AUDIO)
-      audio.push_back(table->Tracks[i].TrackNumber);
+  const std::vector<int> audio = table ? AudioTrackNumbers(*table) : std::vector<int>();
   if (audio.empty())
     return true;
   const QString shown = ShownImagePath(QString::fromUtf8(image->ImagePath.GetData()));

@@ -6,6 +6,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/raw_burn_tracks.h"
+#include "engine/image/audio_tracks.h"
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
@@ -314,19 +315,6 @@ int ConvertIsoToBin(TISOConvertProgressForm *form) { return RunOnForm(form, IsoT
 int ConvertBinToIso(TISOConvertProgressForm *form) { return RunOnForm(form, BinToIso); }
 int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToIso); }
 int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }
-
-namespace {
-
-// The numbers of the audio tracks of a track table.
-std::vector<int> AudioTrackNumbers(const OrvekCUEFile &table) {
-  std::vector<int> numbers;
-  for (int i = 0; i < table.Tracks.GetCount(); ++i)
-    if (table.Tracks[i].Mode == CUE_MODE_AUDIO)
-      numbers.push_back(table.Tracks[i].TrackNumber);
-  return numbers;
-}
-
-} // namespace
 
 bool BinHoldsForm2Sectors(const std::string &path) {
   RawFile file(OpenRawFile(path.c_str(), "rb"));

@@ -1,0 +1,11 @@
+#pragma once
+// The audio tracks of a track table: what an image or disc of 2048-byte
+// sectors cannot hold, named to the user before a save, conversion or burn
+// would leave their sound behind.
+#include <vector>
+
+class OrvekCUEFile;
+
+// The track numbers of table's audio tracks, in table order; empty when it
+// has none.
+std::vector<int> AudioTrackNumbers(const OrvekCUEFile &table);
