@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/image/extract_safety.h"
@@ -146,15 +145,14 @@ bool CImpDragData::Render() {
     DeleteFolderTree(folder.constData());
     return false;
   }
-  // Only names that are one plain path component stand for files in the
-  // folder; the extraction refused the others, and a line break would
-  // split the private format's list. An item whose extraction failed is not
-  // there and is not handed on.
-  for (const QString &name : names) {
+  // What failed is not handed on, nor what came with it: an extraction that
+  // named a failure may have left a file of it cut, and the box says what to
+  // drag again. Only names that are one plain path component stand for
+  // files in the folder; the extraction refused the others, and a line
+  // break would split the private format's list.
+  for (const QString &name : failure.isEmpty() ? names : QStringList()) {
     const QByteArray bytes = name.toUtf8();
-    struct stat st;
-    if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') &&
-        !name.contains('\r') && lstat((folder + '/' + bytes).constData(), &st) == 0)
+    if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') && !name.contains('\r'))
       ExtractedNames << name;
   }
   Extracted = 1;
