@@ -90,34 +90,23 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
     return 1;
   }
   InitLibrary();
-  int err = MPG123_OK;
-  handle_ = mpg123_new(nullptr, &err);
-  if (!handle_) {
-    error_ = "the MPEG audio decoder cannot be made";
-    return 1;
-  }
-  long flags = MPG123_GAPLESS | MPG123_QUIET | (channelMode == kDecoderStereo ? MPG123_FORCE_STEREO : 0);
-  mpg123_param(handle_, MPG123_FLAGS, flags, 0.0);
-  if (OutputRate > 0)
-    mpg123_param(handle_, MPG123_FORCE_RATE, OutputRate, 0.0);
-  // Every rate the decoder knows, 16-bit only, so it never converts the
-  // sample format behind our back.
-  mpg123_format_none(handle_);
-  const long *rates = nullptr;
-  size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i)
-    mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-
   source_ = source;
-  reader_.Reset(source_);
+  long flags = MPG123_GAPLESS | MPG123_QUIET | (channelMode == kDecoderStereo ? MPG123_FORCE_STEREO : 0);
   long foundRate = 0;
-  int foundChannels = 0, encoding = 0;
-  if (mpg123_replace_reader_handle(handle_, ReadSource, SeekSource, nullptr) != MPG123_OK ||
-      mpg123_open_handle(handle_, &reader_) != MPG123_OK ||
-      mpg123_getformat(handle_, &foundRate, &foundChannels, &encoding) != MPG123_OK ||
-      encoding != MPG123_ENC_SIGNED_16 || foundChannels < 1 || foundChannels > 2) {
-    return FailOpen("no MPEG audio frame found");
+  int foundChannels = 0;
+  if (!OpenStream(flags, 0, foundRate, foundChannels))
+    return FailOpen(handle_ ? "no MPEG audio frame found" : "the MPEG audio decoder cannot be made");
+  if (OutputRate > 0) {
+    // The resampler's bookkeeping walks the Info frame's frame count one
+    // frame at a time before a sample comes out: a count of four billion in
+    // a file of a few hundred bytes holds the caller for minutes. A count
+    // its bytes cannot hold (a frame has four bytes of header at least) is
+    // a lie, and the frame is not believed; the stream is opened again at
+    // the rate asked for.
+    if (mpg123_framelength(handle_) > source_->control(kStreamLengthControl) / 4)
+      flags |= MPG123_IGNORE_INFOFRAME;
+    if (!OpenStream(flags, OutputRate, foundRate, foundChannels))
+      return FailOpen(handle_ ? "no MPEG audio frame found" : "the MPEG audio decoder cannot be made");
   }
   mpg123_frameinfo info{};
   mpg123_info(handle_, &info);
@@ -135,6 +124,34 @@ int ampegdecoder::open(binfile *source, int outputFormat, int downsample, int ch
   position_ = 0;
   framesEnded_ = false;
   return 0;
+}
+
+bool ampegdecoder::OpenStream(long flags, long rate, long &foundRate, int &foundChannels) {
+  if (handle_) {
+    mpg123_close(handle_);
+    mpg123_delete(handle_);
+  }
+  int err = MPG123_OK;
+  handle_ = mpg123_new(nullptr, &err);
+  if (!handle_)
+    return false;
+  mpg123_param(handle_, MPG123_FLAGS, flags, 0.0);
+  if (rate > 0)
+    mpg123_param(handle_, MPG123_FORCE_RATE, rate, 0.0);
+  // Every rate the decoder knows, 16-bit only, so it never converts the
+  // sample format behind our back.
+  mpg123_format_none(handle_);
+  const long *rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (size_t i = 0; i < rateCount; ++i)
+    mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  reader_.Reset(source_);
+  int encoding = 0;
+  return mpg123_replace_reader_handle(handle_, ReadSource, SeekSource, nullptr) == MPG123_OK &&
+         mpg123_open_handle(handle_, &reader_) == MPG123_OK &&
+         mpg123_getformat(handle_, &foundRate, &foundChannels, &encoding) == MPG123_OK &&
+         encoding == MPG123_ENC_SIGNED_16 && foundChannels >= 1 && foundChannels <= 2;
 }
 
 int ampegdecoder::FailOpen(const char *why) {

@@ -66,6 +66,10 @@ public:
 
 private:
   int64_t Decode(uint8_t *out, int64_t len);
+  // A fresh handle over source_ from its start, with flags, resampled to
+  // rate (0: the stream's own), up to its first frame's format: false when
+  // no handle is made (handle_ null) or no usable frame is found.
+  bool OpenStream(long flags, long rate, long &foundRate, int &foundChannels);
   // Ends a failed open: why, or the read failure behind it; 1.
   int FailOpen(const char *why);
 

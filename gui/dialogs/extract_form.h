@@ -59,3 +59,7 @@ void ExtractNodesAsChosen(QWidget *owner, const TISOExtractForm &form, const _Ar
 // owner; shows the error, and opens the folder when asked.
 void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
                       const _Array<OrvekISONodeObject *> &nodes, bool openFolder);
+// The same without a box: what failed, named, or empty when all was
+// extracted. For roads that must say it later (a drag's data request).
+QString ExtractNodesSaying(QWidget *owner, const QString &target, uint8_t overwrite,
+                           const _Array<OrvekISONodeObject *> &nodes);

@@ -619,11 +619,11 @@ void TISOMakerSearch::ISOSearchListViewMouseMove() {
   host->DragSearchResults(this, ISOSearchListView);
 }
 
-int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
-                                                  const AgreeToExtract &agree) {
+QString TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
+                                                      const AgreeToExtract &agree) {
   names.clear();
   if (window == nullptr)
-    return 0;
+    return {};
   _Array<OrvekISONodeObject *> nodes{512};
   for (SearchResultItem *row : window->SelectedRows()) {
     nodes.Add(row->Node);
@@ -631,9 +631,8 @@ int TISOMakerSearch::ExtractSearchResultsToFolder(TISOMakerSearch *window, const
   }
   uint8_t overwrite = 1;
   if (agree && !agree(nodes, overwrite))
-    return 0;
-  ExtractNodesInto(window, QString::fromUtf8(folder), overwrite, nodes, false);
-  return 0;
+    return {};
+  return ExtractNodesSaying(window, QString::fromUtf8(folder), overwrite, nodes);
 }
 
 void TISOMakerSearch::DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move) {

@@ -75,12 +75,13 @@ public:
   // A drag of the selected rows starts (the list's drag start).
   void ISOSearchListViewMouseMove();
   // Extracts the selected rows' nodes of window into folder through the
-  // progress dialog and lists their names; errors are shown. 0. agree, when
+  // progress dialog and lists their names; what failed, named (empty when
+  // nothing did), for the caller to say once the drag is over. agree, when
   // given, is asked first: it may leave nodes out and sets whether what
   // stands is replaced; false from it extracts nothing.
   using AgreeToExtract = std::function<bool(_Array<OrvekISONodeObject *> &nodes, uint8_t &overwrite)>;
-  static int ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
-                                          const AgreeToExtract &agree = {});
+  static QString ExtractSearchResultsToFolder(TISOMakerSearch *window, const char *folder, QStringList &names,
+                                              const AgreeToExtract &agree = {});
   // The selected rows of window dropped onto the image folder target:
   // copied there, and with move taken away from where they were.
   static void DropSearchResults(TISOMakerSearch *window, OrvekISONodeTree *target, bool move);

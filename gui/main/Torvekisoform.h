@@ -183,9 +183,10 @@ public:
   void ISOTreeViewMouseMove();
   void ISOListViewMouseMove();
   // Extracts the items selected in the list (or the tree) into folder and
-  // lists their names; errors are shown. 0. With askBeforeReplacing (a
-  // folder of the user's), names that stand there are asked about first.
-  int ExtractDraggedItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
+  // lists their names; what failed, named (empty when nothing did), for the
+  // caller to say once the drag is over. With askBeforeReplacing (a folder
+  // of the user's), names that stand there are asked about first.
+  QString ExtractDraggedItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
   // Before the window's own drag is extracted into a folder of the user's:
   // each item whose name stands there already as the same kind (a file, or
   // a folder) is asked about with the overwrite query, as a file manager
@@ -448,9 +449,10 @@ public:
   void DIListViewMouseMove();
   void DITreeViewMouseMove();
   // Extracts the objects selected in the list (or the tree) into folder and
-  // lists their names; errors are shown. 0. With askBeforeReplacing (a
-  // folder of the user's), names that stand there are asked about first.
-  int ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
+  // lists their names; what failed (empty when nothing did), for the caller
+  // to say once the drag is over. With askBeforeReplacing (a folder of the
+  // user's), names that stand there are asked about first.
+  QString ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing = false);
   // Whether the window's own disk-image drag may be dropped into folder.
   bool CheckDIDropFolder(OrvekDIObject *folder) const;
   void MoveDraggedDIItems(OrvekDIObject *target, bool move);

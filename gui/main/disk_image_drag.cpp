@@ -70,13 +70,13 @@ void TISOMakerForm::DITreeViewMouseMove() {
   DIDraggedData = nullptr;
 }
 
-int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList,
-                                         bool askBeforeReplacing) {
+QString TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names, bool fromList,
+                                             bool askBeforeReplacing) {
   names.clear();
   _Array<OrvekDIObject *> objects{512};
   if (fromList) {
     if (ListedDIFolder == nullptr)
-      return 0;
+      return {};
     QModelIndexList rows = DIListView->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &row : rows)
@@ -89,12 +89,12 @@ int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names,
         objects.Add(object);
   }
   if (objects.GetCount() == 0)
-    return 0;
+    return {};
   for (int i = 0; i < objects.GetCount(); ++i)
     names << DIObjectName(objects[i]);
   uint8_t overwrite = 1;
   if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, objects, overwrite))
-    return 0;
+    return {};
   int result = 0;
   {
     std::unique_ptr<TISOExtractNotifyForm> progress(
@@ -102,9 +102,7 @@ int TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &names,
     progress->ShowModal();
     result = progress->DIResult;
   }
-  if (result != 0)
-    ShowError(this, result);
-  return 0;
+  return result != 0 ? GetErrorMessage(uint32_t(result)) : QString();
 }
 
 bool TISOMakerForm::CheckDIDropFolder(OrvekDIObject *folder) const {

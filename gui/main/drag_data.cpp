@@ -13,6 +13,8 @@
 #include "engine/image/temp_folder.h"
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
 
 namespace {
 
@@ -58,8 +60,24 @@ void CImpIDropSource::RunDrag(QWidget *view, QMimeData *data) {
   BeginDrag();
   auto *drag = new QDrag(view);
   drag->setMimeData(data);
+  running_ = true;
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  running_ = false;
   EndDrag();
+  SayWhatFailed();
+}
+
+void CImpIDropSource::SayAfterTheDrag(const QString &failure) {
+  failures_ << failure;
+  QTimer::singleShot(0, this, [this] { SayWhatFailed(); });
+}
+
+void CImpIDropSource::SayWhatFailed() {
+  // Within the drag loop the box would run under the drag; its end says it.
+  if (running_)
+    return;
+  while (!failures_.isEmpty())
+    vcl::MessageBox(qobject_cast<QWidget *>(parent()), failures_.takeFirst(), vcl::MessageText(2, "ERROR"));
 }
 
 bool CImpIDropSource::eventFilter(QObject *watched, QEvent *event) {
@@ -85,7 +103,7 @@ bool CImpDragData::hasFormat(const QString &mimeType) const { return formats().c
 
 QByteArray CImpDragData::BuildDropFilesBlock(bool fileUrls) const {
   const char *folderText = ExtractionFolder.GetData();
-  if (!Extracted || folderText == nullptr || folderText[0] == '\0')
+  if (!Extracted || folderText == nullptr || folderText[0] == '\0' || ExtractedNames.isEmpty())
     return {};
   const QString folder = QString::fromUtf8(folderText);
   QByteArray block;
@@ -107,25 +125,39 @@ bool CImpDragData::Render() {
   TISOMakerForm *owner = OwnerForm.data();
   if (owner == nullptr || owner->DropSource == nullptr || !owner->DropSource->Dropped || rendering_)
     return false;
-  rendering_ = true;
   ExtractionFolder = MakeTempFolder();
-  const char *folder = ExtractionFolder.GetData();
-  if (folder && folder[0]) {
-    QStringList names;
-    ExtractItems(owner, folder, names);
-    // Only names that are one plain path component stand for files in the
-    // folder; the extraction refused the others, and a line break would
-    // split the private format's list.
-    for (const QString &name : names) {
-      const QByteArray bytes = name.toUtf8();
-      if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') &&
-          !name.contains('\r'))
-        ExtractedNames << name;
-    }
-    Extracted = 1;
+  const QByteArray folder(ExtractionFolder.GetData() ? ExtractionFolder.GetData() : "");
+  if (folder.isEmpty())
+    return false;
+  rendering_ = true;
+  // The progress dialog runs an event loop of its own: the drop target may
+  // give up meanwhile and the drag delete this data. The extraction works
+  // from copies, says what failed through the window once this request is
+  // over, and the data are touched again only while they live.
+  QPointer<CImpDragData> alive(this);
+  QPointer<CImpIDropSource> source(owner->DropSource);
+  QStringList names;
+  const QString failure = ExtractItems(owner, folder.constData(), names);
+  if (!failure.isEmpty() && source)
+    source->SayAfterTheDrag(failure);
+  if (!alive) {
+    // Nobody can take the folder over any more.
+    DeleteFolderTree(folder.constData());
+    return false;
   }
+  // What failed is not handed on, nor what came with it: an extraction that
+  // named a failure may have left a file of it cut, and the box says what to
+  // drag again. Only names that are one plain path component stand for
+  // files in the folder; the extraction refused the others, and a line
+  // break would split the private format's list.
+  for (const QString &name : failure.isEmpty() ? names : QStringList()) {
+    const QByteArray bytes = name.toUtf8();
+    if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') && !name.contains('\r'))
+      ExtractedNames << name;
+  }
+  Extracted = 1;
   rendering_ = false;
-  return Extracted != 0;
+  return true;
 }
 
 QVariant CImpDragData::retrieveData(const QString &mimeType, QMetaType) const {
@@ -152,16 +184,15 @@ QVariant CImpDragData::retrieveData(const QString &mimeType, QMetaType) const {
 CImpIDataObject::CImpIDataObject(TISOMakerForm *owner, OrvekISONodeTree *sourceFolder, bool sourceIsList)
     : CImpDragData(owner, sourceIsList), SourceFolder(sourceFolder) {}
 
-void CImpIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
+QString CImpIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
   if (FromSearch)
-    TISOMakerSearch::ExtractSearchResultsToFolder(SearchForm.data(), folder, names);
-  else
-    owner->ExtractDraggedItems(folder, names, SourceIsList != 0);
+    return TISOMakerSearch::ExtractSearchResultsToFolder(SearchForm.data(), folder, names);
+  return owner->ExtractDraggedItems(folder, names, SourceIsList != 0);
 }
 
 CImpDIDataObject::CImpDIDataObject(TISOMakerForm *owner, OrvekDIObject *sourceFolder, bool sourceIsList)
     : CImpDragData(owner, sourceIsList), SourceFolder(sourceFolder) {}
 
-void CImpDIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
-  owner->ExtractDraggedDIItems(folder, names, SourceIsList != 0);
+QString CImpDIDataObject::ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) {
+  return owner->ExtractDraggedDIItems(folder, names, SourceIsList != 0);
 }

@@ -44,13 +44,21 @@ public:
   // The drag owns the data: the window system deletes it once the last
   // receiver is done with it, which may be after the loop returns.
   void RunDrag(QWidget *view, QMimeData *data);
+  // Says what failed on a drag's road in a box over the window this source
+  // belongs to, once no drag loop of it runs and the request that met the
+  // failure has returned: a box opened inside the data request would let
+  // the drag end and its data go while the request still works on them.
+  void SayAfterTheDrag(const QString &failure);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void WatchAfterTheDragLoop();
+  void SayWhatFailed();
   bool watching_ = false;
+  bool running_ = false;
+  QStringList failures_;
 };
 
 // The part every drag out of an image shares: the formats, the rendering
@@ -80,12 +88,14 @@ public:
 
 protected:
   QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
-  // Extracts the dragged items into folder (through the progress dialog,
-  // errors shown) and lists the names they were written under.
-  virtual void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) = 0;
+  // Extracts the dragged items into folder (through the progress dialog)
+  // and lists the names they were written under; what failed, named, or
+  // empty.
+  virtual QString ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) = 0;
 
 private:
-  // Extracts at the first request after the drop; false when it cannot yet.
+  // Extracts at the first request after the drop; false when it cannot yet,
+  // or when the data went while the extraction ran.
   bool Render();
   bool rendering_ = false;
 };
@@ -102,7 +112,7 @@ public:
   uint8_t FromSearch = 0;
 
 protected:
-  void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
+  QString ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
 };
 
 // A drag of disk-image objects from the disk image's list or tree.
@@ -114,5 +124,5 @@ public:
   OrvekDIObject *SourceFolder = nullptr;
 
 protected:
-  void ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
+  QString ExtractItems(TISOMakerForm *owner, const char *folder, QStringList &names) override;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/image/Torvekisoobjtree.h"
+#include "gui/dialogs/extract_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/drag_data.h"
 
@@ -49,12 +50,13 @@ void TISOMakerForm::ISOListViewMouseMove() {
   RunDrag(this, ISOListView, new CImpIDataObject(this, ListedFolder, true));
 }
 
-int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, bool fromList, bool askBeforeReplacing) {
+QString TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, bool fromList,
+                                           bool askBeforeReplacing) {
   names.clear();
   _Array<OrvekISONodeObject *> nodes{512};
   if (fromList) {
     if (ListedFolder == nullptr)
-      return 0;
+      return {};
     QModelIndexList rows = ISOListView->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &row : rows)
@@ -69,12 +71,11 @@ int TISOMakerForm::ExtractDraggedItems(const char *folder, QStringList &names, b
     }
   }
   if (nodes.GetCount() == 0)
-    return 0;
+    return {};
   for (int i = 0; i < nodes.GetCount(); ++i)
     names << QString::fromUtf8(nodes[i]->Name.GetData() ? nodes[i]->Name.GetData() : "");
   uint8_t overwrite = 1;
   if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, nodes, overwrite))
-    return 0;
-  ExtractNodes(QString::fromUtf8(folder), overwrite, nodes, false);
-  return 0;
+    return {};
+  return ExtractNodesSaying(this, QString::fromUtf8(folder), overwrite, nodes);
 }

@@ -56,30 +56,35 @@ bool KeepAgreed(TISOMakerForm &form, const char *folder, _Array<Item *> &items, 
 }
 
 // Extracts this window's drag into folder: the disk image's objects, a
-// search window's results or the data image's items.
-void ExtractOwnDragTo(TISOMakerForm *form, const QString &folder) {
-  if (folder.isEmpty())
-    return;
-  const QByteArray path = folder.toUtf8();
+// search window's results or the data image's items; what failed, named,
+// or empty.
+QString ExtractOwnDragInto(TISOMakerForm *form, const QByteArray &path) {
   QStringList names;
-  if (form->DIDraggedData) {
-    form->ExtractDraggedDIItems(path.constData(), names, form->DIDraggedData->SourceIsList != 0, true);
-    return;
-  }
+  if (form->DIDraggedData)
+    return form->ExtractDraggedDIItems(path.constData(), names, form->DIDraggedData->SourceIsList != 0, true);
   CImpIDataObject *drag = form->DraggedData;
   if (drag == nullptr)
-    return;
-  if (drag->FromSearch) {
-    TISOMakerSearch::ExtractSearchResultsToFolder(
+    return {};
+  if (drag->FromSearch)
+    return TISOMakerSearch::ExtractSearchResultsToFolder(
         drag->SearchForm.data(), path.constData(), names,
         [form, &path](_Array<OrvekISONodeObject *> &nodes, uint8_t &overwrite) {
           return form->KeepDropItemsAgreedTo(path.constData(), nodes, overwrite);
         });
-    return;
-  }
   // The audio mode's tracks have no drag; the data-image views share this one.
   if (form->GetImageMode() != vcl::kAudioCDMode && form->GetImageMode() != vcl::kDiskImageMode)
-    form->ExtractDraggedItems(path.constData(), names, drag->SourceIsList != 0, true);
+    return form->ExtractDraggedItems(path.constData(), names, drag->SourceIsList != 0, true);
+  return {};
+}
+
+// The drop happens inside the drag loop: what failed is said once the loop
+// is over.
+void ExtractOwnDragTo(TISOMakerForm *form, const QString &folder) {
+  if (folder.isEmpty())
+    return;
+  const QString failure = ExtractOwnDragInto(form, folder.toUtf8());
+  if (!failure.isEmpty() && form->DropSource)
+    form->DropSource->SayAfterTheDrag(failure);
 }
 
 } // namespace

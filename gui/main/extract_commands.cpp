@@ -80,8 +80,17 @@ void ExtractNodesAsChosen(QWidget *owner, const TISOExtractForm &form, const _Ar
 
 void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
                       const _Array<OrvekISONodeObject *> &nodes, bool openFolder) {
+  const QString failure = ExtractNodesSaying(owner, target, overwrite, nodes);
+  if (!failure.isEmpty())
+    vcl::MessageBox(owner, failure, vcl::MessageText(2, "ERROR"));
+  if (openFolder && !target.isEmpty() && nodes.GetCount() > 0)
+    vcl::OpenDocumentOrSay(owner, target);
+}
+
+QString ExtractNodesSaying(QWidget *owner, const QString &target, uint8_t overwrite,
+                           const _Array<OrvekISONodeObject *> &nodes) {
   if (nodes.GetCount() == 0 || target.isEmpty())
-    return;
+    return {};
   const QByteArray folder = target.toUtf8();
   // The nodes are of one image, whose engine names the entry that failed and why.
   OrvekISOControl *image = nodes[0]->Image;
@@ -94,9 +103,7 @@ void ExtractNodesInto(QWidget *owner, const QString &target, uint8_t overwrite,
     progress->ShowModal();
     result = progress->ISOResult;
   }
-  if (result != 0)
-    vcl::MessageBox(owner, EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string()),
-                    vcl::MessageText(2, "ERROR"));
-  if (openFolder)
-    vcl::OpenDocumentOrSay(owner, target);
+  if (result == 0)
+    return {};
+  return EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string());
 }

@@ -9,6 +9,7 @@
 #include "authoring/media/Torvekaudioimage.h"
 #include "authoring/media/audio_decoder.h"
 #include "support/audio_fixtures.h"
+#include "support/lying_mp3.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 
@@ -260,6 +261,34 @@ INSTANTIATE_TEST_SUITE_P(Peers, LameMp3,
                                            LameCase{"at_48k", "--resample 48", true, false, 48000},
                                            LameCase{"at_32k", "--resample 32", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An Info frame that claims four billion frames in a few kilobytes: the
+// library's resampler walks such a count frame by frame before the first
+// sample comes out. The count is not believed: the 48 kHz file decodes (its
+// frames as they are, the encoder's delay kept), the 24 kHz one is refused
+// for its rate, both within a processor-time cap that a spin would pass.
+TEST(LyingInfoFrame, IsNotBelievedAndTheFileIsProbedAtOnce) {
+  ScratchDir dir;
+  MakeMp3WithLyingFrameCount(dir / "high.mp3", "--resample 48", dir / "honest.mp3");
+  MakeMp3WithLyingFrameCount(dir / "low.mp3", "--resample 24");
+  ASSERT_FALSE(HasFatalFailure());
+  ProcessorTimeCap cap(30);
+  mp3binfile honest;
+  ASSERT_EQ(honest.open(dir / "honest.mp3"), 0);
+  mp3binfile lying;
+  ASSERT_EQ(lying.open(dir / "high.mp3"), 0) << lying.ErrorText();
+  EXPECT_EQ(lying.SampleRate, 48000);
+  // No more than the delay and padding of the encoder's tag (under three
+  // frames of 1,152 samples, resampled) beyond the honest file's sound.
+  const int64_t extra = lying.control(kStreamLengthControl) - honest.control(kStreamLengthControl);
+  EXPECT_GE(extra, 0);
+  EXPECT_LT(extra, 3 * 1152 * 4 * 44100 / 48000);
+  EXPECT_EQ(int64_t(ReadAll(lying).size()), lying.control(kStreamLengthControl));
+  TOrvekAudioControl control;
+  EXPECT_EQ(control.AddTrackFile((dir / "high.mp3").c_str()), 0) << control.LastError;
+  EXPECT_EQ(control.AddTrackFile((dir / "low.mp3").c_str()), 1);
+  EXPECT_NE(control.LastError.find("40000 Hz"), std::string::npos) << control.LastError;
+}
 
 TEST(Id3v2Header, PutsTheFrameWindowWhereTheSyncBegins) {
   ScratchDir dir;

@@ -30,6 +30,7 @@
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/audio_fixtures.h"
+#include "support/lying_mp3.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
@@ -212,6 +213,33 @@ TEST(AudioMode, AddsTracksFromTheDialogListsAndDropsAndReordersThem) {
   form.Delete4->trigger();
   EXPECT_EQ(Column(form.AudioListView, 1), (QStringList{"one.wav", "two.wav"}));
   EXPECT_EQ(form.StatusPanels[2]->text(), "Total 2 Audio Tracks");
+}
+
+// MP3s whose Info frame claims four billion frames, added through the open
+// dialog of a new audio CD within a processor-time cap that a spin would
+// pass: the 24 kHz one is refused by name, the 48 kHz one added, and the
+// window goes on answering.
+TEST(AudioMode, AnMp3WhoseInfoFrameLiesIsRefusedOrAddedAtOnce) {
+  ScratchDir dir;
+  const QString low = QString::fromStdString(dir / "low.mp3"), high = QString::fromStdString(dir / "high.mp3");
+  MakeMp3WithLyingFrameCount(dir / "low.mp3", "--resample 24");
+  MakeMp3WithLyingFrameCount(dir / "high.mp3", "--resample 48");
+  ASSERT_FALSE(HasFatalFailure());
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    ProcessorTimeCap cap(30);
+    AddThroughDialog(h, {low, high});
+  }
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+            QString("Can't recognise '%1' file.or The samples rate of the music file isn't 44.1KH").arg(low));
+  EXPECT_EQ(Column(form.AudioListView, 1), QStringList{"high.mp3"});
+  SelectRows(form.AudioListView, {0});
+  Click(form.AudioDeleteButton);
+  EXPECT_EQ(form.AudioListView->topLevelItemCount(), 0);
 }
 
 TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {

@@ -248,7 +248,12 @@ TEST(DiskImageDragOut, TreeFoldersAndCancelledDragsAndHostileNames) {
     const QStringList lines = testsupport::DropLines(data->data(kOrvekIsoFormat));
     for (const QString &line : lines.mid(1))
       EXPECT_FALSE(line.contains("..")) << line.toStdString();
-    EXPECT_EQ(lines.size(), 4); // folder, Box, Docs, Long File Name.html
+    // The refusal is a failed extraction: the drop carries nothing, and the
+    // error is said once the request is over.
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(' ').toStdString();
+    EXPECT_TRUE(o.h.Ui.MessageBoxes.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(o.h.Ui.MessageBoxes.size(), 1u);
     delete data;
   }
   EXPECT_FALSE(Exists(other / "escaped"));

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -213,13 +214,58 @@ TEST(DragOut, NamesThatAreNotOnePathComponentNeverBecomeLocalPaths) {
   auto *data = new CImpIDataObject(o.h.Form, o.h.Form->ListedFolder, true);
   o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
   const QStringList lines = testsupport::DropLines(data->data(kOrvekIsoFormat));
-  // The extraction refuses the name (its error is shown) and the list
-  // carries only what is really in the folder.
-  ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[1].endsWith("/docs"));
+  // The extraction refuses the name (its error is shown once the request is
+  // over) and a drop whose extraction failed carries nothing.
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(' ').toStdString();
   EXPECT_FALSE(Exists(other / "escaped"));
+  EXPECT_TRUE(o.h.Ui.MessageBoxes.empty());
+  QApplication::processEvents();
   EXPECT_EQ(o.h.Ui.MessageBoxes.size(), 1u);
   delete data;
+}
+
+// Answers as the harness does, but deletes the drag's data when a message
+// box is answered: a person reads the box while the drop target gives up
+// waiting and the window system ends the drag.
+struct DataGoesAtTheBox : testsupport::ScriptedUi {
+  QPointer<QMimeData> data;
+  int AnswerMessageBox(const vcl::MessageBoxCall &call) override {
+    delete data.data();
+    return ScriptedUi::AnswerMessageBox(call);
+  }
+};
+
+// A file whose read fails, dropped onto another program: the data may go
+// while its extraction runs (the target gave up) or while its error would be
+// read. Nothing touches them after; the error, naming the file, is shown
+// once the request is over, and nothing of the file is handed on.
+TEST(DragOut, AFailedExtractionIsSaidAfterTheRequestWhileTheDataMayGo) {
+  for (const bool goneDuringExtraction : {true, false}) {
+    SCOPED_TRACE(goneDuringExtraction ? "gone during the extraction" : "gone at the box");
+    OpenImage o;
+    DataGoesAtTheBox ui;
+    OrvekISONodeObject *top = o.Root().FindChild("top.bin");
+    ASSERT_NE(top, nullptr);
+    // The image cut in front of the file's data: its read fails.
+    ASSERT_EQ(truncate(o.image.c_str(), off_t(top->StartSector) * 2048), 0);
+    o.SelectRows({"top.bin"});
+    auto *data = new CImpIDataObject(o.h.Form, o.h.Form->ListedFolder, true);
+    ui.data = data;
+    ui.ModalAnswers.push_back([&](QDialog *form) {
+      if (goneDuringExtraction)
+        delete ui.data.data();
+      return testsupport::WaitForModalResult(form);
+    });
+    const QByteArray urls = data->data("text/uri-list");
+    EXPECT_TRUE(urls.isEmpty()) << urls.toStdString();
+    ASSERT_EQ(ui.Modals.size(), 1u);
+    EXPECT_EQ(ui.Modals[0].Name, "ISOExtractNotifyForm");
+    EXPECT_TRUE(ui.MessageBoxes.empty());
+    QApplication::processEvents();
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_TRUE(ui.MessageBoxes[0].Text.contains("top.bin")) << ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_TRUE(ui.data.isNull());
+  }
 }
 
 TEST(OwnDrop, ListItemsMoveOntoAFolderRowAndCopyWithCtrl) {

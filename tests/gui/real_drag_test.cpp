@@ -7,6 +7,7 @@
 // thread lane: the test, run again under Xvfb, opens and searches images, which starts threads.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDrag>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -388,6 +389,53 @@ TEST(RealDrag, FromASecondInstanceOntoTheExplorerPaneAndTheImage) {
   s.h.Form = nullptr;
   struct stat st;
   EXPECT_NE(lstat(handed.c_str(), &st), 0);
+}
+
+// Answers as the harness does, but a message box only once the drag out of
+// view is over and the window system has freed its data: a person reads
+// the box while the drop target gives up waiting for the files.
+struct BoxReadWhileTheDragEnds : testsupport::ScriptedUi {
+  QWidget *view;
+  explicit BoxReadWhileTheDragEnds(QWidget *v) : view(v) {}
+  int AnswerMessageBox(const vcl::MessageBoxCall &call) override {
+    WaitFor([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return view->findChildren<QDrag *>().isEmpty();
+    });
+    return ScriptedUi::AnswerMessageBox(call);
+  }
+};
+
+// A file whose read fails (the image cut in front of its data), dragged onto
+// another program: a second instance's Explorer pane, then a folder row of
+// its image. The error names the file and is shown after the drop; the
+// window lives on, and nothing reaches the other program.
+TEST(RealDrag, AFileThatFailsToReadOntoASecondInstance) {
+  if (!UnderXvfb())
+    return RunUnderXvfb();
+  ShownImage s;
+  ScratchDir home;
+  const QPoint pane = s.ExplorerPoint() + QPoint(kSecondX, 0);
+  const QPoint docs = s.GlobalRowPoint("docs") + QPoint(kSecondX, 0);
+  // The other window opens the image whole; this one's reads of the file fail after.
+  SecondInstance second(s, home);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  OrvekISONodeObject *top = s.h.Form->ImageControl->Root->FindChild("top.bin");
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(truncate(s.image.c_str(), off_t(top->StartSector) * 2048), 0);
+  BoxReadWhileTheDragEnds ui(s.List());
+  for (const QPoint &target : {pane, docs}) {
+    ui.MessageBoxes.clear();
+    ui.ModalAnswers = {testsupport::WaitForModalResult};
+    ASSERT_TRUE(DragUntil(s.GlobalRowPoint("top.bin"), target, [&] { return !ui.MessageBoxes.empty(); }));
+    EXPECT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_TRUE(ui.MessageBoxes[0].Text.contains("top.bin")) << ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_EQ(ui.Modals.back().Name, "ISOExtractNotifyForm");
+  }
+  EXPECT_EQ(access((home / "top.bin").c_str(), F_OK), -1);
+  // The window still answers: the file's row is selected and the list kept.
+  EXPECT_TRUE(s.h.Form->ISOListView->isVisible());
+  EXPECT_GE(s.Row("top.bin"), 0);
 }
 
 TEST(RealDrag, DiskImageRowsOntoTheExplorerPaneAndIntoTheirOwnFolders) {
