@@ -89,6 +89,21 @@ private:
       return ReadFromCache(cache_, buffer, bytes) == bytes;
     return wrapper_.Read(buffer, bytes) == bytes;
   }
+  // After a short read from sector b on: the first sector up to end that
+  // does not read alone, for burn_.unreadSector. The read-ahead may have
+  // met it past b, and its filler reads the same server: it ends first.
+  void FindUnreadSector(int64_t b, int64_t end) {
+    if (burn_.unreadSector == nullptr)
+      return;
+    CloseReadCache(cache_);
+    cache_ = nullptr;
+    uint8_t sector[kRawSectorBytes];
+    for (; b < end; ++b)
+      if (wrapper_.Seek(b * kRawSectorBytes, 0) != 0 || wrapper_.Read(sector, sizeof sector) != sizeof sector) {
+        *burn_.unreadSector = b;
+        return;
+      }
+  }
 
   const TrackTableBurn &burn_;
   TrackTableBurnSteps &steps_;
@@ -204,6 +219,7 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
     const uint32_t bytes = n * kRawSectorBytes;
     if (!Read(buffer.data(), bytes)) {
       failure = ISO_ERR_READ;
+      FindUnreadSector(b, end);
       break;
     }
     if (!WriteBurnBlocks(burn_.drive, int32_t(b), n, buffer.data(), bytes)) {

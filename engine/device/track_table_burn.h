@@ -62,6 +62,10 @@ struct TrackTableBurn {
   OrvekImageFile *open = nullptr;
   uint32_t chunkBytes = 0;      // bytes per WRITE(10), at most the drive's transfer
   uint16_t writeSpeed = 0xFFFF; // kB/s for SET CD SPEED
+  // When given, set on ISO_ERR_READ to the disc address of the first sector
+  // that would not read alone, so that the caller can name what holds it;
+  // left as it was when none failed again.
+  int64_t *unreadSector = nullptr;
 };
 
 // Burns the image at burn.path (or burn.open) onto the blank CD in

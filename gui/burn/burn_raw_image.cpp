@@ -5,6 +5,8 @@
 
 #include "engine/device/read_cache.h"
 #include "engine/device/track_table_burn.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
 
 namespace {
@@ -37,8 +39,15 @@ int TBurnThread::WriteTrackTable(OrvekImageFile *open) {
   burn.open = open;
   burn.chunkBytes = ChunkBytes(kRawSectorBytes);
   burn.writeSpeed = WriteSpeed;
+  int64_t unread = -1;
+  burn.unreadSector = &unread;
   DialogSteps steps(*this);
-  return BurnTrackTableImage(burn, steps);
+  const int result = BurnTrackTableImage(burn, steps);
+  // The open image (a disc in a drive among them) names the entry that
+  // holds the sector, as its extraction would.
+  if (result == kBurnShortRead && open && Image && unread >= 0 && FailureReason.empty())
+    FailureReason = UnreadImageSectorText(*Image, uint32_t(unread));
+  return result;
 }
 
 void TBurnThread::BurnRawImage() {

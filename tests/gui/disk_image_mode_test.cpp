@@ -415,6 +415,17 @@ std::string PeerFloppyWith(const ScratchDir &dir, const std::string &image, cons
   return dir / image;
 }
 
+// Shows the window as a person has it and presses Ctrl+S in it; false when
+// the window never showed.
+bool ShowAndPressCtrlS(TISOMakerForm &f) {
+  f.resize(900, 600);
+  f.show();
+  if (!QTest::qWaitForWindowExposed(&f))
+    return false;
+  QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+  return true;
+}
+
 // Another program moves its floppy into the place of the open one; Ctrl+S
 // then writes nothing into it and asks. No leaves it all as it stands; Yes
 // saves the image as a new file, its kept files read from the file it was
@@ -439,10 +450,7 @@ TEST(DiskImageMode, AFloppyReplacedByAnotherProgramIsNeverSavedInto) {
     h.Ui.FileAnswers = {QString::fromStdString(saved)};
     h.Ui.ModalAnswers = {RunSaveToEnd, RunSaveToEnd};
     const size_t boxes = h.Ui.MessageBoxes.size(), modals = h.Ui.Modals.size();
-    f.resize(900, 600);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(ShowAndPressCtrlS(f));
     ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
     EXPECT_EQ(h.Ui.MessageBoxes.back().Text,
               QString("'%1' is no longer the file this image was opened from: it has been replaced or changed "
@@ -499,10 +507,7 @@ TEST(DiskImageMode, AFloppyChangedInPlaceByAnotherProgramSaysWhyNothingIsSaved) 
     h.Ui.FileAnswers = {QString::fromStdString(saved)};
     h.Ui.ModalAnswers = {RunSaveToEnd, RunSaveToEnd};
     const size_t boxes = h.Ui.MessageBoxes.size(), modals = h.Ui.Modals.size(), dialogs = h.Ui.FileDialogs.size();
-    f.resize(900, 600);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(ShowAndPressCtrlS(f));
     ASSERT_EQ(h.Ui.MessageBoxes.size(), boxes + 1);
     EXPECT_EQ(h.Ui.MessageBoxes.back().Text,
               QString("The image file has been replaced or changed since it was opened.\n'%1' was changed by another "

@@ -717,6 +717,8 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
          QAbstractItemView *pane = Form().ExploreShellList;
          EXPECT_TRUE(testsupport::DropOn(pane, data.get(), QPoint(5, pane->viewport()->height() - 3)));
          Form().DraggedData = nullptr;
+         // What failed is said once the drop has returned, never inside it.
+         QApplication::processEvents();
        }},
       {"save as",
        [this](const std::string &folder) {
