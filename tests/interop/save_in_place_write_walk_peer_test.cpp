@@ -50,8 +50,6 @@ struct WalkCase {
   std::vector<std::string> args; // behind the image's name; n1.txt lies beside it
 };
 
-void PrintTo(const WalkCase &c, std::ostream *out) { *out << c.name; }
-
 const WalkCase kCases[] = {
     {"GenisoimageGivenUdf", Made::Genisoimage, {"-py", "-a", "n1.txt", "-au"}},
     {"MultiExtentGivenUdf", Made::MultiExtent, {"-py", "-a", "n1.txt", "-au"}},
