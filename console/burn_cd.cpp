@@ -4,7 +4,6 @@
 #include "console/burn_support.h"
 #include "console/console_state.h"
 #include "console/disc_burning.h"
-#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
@@ -18,7 +17,7 @@ int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
     return ISO_ERR_FAILED;
-  if (const int code = BurnImageRefusal(path, false))
+  if (const int code = RefuseBurnImage(path, false))
     return code;
   BurnImage image;
   if (const int code = OpenBurnImage(path, image))

@@ -10,13 +10,13 @@
 #include "console/console_state.h"
 #include "engine/image/cue_file.h"
 #include "console/disc_burning.h"
-#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/raw_burn_tracks.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/unread_data.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -54,14 +54,17 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const uint32_t capacity = WritableCdBlocks(drive);
   if (capacity == 0)
     return ISO_ERR_FAILED;
-  if (const int code = BurnImageRefusal(path, false))
+  if (const int code = RefuseBurnImage(path, false))
     return code;
   // An audio-only sheet does not open as an image but keeps its track table.
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path);
+  uint64_t failed = 0;
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path, &failed);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
-  if (!cue)
+  if (!cue) {
+    NoteBurnFailure(UnreadSectorText(path, uint32_t(failed)));
     return ISO_ERR_READ;
+  }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return ISO_ERR_NOT_IMAGE;
   RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));

@@ -7,7 +7,6 @@
 #include "console/burn_support.h"
 #include "platform/byte_order.h"
 #include "console/disc_burning.h"
-#include "engine/device/burn_image_check.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/dvd_disc_steps.h"
 #include "engine/device/mmc_commands.h"
@@ -48,7 +47,7 @@ private:
 // Opens the image; an empty one has nothing to burn, and one a DVD cannot
 // hold, or cut short, is refused before the disc is formatted or written.
 int OpenImage(const char *path, BurnImage &image) {
-  if (const int code = BurnImageRefusal(path, true))
+  if (const int code = RefuseBurnImage(path, true))
     return code;
   if (const int code = OpenBurnImage(path, image))
     return code;

@@ -7,6 +7,8 @@
 
 #include "console/console_output.h"
 #include "console/console_state.h"
+#include "console/image_commands.h"
+#include "engine/device/burn_image_check.h"
 #include "engine/image/iso_error.h"
 #include "console/messages.h"
 #include "engine/device/checked_commands.h"
@@ -16,6 +18,9 @@
 #include "engine/image/reader_factory.h"
 
 namespace {
+
+// What NoteBurnFailure said of the burn running now.
+std::string burnFailure;
 
 struct PageBytes {
   uint8_t writeType, trackMode, blockType, linkSize;
@@ -53,7 +58,18 @@ int OpenBurnImage(const char *path, BurnImage &image) {
   return ISO_ERR_SUCCESS;
 }
 
+void NoteBurnFailure(const std::string &text) { burnFailure = text; }
+
+int RefuseBurnImage(const char *path, bool dvdMedia) {
+  std::string failure;
+  const int code = BurnImageRefusal(path, dvdMedia, &failure);
+  if (code != 0)
+    NoteBurnFailure(failure);
+  return code;
+}
+
 void StartBurn(const char *path) {
+  burnFailure.clear();
   std::printf("Burning %s : ", path);
   std::fflush(stdout);
 }
@@ -65,6 +81,7 @@ bool FinishBurn(_CDC_HANDLE1 *drive, int code) {
     std::printf(kMsgErrorQuoted, GetEngineErrorText(uint32_t(code)).GetData());
     SetConsoleColour(kColourNormal);
     std::fputs("\r\n", stdout);
+    PrintErrorDetails(burnFailure);
     ConsoleError = code;
   }
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 // console's own WRITE(10), the image reader and the frame every burn runs in.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/device/burn_pages.h"
 #include "engine/device/cdc_records.h"
@@ -36,6 +37,13 @@ int OpenBurnImage(const char *path, BurnImage &image);
 // in ConsoleError; true when the code is 0.
 void StartBurn(const char *path);
 bool FinishBurn(_CDC_HANDLE1 *drive, int code);
+// The words that say where a burn failed (a file and its sector that could
+// not be read), printed by FinishBurn under the code's text; StartBurn
+// forgets them.
+void NoteBurnFailure(const std::string &text);
+// BurnImageRefusal of the image file at path, with the reason of a read
+// that failed noted for FinishBurn.
+int RefuseBurnImage(const char *path, bool dvdMedia);
 // The steps of one burn routine: 0, or the result code that ended them.
 using BurnSteps = int (*)(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
 // StartBurn, the steps, FinishBurn.

@@ -176,6 +176,17 @@ size_t File::ReadAt(int64_t offset, void *buf, size_t n) const {
       n, [&](size_t done, size_t chunk) { return ::pread(fd_, p + done, chunk, offset + static_cast<int64_t>(done)); });
 }
 
+size_t File::ReadAtTwice(int64_t offset, void *buf, size_t n) const {
+  const size_t got = ReadAt(offset, buf, n);
+  if (got == n)
+    return got;
+  const int64_t size = Size();
+  // Short only because the file ends there: a second read would say the same.
+  if (size >= 0 && offset + int64_t(got) >= size)
+    return got;
+  return ReadAt(offset, buf, n);
+}
+
 size_t File::WriteAt(int64_t offset, const void *buf, size_t n) {
   if (fd_ < 0 || !RangeFits(offset, n))
     return 0;
@@ -233,6 +244,19 @@ bool FolderOpener::OpenForReading(const char *path, File &file) {
   if (fd_ < 0) // tried once for this folder; its files go by their paths
     return file.OpenAt(AT_FDCWD, path, OpenMode::Read, true);
   return file.OpenAt(fd_, slash + 1, OpenMode::Read, true);
+}
+
+int64_t NextDataAt(int fd, int64_t offset) {
+  if (fd < 0)
+    return offset;
+  const off_t data = ::lseek(fd, offset, SEEK_DATA);
+  if (data >= 0)
+    return data;
+  // ENXIO: nothing but a hole from offset to the end.
+  struct stat st;
+  if (errno == ENXIO && ::fstat(fd, &st) == 0)
+    return st.st_size > offset ? st.st_size : offset;
+  return offset;
 }
 
 int64_t FileSize(const std::string &path) {

@@ -54,6 +54,11 @@ public:
   // Positioned variants that leave the current position alone.
   size_t ReadAt(int64_t offset, void *buf, size_t n) const;
   size_t WriteAt(int64_t offset, const void *buf, size_t n);
+  // ReadAt, tried a second time when it comes back short of n bytes that
+  // lie inside the file: a flaky USB disk or network share fails a read now
+  // and then, and whoever judges a file by its bytes must not take that
+  // one failure for what the file holds.
+  size_t ReadAtTwice(int64_t offset, void *buf, size_t n) const;
   // Size of the file, -1 on error.
   int64_t Size() const;
   // Its size when Open opened it (Open looks at the file anyway), for a
@@ -96,6 +101,12 @@ private:
 
 // Size of the file at path, -1 when it cannot be read or is a folder.
 int64_t FileSize(const std::string &path);
+// Where the first byte at or after offset that the file system keeps data
+// for lies in the open file fd: the end of a sparse file's hole that holds
+// offset, or offset itself when it holds data (or the system cannot tell).
+// The file's size when only a hole follows. A hole reads as zeros, so a
+// search for bytes other than zeros may pass over it without reading.
+int64_t NextDataAt(int fd, int64_t offset);
 // True when path names anything (a file, a folder, ...); symlinks are followed.
 bool FileExists(const std::string &path);
 bool IsDirectory(const std::string &path);

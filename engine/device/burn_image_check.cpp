@@ -5,11 +5,12 @@
 #include <string>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/image_loss.h"
 #include "engine/device/raw_burn_tracks.h"
-#include "engine/image/audio_tracks.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/unread_data.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/cue_file.h"
-#include "engine/image/form2_scan.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
@@ -26,24 +27,51 @@ struct RawFileCloser {
 constexpr uint64_t kVolumeDescriptorSector = 16;
 
 // Whether the volume whose primary descriptor an open reader serves as its
-// logical sector 16 runs past the logical sectors the reader holds. False
-// when there is no such descriptor, or it cannot be read.
-bool VolumeRunsPastEnd(OrvekFile &reader) {
+// logical sector 16 runs past the logical sectors the reader holds, in
+// *past: false when there is no such descriptor. False when the
+// descriptor's sector could not be read (twice: a flaky disk fails a read
+// now and then), with *failure naming name and the sector.
+bool VolumeRunsPastEnd(OrvekFile &reader, const std::string &name, bool *past, std::string *failure) {
+  *past = false;
   if (reader.Seek(0, 2) != 0)
-    return false;
+    return true;
   const uint64_t sectors = reader.Tell() / kSectorBytes;
+  if (sectors <= kVolumeDescriptorSector)
+    return true;
   uint8_t descriptor[kSectorBytes];
-  if (reader.Seek(int64_t(kVolumeDescriptorSector * kSectorBytes), 0) != 0 ||
-      reader.Read(descriptor, sizeof descriptor) != sizeof descriptor)
+  bool read = false;
+  for (int attempt = 0; attempt < 2 && !read; ++attempt)
+    read = reader.Seek(int64_t(kVolumeDescriptorSector * kSectorBytes), 0) == 0 &&
+           reader.Read(descriptor, sizeof descriptor) == sizeof descriptor;
+  if (!read) {
+    *failure = UnreadSectorText(name, uint32_t(kVolumeDescriptorSector));
     return false;
+  }
   if (descriptor[0] != 1 || std::memcmp(descriptor + 1, "CD001", 5) != 0)
-    return false;
-  return get_le32(descriptor + kVolDescSpaceSize) > sectors;
+    return true;
+  *past = get_le32(descriptor + kVolDescSpaceSize) > sectors;
+  return true;
 }
 
-// The checks of a data file of raw sectors, laid out by sheet when one
-// names it: cut short, or (dvdMedia) holding what a DVD cannot.
-int RawDataRefusal(const std::string &dataPath, const OrvekCUEFile *sheet, bool dvdMedia) {
+int CutShortRefusal(OrvekFile &reader, const std::string &name, std::string *failure) {
+  bool past = false;
+  if (!VolumeRunsPastEnd(reader, name, &past, failure))
+    return ISO_ERR_READ;
+  return past ? ISO_ERR_IMAGE_CUT_SHORT : 0;
+}
+
+// Whether the image at path, read through the reader its name calls for,
+// ends before its volume does.
+int ReaderCutShort(const char *path, std::string *failure) {
+  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
+  if (!reader || !OpenReaderTwice(*reader, path))
+    return 0;
+  return CutShortRefusal(*reader, path, failure);
+}
+
+// Whether a data file of raw sectors, laid out by sheet when one names it,
+// is cut short.
+int RawDataCutShort(const std::string &dataPath, const OrvekCUEFile *sheet, std::string *failure) {
   const std::unique_ptr<OrvekRAWFile, RawFileCloser> data(OpenRawFile(dataPath.c_str(), "rb"));
   if (!data)
     return 0;
@@ -51,42 +79,78 @@ int RawDataRefusal(const std::string &dataPath, const OrvekCUEFile *sheet, bool 
   if (length % kRawSectorBytes != 0 || (sheet && !TracksStartWithin(*sheet, length / kRawSectorBytes)))
     return ISO_ERR_IMAGE_CUT_SHORT;
   // An audio CD's file holds no volume: it is not scanned whole for one.
-  const bool audioFirst = sheet && sheet->Tracks.begin()->Mode == CUE_MODE_AUDIO;
-  OrvekBINFile bin;
-  if (!audioFirst && bin.Open(dataPath.c_str(), "rb") && VolumeRunsPastEnd(bin))
-    return ISO_ERR_IMAGE_CUT_SHORT;
-  if (!dvdMedia)
+  if (sheet && sheet->Tracks.begin()->Mode == CUE_MODE_AUDIO)
     return 0;
-  if (sheet && !AudioTrackNumbers(*sheet).empty())
-    return ISO_ERR_CD_SECTORS_ON_DVD;
-  return RawSectorsHoldForm2(data.get()) ? ISO_ERR_CD_SECTORS_ON_DVD : 0;
+  OrvekBINFile bin;
+  if (!OpenReaderTwice(bin, dataPath.c_str()))
+    return bin.ScanFailed ? (*failure = UnreadFileText(dataPath), ISO_ERR_READ) : 0;
+  return CutShortRefusal(bin, dataPath, failure);
+}
+
+// The refusal of what a DVD cannot hold, from the answer of WhatRoadDrops.
+int DvdRefusal(const SectorsBeyondData &lost, std::string *failure) {
+  if (lost.Error) {
+    *failure = lost.Failure;
+    return lost.Error;
+  }
+  return lost.Drops() ? ISO_ERR_CD_SECTORS_ON_DVD : 0;
 }
 
 } // namespace
 
-int BurnImageRefusal(const char *path, bool dvdMedia) {
+int BurnImageRefusal(const char *path, bool dvdMedia, std::string *failure) {
+  std::string ignored;
+  std::string &why = failure ? *failure : ignored;
+  int cut = 0;
   switch (ChooseImageReader(path, 0)) {
   case ImageReaderKind::Cue: {
     OrvekCUEFile sheet;
     sheet.Open(path, "rb"); // an audio-only sheet does not open, yet keeps its tracks
     if (sheet.DataFilePath.empty() || sheet.Tracks.GetCount() == 0)
       return 0;
-    return RawDataRefusal(sheet.DataFilePath, &sheet, dvdMedia);
+    cut = RawDataCutShort(sheet.DataFilePath, &sheet, &why);
+    break;
   }
-  case ImageReaderKind::Bin:
+  case ImageReaderKind::Bin: {
     // A BIN of 2048-byte sectors is burnt as those: only its volume counts.
-    if (RawBinMode(path) == 0)
+    const uint32_t mode = RawBinMode(path);
+    if (mode == kRawBinUnreadable) {
+      why = UnreadFileText(path);
+      return ISO_ERR_READ;
+    }
+    if (mode == 0) {
+      cut = ReaderCutShort(path, &why);
       break;
-    if (const std::unique_ptr<OrvekCUEFile> sheet = SheetNamingBin(path))
-      return RawDataRefusal(path, sheet.get(), dvdMedia);
-    // Without a sheet, the tracks its sectors show: audio behind its data
-    // is refused on DVD as the sheet's audio tracks are.
-    return RawDataRefusal(path, RawBurnTracks(path).get(), dvdMedia);
-  case ImageReaderKind::Iso: break;
-  default: return 0;
+    }
+    // The sheet beside it that names it, even when it lists a track past
+    // the BIN's end: that BIN is cut.
+    const std::unique_ptr<OrvekCUEFile> sheet = SheetNamingBin(path);
+    cut = RawDataCutShort(path, sheet.get(), &why);
+    break;
   }
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
-  if (!reader || !reader->Open(path, "rb"))
+  case ImageReaderKind::Iso: cut = ReaderCutShort(path, &why); break;
+  default: break;
+  }
+  if (cut != 0 || !dvdMedia)
+    return cut;
+  return DvdRefusal(WhatRoadDrops(path, ImageRoad::SectorsOntoDvd), &why);
+}
+
+int OpenImageBurnRefusal(const OrvekISOControl &image, bool dvdMedia, std::string *failure) {
+  std::string ignored;
+  std::string &why = failure ? *failure : ignored;
+  // An edited image is laid out as a save writes it, from its files: what
+  // it leaves out is asked of the user (see ImageRoad::LaidOut).
+  if (image.Reader == nullptr || image.Modified)
     return 0;
-  return VolumeRunsPastEnd(*reader) ? ISO_ERR_IMAGE_CUT_SHORT : 0;
+  // Unchanged, it goes on as it was opened: a DVD takes no audio track.
+  if (dvdMedia)
+    if (const int code = DvdRefusal(WhatRoadDrops(image, ImageRoad::SectorsOntoDvd), &why))
+      return code;
+  // A BIN, or a CUE sheet's, cut since it was made is refused as the same
+  // file chosen for the burn is; a track-table image's burn checks its own.
+  const auto *table = dynamic_cast<const OrvekCUEFile *>(image.Reader);
+  const bool rawFile = dynamic_cast<const OrvekBINFile *>(image.Reader) != nullptr ||
+                       (table != nullptr && dynamic_cast<const OrvekImageFile *>(table) == nullptr);
+  return rawFile ? BurnImageRefusal(image.ImagePath.GetData(), false, &why) : 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/block_mapping.h"
+#include "engine/image/cif_container.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_volume_descriptor.h"
@@ -24,7 +25,7 @@ std::unique_ptr<OrvekBINFile> OpenBin(const char *path, bool *unreadable = nullp
   auto *bin = dynamic_cast<OrvekBINFile *>(reader.get());
   if (!bin)
     return nullptr;
-  if (!bin->Open(path, "rb")) {
+  if (!OpenReaderTwice(*bin, path)) {
     if (unreadable)
       *unreadable = bin->ScanFailed;
     return nullptr;
@@ -42,6 +43,8 @@ std::unique_ptr<OrvekCUEFile> SheetBeside(const char *binPath, uint64_t sectors)
 }
 
 } // namespace
+
+bool OpenReaderTwice(OrvekFile &reader, const char *path) { return reader.Open(path, "rb") || reader.Open(path, "rb"); }
 
 std::unique_ptr<OrvekCUEFile> SheetNamingBin(const char *binPath) {
   const std::string sheetPath = CueSheetPath(binPath);
@@ -66,28 +69,46 @@ constexpr size_t kLookSectors = 64;
 // while every sector of a data track, the gap behind its volume included,
 // begins with one), when some sector from there on holds sound rather than
 // zeros (a file padded with zeros behind its volume holds no audio). Sets
-// *audioStart to that sector, or to 0 when the BIN holds no audio; false
-// when a read failed before that could be told.
-bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64_t *audioStart) {
+// *audioStart to that sector, or to 0 when the BIN holds no audio. The
+// holes of a sparse file read as zeros and are passed over unread, so that
+// a file of a few real sectors and a hole of terabytes is judged at once.
+// False when a read failed twice before that could be told, with
+// *failedSector the stored sector it failed at.
+bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64_t *audioStart,
+                    uint64_t *failedSector) {
   *audioStart = 0;
+  *failedSector = 0;
   platform::File file;
   if (!file.Open(binPath, platform::OpenMode::Read))
     return false;
   const uint64_t descriptor =
       mode == CUE_MODE_1 ? OrvekBINFile::kMode1Offset : uint64_t(OrvekBINFile::kMode2Form1Offset);
   uint8_t size[4];
-  if (file.ReadAt(int64_t(descriptor + kVolDescSpaceSize), size, sizeof size) != sizeof size)
+  if (file.ReadAtTwice(int64_t(descriptor + kVolDescSpaceSize), size, sizeof size) != sizeof size) {
+    *failedSector = descriptor / kRawSectorBytes;
     return false;
+  }
   // The volume's sectors, the descriptor's own at least, are data whatever
   // they hold.
   uint64_t at = std::max<uint64_t>(get_le32(size), 17);
   std::vector<uint8_t> block(kLookSectors * kRawSectorBytes);
   uint64_t first = 0; // the first sector without sync, once met
   while (at < sectors) {
+    const uint64_t data =
+        uint64_t(platform::NextDataAt(file.Descriptor(), int64_t(at * kRawSectorBytes))) / kRawSectorBytes;
+    if (data > at) {
+      // A hole: sectors of zeros, without sync and without sound.
+      if (first == 0)
+        first = at;
+      at = data;
+      continue;
+    }
     const size_t count = size_t(std::min<uint64_t>(kLookSectors, sectors - at));
     const size_t bytes = count * kRawSectorBytes;
-    if (file.ReadAt(int64_t(at * kRawSectorBytes), block.data(), bytes) != bytes)
+    if (file.ReadAtTwice(int64_t(at * kRawSectorBytes), block.data(), bytes) != bytes) {
+      *failedSector = at;
       return false;
+    }
     for (size_t k = 0; k < count; ++k) {
       const uint8_t *sector = block.data() + k * kRawSectorBytes;
       if (first == 0) {
@@ -126,12 +147,16 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors) {
   return true;
 }
 
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors) {
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
+                                           uint64_t *failedSector) {
   if (std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors))
     return sheet;
-  uint64_t audioStart = 0;
-  if (!FindAudioStart(binPath, mode, sectors, &audioStart))
+  uint64_t audioStart = 0, failed = 0;
+  if (!FindAudioStart(binPath, mode, sectors, &audioStart, &failed)) {
+    if (failedSector)
+      *failedSector = failed;
     return nullptr;
+  }
   auto tracks = std::make_unique<OrvekCUEFile>();
   tracks->DataFilePath = binPath;
   AddTrack(*tracks, mode, 0);
@@ -150,6 +175,17 @@ uint32_t RawBinMode(const OrvekBINFile &bin) {
   return 0;
 }
 
+uint32_t RawLayoutMode(const OrvekFile &reader) {
+  if (const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader))
+    return RawBinMode(*bin);
+  const auto *cif = dynamic_cast<const OrvekCIFFile *>(&reader);
+  if (cif == nullptr || !cif->IsOpen() || cif->BlockSize != kRawSectorBytes)
+    return 0;
+  if (cif->DescriptorOffset == OrvekBINFile::kMode1Offset)
+    return CUE_MODE_1;
+  return cif->DescriptorOffset == OrvekBINFile::kMode2Form1Offset ? uint32_t(CUE_MODE_2) : 0u;
+}
+
 uint32_t RawBinMode(const char *path) {
   bool unreadable = false;
   const std::unique_ptr<OrvekBINFile> bin = OpenBin(path, &unreadable);
@@ -158,7 +194,7 @@ uint32_t RawBinMode(const char *path) {
   return bin ? RawBinMode(*bin) : 0;
 }
 
-std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path) {
+std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector) {
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   auto *cue = dynamic_cast<OrvekCUEFile *>(reader.get());
   if (cue && dynamic_cast<OrvekImageFile *>(cue) == nullptr) {
@@ -170,5 +206,5 @@ std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path) {
   const uint32_t mode = bin ? RawBinMode(*bin) : 0;
   if (mode == 0)
     return nullptr;
-  return RawBinTracks(path, mode, StoredFileLength(bin->File) / kRawSectorBytes);
+  return RawBinTracks(path, mode, StoredFileLength(bin->File) / kRawSectorBytes, failedSector);
 }

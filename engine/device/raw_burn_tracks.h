@@ -11,13 +11,22 @@
 #include <memory>
 
 class OrvekBINFile;
+class OrvekFile;
 class OrvekCUEFile;
 
 // A CUE reader whose DataFilePath and Tracks say what to burn for path: a
 // CUE sheet opened "rb" (an audio-only sheet does not open as an image but
 // keeps both), or for a BIN of raw sectors what RawBinTracks gives. Null
-// for any other file, and when a read of the BIN failed.
-std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path);
+// for any other file, and when a read of the BIN failed (twice: see
+// RawBinTracks).
+std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector = nullptr);
+
+// Opens reader on path "rb", and once more when that fails: an open reads
+// the file (a BIN's scan for its volume, a track table's descriptor), and
+// a flaky disk fails a read now and then. The judgements of what an image
+// holds open through here, so that one failed read is never taken for an
+// image of another kind. True when it opened.
+bool OpenReaderTwice(OrvekFile &reader, const char *path);
 
 // The CUE sheet of the same name beside the BIN at binPath, opened "rb",
 // when it names that very file; null otherwise. Its tracks may lie past
@@ -33,9 +42,12 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 // and every track of it starts inside the file, else one track of `mode`
 // from its first sector and, when sound follows the volume that track
 // declares (sectors without a sync pattern, not all zeros), track 2, audio,
-// from the first of them on. Null when a read of the BIN failed before its
-// tracks could be told: a burn would write a data + audio CD as data.
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors);
+// from the first of them on. Each read that fails is tried once more. Null
+// when a read of the BIN failed again before its tracks could be told (a
+// burn would write a data + audio CD as data), with *failedSector (when
+// given) the stored sector it failed at.
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
+                                           uint64_t *failedSector = nullptr);
 
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind stored sector
@@ -49,3 +61,7 @@ uint32_t RawBinMode(const char *path);
 inline constexpr uint32_t kRawBinUnreadable = 0xFFFFFFFFu;
 // The same of an open BIN.
 uint32_t RawBinMode(const OrvekBINFile &bin);
+// The same of any open reader of raw 2352-byte sectors laid out as a CD's
+// from its first byte: a BIN, or a CIF that found that spacing (an image of
+// a data + audio CD under another name). 0 for any other reader.
+uint32_t RawLayoutMode(const OrvekFile &reader);

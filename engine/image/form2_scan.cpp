@@ -1,6 +1,8 @@
 #include "engine/image/form2_scan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/image/raw_file.h"
@@ -21,6 +23,25 @@ bool HoldsVolumeDescriptor(const uint8_t *sector) {
   return descriptor >= 0 && sector[descriptor] == 1;
 }
 
+// Reads bytes at offset of file, a second time when the first read comes
+// back short.
+bool ReadTwice(OrvekRAWFile *file, uint64_t offset, uint8_t *buffer, size_t bytes) {
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (SeekRawFile(file, int64_t(offset), 0) == 0 && ReadRawFile(buffer, 1, bytes, file) == bytes)
+      return true;
+  return false;
+}
+
+// The stored sector from which the next one holding data lies, at or after
+// sector: a plain file's holes read as zeros and are passed over. A file
+// whose reads are mapped (a track-table image's server) is read as it is.
+uint64_t NextStoredData(OrvekRAWFile *file, uint64_t sector) {
+  if (typeid(*file) != typeid(OrvekRAWFile) || file->Descriptor() < 0)
+    return sector;
+  return std::max<uint64_t>(
+      sector, uint64_t(platform::NextDataAt(file->Descriptor(), int64_t(sector * kRawSectorBytes))) / kRawSectorBytes);
+}
+
 } // namespace
 
 int DescriptorAt(const uint8_t *sector) {
@@ -30,27 +51,43 @@ int DescriptorAt(const uint8_t *sector) {
   return -1;
 }
 
-bool RawSectorsHoldForm2(OrvekRAWFile *file) {
-  if (file == nullptr || SeekRawFile(file, int64_t(0), 0) != 0)
+bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector) {
+  *holds = false;
+  *failedSector = 0;
+  if (file == nullptr || SeekRawFile(file, int64_t(0), 2) != 0)
+    return file == nullptr;
+  const int64_t length = GetRawFilePos(file);
+  if (length < 0)
     return false;
+  const uint64_t sectors = uint64_t(length) / kRawSectorBytes;
   std::vector<uint8_t> block(kScanSectors * kRawSectorBytes);
   bool volumeFound = false;
-  for (;;) {
-    const size_t got = ReadRawFile(block.data(), 1, block.size(), file);
-    for (size_t k = 0; k + kRawSectorBytes <= got; k += kRawSectorBytes) {
-      const uint8_t *sector = block.data() + k;
+  for (uint64_t at = 0; at < sectors;) {
+    // Before the volume is found, a hole holds no descriptor either.
+    at = NextStoredData(file, at);
+    if (at >= sectors)
+      break;
+    const size_t count = size_t(std::min<uint64_t>(kScanSectors, sectors - at));
+    if (!ReadTwice(file, at * kRawSectorBytes, block.data(), count * kRawSectorBytes)) {
+      *failedSector = at;
+      return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const uint8_t *sector = block.data() + k * kRawSectorBytes;
       if (!volumeFound) {
         if (!HoldsVolumeDescriptor(sector))
           continue;
         volumeFound = true;
         if (sector[15] != 2)
-          return false;
+          return true;
       }
       if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0 && sector[15] == 2 &&
-          ((sector[18] | sector[22]) & kForm2Bit) != 0)
+          ((sector[18] | sector[22]) & kForm2Bit) != 0) {
+        *holds = true;
         return true;
+      }
     }
-    if (got < block.size())
-      return false;
+    at += count;
   }
+  return true;
 }

@@ -11,8 +11,12 @@ class OrvekRAWFile;
 int DescriptorAt(const uint8_t *sector);
 
 // Whether the stored sectors of a raw file (2352 bytes each from its start)
-// hold a Form 2 sector from the volume descriptor's sector on. A volume in
-// Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so only an XA
-// image is read further, up to its first Form 2 sector. False on a read
-// error (the reader that follows says why) and for a null file.
-bool RawSectorsHoldForm2(OrvekRAWFile *file);
+// hold a Form 2 sector from the volume descriptor's sector on, in *holds. A
+// volume in Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so only
+// an XA image is read further, up to its first Form 2 sector; the holes of
+// a sparse file (no sync, so no Form 2 sector) are passed over unread.
+// Each read that fails is tried once more. False when one failed again
+// before the answer could be told, with *failedSector the stored sector it
+// failed at: no answer is given for a file that could not be read. A null
+// file holds none.
+bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector);

@@ -65,6 +65,8 @@ std::string UnreadSectorText(const std::string &what, uint32_t sector) {
   return UnreadText(what, "sector " + std::to_string(sector));
 }
 
+std::string UnreadFileText(const std::string &what) { return "'" + what + "' could not be read whole"; }
+
 std::string UnreadImageSectorText(const OrvekISOControl &image, uint32_t sector) {
   const OrvekISONodeObject *node = NodeHoldingSector(image.Root, sector);
   return UnreadSectorText(GetNodePath(node ? node : image.Root, false), sector);

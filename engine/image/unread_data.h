@@ -17,6 +17,9 @@ int NoteUnreadData(OrvekISOControl &image, const OrvekISONodeObject *node, uint3
 // The words every road uses for data it could not read: "'what' could not
 // be read whole: sector N of the image could not be read".
 std::string UnreadSectorText(const std::string &what, uint32_t sector);
+// The same when the read failed before it could say where (a search for
+// the volume through a whole file): "'what' could not be read whole".
+std::string UnreadFileText(const std::string &what);
 
 // The same for a sector of the opened image that a read of the image as a
 // whole (a burn of it as it stands) met: it names the entry of the tree

@@ -17,6 +17,7 @@
 #include "engine/image/block_mapping.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
 #include "platform/sector_geometry.h"
 
@@ -95,11 +96,14 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   if (const int code = thread.RefuseImageFile(false))
     return code;
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData());
+  uint64_t failed = 0;
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData(), &failed);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
-  if (!cue)
+  if (!cue) {
+    thread.FailureReason = UnreadSectorText(thread.ImagePath.GetData(), uint32_t(failed));
     return kBurnShortRead;
+  }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
   std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
@@ -114,6 +118,12 @@ int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
 }
 
 int BurnBinCue(TBurnThread &thread) {
+  // A DVD takes no raw sectors: a sheet of audio tracks or Form 2 sectors
+  // is refused with the reason, as the same BIN is, not as a failed burn.
+  if (IsDvdProfile(CurrentProfile(thread.Drive))) {
+    const int code = thread.RefuseImageFile(true);
+    return code != 0 ? code : kBurnFailed;
+  }
   const uint32_t capacity = RawCdCapacity(thread);
   return capacity == 0 ? kBurnFailed : WriteImageFile(thread, capacity);
 }
@@ -148,13 +158,17 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       result = WriteRawSession(*this, *sheet, sheet->File, capacity);
       return true;
     }
-    auto *bin = dynamic_cast<OrvekBINFile *>(Image->Reader);
-    const uint32_t mode = bin ? RawBinMode(*bin) : 0;
-    if (mode == 0 || bin->File == nullptr)
+    // A BIN, or a CIF of the same raw sectors: the tracks of the sheet
+    // beside it, or those its sectors show.
+    const uint32_t mode = RawLayoutMode(*Image->Reader);
+    if (mode == 0 || Image->Reader->File == nullptr)
       return false;
-    const std::unique_ptr<OrvekCUEFile> tracks =
-        RawBinTracks(Image->ImagePath.GetData(), mode, StoredFileLength(bin->File) / kRawSectorBytes);
-    result = tracks ? WriteRawSession(*this, *tracks, bin->File, capacity) : kBurnShortRead;
+    uint64_t failed = 0;
+    const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(
+        Image->ImagePath.GetData(), mode, StoredFileLength(Image->Reader->File) / kRawSectorBytes, &failed);
+    if (!tracks)
+      FailureReason = UnreadSectorText(Image->ImagePath.GetData(), uint32_t(failed));
+    result = tracks ? WriteRawSession(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;
     return true;
   }
   // A BIN that failed to read while it was looked at takes this road too

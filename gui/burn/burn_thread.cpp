@@ -10,10 +10,10 @@
 #include <cstdio>
 
 #include "engine/device/burn_image_check.h"
+#include "engine/device/image_loss.h"
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/containers/Torvekisocdfile.h"
-#include "engine/image/audio_tracks.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
@@ -23,6 +23,7 @@
 #include "engine/writer/Torvekcdmemmgr.h"
 #include "engine/writer/record_fill.h"
 #include "gui/burn/burn_form_parts.h"
+#include "gui/dialogs/audio_loss_questions.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "engine/device/read_cache.h"
 #include "gui/vcl/main_window_link.h"
@@ -140,22 +141,30 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
   return 0;
 }
 
-int TBurnThread::RefuseImageFile(bool dvdMedia) const {
+int TBurnThread::RefuseImageFile(bool dvdMedia) {
   if (!BurnCurrentImage)
-    return BurnImageRefusal(ImagePath.GetData(), dvdMedia);
-  // An edited image is laid out as a save writes it, from its files.
-  if (Image == nullptr || Image->Modified)
+    return BurnImageRefusal(ImagePath.GetData(), dvdMedia, &FailureReason);
+  if (Image == nullptr)
     return 0;
-  // Unchanged, it goes on as it was opened. Its audio tracks are no files
-  // of the layout a DVD takes, and would be left off it without a word.
-  auto *table = dynamic_cast<OrvekCUEFile *>(Image->Reader);
-  if (dvdMedia && table && !AudioTrackNumbers(*table).empty())
-    return ISO_ERR_CD_SECTORS_ON_DVD;
-  // A BIN, or a CUE sheet's, cut since it was made is refused as the same
-  // file chosen for the burn is; a track-table image's burn checks its own.
-  const bool rawFile = dynamic_cast<OrvekBINFile *>(Image->Reader) != nullptr ||
-                       (table != nullptr && dynamic_cast<OrvekImageFile *>(table) == nullptr);
-  return rawFile ? BurnImageRefusal(Image->ImagePath.GetData(), false) : 0;
+  if (!Image->Modified)
+    return OpenImageBurnRefusal(*Image, dvdMedia, &FailureReason);
+  // Edited, it is laid out from its files as one data track: its audio
+  // tracks are no files, and the user says whether to burn without them.
+  // No leaves the disc as it was and the edits in the window.
+  const SectorsBeyondData lost = WhatRoadDrops(*Image, ImageRoad::LaidOut);
+  if (lost.Error) {
+    FailureReason = lost.Failure;
+    return lost.Error;
+  }
+  if (lost.AudioTracks.empty())
+    return 0;
+  bool yes = false;
+  Synchronize([this, &lost, &yes] {
+    yes = AskToBurnWithoutAudio(Form, Image, lost.AudioTracks);
+    if (!yes)
+      Form->CancelRequested = 1;
+  });
+  return yes ? 0 : kBurnFailed;
 }
 
 bool TBurnThread::ReadSource(BurnSource &source, _READ_CACHE *cache, void *buffer, uint32_t bytes) {

@@ -112,9 +112,11 @@ public:
   // source rewound. 0, or the result code (26, 2, the layout's code).
   int OpenBurnSource(BurnSource &source);
   // Asked before anything is written: 0, or the code that refuses the image
-  // file on CD or DVD media (BurnImageRefusal); for the open image, the
-  // file it was opened from when it goes on unchanged as that file.
-  int RefuseImageFile(bool dvdMedia) const;
+  // file on CD or DVD media (BurnImageRefusal, FailureReason set for a read
+  // that failed); for the open image, what its reader holds that the road
+  // would drop: refused when it goes on unchanged (OpenImageBurnRefusal),
+  // asked of the user when it is laid out from its files (No: the cancel).
+  int RefuseImageFile(bool dvdMedia);
   // Lays the open image out into a new virtual disc image whose first sector
   // is firstSector, with "Preparing ..." and the layout's progress; overwrite
   // sets the disc's overwrite mode first. 0 or the layout's code.

@@ -272,6 +272,9 @@ public:
   // kind when path is empty: mrYes, mrNo or mrCancel.
   int AskSaveQuestion(const QString &path, SavedKind kind);
   // "Save ISO File"; true with the chosen path.
+  // Whether the edited open image is saved into the file it was opened
+  // from: not a new image, nor a BIN holding audio tracks.
+  bool SavesIntoOwnFile() const;
   bool ExecuteISOSaveDialog(QString &path) override;
   // Runs the save dialog over the open image (empty path: in place); its result,
   // kSaveCancelled when the user cancelled the file dialog it asked with,

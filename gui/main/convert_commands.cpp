@@ -10,20 +10,19 @@
 #include <memory>
 
 #include "engine/containers/image_files.h"
+#include "engine/device/image_loss.h"
 #include "engine/image/Torvekisoobject.h"
-#include "engine/image/audio_tracks.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "authoring/media/audio_control.h"
+#include "gui/dialogs/audio_loss_questions.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/dialogs/convertor_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/audio_loss_question.h"
 #include "gui/vcl/error_message.h"
 #include "gui/main/format_converters.h"
 #include "gui/main/replace_question.h"
-#include "gui/main/shown_path.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -32,9 +31,12 @@
 
 namespace {
 
-// What a conversion would lose of its source: the questions that say so
-// and ask whether to go on anyway, asked in turn; none when nothing is lost.
-using LossQuestions = QStringList (*)(const QString &source);
+// The questions a conversion asks of what its output would cut: of Form 2
+// sectors, and of audio tracks.
+struct LossQuestions {
+  QString (*form2)(const QString &source);
+  QString (*audio)(const QString &source, const std::vector<int> &tracks);
+};
 
 // One direction of conversion: the dialog's caption and both file
 // dialogs' settings (empty filter: the Open dialog's), and the routine.
@@ -45,8 +47,8 @@ struct Conversion {
   const char *OutputExt;
   QString OutputFilter;
   ConvertThreadRoutine Routine;
-  bool WritesSheet;    // a BIN, with its CUE sheet beside it
-  LossQuestions Loses; // null: the output holds whatever the source does
+  bool WritesSheet;           // a BIN, with its CUE sheet beside it
+  const LossQuestions *Loses; // null: the output holds whatever the source does
 };
 
 QString IsoFilter() { return vcl::MessageText(17, "CD Image files(*.ISO)|*.ISO|All Files(*.*)|*.*"); }
@@ -69,55 +71,31 @@ QString Form2IntoBinQuestion(const QString &source) {
       .replace("%s", source);
 }
 
-QString TrackNumbers(const std::vector<int> &tracks) {
-  QStringList numbers;
-  for (const int track : tracks)
-    numbers << QString::number(track);
-  return numbers.join(", ");
-}
+constexpr LossQuestions kIntoIso{Form2IntoIsoQuestion, AudioIntoIsoQuestion};
+constexpr LossQuestions kIntoBin{Form2IntoBinQuestion, AudioIntoBinQuestion};
 
-// Audio sectors in a Mode 1 track become data sectors, and the sound is lost.
-QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &tracks) {
-  return vcl::FillIn(vcl::MessageText(214, "'%s' holds audio tracks (%s). The BIN image is one Mode 1 data track, so "
-                                           "their sound would be turned into data sectors and lost. Convert anyway?"),
-                     {source, TrackNumbers(tracks)});
-}
-
-// An ISO gets the first 2048 bytes of each audio sector as data. The
-// session list shown at the open saves a track whole as a WAV file.
-QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
-  return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
-                                           "each of their sectors would be cut to 2048 bytes of data and their sound "
-                                           "lost. To keep them, open the image and save each of them as a WAV file "
-                                           "with the Extract Audio button of the session list. Convert anyway?"),
-                     {source, TrackNumbers(tracks)});
-}
-
-// The questions of a conversion, by what its output cuts of what judge
-// finds in the source.
-QStringList QuestionsOfLoss(const QString &source, SectorsBeyondData (*judge)(const std::string &),
-                            QString (*form2)(const QString &),
-                            QString (*audio)(const QString &, const std::vector<int> &)) {
-  vcl::WaitCursor wait;
-  const SectorsBeyondData lost = judge(source.toStdString());
-  QStringList questions;
+// Says over owner what a conversion would cut of source and asks whether
+// to go on, question by question; a source whose judgement could not read
+// it is named with the sector, and nothing is converted. True to go on.
+bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &questions) {
+  SectorsBeyondData lost;
+  {
+    vcl::WaitCursor wait;
+    lost = WhatRoadDrops(source.toUtf8().constData(), ImageRoad::Converted);
+  }
+  if (lost.Error) {
+    vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
+    return false;
+  }
+  QStringList asked;
   if (lost.Form2Sectors)
-    questions << form2(source);
+    asked << questions.form2(source);
   if (!lost.AudioTracks.empty())
-    questions << audio(source, lost.AudioTracks);
-  return questions;
-}
-
-QStringList BinToIsoLoss(const QString &source) {
-  return QuestionsOfLoss(source, WhatBinLoses, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
-}
-
-QStringList AnyToIsoLoss(const QString &source) {
-  return QuestionsOfLoss(source, WhatAnyFormatLoses, Form2IntoIsoQuestion, AudioIntoIsoQuestion);
-}
-
-QStringList AnyToBinLoss(const QString &source) {
-  return QuestionsOfLoss(source, WhatAnyFormatLoses, Form2IntoBinQuestion, AudioIntoBinQuestion);
+    asked << questions.audio(source, lost.AudioTracks);
+  for (const QString &question : asked)
+    if (vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES)
+      return false;
+  return true;
 }
 
 // Whether the file at path is one of files (the same file by identity, a
@@ -146,11 +124,7 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
       return false;
     // What the source would lose is said before anything is written; No
     // leaves the dialog open, to choose another source or leave.
-    const QStringList losses = conversion.Loses ? conversion.Loses(form->SourceName()) : QStringList();
-    for (const QString &loss : losses)
-      if (vcl::MessageBox(form, loss, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES)
-        return false;
-    return true;
+    return conversion.Loses == nullptr || MayCutSource(form, form->SourceName(), *conversion.Loses);
   };
   if (dialog->ShowModal() != vcl::mrOk)
     return;
@@ -236,17 +210,17 @@ void TISOMakerForm::ISOtoBIN1Click() {
 
 void TISOMakerForm::BINtoISO1Click() {
   RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso, false, BinToIsoLoss});
+                       ConvertBinToIso, false, &kIntoIso});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {
   RunConversion(this, {vcl::MessageText(24, "Any format to ISO Convertor"), "", OpenDialogFilter(), "ISO", IsoFilter(),
-                       ConvertAnyToIso, false, AnyToIsoLoss});
+                       ConvertAnyToIso, false, &kIntoIso});
 }
 
 void TISOMakerForm::AnyformattoBIN1Click() {
   RunConversion(this, {vcl::MessageText(26, "Any format to BIN/CUE Converter"), "", OpenDialogFilter(), "BIN",
-                       BinFilter(), ConvertAnyToBin, true, AnyToBinLoss});
+                       BinFilter(), ConvertAnyToBin, true, &kIntoBin});
 }
 
 bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
@@ -259,15 +233,3 @@ bool AskToReplaceFiles(QWidget *owner, const QStringList &files) {
 }
 
 bool NameTaken(const std::string &path) { return InspectDestination(path) != DestinationKind::Missing; }
-
-bool AskToDropAudioTracks(QWidget *owner, OrvekISOControl *image) {
-  // A track table's audio tracks are the image's own; its data tracks go
-  // into the ISO file (a Video CD's Form 2 files whole).
-  const auto *table = image ? dynamic_cast<const OrvekCUEFile *>(image->Reader) : nullptr;
-  const std::vector<int> audio = table ? AudioTrackNumbers(*table) : std::vector<int>();
-  if (audio.empty())
-    return true;
-  const QString shown = ShownImagePath(QString::fromUtf8(image->ImagePath.GetData()));
-  return vcl::MessageBox(owner, AudioIntoIsoQuestion(shown, audio), vcl::MessageText(23, "Query"),
-                         vcl::Buttons::YesNo) == vcl::IDYES;
-}

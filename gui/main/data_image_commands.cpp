@@ -8,16 +8,18 @@
 #include <QToolButton>
 #include <memory>
 
+#include "engine/device/image_loss.h"
+#include "engine/device/raw_burn_tracks.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/iso_error.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/dialogs/iso_save_form.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/audio_loss_question.h"
+#include "gui/dialogs/audio_loss_questions.h"
 #include "gui/main/command_widgets.h"
 #include "gui/main/image_list_hold.h"
 #include "gui/vcl/error_message.h"
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
@@ -38,6 +40,20 @@ void ShowError(QWidget *owner, int code, const OrvekISOControl *image) {
 }
 
 } // namespace
+
+bool TISOMakerForm::SavesIntoOwnFile() const {
+  if (IsNewImage(ImageControl))
+    return false;
+  // A BIN's audio tracks lie behind its data track, which the save lays out
+  // anew, and its audio sectors are never written over: such an image is
+  // saved as a new ISO file, as a CUE sheet's image is, after the question
+  // that names the tracks the ISO file leaves out (a judgement that could
+  // not read the image says so there).
+  if (RawLayoutMode(*ImageControl->Reader) == 0)
+    return true;
+  const SectorsBeyondData lost = WhatRoadDrops(*ImageControl, ImageRoad::LaidOut);
+  return lost.Error == 0 && lost.AudioTracks.empty();
+}
 
 bool TISOMakerForm::ExecuteISOSaveDialog(QString &path) {
   vcl::TSaveDialog ISOSaveDialog;
@@ -143,7 +159,7 @@ void TISOMakerForm::SaveToolButtonClick() {
   if (ImageControl == nullptr || !ImageControl->Modified)
     return;
   QString path;
-  const bool inPlace = !IsNewImage(ImageControl);
+  const bool inPlace = SavesIntoOwnFile();
   if (!inPlace && !ExecuteISOSaveDialog(path))
     return;
   SaveAndReopen(path, inPlace ? ImagePathOf(ImageControl) : path, false);
@@ -176,7 +192,7 @@ int TISOMakerForm::QuerySaveDataImage() {
   if (const int answer = AskSaveQuestion(named ? ImagePathOf(ImageControl) : QString(), ShownDataImageKind());
       answer != vcl::mrYes)
     return answer;
-  const bool inPlace = named && VideoCDTrackCount() < 0;
+  const bool inPlace = named && VideoCDTrackCount() < 0 && SavesIntoOwnFile();
   QString path;
   if (!inPlace && !ExecuteImageSaveDialog(path))
     return vcl::mrCancel;

@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "engine/containers/Torvekisocdfile.h"
-#include "engine/device/raw_burn_tracks.h"
-#include "engine/image/audio_tracks.h"
 #include "engine/image/bcd.h"
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
@@ -315,35 +313,3 @@ int ConvertIsoToBin(TISOConvertProgressForm *form) { return RunOnForm(form, IsoT
 int ConvertBinToIso(TISOConvertProgressForm *form) { return RunOnForm(form, BinToIso); }
 int ConvertAnyToIso(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToIso); }
 int ConvertAnyToBin(TISOConvertProgressForm *form) { return RunOnForm(form, AnyToBin); }
-
-bool BinHoldsForm2Sectors(const std::string &path) {
-  RawFile file(OpenRawFile(path.c_str(), "rb"));
-  return RawSectorsHoldForm2(file.get());
-}
-
-SectorsBeyondData WhatBinLoses(const std::string &path) {
-  SectorsBeyondData lost;
-  lost.Form2Sectors = BinHoldsForm2Sectors(path);
-  // The tracks a burn of the BIN writes: those of the sheet beside it that
-  // names it, else those its sectors show.
-  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin)
-    if (const std::unique_ptr<OrvekCUEFile> tracks = RawBurnTracks(path.c_str()))
-      lost.AudioTracks = AudioTrackNumbers(*tracks);
-  return lost;
-}
-
-SectorsBeyondData WhatAnyFormatLoses(const std::string &path) {
-  if (ChooseImageReader(path.c_str(), 0) == ImageReaderKind::Bin)
-    return WhatBinLoses(path);
-  SectorsBeyondData lost;
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(path.c_str(), 0));
-  auto *table = dynamic_cast<OrvekCUEFile *>(reader.get());
-  // An image without a data track does not open, and its conversion fails.
-  if (table == nullptr || !table->Open(path.c_str(), "rb"))
-    return lost;
-  lost.AudioTracks = AudioTrackNumbers(*table);
-  // The sheet's data file, or the server of a track-table image, is a flat
-  // file of whole raw sectors from the start of track 1 on.
-  lost.Form2Sectors = RawSectorsHoldForm2(table->File);
-  return lost;
-}

@@ -44,30 +44,3 @@ int ConvertIsoToBin(TISOConvertProgressForm *form);
 int ConvertBinToIso(TISOConvertProgressForm *form);
 int ConvertAnyToIso(TISOConvertProgressForm *form);
 int ConvertAnyToBin(TISOConvertProgressForm *form);
-
-// What a conversion would lose of its source, learnt before it starts:
-// whether a BIN holds Mode 2 Form 2 sectors (a Video CD's MPEG files) from
-// its volume descriptor's sector on, which BIN to ISO cuts to 2048 bytes.
-// A volume in Mode 1 sectors has none (Form 2 is of CD-ROM XA alone), so
-// only an XA image is read further, up to its first Form 2 sector. False
-// when the source cannot be read: the conversion says why.
-bool BinHoldsForm2Sectors(const std::string &path);
-
-// What a conversion whose output holds 2048 bytes a sector would lose of
-// its source: Form 2 sectors (as above), and the numbers of its audio
-// tracks, whose sound would become data.
-struct SectorsBeyondData {
-  bool Form2Sectors = false;
-  std::vector<int> AudioTracks;
-};
-
-// What BIN to ISO would lose of the BIN at path: its Form 2 sectors, and
-// its audio tracks as a burn of it tells them (see RawBinTracks): those of
-// the CUE sheet beside it that names it, else the audio its sectors show
-// behind its data track.
-SectorsBeyondData WhatBinLoses(const std::string &path);
-
-// What the any-format conversions would lose of an image: as WhatBinLoses
-// of a BIN; of a track-table image (CUE, CCD, MDS, NRG) its Form 2 sectors
-// and the audio tracks of its table. Nothing when the image does not open.
-SectorsBeyondData WhatAnyFormatLoses(const std::string &path);

@@ -11,7 +11,7 @@
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/error_message.h"
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/image_file_filter.h"
 #include "gui/vcl/message_box.h"

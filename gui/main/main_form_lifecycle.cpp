@@ -19,7 +19,7 @@
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/main/command_line.h"
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 #include "gui/vcl/texts.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 #include "gui/vcl/settings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "authoring/media/Torvekvcdimager.h"
 #include "gui/dialogs/dialog_factory.h"
 #include "gui/main/Torvekisoform.h"
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 #include "gui/vcl/message_box.h"
 #include "gui/vcl/texts.h"
 

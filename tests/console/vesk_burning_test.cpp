@@ -22,6 +22,7 @@
 #include "platform/sector_encoding.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
+#include "support/failing_reads.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 #include "support/scratch_dir.h"
@@ -555,6 +556,54 @@ TEST_F(VeskBurning, BinOfCdSectorsIsRefusedOnDvdAndOneOfDataSectorsIsBurnt) {
     }
     EXPECT_EQ(Log(medium), "");
   }
+}
+
+// The DVD refusal of a data + audio BIN without its sheet judges the BIN
+// by its sectors: one read of them failing (a flaky disk), in turn, is
+// tried again and the BIN is still refused; reads failing for good are a
+// read error naming the BIN, never a burn of its sound cut to data.
+TEST_F(VeskBurning, AMixedBinWhoseReadFailsOnceIsStillRefusedOnDvd) {
+  testsupport::RequirePeer("strace");
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  const std::string bin = dir / "mixed.bin";
+  testsupport::WriteWholeFile(bin, data + testsupport::AudioTrack(300, 5));
+  size_t reads = 0;
+  {
+    const std::string medium = NewMedium("dvd-r");
+    const testsupport::VeskRun burn =
+        testsupport::RunVeskWithFailingRead({"mixed.bin", "-b", "1"}, dir.path(), bin, 0, &reads);
+    ASSERT_NE(burn.out.find(kCdSectorsOnDvd), std::string::npos) << burn.out;
+  }
+  ASSERT_GT(reads, 0u);
+  for (unsigned n : testsupport::ReadsToFail(reads)) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    const std::string medium = NewMedium("dvd-r");
+    const testsupport::VeskRun burn = testsupport::RunVeskWithFailingRead({"mixed.bin", "-b", "1"}, dir.path(), bin, n);
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find(kCdSectorsOnDvd), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  }
+  // Every read from the first behind the volume on fails: the BIN is named.
+  const std::string medium = NewMedium("dvd-r");
+  const testsupport::VeskRun burn =
+      testsupport::RunVeskWithFailingRead({"mixed.bin", "-b", "1"}, dir.path(), bin, unsigned(reads), nullptr, true);
+  EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+  EXPECT_NE(burn.out.find("'mixed.bin' could not be read whole"), std::string::npos) << burn.out;
+  EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+}
+
+// A BIN of 2^31 raw sectors, a real volume followed by a sparse hole, is
+// judged for audio without reading the hole, and refused as too large for
+// the CD at once, rather than holding the console for most of an hour.
+TEST_F(VeskBurning, ASparseBinOfTwoBillionSectorsIsRefusedAtOnce) {
+  const std::string bin = dir / "huge.bin";
+  testsupport::WriteWholeFile(bin, testsupport::EncodeDataTrack(image, 0));
+  ASSERT_EQ(truncate(bin.c_str(), off_t((uint64_t(1) << 31) * kRawSectorBytes)), 0);
+  const std::string medium = NewMedium("cd-r");
+  const testsupport::VeskRun burn = Vesk({"huge.bin", "-b", "1"});
+  EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+  EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  std::remove(bin.c_str());
 }
 
 // A BIN of raw Mode 1 sectors cut short (a half-loaded download: a length

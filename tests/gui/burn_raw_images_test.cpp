@@ -193,6 +193,27 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
   EXPECT_EQ(CdInfoTracks(), Expected(disc));
 }
 
+// A CUE sheet of a data and an audio track chosen for a burn onto a DVD is
+// refused with the reason (a DVD holds no audio track), not as a failed
+// burn: the disc stays blank.
+TEST_F(BurnRawImages, CueSheetWithAudioOnADvdIsRefusedWithTheReason) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "onto a dvd\n"));
+  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "dvd-cue");
+  for (const char *profile : {"dvd-r", "dvd+rw"}) {
+    SCOPED_TRACE(profile);
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / (std::string("m-") + profile));
+    const std::string medium = rig.NewMedium(profile);
+    ui.MessageBoxes.clear();
+    EXPECT_EQ(Burn(cue), ISO_ERR_CD_SECTORS_ON_DVD);
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text.toStdString().rfind("The image holds", 0), 0u)
+        << ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+  }
+}
+
 // Opened through File > Open and unchanged, an image of a data and an audio
 // track burns as its tracks from each track-table format: the audio PCM
 // and the data sectors whole, the disc closed.
@@ -227,7 +248,9 @@ TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
 // Burnt unchanged, the open image is refused by name before anything is
 // written, as the same file chosen for the burn is, when it holds audio
 // tracks and the blank is a DVD (which takes 2048-byte sectors alone), and
-// when its BIN is cut short by part of a sector: the disc stays blank.
+// when its BIN is cut short by part of a sector: the disc stays blank. A
+// data + audio CD opened from its BIN is refused as the one opened from its
+// sheet is.
 TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "refused\n"));
   const testsupport::DiscModel data = testsupport::MakeDisc({DataAndAudio(1, 0, "refused\n")[0]});
@@ -241,7 +264,12 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
       {"ccd on dvd", testsupport::WriteCcdImage(disc, rig.dir.path(), "audio-ccd"), "dvd+rw",
        ISO_ERR_CD_SECTORS_ON_DVD},
       {"cut cue on cd", testsupport::WriteCueImage(data, rig.dir.path(), "cut-cue"), "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
+      // The same data + audio CD opened from its BIN, with the sheet beside
+      // it and bare: its audio is told by the sheet, else by its sectors.
+      {"bin with its sheet on dvd", rig.dir / "audio-cue.bin", "dvd+rw", ISO_ERR_CD_SECTORS_ON_DVD},
+      {"bare bin on dvd", rig.dir / "bare.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
   };
+  std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "bare.bin");
   const std::string cutBin = rig.dir / "cut-cue.bin";
   std::filesystem::resize_file(cutBin, std::filesystem::file_size(cutBin) - 1000);
   for (const auto &c : cases) {
@@ -251,7 +279,9 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
     const std::string medium = rig.NewMedium(c.profile);
     testsupport::MainWindowHarness h;
     h.Ui.FileAnswers = {QString::fromStdString(c.image)};
-    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    // A track table shows its sessions at the open; a BIN has none to show.
+    if (c.image.find(".bin") == std::string::npos)
+      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
     h.Form->Open1->trigger();
     ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
     ASSERT_FALSE(h.Form->ImageControl->Modified);
@@ -302,28 +332,61 @@ TEST_F(BurnRawImages, UnchangedDiscInADriveBurnsItsTracks) {
   ExpectWholeDisc(medium, disc);
 }
 
-// Edited, the open image is laid out as a save writes it, as before: one
-// data track holding the edit.
-TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrack) {
+// Edited, the open image is laid out as a save writes it: one data track
+// holding the edit. Its audio tracks are no files of that layout, so the
+// burn first asks whether to leave them out, whatever the image was opened
+// from: Yes burns the data track, No leaves the disc blank and the edits
+// in the window.
+TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestion) {
   testsupport::RequirePeer("isoinfo");
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited image\n"));
   const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "edited");
-  const std::string medium = rig.NewMedium("cd-r");
-  testsupport::MainWindowHarness h;
-  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
-  ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(cue)));
+  std::filesystem::copy_file(rig.dir / "edited.bin", rig.dir / "bare.bin");
   testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
-  ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
-  h.Form->ImageControl->SetModified(1);
-  h.Ui.Modals.clear();
-  EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
-  EXPECT_TRUE(h.Ui.MessageBoxes.empty());
-  EXPECT_EQ(rig.ProtocolLog(medium), "");
-  EXPECT_EQ(CdInfoTracks(), "1:0:data ");
-  const std::string iso = rig.dir / "edited.iso";
-  testsupport::WriteWholeFile(iso, rig.Dump(medium));
-  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /added.txt"), "added after opening");
-  EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /readme.txt"), "an edited image\n");
+  const struct {
+    std::string image;
+    bool yes;
+  } cases[] = {
+      {cue, true},
+      {cue, false},
+      {testsupport::WriteCcdImage(disc, rig.dir.path(), "edited-ccd"), false},
+      {testsupport::WriteMdsImage(disc, rig.dir.path(), "edited-mds"), false},
+      {testsupport::WriteNrgImage(disc, rig.dir.path(), "edited-nrg"), false},
+      {rig.dir / "edited.bin", false},
+      {rig.dir / "bare.bin", true},
+      {rig.dir / "bare.bin", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image + (c.yes ? " yes" : " no"));
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    testsupport::MainWindowHarness h;
+    if (c.image.find(".bin") == std::string::npos)
+      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.image)));
+    ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+    h.Form->ImageControl->SetModified(1);
+    h.Ui.Modals.clear();
+    h.Ui.MessageBoxAnswers = {c.yes ? vcl::IDYES : vcl::IDNO};
+    const int result = BurnWithoutSaving(h, "EMU WRITER");
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("holds audio tracks (2)"), -1)
+        << h.Ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    if (!c.yes) {
+      EXPECT_NE(result, 0);
+      EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+      EXPECT_TRUE(h.Form->ImageControl->Modified);
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CdInfoTracks(), "1:0:data ");
+    const std::string iso = rig.dir / "edited.iso";
+    testsupport::WriteWholeFile(iso, rig.Dump(medium));
+    EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /added.txt"), "added after opening");
+    EXPECT_EQ(testsupport::RunPeer("isoinfo -R -i " + ShellQuote(iso) + " -x /readme.txt"), "an edited image\n");
+  }
 }
 
 } // namespace

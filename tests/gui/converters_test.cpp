@@ -37,6 +37,7 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
+#include "support/failing_reads.h"
 #include "support/peer_tools.h"
 #include "support/raw_sector_check.h"
 #include "support/small_disk.h"
@@ -789,6 +790,54 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
           EXPECT_TRUE(ReadWholeFile(output).substr(0, sources.IsoBytes.size()) == sources.IsoBytes);
         }
       }
+    }
+  }
+}
+
+// The judgement behind BIN to ISO's question reads the BIN as a flaky disk
+// serves it: one read failing, in turn, is tried again and the question is
+// asked as without the failure; reads failing for good name the BIN in an
+// error box, and nothing is converted. Before, one failure was taken for
+// "no audio" and the sound was cut to data without a word.
+TEST(Converters, BinToIsoAsksAsWithoutAReadThatFailsOnceAndNamesAReadThatKeepsFailing) {
+  testsupport::RequirePeer("strace");
+  ScratchDir dir;
+  const ConversionSources sources(dir);
+  const std::string bare = dir / "bare.bin";
+  testsupport::WriteWholeFile(bare,
+                              testsupport::EncodeDataTrack(sources.IsoBytes, 0) + testsupport::AudioTrack(300, 1));
+  const QString question = QString("'%1' holds audio tracks (2). An ISO image holds data sectors alone, so each of "
+                                   "their sectors would be cut to 2048 bytes of data and their sound lost. To keep "
+                                   "them, open the image and save each of them as a WAV file with the Extract Audio "
+                                   "button of the session list. Convert anyway?")
+                               .arg(QString::fromStdString(bare));
+  const std::string output = dir / "out.iso";
+  size_t reads = 0;
+  {
+    testsupport::MainWindowHarness h;
+    testsupport::FailingReadsHere counting(bare, 0);
+    ConvertAnswering(h, h.Form->BINtoISO1, bare, output, false);
+    reads = counting.End();
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    ASSERT_EQ(h.Ui.MessageBoxes[0].Text, question);
+  }
+  ASSERT_GT(reads, 0u);
+  for (unsigned n : testsupport::ReadsToFail(reads)) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    for (const bool onward : {false, true}) {
+      testsupport::MainWindowHarness h;
+      testsupport::FailingReadsHere failing(bare, n, onward);
+      ConvertAnswering(h, h.Form->BINtoISO1, bare, output, false);
+      failing.End();
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      if (!onward) {
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question);
+      } else {
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+        EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.contains(QString::fromStdString("'" + bare + "' could not be read")))
+            << h.Ui.MessageBoxes[0].Text.toStdString();
+      }
+      EXPECT_FALSE(std::filesystem::exists(output));
     }
   }
 }

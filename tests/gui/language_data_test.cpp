@@ -81,6 +81,8 @@ std::vector<std::string> MessageIds() {
   // What the any-format conversions would lose.
   ids.push_back("265");
   ids.push_back("266");
+  // The burn of an edited image that leaves its audio tracks out.
+  ids.push_back("290");
   return ids;
 }
 

@@ -138,8 +138,9 @@ TEST(ReadOnlySaves, EditedCueImageSavesAsTheNewIsoAndShowsIt) {
 }
 
 // File > Save As into an ISO file of an image of a data and two audio
-// tracks, opened from each track-table format (and Save of it edited, which
-// writes an ISO file too): the question of Any format to ISO, naming the
+// tracks, opened from each track-table format and from its BIN with the
+// sheet beside it and bare (and Save of it edited, which writes an ISO file
+// too: a BIN's audio sectors are never written over): the question of Any format to ISO, naming the
 // image and its audio tracks; No writes nothing and leaves the image as it
 // was, Yes saves its data track and shows the new file.
 TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
@@ -159,6 +160,12 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   for (auto write :
        {testsupport::WriteCueImage, testsupport::WriteCcdImage, testsupport::WriteMdsImage, testsupport::WriteNrgImage})
     images.push_back(write(disc, dir.path(), "mixed-" + std::to_string(images.size())));
+  // The CUE sheet's BIN opened itself, with the sheet beside it and bare:
+  // the same audio tracks, told by the sheet or by the BIN's sectors (which
+  // show its two audio tracks as one).
+  images.push_back(dir / "mixed-0.bin");
+  std::filesystem::copy_file(dir / "mixed-0.bin", dir / "bare.bin");
+  images.push_back(dir / "bare.bin");
   const QString question =
       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
       "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
@@ -170,7 +177,9 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
         const std::string saved = image + (edited ? ".edited" : "") + (yes ? ".yes.iso" : ".no.iso");
         SCOPED_TRACE(saved);
         testsupport::MainWindowHarness h;
-        h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+        const bool bin = image.find(".bin") != std::string::npos;
+        if (!bin)
+          h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
         ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
         if (edited)
           AddFile(h, dir / "added.txt");
@@ -184,7 +193,9 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
           h.Form->SaveAs1->trigger();
         }
         ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question.arg(QString::fromStdString(image)));
+        const bool bare = image == dir / "bare.bin";
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+                  QString(question).replace("(2, 3)", bare ? "(2)" : "(2, 3)").arg(QString::fromStdString(image)));
         EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
         EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
         EXPECT_EQ(std::filesystem::exists(saved), yes);

@@ -41,13 +41,15 @@ bool AllThreadsTracedBy(pid_t tracer) {
 
 } // namespace
 
-std::vector<std::string> FailingReadTracer(const std::string &file, unsigned failAt, const std::string &log) {
+std::vector<std::string> FailingReadTracer(const std::string &file, unsigned failAt, const std::string &log,
+                                           bool onward) {
   RequirePeer("strace");
   std::vector<std::string> words = {
       "strace", "-f", "-qq", "-o", log, "-P", file, "-e", std::string("trace=") + kReadCalls};
   if (failAt > 0) {
     words.push_back("-e");
-    words.push_back(std::string("inject=") + kReadCalls + ":error=EIO:when=" + std::to_string(failAt));
+    words.push_back(std::string("inject=") + kReadCalls + ":error=EIO:when=" + std::to_string(failAt) +
+                    (onward ? "+" : ""));
   }
   return words;
 }
@@ -88,13 +90,13 @@ std::string PatternBytes(size_t bytes, uint32_t seed) {
   return text;
 }
 
-FailingReadsHere::FailingReadsHere(const std::string &file, unsigned failAt) {
+FailingReadsHere::FailingReadsHere(const std::string &file, unsigned failAt, bool onward) {
   char name[] = "/tmp/orvek-failing-reads-XXXXXX";
   const int fd = mkstemp(name);
   if (fd >= 0)
     close(fd);
   log_ = name;
-  std::vector<std::string> words = FailingReadTracer(file, failAt, log_);
+  std::vector<std::string> words = FailingReadTracer(file, failAt, log_, onward);
   words.push_back("-p");
   words.push_back(std::to_string(getpid()));
   std::vector<char *> argv;

@@ -12,8 +12,10 @@
 namespace testsupport {
 
 // The strace words, up to the traced program, that fail the read and log
-// every read of file to log ("/dev/null" when not needed).
-std::vector<std::string> FailingReadTracer(const std::string &file, unsigned failAt, const std::string &log);
+// every read of file to log ("/dev/null" when not needed). With onward,
+// every read from the failAt-th on fails, as a disk that has gone bad does.
+std::vector<std::string> FailingReadTracer(const std::string &file, unsigned failAt, const std::string &log,
+                                           bool onward = false);
 
 // How many reads of the file a log of FailingReadTracer shows, in all threads.
 size_t CountTracedReads(const std::string &log);
@@ -31,7 +33,7 @@ std::string PatternBytes(size_t bytes, uint32_t seed);
 // that only the window takes, driven in the test's own process.
 class FailingReadsHere {
 public:
-  FailingReadsHere(const std::string &file, unsigned failAt);
+  FailingReadsHere(const std::string &file, unsigned failAt, bool onward = false);
   ~FailingReadsHere();
   FailingReadsHere(const FailingReadsHere &) = delete;
   FailingReadsHere &operator=(const FailingReadsHere &) = delete;

@@ -171,9 +171,9 @@ VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd
 } // namespace
 
 VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
-                               unsigned failAt, size_t *reads) {
+                               unsigned failAt, size_t *reads, bool onward) {
   const std::string log = cwd + "/.failing-read-trace";
-  std::vector<std::string> wrapper = FailingReadTracer(file, failAt, reads ? log : "/dev/null");
+  std::vector<std::string> wrapper = FailingReadTracer(file, failAt, reads ? log : "/dev/null", onward);
   wrapper.push_back("-E");
   const char *sanitizer = std::getenv("ASAN_OPTIONS");
   wrapper.push_back("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") +

@@ -32,9 +32,10 @@ VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string 
 // of `file` failing with EIO, as a failing disk, a pulled stick or a
 // dropped share fails it; failAt 0 fails none. With `reads` given, it gets
 // how many such reads of the file the run made, in all threads. Leaks are
-// not checked: the checker cannot run under a tracer.
+// not checked: the checker cannot run under a tracer. With onward, every
+// read of the file from the failAt-th on fails.
 VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
-                               unsigned failAt, size_t *reads = nullptr);
+                               unsigned failAt, size_t *reads = nullptr, bool onward = false);
 
 // Runs vesk on a pseudo-terminal (standard input and output both the
 // terminal) in folder cwd. Each time the output so far ends with a text of

@@ -1,4 +1,4 @@
-#include "gui/main/shown_path.h"
+#include "gui/dialogs/shown_path.h"
 
 #include "engine/containers/Torvekisocdfile.h"
 

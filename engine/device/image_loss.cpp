@@ -1,0 +1,128 @@
+#include "engine/device/image_loss.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/raw_image.h"
+#include "engine/device/raw_burn_tracks.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/audio_tracks.h"
+#include "engine/image/bin_container.h"
+#include "engine/image/block_mapping.h"
+#include "engine/image/cue_file.h"
+#include "engine/image/form2_scan.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/reader_factory.h"
+#include "engine/image/unread_data.h"
+#include "engine/writer/record_fill.h"
+
+namespace {
+
+struct RawFileCloser {
+  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
+};
+
+void Failed(SectorsBeyondData &lost, std::string failure) {
+  lost = SectorsBeyondData();
+  lost.Error = ISO_ERR_READ;
+  lost.Failure = std::move(failure);
+}
+
+void FailedAt(SectorsBeyondData &lost, const char *file, uint64_t sector) {
+  Failed(lost, UnreadSectorText(file, uint32_t(sector)));
+}
+
+// The file a track table's sectors are read from, to name it when a read
+// fails: a sheet's data file, a track-table image's data file (its
+// server's), else the image file itself.
+std::string DataFileOf(const OrvekCUEFile &table, const char *path) {
+  if (!table.DataFilePath.empty())
+    return table.DataFilePath;
+  if (const auto *server = dynamic_cast<const OrvekRAWImage *>(table.File); server && !server->DataPath().empty())
+    return server->DataPath();
+  return path;
+}
+
+// Adds the Form 2 sectors of the raw sectors of file (named name) to lost.
+void LookForForm2(SectorsBeyondData &lost, OrvekRAWFile *file, const char *name) {
+  bool holds = false;
+  uint64_t failed = 0;
+  if (!RawSectorsHoldForm2(file, &holds, &failed))
+    return FailedAt(lost, name, failed);
+  lost.Form2Sectors = holds;
+}
+
+// What road drops of an image read by an open reader; path is the image's
+// own file (a BIN's sheet lies beside it).
+SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, bool form2FilesWhole) {
+  SectorsBeyondData lost;
+  if (road == ImageRoad::TracksOntoCd)
+    return lost;
+  const bool form2Cut = road == ImageRoad::Converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
+  if (auto *table = dynamic_cast<OrvekCUEFile *>(&reader)) {
+    // A CUE sheet, a track-table image or a disc: the table is the reader's.
+    lost.AudioTracks = AudioTrackNumbers(*table);
+    // A disc in a drive is never a conversion's source, nor read whole
+    // before its burn: its Form 2 files are laid out whole.
+    if (form2Cut && dynamic_cast<OrvekRawCDImageFile *>(table) == nullptr) {
+      const std::string data = DataFileOf(*table, path);
+      // An audio-only sheet does not open, and has no data file open.
+      std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
+      OrvekRAWFile *file = table->File;
+      if (file == nullptr && !table->DataFilePath.empty()) {
+        own.reset(OpenRawFile(data.c_str(), "rb"));
+        file = own.get();
+      }
+      LookForForm2(lost, file, data.c_str());
+    }
+    return lost;
+  }
+  const uint32_t mode = RawLayoutMode(reader);
+  if (mode == 0)
+    return lost; // 2048-byte sectors hold data alone
+  uint64_t failed = 0;
+  const std::unique_ptr<OrvekCUEFile> tracks =
+      RawBinTracks(path, mode, StoredFileLength(reader.File) / kRawSectorBytes, &failed);
+  if (!tracks) {
+    FailedAt(lost, path, failed);
+    return lost;
+  }
+  lost.AudioTracks = AudioTrackNumbers(*tracks);
+  if (form2Cut)
+    LookForForm2(lost, reader.File, path);
+  return lost;
+}
+
+} // namespace
+
+SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road) {
+  SectorsBeyondData lost;
+  if (road == ImageRoad::TracksOntoCd)
+    return lost;
+  if (ChooseImageReader(path, 0) == ImageReaderKind::Cue) {
+    // Opened as the sheet's own burn opens it: an audio-only sheet does not
+    // open as an image, yet keeps its track table.
+    OrvekCUEFile sheet;
+    if (!sheet.Open(path, "rb") && sheet.Tracks.GetCount() == 0)
+      sheet.Open(path, "rb");
+    return sheet.Tracks.GetCount() ? Judge(path, sheet, road, false) : lost;
+  }
+  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
+  if (!reader)
+    return lost;
+  if (!OpenReaderTwice(*reader, path)) {
+    // A BIN whose layout a failed read kept from being told is no answer.
+    if (const auto *bin = dynamic_cast<const OrvekBINFile *>(reader.get()); bin && bin->ScanFailed)
+      Failed(lost, UnreadFileText(path));
+    return lost;
+  }
+  return Judge(path, *reader, road, false);
+}
+
+SectorsBeyondData WhatRoadDrops(const OrvekISOControl &image, ImageRoad road) {
+  if (image.Reader == nullptr || image.ImagePath.GetData() == nullptr)
+    return {};
+  return Judge(image.ImagePath.GetData(), *image.Reader, road, image.Root && HoldsWholeForm2Files(image.Root));
+}

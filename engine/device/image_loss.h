@@ -1,0 +1,51 @@
+#pragma once
+// What an image holds that a road would drop or cut: the one answer every
+// road asks before it writes anything (the burns of an image file and of
+// the open image, Save and Save As, the conversions), whatever reader the
+// image is opened with: a CUE sheet, a BIN bare or with the sheet beside
+// it, a CIF of raw sectors, a track-table image (CCD, MDS, NRG) or a disc
+// in a drive. A road that does not ask it, or asks a reader of one kind
+// alone, drops a data + audio CD's sound without a word.
+#include <string>
+#include <vector>
+
+class OrvekISOControl;
+
+// Where the image goes, by what the road keeps of a CD's sectors.
+enum class ImageRoad {
+  // Burnt onto a CD as its tracks: keeps whatever a CD holds.
+  TracksOntoCd,
+  // Burnt as it stands onto a DVD, whose sectors hold 2048 bytes each:
+  // audio tracks would be cut to data. An image file's Form 2 sectors (a
+  // Video CD's MPEG files) would be cut too; the open image lays files
+  // that hold them out whole.
+  SectorsOntoDvd,
+  // Laid out anew as one data track from the image's files (Save As ISO, a
+  // save in place, the burn of an edited image): audio tracks are no files
+  // and are left out; Form 2 files are laid out whole.
+  LaidOut,
+  // Converted into one track of 2048-byte sectors (BIN to ISO, any format
+  // to ISO or BIN): audio tracks and Form 2 sectors are cut.
+  Converted,
+};
+
+// What a road would drop or cut of an image.
+struct SectorsBeyondData {
+  bool Form2Sectors = false;    // Mode 2 Form 2 sectors would be cut
+  std::vector<int> AudioTracks; // the numbers of the audio tracks that would be lost
+  // ISO_ERR_READ when a read the answer needs failed (twice: each is tried
+  // once more, as a flaky disk fails a read now and then); Failure then
+  // names the file and the sector, and the rest is no answer.
+  int Error = 0;
+  std::string Failure;
+
+  bool Drops() const { return Form2Sectors || !AudioTracks.empty(); }
+};
+
+// What road would drop of the image file at path, opened here with the
+// reader its name calls for. Nothing for a file that does not open as an
+// image: the road itself says why.
+SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road);
+// The same of the open image, through the reader it was opened with: an
+// edited image is asked too, since its audio tracks stay where they were.
+SectorsBeyondData WhatRoadDrops(const OrvekISOControl &image, ImageRoad road);

@@ -1,0 +1,69 @@
+#include "gui/dialogs/audio_loss_questions.h"
+
+#include <QStringList>
+
+#include "engine/device/image_loss.h"
+#include "engine/image/Torvekisoobject.h"
+#include "gui/dialogs/shown_path.h"
+#include "gui/vcl/error_message.h"
+#include "gui/vcl/message_box.h"
+#include "gui/vcl/texts.h"
+#include "gui/vcl/wait_cursor.h"
+
+namespace {
+
+QString TrackNumbers(const std::vector<int> &tracks) {
+  QStringList numbers;
+  for (const int track : tracks)
+    numbers << QString::number(track);
+  return numbers.join(", ");
+}
+
+QString ShownPathOf(const OrvekISOControl *image) {
+  return ShownImagePath(QString::fromUtf8(image->ImagePath.GetData() ? image->ImagePath.GetData() : ""));
+}
+
+bool AskYesNo(QWidget *owner, const QString &question) {
+  return vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
+}
+
+} // namespace
+
+// Audio sectors in a Mode 1 track become data sectors, and the sound is lost.
+QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &tracks) {
+  return vcl::FillIn(vcl::MessageText(214, "'%s' holds audio tracks (%s). The BIN image is one Mode 1 data track, so "
+                                           "their sound would be turned into data sectors and lost. Convert anyway?"),
+                     {source, TrackNumbers(tracks)});
+}
+
+// An ISO gets the first 2048 bytes of each audio sector as data. The
+// session list shown at the open saves a track whole as a WAV file.
+QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
+  return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
+                                           "each of their sectors would be cut to 2048 bytes of data and their sound "
+                                           "lost. To keep them, open the image and save each of them as a WAV file "
+                                           "with the Extract Audio button of the session list. Convert anyway?"),
+                     {source, TrackNumbers(tracks)});
+}
+
+bool AskToDropAudioTracks(QWidget *owner, const OrvekISOControl *image) {
+  if (image == nullptr)
+    return true;
+  SectorsBeyondData lost;
+  {
+    vcl::WaitCursor wait;
+    lost = WhatRoadDrops(*image, ImageRoad::LaidOut);
+  }
+  if (lost.Error) {
+    vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
+    return false;
+  }
+  return lost.AudioTracks.empty() || AskYesNo(owner, AudioIntoIsoQuestion(ShownPathOf(image), lost.AudioTracks));
+}
+
+bool AskToBurnWithoutAudio(QWidget *owner, const OrvekISOControl *image, const std::vector<int> &tracks) {
+  return AskYesNo(owner, vcl::FillIn(vcl::MessageText(290, "'%s' holds audio tracks (%s). The edited image is burnt "
+                                                           "as one data track made from its files, so the disc "
+                                                           "would hold none of their sound. Burn anyway?"),
+                                     {ShownPathOf(image), TrackNumbers(tracks)}));
+}

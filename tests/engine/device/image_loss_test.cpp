@@ -1,0 +1,204 @@
+// What a road would drop of an image, told by one judgement whatever reader
+// the image calls for: a BIN bare and with the sheet beside it, a CUE
+// sheet, a CCD image. A read of the judgement that fails once (a flaky disk)
+// is tried again and tells the same; one that keeps failing is an error
+// naming the file, never "nothing to drop". A sparse BIN of two billion
+// sectors, a real volume followed by a hole, is judged without reading the
+// hole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/device/burn_image_check.h"
+#include "engine/device/image_loss.h"
+#include "engine/image/iso_error.h"
+#include "platform/file.h"
+#include "platform/sector_geometry.h"
+#include "support/failing_reads.h"
+#include "support/peer_tools.h"
+#include "support/raw_track.h"
+#include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+// A volume of 40 sectors: system area, primary descriptor, terminator.
+testsupport::TinyIso SmallVolume() {
+  testsupport::TinyIso iso(40);
+  iso.Primary(16, 18);
+  iso.Terminator(17);
+  return iso;
+}
+
+// The judgement as text: "error" or "form2 audio:2,3".
+std::string Told(const SectorsBeyondData &lost) {
+  if (lost.Error)
+    return "error";
+  std::string text = lost.Form2Sectors ? "form2" : "-";
+  text += " audio:";
+  for (size_t i = 0; i < lost.AudioTracks.size(); ++i)
+    text += (i ? "," : "") + std::to_string(lost.AudioTracks[i]);
+  return text;
+}
+
+std::string Judged(const std::string &path) { return Told(WhatRoadDrops(path.c_str(), ImageRoad::Converted)); }
+
+// A Mode 2 volume whose sectors behind it hold one Form 2 sector, as a
+// Video CD's MPEG files are stored.
+std::string VideoCdBin(const testsupport::TinyIso &iso) {
+  std::string bytes = testsupport::RawDataSectors(iso.bytes, 0, 2);
+  std::string form2 = bytes.substr(bytes.size() - kRawSectorBytes);
+  form2[18] = char(form2[18] | 0x20);
+  form2[22] = char(form2[22] | 0x20);
+  return bytes + form2;
+}
+
+struct Fixture {
+  const char *name;
+  const char *told;
+};
+
+class ImageLoss : public ::testing::Test {
+protected:
+  // Each image of the table: a data + audio CD as a bare BIN, as its BIN
+  // with the sheet beside it, as that sheet and as a CCD image; a Video
+  // CD's bare BIN; a BIN and an ISO of data alone.
+  void SetUp() override {
+    const testsupport::TinyIso iso = SmallVolume();
+    const std::string volume(iso.bytes.begin(), iso.bytes.end());
+    const std::string data = testsupport::EncodeDataTrack(volume, 0);
+    testsupport::WriteWholeFile(dir / "bare.bin", data + testsupport::AudioTrack(300, 3));
+    const testsupport::DiscModel disc = testsupport::MakeDisc(
+        {testsupport::DiscTrack{1, false, 0, data}, testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)},
+         testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
+    testsupport::WriteCueImage(disc, dir.path(), "sheet");
+    testsupport::WriteCcdImage(disc, dir.path(), "table");
+    testsupport::WriteWholeFile(dir / "video.bin", VideoCdBin(iso));
+    testsupport::WriteWholeFile(dir / "data.bin", data);
+    testsupport::WriteWholeFile(dir / "data.iso", volume);
+  }
+
+  testsupport::ScratchDir dir;
+};
+
+const Fixture kImages[] = {
+    {"bare.bin", "- audio:2"},    {"sheet.bin", "- audio:2,3"},  {"sheet.cue", "- audio:2,3"},
+    {"table.ccd", "- audio:2,3"}, {"video.bin", "form2 audio:"}, {"data.bin", "- audio:"},
+    {"data.iso", "- audio:"},
+};
+
+TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
+  for (const Fixture &image : kImages) {
+    SCOPED_TRACE(image.name);
+    EXPECT_EQ(Judged(dir / image.name), image.told);
+  }
+  // What each road keeps: a CD burn keeps everything; a DVD burn or a
+  // layout from the files keeps no audio track.
+  const std::string bare = dir / "bare.bin";
+  EXPECT_EQ(Told(WhatRoadDrops(bare.c_str(), ImageRoad::TracksOntoCd)), "- audio:");
+  EXPECT_EQ(Told(WhatRoadDrops(bare.c_str(), ImageRoad::SectorsOntoDvd)), "- audio:2");
+  const std::string video = dir / "video.bin";
+  EXPECT_EQ(Told(WhatRoadDrops(video.c_str(), ImageRoad::SectorsOntoDvd)), "form2 audio:");
+  EXPECT_EQ(BurnImageRefusal(bare.c_str(), true), ISO_ERR_CD_SECTORS_ON_DVD);
+  EXPECT_EQ(BurnImageRefusal(bare.c_str(), false), 0);
+}
+
+// Every read the judgement makes of the file it reads fails once, in turn:
+// the read is tried again and the answer is the one without the failure.
+// Failing from that read on, the judgement is an error that names the file.
+TEST_F(ImageLoss, AReadFailingOnceIsTriedAgainAndOneFailingForGoodIsAnError) {
+  testsupport::RequirePeer("strace");
+  for (const Fixture &image : kImages) {
+    if (std::string(image.told) == "- audio:")
+      continue; // nothing behind the volume is read
+    SCOPED_TRACE(image.name);
+    // The CUE sheet's and the CCD image's sectors lie in their data files.
+    std::string file = dir / image.name;
+    if (file.ends_with(".cue"))
+      file = dir / "sheet.bin";
+    if (file.ends_with(".ccd"))
+      file = dir / "table.img";
+    size_t reads = 0;
+    {
+      testsupport::FailingReadsHere counting(file, 0);
+      ASSERT_EQ(Judged(dir / image.name), image.told);
+      reads = counting.End();
+    }
+    ASSERT_GT(reads, 0u);
+    for (unsigned n : testsupport::ReadsToFail(reads)) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+      {
+        testsupport::FailingReadsHere once(file, n);
+        EXPECT_EQ(Judged(dir / image.name), image.told);
+      }
+      testsupport::FailingReadsHere onward(file, n, true);
+      const SectorsBeyondData lost = WhatRoadDrops((dir / image.name).c_str(), ImageRoad::Converted);
+      onward.End();
+      // The reader's own open may be what fails: the road says so then.
+      if (lost.Error == 0)
+        continue;
+      EXPECT_EQ(lost.Error, ISO_ERR_READ);
+      EXPECT_NE(lost.Failure.find(file), std::string::npos) << lost.Failure;
+    }
+  }
+}
+
+// The DVD burn's refusal of a BIN whose reads keep failing is the read
+// error, never a burn of its audio and Form 2 sectors cut to data.
+TEST_F(ImageLoss, ABurnRefusalWhoseReadsFailIsAReadError) {
+  testsupport::RequirePeer("strace");
+  for (const char *name : {"bare.bin", "video.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    size_t reads = 0;
+    {
+      testsupport::FailingReadsHere counting(path, 0);
+      ASSERT_EQ(BurnImageRefusal(path.c_str(), true), ISO_ERR_CD_SECTORS_ON_DVD);
+      reads = counting.End();
+    }
+    for (unsigned n : testsupport::ReadsToFail(reads)) {
+      SCOPED_TRACE("reads fail from read " + std::to_string(n) + " of " + std::to_string(reads));
+      testsupport::FailingReadsHere onward(path, n, true);
+      std::string failure;
+      const int code = BurnImageRefusal(path.c_str(), true, &failure);
+      onward.End();
+      EXPECT_EQ(code, ISO_ERR_READ);
+      EXPECT_NE(failure.find(path), std::string::npos) << failure;
+    }
+  }
+}
+
+// A BIN of 2^31 sectors whose volume is followed by a hole: the judgement
+// passes over the hole unread. Read sector by sector, the hole would hold
+// the program for most of an hour.
+TEST_F(ImageLoss, ASparseBinOfTwoBillionSectorsIsJudgedWithoutReadingItsHole) {
+  const testsupport::TinyIso iso = SmallVolume();
+  const std::string volume(iso.bytes.begin(), iso.bytes.end());
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"huge-mode1.bin", testsupport::EncodeDataTrack(volume, 0)},
+      {"huge-mode2.bin", testsupport::RawDataSectors(iso.bytes, 0, 2)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    testsupport::WriteWholeFile(path, c.bytes);
+    std::filesystem::resize_file(path, (uint64_t(1) << 31) * kRawSectorBytes);
+    EXPECT_EQ(Judged(path), "- audio:");
+    // Sound at its very end is still found, behind the hole.
+    platform::File file;
+    ASSERT_TRUE(file.Open(path, platform::OpenMode::ReadWrite));
+    const std::string sound = testsupport::AudioTrack(1, 5);
+    ASSERT_EQ(file.WriteAt(int64_t(((uint64_t(1) << 31) - 1) * kRawSectorBytes), sound.data(), sound.size()),
+              sound.size());
+    file.Close();
+    EXPECT_EQ(Judged(path), "- audio:2");
+    std::filesystem::remove(path);
+  }
+}
+
+} // namespace
