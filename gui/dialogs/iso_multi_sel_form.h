@@ -30,10 +30,11 @@ public:
   // The text of track row i of reader, as the tree shows it.
   static QString TrackRowText(const OrvekCUEFile &reader, int i);
   // Writes the audio track row of reader to a WAV file at path (44-byte
-  // header + raw sectors), put there only when whole. A sector that cannot
-  // be read, a failed write or a path that is the image's own data file is
-  // said in an error box, and the file of that name is left as it was.
-  // False when nothing was written.
+  // header + raw sectors of the track, up to its session's lead-out), put
+  // there only when whole. A sector that cannot be read, a failed write or
+  // a path that is the image's own data file is said in an error box, and
+  // the file of that name is left as it was. False when nothing was
+  // written.
   bool SaveAudioTrack(int row, const QString &path);
 
   OrvekFile *ImageFile;
@@ -48,8 +49,6 @@ public:
 
 private:
   OrvekCUEFile *TrackReader() const;
-  // Start and end sector of track row i (the next row's start, or the image's end).
-  void TrackSpan(int row, uint32_t &start, uint32_t &end) const;
   // Writes the WAV of count sectors from start (track row) to out; empty
   // when all went, else the error text (path names the output).
   QString WriteTrackWave(int row, uint32_t start, uint32_t count, platform::File &out, const QString &path);
