@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "authoring/media/wave_header.h"
+#include "engine/containers/image_files.h"
 #include "engine/containers/track_span.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
@@ -171,9 +172,10 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   if (span.Sectors() == 0)
     return false;
   const std::string target = path.toStdString();
-  // Put in its place, the WAV would take the name of the very file its
-  // sound is read from.
-  if (platform::IdentityOf(target) == reader->File->Identity()) {
+  // Put in its place, the WAV would take the name of a file the image is
+  // read from (its sheet, data file, descriptor or subchannel file) while
+  // the image is open; it is refused before anything is written.
+  if (IsFileOfImage(target)) {
     SayFailure(vcl::MessageText(217, "'%s' is a file of the image open in this window. Choose another output file.")
                    .replace("%s", path));
     return false;
@@ -235,6 +237,13 @@ QString TISOMultiSelForm::WriteTrackWave(int row, uint32_t start, uint32_t count
     QApplication::processEvents();
   }
   return {};
+}
+
+bool TISOMultiSelForm::IsFileOfImage(const std::string &path) const {
+  const OrvekCUEFile *reader = TrackReader();
+  if (reader != nullptr && reader->File != nullptr && platform::IdentityOf(path) == reader->File->Identity())
+    return true;
+  return IsOneOfFiles(path, FilesOfOpenImage(ImagePath.toStdString(), ImageFile));
 }
 
 void TISOMultiSelForm::SayFailure(const QString &text) { vcl::MessageBox(this, text, vcl::MessageText(2, "ERROR")); }

@@ -3,7 +3,8 @@
 // Driver) or from its CCD, MDS and NRG images (File > Open): a session's
 // last track ends where the session's lead-out begins, as the list shows it
 // and as Extract Audio writes it, never running on into the gap between the
-// sessions.
+// sessions. Extract Audio refuses every file of the image being opened as
+// its output, naming it, and leaves the file as it was.
 // thread lane: the image the window opened is deleted on a background
 // thread when the window closes.
 #include <QAction>
@@ -194,6 +195,51 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
                                uint32_t(uint8_t(written[43])) << 24;
     EXPECT_EQ(dataBytes, sound.size());
     EXPECT_TRUE(written.substr(44) == sound);
+  }
+}
+
+TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpened) {
+  testsupport::ScratchDir dir;
+  const testsupport::DiscModel disc = EnhancedCd();
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "sheet");
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "clone");
+  const std::string mds = testsupport::WriteMdsImage(disc, dir.path(), "media");
+  const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "burnt");
+  const std::vector<std::string> before = NamesIn(dir.path());
+  const struct Case {
+    std::string image, typed; // the image opened, the output typed over one of its files
+  } cases[] = {
+      {cue, cue},
+      {cue, dir / "sheet.bin"},
+      {ccd, dir / "clone.img"},
+      {ccd, ccd},
+      {ccd, dir / "clone.sub"},
+      {mds, dir / "media.mdf"},
+      {mds, mds},
+      {nrg, nrg},
+  };
+  bool pictured = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string kept = ReadWholeFile(c.typed);
+    testsupport::MainWindowHarness h;
+    OpenThroughSessionList(h, c.image, [&](TISOMultiSelForm &form) {
+      SelectTrack(form, 2);
+      h.Ui.FileAnswers.push_back(QString::fromStdString(c.typed));
+      form.ExtractBtn->click();
+      EXPECT_FALSE(form.ExtractProgressBar->isVisible());
+    });
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              QString::fromStdString("'" + c.typed +
+                                     "' is a file of the image open in this window. Choose another output file."));
+    if (!pictured) {
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-session-list-refuses-image-file.png");
+      pictured = true;
+    }
+    EXPECT_TRUE(ReadWholeFile(c.typed) == kept);
+    EXPECT_EQ(NamesIn(dir.path()), before);
   }
 }
 
