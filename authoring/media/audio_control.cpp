@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/containers/track_span.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
@@ -132,7 +133,7 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   Reset();
   if (!HasOnlyAudioTracks(reader))
     return 3;
-  // The data file first: the last track runs to its end.
+  // The data file first: a sheet's last track runs to its end.
   if (!reader->DataFilePath.empty()) {
     ImageFile = OpenRawFile(reader->DataFilePath.c_str(), "rb");
     ImageFileName = reader->DataFilePath;
@@ -149,13 +150,12 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   int result = 0;
   const int rows = reader->Tracks.GetCount();
   for (int i = 0; i < rows && result == 0; ++i) {
-    const int64_t start = reader->Tracks[i].StartSector;
-    const int64_t next = i + 1 < rows ? int64_t(reader->Tracks[i + 1].StartSector) : fileSectors;
-    // Rows out of order or past the file's end give empty tracks, never
-    // negative ones.
-    const int64_t sectors = std::clamp<int64_t>(next - start, 0, INT32_MAX / 2);
+    // A session's last track ends at its lead-out: the run between two
+    // sessions is no track's sound. Rows out of order give empty tracks.
+    const TrackSpan span = TrackSpanOf(*reader, i, ImageFile, uint64_t(fileSectors));
+    const int64_t sectors = std::min<int64_t>(span.Sectors(), INT32_MAX / 2);
     auto *track = new TOrvekAudioTrack(this);
-    result = track->SetImageTrack(i + 1, int32_t(std::min<int64_t>(start, INT32_MAX)), int32_t(sectors));
+    result = track->SetImageTrack(i + 1, int32_t(std::min<uint32_t>(span.start, INT32_MAX)), int32_t(sectors));
     if (result != 0) {
       delete track;
       break;

@@ -1,8 +1,11 @@
 #include "engine/containers/image_files.h"
 
+#include <filesystem>
+
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/containers/descriptor_files.h"
 #include "engine/containers/raw_image.h"
+#include "platform/file.h"
 
 std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader) {
   return FilesOfOpenImage(imagePath, reader, reader ? reader->File : nullptr);
@@ -23,4 +26,24 @@ std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const Or
   if (dynamic_cast<const OrvekCCDImageFile *>(reader))
     files.push_back(ReplaceExtension(imagePath, ".sub"));
   return files;
+}
+
+namespace {
+
+// The path made absolute and plain ("a/./b", "a/c/../b" -> "a/b"), without
+// asking the file system.
+std::filesystem::path PlainPath(const std::string &path) {
+  std::error_code ignored;
+  return std::filesystem::absolute(path, ignored).lexically_normal();
+}
+
+} // namespace
+
+bool IsOneOfFiles(const std::string &path, const std::vector<std::string> &files) {
+  const platform::FileIdentity identity = platform::IdentityOf(path);
+  const std::filesystem::path plain = PlainPath(path);
+  for (const std::string &file : files)
+    if (identity == platform::IdentityOf(file) || plain == PlainPath(file))
+      return true;
+  return false;
 }

@@ -16,3 +16,7 @@ std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const Or
 // audio CD model keeps it in place of the reader).
 std::vector<std::string> FilesOfOpenImage(const std::string &imagePath, const OrvekFile *reader,
                                           const OrvekRAWFile *server);
+// True when path names one of files: the same file by any of its names (a
+// link, another spelling), or the same path where no file is yet (a CCD
+// image's .sub that was never made is still the image's).
+bool IsOneOfFiles(const std::string &path, const std::vector<std::string> &files);

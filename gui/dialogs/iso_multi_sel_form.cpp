@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "authoring/media/wave_header.h"
+#include "engine/containers/image_files.h"
+#include "engine/containers/track_span.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
@@ -74,17 +76,9 @@ TISOMultiSelForm::TISOMultiSelForm(QWidget *owner, OrvekFile *imageFile) : vcl::
 
 OrvekCUEFile *TISOMultiSelForm::TrackReader() const { return dynamic_cast<OrvekCUEFile *>(ImageFile); }
 
-void TISOMultiSelForm::TrackSpan(int row, uint32_t &start, uint32_t &end) const {
-  const OrvekCUEFile &reader = *TrackReader();
-  start = reader.Tracks[row].StartSector;
-  end = row + 1 < reader.Tracks.GetCount() ? reader.Tracks[row + 1].StartSector : reader.SectorCount;
-}
-
 QString TISOMultiSelForm::TrackRowText(const OrvekCUEFile &reader, int i) {
   const _CUE_TRACK_INFO &track = reader.Tracks[i];
-  const uint32_t next = i + 1 < reader.Tracks.GetCount() ? reader.Tracks[i + 1].StartSector : reader.SectorCount;
-  // Rows out of order give no negative length.
-  const uint32_t length = next > track.StartSector ? next - track.StartSector : 0;
+  const uint32_t length = TrackSpanOf(reader, i, reader.File, reader.SectorCount).Sectors();
   const char *mode = "Mode 1";
   const char *type = "Data";
   uint64_t bytes = uint64_t(length) * kSectorBytes;
@@ -174,14 +168,14 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   OrvekCUEFile *reader = TrackReader();
   if (reader == nullptr || reader->File == nullptr || row < 0 || row >= reader->Tracks.GetCount())
     return false;
-  uint32_t start = 0, end = 0;
-  TrackSpan(row, start, end);
-  if (start >= end)
+  const TrackSpan span = TrackSpanOf(*reader, row, reader->File, reader->SectorCount);
+  if (span.Sectors() == 0)
     return false;
   const std::string target = path.toStdString();
-  // Put in its place, the WAV would take the name of the very file its
-  // sound is read from.
-  if (platform::IdentityOf(target) == reader->File->Identity()) {
+  // Put in its place, the WAV would take the name of a file the image is
+  // read from (its sheet, data file, descriptor or subchannel file) while
+  // the image is open; it is refused before anything is written.
+  if (IsFileOfImage(target)) {
     SayFailure(vcl::MessageText(217, "'%s' is a file of the image open in this window. Choose another output file.")
                    .replace("%s", path));
     return false;
@@ -198,7 +192,7 @@ bool TISOMultiSelForm::SaveAudioTrack(int row, const QString &path) {
   if (!work.Create(target))
     failure = vcl::MessageText(12, "Can not create output file") + "\n" + path;
   else
-    failure = WriteTrackWave(row, start, end - start, work.Handle(), path);
+    failure = WriteTrackWave(row, span.start, span.Sectors(), work.Handle(), path);
   if (failure.isEmpty() && !work.PutInPlace())
     failure = vcl::MessageText(12, "Can not create output file") + "\n" + path;
   work.Abandon();
@@ -243,6 +237,13 @@ QString TISOMultiSelForm::WriteTrackWave(int row, uint32_t start, uint32_t count
     QApplication::processEvents();
   }
   return {};
+}
+
+bool TISOMultiSelForm::IsFileOfImage(const std::string &path) const {
+  const OrvekCUEFile *reader = TrackReader();
+  if (reader != nullptr && reader->File != nullptr && platform::IdentityOf(path) == reader->File->Identity())
+    return true;
+  return IsOneOfFiles(path, FilesOfOpenImage(ImagePath.toStdString(), ImageFile));
 }
 
 void TISOMultiSelForm::SayFailure(const QString &text) { vcl::MessageBox(this, text, vcl::MessageText(2, "ERROR")); }

@@ -4,6 +4,7 @@
 // OK on a session hands its number back to the open. It can also save an
 // audio track of the image as a WAV file. Its texts are fixed English.
 #include <QString>
+#include <string>
 
 #include "gui/vcl/form.h"
 #include "gui/vcl/file_dialogs.h"
@@ -30,13 +31,17 @@ public:
   // The text of track row i of reader, as the tree shows it.
   static QString TrackRowText(const OrvekCUEFile &reader, int i);
   // Writes the audio track row of reader to a WAV file at path (44-byte
-  // header + raw sectors), put there only when whole. A sector that cannot
-  // be read, a failed write or a path that is the image's own data file is
-  // said in an error box, and the file of that name is left as it was.
-  // False when nothing was written.
+  // header + raw sectors of the track, up to its session's lead-out), put
+  // there only when whole. A sector that cannot be read, a failed write or
+  // a path that names a file of the image being opened is said in an error
+  // box, and the file of that name is left as it was. False when nothing
+  // was written.
   bool SaveAudioTrack(int row, const QString &path);
 
   OrvekFile *ImageFile;
+  // The path the image is being opened by, as the caller knows it (the
+  // reader knows its data file alone); empty for a disc in a drive.
+  QString ImagePath;
   int SelectedSession = 1;
 
   QTreeWidget *SessionTreeView;
@@ -48,8 +53,8 @@ public:
 
 private:
   OrvekCUEFile *TrackReader() const;
-  // Start and end sector of track row i (the next row's start, or the image's end).
-  void TrackSpan(int row, uint32_t &start, uint32_t &end) const;
+  // True when path names a file of the image: the WAV must not replace it.
+  bool IsFileOfImage(const std::string &path) const;
   // Writes the WAV of count sectors from start (track row) to out; empty
   // when all went, else the error text (path names the output).
   QString WriteTrackWave(int row, uint32_t start, uint32_t count, platform::File &out, const QString &path);

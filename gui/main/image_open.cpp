@@ -20,6 +20,12 @@
 
 namespace {
 
+// The path of the open in progress, for the session chooser it may show:
+// the chooser refuses the image's files as the output of Extract Audio, and
+// the reader it is handed knows its data file but not the path it was
+// opened by. Empty while no open of TryOpen runs.
+QString pathBeingOpened;
+
 // One engine open of path into a fresh image object; null with the code set
 // when it fails (the object is gone then).
 // On failure, reason keeps the first reason a reader gave (which file, what
@@ -30,7 +36,9 @@ OrvekISOControl *TryOpen(const QString &path, int generic, OpenTimeCallback call
   // A drive record carries binary bytes behind its caption; each byte is
   // one Latin-1 character of the text, so it comes back unchanged.
   const QByteArray bytes = IsDiscInDrivePath(path) ? path.toLatin1() : path.toUtf8();
+  pathBeingOpened = path;
   code = image->OpenImage(bytes.constData(), generic, callback, user);
+  pathBeingOpened.clear();
   if (code != 0 && reason.empty())
     reason = image->LastErrorText;
   return code == 0 ? image.release() : nullptr;
@@ -56,6 +64,7 @@ int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
   auto *owner = static_cast<QWidget *>(reader->OpenCallbackData);
   std::unique_ptr<TISOMultiSelForm> form = Dialogs().MakeSessionChooser(owner, reader);
   form->SelectedSession = *session;
+  form->ImagePath = pathBeingOpened;
   if (form->ShowModal() != vcl::mrOk)
     return 1;
   *session = form->SelectedSession;

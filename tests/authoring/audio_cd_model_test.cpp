@@ -296,6 +296,32 @@ TEST(AudioImageTracks, PregapSoundIsExtractedAsTheImageHoldsIt) {
   }
 }
 
+// An audio disc of two sessions: in the CCD, MDS and NRG images, whose
+// tables give each session's lead-out, the first session's last track ends
+// there, and the run between the sessions (lead-out, lead-in, pregap) is no
+// track's sound. (These CUE sheets hold the disc as it lies, gap and all,
+// and say no lead-out: their track runs to the next one's start.)
+TEST(AudioImageTracks, ASessionsLastTrackEndsAtItsLeadOut) {
+  ScratchDir dir;
+  const DiscModel disc = MakeDisc({DiscTrack{1, true, 0, AudioTrack(40, 1)}, DiscTrack{1, true, 0, AudioTrack(17, 2)},
+                                   DiscTrack{2, true, 0, AudioTrack(25, 3)}});
+  std::string sound;
+  for (const DiscTrack &t : disc.tracks)
+    sound += t.raw;
+  for (const ImageFormat &f : kImageFormats) {
+    if (f.write == WriteCueImage)
+      continue;
+    SCOPED_TRACE(f.name);
+    const std::string path = f.write(disc, dir.path(), std::string("sessions-") + f.name);
+    TOrvekAudioControl control;
+    ASSERT_EQ(control.OpenImage(path.c_str()), 0) << control.LastError;
+    ASSERT_EQ(control.Tracks.GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(control.Tracks[i]->Length, int32_t(disc.tracks[size_t(i)].Length())) << "track " << i + 1;
+    EXPECT_TRUE(ReadDisc(control) == sound) << "the model's sound differs from the disc's";
+  }
+}
+
 TEST(AudioImageTracks, AnImageWithADataTrackIsNotAnAudioCd) {
   ScratchDir dir;
   // Every reader mounts the data track's session, as the CUE reader does,

@@ -1,0 +1,246 @@
+// The session list of an Enhanced CD (two audio tracks in session 1, a data
+// track in session 2), opened from an emulated drive (File > Open CD/DVD
+// Driver) or from its CCD, MDS and NRG images (File > Open): a session's
+// last track ends where the session's lead-out begins, as the list shows it
+// and as Extract Audio writes it, never running on into the gap between the
+// sessions. Extract Audio refuses every file of the image being opened as
+// its output, naming it, and leaves the file as it was.
+// thread lane: the image the window opened is deleted on a background
+// thread when the window closes.
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
+#include "gui/support/gui_fixtures.h"
+#include "platform/emudrive/profiles.h"
+#include "platform/emudrive/sector_store.h"
+#include "support/emulated_media.h"
+#include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+using platform::emu::TrackMode;
+using testsupport::ReadWholeFile;
+
+constexpr uint32_t kRaw = 2352;
+constexpr uint32_t kTrackSectors = 300; // 4 seconds
+constexpr uint32_t kVolumeSectors = 24;
+
+// Session 2's volume of kVolumeSectors sectors at base: descriptors at 16
+// and 17, the root at 18, one file at 19, its addresses counted from the
+// start of the disc.
+std::string SecondSessionVolume(uint32_t base) {
+  testsupport::TinyIso iso(kVolumeSectors + base);
+  iso.Primary(16, 18 + base, "EXTRA");
+  iso.Terminator(17);
+  uint32_t at = 0;
+  for (const testsupport::Bytes &record : {testsupport::TinyIso::Record(std::string(1, '\0'), 18 + base, 2048, true),
+                                           testsupport::TinyIso::Record(std::string(1, '\1'), 18 + base, 2048, true),
+                                           testsupport::TinyIso::Record("EXTRA.TXT;1", 19 + base, 5, false)}) {
+    iso.Put(18, at, record);
+    at += uint32_t(record.size());
+  }
+  iso.Put(19, 0, {'e', 'x', 't', 'r', 'a'});
+  return std::string(iso.bytes.begin(), iso.bytes.begin() + kVolumeSectors * 2048);
+}
+
+// The audio sectors the emulated medium holds from lba on.
+std::string AudioSectors(uint32_t lba, uint32_t count) {
+  std::string raw;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> sector = testsupport::TestRawSector(lba + i, TrackMode::Audio);
+    raw.append(sector.begin(), sector.end());
+  }
+  return raw;
+}
+
+// The Enhanced CD: session 1 holds tracks 1 and 2 (audio), session 2 starts
+// behind its lead-out, lead-in and pregap with track 3 (data).
+testsupport::DiscModel EnhancedCd() {
+  const uint32_t second = testsupport::NextSessionStart(2 * kTrackSectors);
+  return testsupport::MakeDisc(
+      {testsupport::DiscTrack{1, true, 0, AudioSectors(0, kTrackSectors)},
+       testsupport::DiscTrack{1, true, 0, AudioSectors(kTrackSectors, kTrackSectors)},
+       testsupport::DiscTrack{2, false, 0, testsupport::EncodeDataTrack(SecondSessionVolume(second), second)}});
+}
+
+// Presses the disc into a medium folder for the emulated drive.
+void PressEnhancedCd(const testsupport::DiscModel &disc, const std::string &folder) {
+  const testsupport::DiscTrack &data = disc.tracks[2];
+  const platform::emu::MediumState state = testsupport::WriteTestDisc(folder, platform::emu::kProfileCdRom,
+                                                                      {{TrackMode::Audio, kTrackSectors, 1},
+                                                                       {TrackMode::Audio, kTrackSectors, 1},
+                                                                       {TrackMode::Mode1, data.Length(), 2}});
+  ASSERT_EQ(state.tracks.size(), 3u);
+  ASSERT_EQ(state.tracks[2].start, data.start);
+  platform::emu::SectorStore store;
+  ASSERT_TRUE(store.Open(folder, kRaw, true));
+  ASSERT_TRUE(store.Write(data.start, data.Length(), reinterpret_cast<const uint8_t *>(data.raw.data())));
+}
+
+// The names in folder, sorted.
+std::vector<std::string> NamesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Opens the disc or image through the window's menu; chooser answers the
+// session list, which then opens session 2.
+void OpenThroughSessionList(testsupport::MainWindowHarness &h, const std::string &image,
+                            const std::function<void(TISOMultiSelForm &)> &chooser) {
+  h.Ui.ModalAnswers.push_back([chooser](QDialog *dialog) {
+    auto *form = static_cast<TISOMultiSelForm *>(dialog);
+    chooser(*form);
+    form->SessionTreeView->setCurrentItem(form->SessionTreeView->topLevelItem(1));
+    form->OkBtn->click();
+    return form->GetModalResult();
+  });
+  if (image.empty()) {
+    ASSERT_FALSE(h.Form->OpenCDDVDDriver1->actions().isEmpty());
+    h.Form->OpenCDDVDDriver1->actions()[0]->trigger();
+  } else {
+    h.Ui.FileAnswers.push_back(QString::fromStdString(image));
+    h.Form->Open1->trigger();
+  }
+  EXPECT_TRUE(h.Ui.ModalAnswers.empty());
+  EXPECT_TRUE(h.Ui.FileAnswers.empty());
+  EXPECT_EQ(testsupport::ShownNames(*h.Form), QStringList{"EXTRA.TXT"});
+}
+
+// Selects track row `track` (from 1) of session 1.
+void SelectTrack(TISOMultiSelForm &form, int track) {
+  form.SessionTreeView->setCurrentItem(form.SessionTreeView->topLevelItem(0)->child(track - 1));
+  EXPECT_TRUE(form.ExtractBtn->isEnabled());
+}
+
+// The rows of the session list, session by session.
+QStringList ListedRows(const TISOMultiSelForm &form) {
+  QStringList rows;
+  for (int s = 0; s < form.SessionTreeView->topLevelItemCount(); ++s) {
+    const QTreeWidgetItem *session = form.SessionTreeView->topLevelItem(s);
+    rows << session->text(0);
+    for (int t = 0; t < session->childCount(); ++t)
+      rows << session->child(t)->text(0);
+  }
+  return rows;
+}
+
+TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
+  testsupport::BurnRig rig;
+  const testsupport::DiscModel disc = EnhancedCd();
+  PressEnhancedCd(disc, rig.dir / "enhanced");
+  ASSERT_FALSE(HasFatalFailure());
+  rig.UseMedium(rig.dir / "enhanced");
+  rig.StartLayer();
+  testsupport::WriteCcdImage(disc, rig.dir.path(), "clone");
+  testsupport::WriteMdsImage(disc, rig.dir.path(), "media");
+  testsupport::WriteNrgImage(disc, rig.dir.path(), "burnt");
+  // Each track's start as the disc's time (2 seconds before LBA 0), then its length.
+  const QStringList rows = {"Session 1", "Track 1: 00:02:00 00:04:00 (0 MB) Audio(RAW)",
+                            "Track 2: 00:06:00 00:04:00 (0 MB) Audio(RAW)", "Session 2",
+                            "Track 3: 02:42:00 00:00:24 (0 MB) ISO 9660(Mode 1)"};
+  // Track 2's sound, as the disc holds it.
+  std::string sound;
+  for (uint32_t lba = kTrackSectors; lba < 2 * kTrackSectors; ++lba)
+    sound += disc.RawSector(lba);
+  const struct Case {
+    const char *name;
+    std::string image; // empty: the disc in the drive
+  } cases[] = {
+      {"disc in a drive", ""},
+      {"CCD image", rig.dir / "clone.ccd"},
+      {"MDS image", rig.dir / "media.mds"},
+      {"NRG image", rig.dir / "burnt.nrg"},
+  };
+  bool pictured = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = rig.dir / ("out-" + std::to_string(&c - cases));
+    std::filesystem::create_directory(folder);
+    const std::string wav = folder + "/track2.wav";
+    testsupport::MainWindowHarness h;
+    OpenThroughSessionList(h, c.image, [&](TISOMultiSelForm &form) {
+      EXPECT_EQ(ListedRows(form), rows);
+      if (!pictured) {
+        form.SessionTreeView->expandAll();
+        testsupport::SaveShot(&form, "gui-session-list-enhanced-cd.png");
+        pictured = true;
+      }
+      SelectTrack(form, 2);
+      h.Ui.FileAnswers.push_back(QString::fromStdString(wav));
+      form.ExtractBtn->click();
+    });
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty()) << h.Ui.MessageBoxes.front().Text.toStdString();
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"track2.wav"});
+    // The header, then the track's sectors and nothing of the gap or of session 2.
+    const std::string written = ReadWholeFile(wav);
+    ASSERT_EQ(written.size(), 44 + sound.size());
+    const uint32_t dataBytes = uint8_t(written[40]) | uint8_t(written[41]) << 8 | uint8_t(written[42]) << 16 |
+                               uint32_t(uint8_t(written[43])) << 24;
+    EXPECT_EQ(dataBytes, sound.size());
+    EXPECT_TRUE(written.substr(44) == sound);
+  }
+}
+
+TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpened) {
+  testsupport::ScratchDir dir;
+  const testsupport::DiscModel disc = EnhancedCd();
+  const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "sheet");
+  const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "clone");
+  const std::string mds = testsupport::WriteMdsImage(disc, dir.path(), "media");
+  const std::string nrg = testsupport::WriteNrgImage(disc, dir.path(), "burnt");
+  const std::vector<std::string> before = NamesIn(dir.path());
+  const struct Case {
+    std::string image, typed; // the image opened, the output typed over one of its files
+  } cases[] = {
+      {cue, cue},
+      {cue, dir / "sheet.bin"},
+      {ccd, dir / "clone.img"},
+      {ccd, ccd},
+      {ccd, dir / "clone.sub"},
+      {mds, dir / "media.mdf"},
+      {mds, mds},
+      {nrg, nrg},
+  };
+  bool pictured = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string kept = ReadWholeFile(c.typed);
+    testsupport::MainWindowHarness h;
+    OpenThroughSessionList(h, c.image, [&](TISOMultiSelForm &form) {
+      SelectTrack(form, 2);
+      h.Ui.FileAnswers.push_back(QString::fromStdString(c.typed));
+      form.ExtractBtn->click();
+      EXPECT_FALSE(form.ExtractProgressBar->isVisible());
+    });
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              QString::fromStdString("'" + c.typed +
+                                     "' is a file of the image open in this window. Choose another output file."));
+    if (!pictured) {
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-session-list-refuses-image-file.png");
+      pictured = true;
+    }
+    EXPECT_TRUE(ReadWholeFile(c.typed) == kept);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+} // namespace
