@@ -1,7 +1,7 @@
 // Extractions from the window whose source goes bad in the middle of the
 // second of three files: an opened ISO image file that is cut there (a
-// share that dropped), and a disc in an emulated drive whose sectors from
-// there on do not read. Extract (the menu's, of the whole image; the
+// share that dropped), and a CD or a DVD in an emulated drive whose sectors
+// from there on do not read. Extract (the menu's, of the whole image; the
 // toolbar's, of the selected rows), a drop of the rows onto the Explorer
 // pane and a drag to another program each show the error, naming the file
 // and the sector and listing what was not extracted, and leave nothing that
@@ -49,8 +49,8 @@ using testsupport::ShellQuote;
 
 const char kMine[] = "the user's own file";
 
-// The image, made by vesk, a disc pressed of it in a drive that cannot read
-// it from the middle of b.bin on, and the window.
+// The image, made by vesk, and a CD and a DVD pressed of it in drives that
+// cannot read them from the middle of b.bin on.
 struct FailingSources {
   testsupport::ScratchDir dir;
   testsupport::ScratchDir temp;
@@ -60,8 +60,9 @@ struct FailingSources {
   std::unique_ptr<testsupport::MainWindowHarness> h;
 
   FailingSources() {
-    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(dir / "pressed") +
-                         " --from " + ShellQuote(dir / "disc.iso"));
+    for (const char *profile : {"cd-rom", "dvd-rom"})
+      testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(dir / profile) +
+                           " --from " + ShellQuote(dir / "disc.iso") + " --profile " + profile);
     h = std::make_unique<testsupport::MainWindowHarness>();
     EXPECT_TRUE(h->Form->OpenImageByName(QString::fromStdString(dir / "disc.iso")));
     const OrvekISONodeObject *b = h->Form->ImageControl->Root->FindChild("b.bin");
@@ -72,8 +73,10 @@ struct FailingSources {
     std::string bad;
     for (uint32_t sector = badFrom; sector < sectors; ++sector)
       bad += (bad.empty() ? "" : ",") + std::to_string(sector);
-    testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU BAD\" kind=reader medium=\"" +
-                                                    (dir / "pressed") + "\" read_errors=" + bad + "\n");
+    testsupport::WriteWholeFile(dir / "drives", "vendor=ORVEK product=\"EMU BADCD\" kind=reader medium=\"" +
+                                                    (dir / "cd-rom") + "\" read_errors=" + bad +
+                                                    "\nvendor=ORVEK product=\"EMU BADDVD\" kind=reader medium=\"" +
+                                                    (dir / "dvd-rom") + "\" read_errors=" + bad + "\n");
     h.reset();
   }
   ~FailingSources() { h.reset(); }
@@ -82,12 +85,13 @@ struct FailingSources {
   testsupport::ScriptedUi &Ui() { return h->Ui; }
 
   // A fresh window with the source opened: the image file cut inside b.bin
-  // once it is open, or the disc through File > Open CD/DVD Driver.
-  void Open(bool disc) {
+  // once it is open (no drive named), or the disc in the drive named
+  // through File > Open CD/DVD Driver.
+  void Open(const char *drive) {
     h = std::make_unique<testsupport::MainWindowHarness>();
-    if (disc) {
+    if (drive) {
       for (QAction *item : Form().OpenCDDVDDriver1->actions())
-        if (item->text().contains("EMU BAD")) {
+        if (item->text().contains(drive)) {
           Ui().ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // its one session
           item->trigger();
         }
@@ -194,15 +198,16 @@ TEST(FailedExtraction, LeavesNothingLookingWholeOnEveryRoad) {
          EXPECT_TRUE(f.DragFoldersMade().empty()) << testing::PrintToString(f.DragFoldersMade());
        }},
   };
-  for (const bool disc : {false, true}) {
+  for (const char *drive : {static_cast<const char *>(nullptr), "EMU BADCD", "EMU BADDVD"}) {
     for (const Road &road : roads) {
-      SCOPED_TRACE(std::string(disc ? "disc in a drive, " : "image file, ") + road.name);
+      SCOPED_TRACE(std::string(drive ? drive : "image file") + ", " + road.name);
       testsupport::EnvOverride drives("ORVEK_DRIVES", (s.dir / "drives").c_str());
-      if (disc) {
+      if (drive) {
         ASSERT_EQ(InitDeviceLayer(), 256);
         ReleaseDrives();
       }
-      s.Open(disc);
+      s.Open(drive);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
       const std::string out = s.dir / "out";
       fs::remove_all(out);
       fs::create_directory(out);
@@ -227,7 +232,7 @@ TEST(FailedExtraction, LeavesNothingLookingWholeOnEveryRoad) {
         expected["a.bin"] = s.source.at("a.bin");
       testsupport::ExpectOnlyEntriesBelow(out, expected);
       s.h.reset();
-      if (disc)
+      if (drive)
         ShutdownDeviceLayer();
     }
   }
