@@ -60,7 +60,8 @@ public:
   int WriteUdfToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   int WriteXboxToDisc(OrvekCDOuputControl *control, uint8_t *slot) override;
   // Writes the file into target under its name. 0 (also when an existing
-  // file is kept), 1 (refused or failed), or a read error of the source.
+  // file is kept), 1 (refused or failed), or a read error of the source;
+  // a failure leaves the destination as it was.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
   int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
                   uintptr_t user) override;

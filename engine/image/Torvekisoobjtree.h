@@ -51,7 +51,8 @@ public:
   // Makes target/Name (or uses target itself for the root) and extracts the
   // children into it until the image's ExtractCancel is set. A child that
   // fails does not stop the others: the first failure is returned and the
-  // image's LastErrorText names each failed entry and why, one a line.
+  // image's LastErrorText names each failed entry and why, one a line. A
+  // folder it made that failures left empty is removed again.
   int ExtractToDisk(const char *target, int overwrite, ExtractProgressCallback progress, uintptr_t user) override;
   int ExtractInto(const ExtractTarget &target, int overwrite, ExtractProgressCallback progress,
                   uintptr_t user) override;

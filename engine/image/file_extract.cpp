@@ -90,10 +90,10 @@ ImageRun FindImageRun(OrvekISOControl &image, uint32_t sector, uint32_t size) {
 // at the destination: over what stands there when replacing (a rename
 // replaces a symlink instead of writing through it), else only where
 // nothing does, so whatever appeared meanwhile is left alone. A failed
-// extraction never replaces what stood at the destination, and a file that
-// could not be written whole (a full disk) is never placed at all; only the
-// pieces a damaged source gave before its read error reach an empty place.
-// A killed process leaves nothing.
+// extraction places nothing: a file cut by a read error or a full disk would
+// carry the entry's name and times and pass for whole, so what stood at the
+// destination stays, and where nothing stood nothing is made. A killed
+// process leaves nothing.
 class ExtractOutput {
 public:
   // mode: the permission bits to give the file, or kKeepMode for the
@@ -119,10 +119,8 @@ public:
   // disk is full, else ISO_ERR_FAILED.
   int Put(const void *bytes, size_t count) {
     errno = 0;
-    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count) {
-      write_failed_ = true;
+    if (work_.Handle().WriteAt(int64_t(done_), bytes, count) != count)
       return WriteFailureCode(errno);
-    }
     Advance(count);
     return 0;
   }
@@ -173,9 +171,6 @@ public:
     }
     if (result == 0)
       return PutInPlace() ? 0 : ISO_ERR_FAILED;
-    // What a read error left is kept only where nothing stood.
-    if (!write_failed_ && !replace_)
-      PutInPlace();
     work_.Abandon();
     return result;
   }
@@ -218,7 +213,6 @@ private:
   uintptr_t user_;
   OrvekISONodeObject *node_;
   uint64_t done_ = 0;
-  bool write_failed_ = false;
   bool taken_ = false;
 };
 

@@ -1,6 +1,8 @@
 // Extracting a folder with everything below it.
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -61,6 +63,12 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
       break;
   }
   Image->LastErrorText = problems;
+  // A folder this extraction made and then filled with nothing, because
+  // what it was to hold failed, is not left looking like the image's own
+  // empty folder; one that holds anything, or that stood before, stays.
+  if (result != 0 && made.Made && made.Folder.IsOpen() &&
+      ::unlinkat(target.Folder.Descriptor(), Name.GetData(), AT_REMOVEDIR) == 0)
+    return result;
   // The permission bits Rock Ridge recorded go on a folder this extraction
   // made once its contents are in (ExtractedPermissions); a folder that was
   // there already keeps its own.

@@ -145,11 +145,17 @@ bool CImpDragData::Render() {
     DeleteFolderTree(folder.constData());
     return false;
   }
-  // What failed is not handed on, nor what came with it: an extraction that
-  // named a failure may have left a file of it cut, and the box says what to
-  // drag again. Only names that are one plain path component stand for
-  // files in the folder; the extraction refused the others, and a line
-  // break would split the private format's list.
+  // What failed is not handed on, nor what came with it: the box says what
+  // to drag again. Nothing takes the folder over then, so it goes at once
+  // with whatever came out whole, rather than lingering until the window
+  // closes.
+  if (!failure.isEmpty()) {
+    DeleteFolderTree(folder.constData());
+    ExtractionFolder = MakeText("");
+  }
+  // Only names that are one plain path component stand for files in the
+  // folder; the extraction refused the others, and a line break would split
+  // the private format's list.
   for (const QString &name : failure.isEmpty() ? names : QStringList()) {
     const QByteArray bytes = name.toUtf8();
     if (IsSafeExtractName(bytes.constData(), size_t(bytes.size()) + 1) && !name.contains('\n') && !name.contains('\r'))
@@ -172,8 +178,10 @@ QVariant CImpDragData::retrieveData(const QString &mimeType, QMetaType) const {
   if (!self->Render())
     return {};
   if (fileUrls) {
-    // The source window keeps the folder and deletes it when it closes.
-    if (!FolderHandedOver && OwnerForm)
+    // The source window keeps the folder and deletes it when it closes
+    // (a failed extraction's is gone already).
+    const char *folder = ExtractionFolder.GetData();
+    if (!FolderHandedOver && OwnerForm && folder && folder[0])
       OwnerForm->DragFolders.Add(MakeText(ExtractionFolder.GetData()));
   }
   self->FolderHandedOver = 1;

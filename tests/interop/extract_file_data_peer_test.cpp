@@ -4,8 +4,8 @@
 // read sector by sector out of raw BIN/CUE sectors, or read when the target
 // folder is on a file system the kernel will not copy into. Progress is
 // reported once per 128 KiB piece either way, and an image that ends inside
-// a file fails the same way whether it was short from the start or was cut
-// while the file was being copied.
+// a file fails the same way, leaving nothing of it, whether it was short
+// from the start or was cut while the file was being copied.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -151,7 +151,7 @@ TEST_F(ExtractFileData, EveryWayTheBytesTravelGivesTheSourceBack) {
   }
 }
 
-TEST_F(ExtractFileData, AnImageEndingInsideAFileFailsAfterTheWholePiecesBeforeIt) {
+TEST_F(ExtractFileData, AnImageEndingInsideAFileFailsAndLeavesNoPartOfIt) {
   // The image is cut in the third piece of big.bin: before the extraction,
   // or while it runs, just after the second piece was reported.
   for (const bool whileCopying : {false, true}) {
@@ -185,8 +185,9 @@ TEST_F(ExtractFileData, AnImageEndingInsideAFileFailsAfterTheWholePiecesBeforeIt
         reinterpret_cast<uintptr_t>(&cut));
     EXPECT_EQ(result, ISO_ERR_READ);
     EXPECT_FALSE(cut.armed);
-    // Nothing of the piece that could not be read is left in the file.
-    EXPECT_TRUE(ReadWholeFile(target + "/big.bin") == tree.Files().at("big.bin").substr(0, 2 * kPiece));
+    // The two pieces read before are not left as a file that would pass
+    // for big.bin, nor is a work file.
+    EXPECT_TRUE(fs::is_empty(target));
   }
 }
 

@@ -20,6 +20,7 @@ namespace testsupport {
 namespace {
 
 const char kReadCalls[] = "pread64,read,readv,preadv,preadv2,copy_file_range";
+const char *const kReadCallNames[] = {"pread64", "read", "readv", "preadv", "preadv2", "copy_file_range"};
 
 // True when every thread of this process has `tracer` as its tracer.
 bool AllThreadsTracedBy(pid_t tracer) {
@@ -54,21 +55,46 @@ std::vector<std::string> FailingReadTracer(const std::string &file, unsigned fai
   return words;
 }
 
-size_t CountTracedReads(const std::string &log) {
-  size_t calls = 0;
+// The lines of a log that are calls: not the second half of a call another
+// thread interrupted, nor a signal or an exit.
+std::vector<std::string> TracedCalls(const std::string &log) {
+  std::vector<std::string> calls;
   for (size_t at = 0; at < log.size();) {
     size_t end = log.find('\n', at);
     if (end == std::string::npos)
       end = log.size();
     const std::string line = log.substr(at, end - at);
-    // Not the second half of a call another thread interrupted, nor a
-    // signal or an exit.
     if (!line.empty() && line.find("resumed>") == std::string::npos && line.find("--- ") == std::string::npos &&
         line.find("+++ ") == std::string::npos)
-      ++calls;
+      calls.push_back(line);
     at = end + 1;
   }
   return calls;
+}
+
+size_t CountTracedReads(const std::string &log) { return TracedCalls(log).size(); }
+
+std::map<std::string, unsigned> CountTracedReadsByCall(const std::string &log) {
+  std::map<std::string, unsigned> counts;
+  for (const char *name : kReadCallNames)
+    counts[name] = 0;
+  for (const std::string &line : TracedCalls(log)) {
+    // "PID  name(arguments) = result"
+    const size_t from = line.find_first_not_of("0123456789 ");
+    const size_t paren = line.find('(', from);
+    if (from != std::string::npos && paren != std::string::npos)
+      ++counts[line.substr(from, paren - from)];
+  }
+  return counts;
+}
+
+std::vector<std::string> ReadsFailingFrom(const std::string &file, const std::map<std::string, unsigned> &failFrom) {
+  std::vector<std::string> words = FailingReadTracer(file, 0, "/dev/null");
+  for (const auto &[name, first] : failFrom) {
+    words.push_back("-e");
+    words.push_back("inject=" + name + ":error=EIO:when=" + std::to_string(first) + "+");
+  }
+  return words;
 }
 
 std::vector<unsigned> ReadsToFail(size_t reads) {

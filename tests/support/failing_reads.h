@@ -5,6 +5,7 @@
 // on its own) on that file fail with EIO. failAt 0 fails none, which counts
 // the reads a run makes.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,6 +20,16 @@ std::vector<std::string> FailingReadTracer(const std::string &file, unsigned fai
 
 // How many reads of the file a log of FailingReadTracer shows, in all threads.
 size_t CountTracedReads(const std::string &log);
+
+// The same for each kind of read call the tracer watches, by the call's
+// name (every kind, those not made with 0).
+std::map<std::string, unsigned> CountTracedReadsByCall(const std::string &log);
+
+// The strace words, up to the traced program, that fail with EIO every read
+// of file from a place on, as a disk gone bad there fails them. strace
+// counts the calls of each kind on its own, so the place is the first call
+// of each kind to fail (failFrom, by name; a kind not named never fails).
+std::vector<std::string> ReadsFailingFrom(const std::string &file, const std::map<std::string, unsigned> &failFrom);
 
 // The reads to fail, one run each, of a file a road reads `reads` times:
 // all of them when they are few, else the first and last few and an even

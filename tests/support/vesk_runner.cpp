@@ -170,16 +170,21 @@ VeskRun RunVeskWith(const std::vector<std::string> &args, const std::string &cwd
 
 } // namespace
 
-VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
-                               unsigned failAt, size_t *reads, bool onward) {
-  const std::string log = cwd + "/.failing-read-trace";
-  std::vector<std::string> wrapper = FailingReadTracer(file, failAt, reads ? log : "/dev/null", onward);
+VeskRun RunVeskTraced(const std::vector<std::string> &tracer, const std::vector<std::string> &args,
+                      const std::string &cwd) {
+  std::vector<std::string> wrapper = tracer;
   wrapper.push_back("-E");
   const char *sanitizer = std::getenv("ASAN_OPTIONS");
   wrapper.push_back("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") +
                     "detect_leaks=0");
   wrapper.push_back("--");
-  VeskRun run = RunVeskWith(args, cwd, "", nullptr, wrapper);
+  return RunVeskWith(args, cwd, "", nullptr, wrapper);
+}
+
+VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
+                               unsigned failAt, size_t *reads, bool onward) {
+  const std::string log = cwd + "/.failing-read-trace";
+  VeskRun run = RunVeskTraced(FailingReadTracer(file, failAt, reads ? log : "/dev/null", onward), args, cwd);
   if (reads) {
     *reads = CountTracedReads(ReadWholeFile(log));
     std::remove(log.c_str());

@@ -37,6 +37,11 @@ VeskRun RunVeskAsNobody(const std::vector<std::string> &args, const std::string 
 VeskRun RunVeskWithFailingRead(const std::vector<std::string> &args, const std::string &cwd, const std::string &file,
                                unsigned failAt, size_t *reads = nullptr, bool onward = false);
 
+// Runs vesk as RunVesk does under tracer, the strace words of
+// FailingReadTracer or ReadsFailingFrom. Leaks are not checked.
+VeskRun RunVeskTraced(const std::vector<std::string> &tracer, const std::vector<std::string> &args,
+                      const std::string &cwd);
+
 // Runs vesk on a pseudo-terminal (standard input and output both the
 // terminal) in folder cwd. Each time the output so far ends with a text of
 // `prompts` (taken in order), the matching key of `keys` is typed. Returns
