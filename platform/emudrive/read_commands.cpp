@@ -65,18 +65,21 @@ bool RangeReadable(const MediumState &state, uint32_t lba, uint32_t count) {
 }
 
 // Calls take(lba, stored sector) for count sectors from lba, reading them in
-// batches; stops early when take returns false.
-template <typename Take> void ForEachStored(const LoadedMedium &medium, uint32_t lba, uint32_t count, Take take) {
+// batches; stops early when take returns false. False when the sector file
+// failed to give a batch: those sectors are unreadable, never zeros.
+template <typename Take> bool ForEachStored(const LoadedMedium &medium, uint32_t lba, uint32_t count, Take take) {
   uint32_t size = medium.sectors.SectorSize();
   std::vector<uint8_t> batch(size_t(std::min(count, kBatchSectors)) * size);
   for (uint32_t done = 0; done < count;) {
     uint32_t n = std::min(count - done, kBatchSectors);
-    medium.sectors.Read(lba + done, n, batch.data());
+    if (!medium.sectors.Read(lba + done, n, batch.data()))
+      return false;
     for (uint32_t i = 0; i < n; ++i)
       if (!take(lba + done + i, batch.data() + size_t(i) * size))
-        return;
+        return true;
     done += n;
   }
+  return true;
 }
 
 struct ReadCdFields {
@@ -141,7 +144,9 @@ std::vector<uint8_t> SelectFields(const ReadCdFields &f, SectorKind kind, const 
 // Moves sectors from lba into the caller's buffer until it is full: pick
 // gives the bytes one stored sector yields, or false when its mode does not
 // allow the read. The whole range of count blocks must be readable; only
-// read_count of them are read.
+// read_count of them are read. A sector the medium's file cannot give fails
+// the whole command as a damaged sector does on a disc (and as read_errors
+// makes one fail).
 template <typename Pick>
 void SendSectors(const LoadedMedium &medium, const std::vector<uint32_t> &read_errors, uint32_t lba, uint32_t count,
                  uint32_t read_count, CommandReply &reply, Pick pick) {
@@ -160,7 +165,7 @@ void SendSectors(const LoadedMedium &medium, const std::vector<uint32_t> &read_e
   uint32_t moved = 0;
   bool bad_mode = false;
   std::vector<uint8_t> bytes;
-  ForEachStored(medium, lba, read_count, [&](uint32_t at, const uint8_t *stored) {
+  const bool stored_read = ForEachStored(medium, lba, read_count, [&](uint32_t at, const uint8_t *stored) {
     bytes.clear();
     if (!pick(*FindTrackAt(medium.state, at), stored, bytes)) {
       bad_mode = true;
@@ -172,7 +177,9 @@ void SendSectors(const LoadedMedium &medium, const std::vector<uint32_t> &read_e
     moved += n;
     return moved < capacity;
   });
-  if (bad_mode)
+  if (!stored_read)
+    reply.Fail(kSenseUnrecoveredRead);
+  else if (bad_mode)
     reply.Fail(kSenseIllegalModeForTrack);
   else
     reply.Transferred(moved);
@@ -234,7 +241,10 @@ void ReadHeader(DriveContext &drive, const ScsiRequest &request, CommandReply &r
     return;
   }
   std::vector<uint8_t> raw(kRawSectorBytes);
-  medium.sectors.Read(lba, 1, raw.data());
+  if (!medium.sectors.Read(lba, 1, raw.data())) {
+    reply.Fail(kSenseUnrecoveredRead); // the header is in the sector that does not read
+    return;
+  }
   std::vector<uint8_t> answer(8, 0);
   answer[0] = raw[15] <= 2 ? raw[15] : 0;
   PutAddress(&answer[4], lba, request.cdb[1] & 0x02);

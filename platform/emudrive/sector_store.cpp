@@ -25,10 +25,16 @@ bool SectorStore::Read(uint32_t lba, uint32_t count, uint8_t *out) const {
     std::memset(out, 0, bytes);
     return true;
   }
-  size_t got = file_.ReadAt(int64_t(lba) * sector_size_, out, bytes);
-  // Past the end of the sparse file nothing was ever written.
+  const int64_t at = int64_t(lba) * sector_size_;
+  size_t got = file_.ReadAt(at, out, bytes);
   std::memset(out + got, 0, bytes - got);
-  return true;
+  if (got == bytes)
+    return true;
+  // A short read is either the end of the sparse file, past which nothing
+  // was ever written, or a read that failed inside it; only the file's size
+  // tells them apart. A size that cannot be had leaves the read failed.
+  const int64_t end = file_.Size();
+  return end >= 0 && at + int64_t(got) >= end;
 }
 
 bool SectorStore::Write(uint32_t lba, uint32_t count, const uint8_t *data) {

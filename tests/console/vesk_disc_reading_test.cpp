@@ -1,13 +1,17 @@
 // -i: a disc in an emulated drive is copied into the image file. A pressed
 // disc gives back its image byte for byte; a multi-session disc puts its
 // last session's descriptors at sector 16; audio sectors become zeros;
-// sectors that do not read fail the copy, and a failed copy ends the run;
+// sectors that do not read (marked so in the drives file, or whose medium
+// file fails) fail the copy, and a failed copy ends the run;
 // tracks an ISO image cannot hold are named; the drive prompt takes only
 // recordable drives.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +60,31 @@ protected:
 
   testsupport::VeskRun Vesk(const std::vector<std::string> &args, const std::string &input = "") {
     return testsupport::RunVesk(args, dir.path(), input);
+  }
+
+  // Runs vesk as Vesk does, under strace, with every read of file from the
+  // failFrom-th on failing with EIO: a disc scratched from some place on, as
+  // a failing disk under the medium's sector file gives it. Leaks are not
+  // checked: the checker cannot run under a tracer.
+  testsupport::VeskRun VeskWithReadsFailingFrom(const std::vector<std::string> &args, const std::string &file,
+                                                unsigned failFrom) {
+    testsupport::RequirePeer("strace");
+    const testsupport::ScratchDir output;
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string command = "cd " + ShellQuote(dir.path()) + " && strace -f -qq -o /dev/null -P " + ShellQuote(file) +
+                          " -e trace=pread64 -e inject=pread64:error=EIO:when=" + std::to_string(failFrom) + "+ -E " +
+                          ShellQuote("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                                     (sanitizer ? ":" : "") + "detect_leaks=0") +
+                          " -- " + ShellQuote(testsupport::VeskPath());
+    for (const std::string &arg : args)
+      command += " " + ShellQuote(arg);
+    command += " </dev/null >" + ShellQuote(output / "out") + " 2>" + ShellQuote(output / "err");
+    const int status = std::system(command.c_str());
+    testsupport::VeskRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = testsupport::ReadWholeFile(output / "out");
+    run.err = testsupport::ReadWholeFile(output / "err");
+    return run;
   }
 
   testsupport::ScratchDir dir;
@@ -275,6 +304,26 @@ TEST_F(VeskDiscReading, UnreadableSectorsFailTheCopyAndAreNamed) {
   const std::string image = testsupport::ReadWholeFile(dir / "copy.iso");
   ASSERT_EQ(image.size(), 100u * 2048);
   EXPECT_TRUE(SectorOf(image, 21) == Bytes(testsupport::TestUserData(21)));
+}
+
+// The medium's sector file failing from its third read on stands for a disc
+// scratched from some place on: the drive answers those reads with a medium
+// error, as for the sectors read_errors names, and the copy fails the same
+// way, the sectors named, never an image of zeros said to be OK.
+TEST_F(VeskDiscReading, AFailingMediumFileIsAScratchedDisc) {
+  const std::string medium = dir / "scratched";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 100, 1}});
+  testsupport::WriteWholeFile(dir / "copy.iso", "the user's old copy");
+  Drives({{"reader", medium}});
+  const testsupport::VeskRun run = VeskWithReadsFailingFrom({"copy.iso", "-i", "1"}, medium + "/" + kSectorFile, 3);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("OK"), std::string::npos) << run.out;
+  // The first two reads (the volume descriptor, the first 32 sectors) still
+  // give their sectors.
+  EXPECT_NE(run.out.find("Error: 68 sectors could not be read, no image was made: 32-99\n"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(testsupport::ReadWholeFile(dir / "copy.iso") == "the user's old copy");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"copy.iso", "drives.txt", "scratched"}));
 }
 
 // A copy that made no image ends the run there: the commands behind -i were

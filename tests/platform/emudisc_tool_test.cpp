@@ -4,12 +4,14 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/emudrive/medium_state.h"
 #include "platform/emudrive/profiles.h"
+#include "platform/emudrive/sector_store.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/peer_tools.h"
@@ -22,9 +24,10 @@ using testsupport::ShellQuote;
 
 class EmudiscTool : public ::testing::Test {
 protected:
-  // Runs the tool; returns its exit status, standard output in *out.
-  int Run(const std::string &arguments, std::string *out = nullptr) {
-    std::string command = ShellQuote(testsupport::EmudiscToolPath()) + " " + arguments + " >" +
+  // Runs the tool (behind the words of wrapper, when given); returns its
+  // exit status, standard output in *out.
+  int Run(const std::string &arguments, std::string *out = nullptr, const std::string &wrapper = "") {
+    std::string command = wrapper + ShellQuote(testsupport::EmudiscToolPath()) + " " + arguments + " >" +
                           ShellQuote(dir / "stdout") + " 2>" + ShellQuote(dir / "stderr");
     int status = std::system(command.c_str());
     if (out)
@@ -177,6 +180,47 @@ TEST_F(EmudiscTool, EjectInsertInfoAndDumpsOfSessionsTracksAndCueSheets) {
   EXPECT_NE(Run("eject " + ShellQuote(medium)), 0);
   ASSERT_EQ(Run("insert " + ShellQuote(medium)), 0);
   EXPECT_EQ(State(medium).tracks.size(), 3u);
+}
+
+// A dump that meets a sector the drive will not read, even alone (the
+// medium's sector file failing from its second read on, as under a
+// scratched disc), fails naming that block and the drive's answer, and
+// leaves no file that looks like the disc; a read that fails once, which
+// the drive gets past when the batch is read again a block at a time,
+// costs the dump nothing.
+TEST_F(EmudiscTool, DumpNamesTheBlockTheDriveWillNotRead) {
+  testsupport::RequirePeer("strace");
+  const std::string medium = dir / "disc";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 100}});
+  ASSERT_EQ(Run("dump " + ShellQuote(medium) + " --out " + ShellQuote(dir / "good.iso")), 0);
+  const std::string good = testsupport::ReadWholeFile(dir / "good.iso");
+  ASSERT_EQ(good.size(), 100u * 2048);
+  const char *sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string unchecked = "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") +
+                                "detect_leaks=0"; // the leak checker cannot run under a tracer
+  const struct Case {
+    const char *when; // the reads of the sector file that fail
+    int status;
+    const char *said;
+  } cases[] = {
+      {"2+", 1, "orvek-emudisc: the drive refused to read block 32 (sense 03/11/00)\n"},
+      {"2", 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.when);
+    const std::string out = dir / "dump.iso";
+    const std::string strace = "strace -f -qq -o /dev/null -P " + ShellQuote(medium + "/" + kSectorFile) +
+                               " -e trace=pread64 -e inject=pread64:error=EIO:when=" + c.when + " -E " +
+                               ShellQuote(unchecked) + " -- ";
+    EXPECT_EQ(Run("dump " + ShellQuote(medium) + " --out " + ShellQuote(out), nullptr, strace), c.status);
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "stderr"), c.said);
+    if (c.status != 0) {
+      EXPECT_FALSE(platform::FileExists(out));
+    } else {
+      EXPECT_TRUE(testsupport::ReadWholeFile(out) == good);
+    }
+    std::remove(out.c_str());
+  }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/emudrive/sector_store.h"
 #include "platform/file.h"
 #include "platform/sector_geometry.h"
+#include "platform/work_file.h"
 
 namespace emudisc {
 namespace {
@@ -28,9 +29,10 @@ bool Fail(std::string *error, const std::string &text) {
 }
 
 // One READ CD (CD media) or READ(10) (DVD media) of count sectors into out;
-// returns the bytes read, or -1 when the drive refused.
+// returns the bytes read, or -1 when the drive refused (its sense in *refusal
+// when given, as "key/ASC/ASCQ" in hex).
 int64_t ReadSectors(platform::ScsiBackend &drive, bool cd, bool raw, uint32_t lba, uint32_t count,
-                    std::vector<uint8_t> &out) {
+                    std::vector<uint8_t> &out, std::string *refusal = nullptr) {
   platform::ScsiRequest request;
   if (cd) {
     request.cdb[0] = 0xBE;
@@ -51,9 +53,35 @@ int64_t ReadSectors(platform::ScsiBackend &drive, bool cd, bool raw, uint32_t lb
   request.sense = sense;
   request.sense_capacity = sizeof(sense);
   platform::ScsiResult result = drive.Execute(request);
-  if (!result.carried || result.status != platform::kScsiStatusGood)
+  if (!result.carried || result.status != platform::kScsiStatusGood) {
+    if (refusal) {
+      char text[16];
+      std::snprintf(text, sizeof(text), "%02x/%02x/%02x", sense[2] & 0x0F, sense[12], sense[13]);
+      *refusal = text;
+    }
     return -1;
+  }
   return int64_t(request.data_length - result.residue);
+}
+
+// The batch again one block at a time, after the drive refused it whole:
+// the blocks it reads alone go into out (the bytes returned), and the first
+// block it will not read even alone is named in *why (-1 returned), so a
+// dump that stops names the sector that stopped it.
+int64_t ReadBlockByBlock(platform::ScsiBackend &drive, bool cd, bool raw, uint32_t lba, uint32_t count,
+                         std::vector<uint8_t> &out, std::string *why) {
+  std::vector<uint8_t> one;
+  std::string refusal;
+  out.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    const int64_t got = ReadSectors(drive, cd, raw, lba + i, 1, one, &refusal);
+    if (got < 0) {
+      *why = "the drive refused to read block " + std::to_string(lba + i) + " (sense " + refusal + ")";
+      return -1;
+    }
+    out.insert(out.end(), one.begin(), one.begin() + got);
+  }
+  return int64_t(out.size());
 }
 
 } // namespace
@@ -107,8 +135,10 @@ bool DumpMedium(const std::string &folder, const std::string &out, bool raw, con
   config.medium_folder = folder;
   config.ignore_tray = true; // the medium is read as it is, tray open or not
   EmulatedDrive drive(config);
-  platform::File file;
-  if (!file.Open(out, platform::OpenMode::CreateTruncate))
+  // Written aside and put in place whole: a dump that stops at a sector the
+  // drive will not read leaves no file that looks like the disc.
+  platform::WorkFile file;
+  if (!file.Create(out))
     return Fail(error, "cannot create " + out);
   std::vector<uint8_t> buffer;
   for (const TrackState &t : state.tracks) {
@@ -120,12 +150,15 @@ bool DumpMedium(const std::string &folder, const std::string &out, bool raw, con
     for (uint32_t done = 0; done < readable; done += kBatch) {
       uint32_t n = std::min(kBatch, readable - done);
       int64_t got = ReadSectors(drive, cd, raw, t.start + done, n, buffer);
-      if (got < 0)
-        return Fail(error, "the drive refused to read block " + std::to_string(t.start + done));
-      if (file.Write(buffer.data(), size_t(got)) != size_t(got))
+      std::string why;
+      if (got < 0 && (got = ReadBlockByBlock(drive, cd, raw, t.start + done, n, buffer, &why)) < 0)
+        return Fail(error, why);
+      if (file.Handle().Write(buffer.data(), size_t(got)) != size_t(got))
         return Fail(error, "cannot write " + out);
     }
   }
+  if (!file.PutInPlace())
+    return Fail(error, "cannot write " + out);
   return true;
 }
 
