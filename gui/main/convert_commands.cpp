@@ -98,16 +98,6 @@ bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &qu
   return true;
 }
 
-// Whether the file at path is one of files (the same file by identity, a
-// hard link or a link to it included).
-bool IsOneOf(const std::string &path, const std::vector<std::string> &files) {
-  const platform::FileIdentity identity = platform::IdentityOf(path);
-  for (const std::string &file : files)
-    if (identity == platform::IdentityOf(file))
-      return true;
-  return false;
-}
-
 void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
   std::unique_ptr<TISOConvertorForm> dialog(vcl::CreateForm<TISOConvertorForm>(owner));
   dialog->setWindowTitle(conversion.Caption);
@@ -178,7 +168,7 @@ bool TISOMakerForm::OutputMayBeWritten(QWidget *dialog, const QString &output, c
           vcl::MessageText(218, "'%s' is a folder. Type or choose the name of a file to write.").replace("%s", name));
     // The open image would go on reading, and a save in place writing,
     // a file that is no longer its own.
-    if (IsOneOf(file, imageFiles))
+    if (IsOneOfFiles(file, imageFiles))
       return refuse(
           vcl::MessageText(217, "'%s' is a file of the image open in this window. Choose another output file.")
               .replace("%s", name));

@@ -96,7 +96,13 @@ bool PressIso(const std::string &folder, const std::string &image, const PressOp
   for (uint32_t lba = 0; lba < blocks; lba += kBatch) {
     uint32_t n = std::min(kBatch, blocks - lba);
     std::fill(user.begin(), user.end(), 0); // the last sector is padded with zeros
-    in.ReadAt(int64_t(lba) * kSectorBytes, user.data(), size_t(n) * kSectorBytes);
+    // Short only where the image ends inside its last sector; a read that
+    // fails earlier would press zeros as the disc's data.
+    const int64_t at = int64_t(lba) * kSectorBytes;
+    const size_t wanted = size_t(std::min<int64_t>(int64_t(n) * kSectorBytes, size - at));
+    if (in.ReadAt(at, user.data(), wanted) != wanted)
+      return Fail(error,
+                  "cannot read sectors " + std::to_string(lba) + "-" + std::to_string(lba + n - 1) + " of " + image);
     const uint8_t *sectors = user.data();
     if (profile->cd) {
       for (uint32_t i = 0; i < n; ++i) {
