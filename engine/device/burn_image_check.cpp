@@ -111,7 +111,8 @@ int BurnImageRefusal(const char *path, bool dvdMedia, std::string *failure) {
     cut = RawDataCutShort(sheet.DataFilePath, &sheet, &why);
     break;
   }
-  case ImageReaderKind::Bin: {
+  case ImageReaderKind::Bin:
+  case ImageReaderKind::Cif: {
     // A BIN of 2048-byte sectors is burnt as those: only its volume counts.
     const uint32_t mode = RawBinMode(path);
     if (mode == kRawBinUnreadable) {

@@ -18,20 +18,21 @@
 
 namespace {
 
-// The BIN at path opened "rb"; null when it is none or does not open (with
-// *unreadable set when given and a read failed before it could be told).
-std::unique_ptr<OrvekBINFile> OpenBin(const char *path, bool *unreadable = nullptr) {
+// The reader of path opened "rb" when its name calls for one that may read
+// raw 2352-byte sectors (a BIN, or the generic reader that finds any
+// spacing); null when it is none or does not open (with *unreadable set
+// when given and a read failed before a BIN's layout could be told).
+std::unique_ptr<OrvekFile> OpenRawReader(const char *path, bool *unreadable = nullptr) {
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   auto *bin = dynamic_cast<OrvekBINFile *>(reader.get());
-  if (!bin)
+  if (!bin && !dynamic_cast<OrvekCIFFile *>(reader.get()))
     return nullptr;
-  if (!OpenReaderTwice(*bin, path)) {
-    if (unreadable)
+  if (!OpenReaderTwice(*reader, path)) {
+    if (unreadable && bin)
       *unreadable = bin->ScanFailed;
     return nullptr;
   }
-  reader.release();
-  return std::unique_ptr<OrvekBINFile>(bin);
+  return reader;
 }
 
 // The sheet beside binPath when it names that very file and lays every
@@ -188,10 +189,10 @@ uint32_t RawLayoutMode(const OrvekFile &reader) {
 
 uint32_t RawBinMode(const char *path) {
   bool unreadable = false;
-  const std::unique_ptr<OrvekBINFile> bin = OpenBin(path, &unreadable);
+  const std::unique_ptr<OrvekFile> reader = OpenRawReader(path, &unreadable);
   if (unreadable)
     return kRawBinUnreadable;
-  return bin ? RawBinMode(*bin) : 0;
+  return reader ? RawLayoutMode(*reader) : 0;
 }
 
 std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector) {
@@ -202,9 +203,9 @@ std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSe
     reader.release();
     return std::unique_ptr<OrvekCUEFile>(cue);
   }
-  const std::unique_ptr<OrvekBINFile> bin = OpenBin(path);
-  const uint32_t mode = bin ? RawBinMode(*bin) : 0;
+  const std::unique_ptr<OrvekFile> raw = OpenRawReader(path);
+  const uint32_t mode = raw ? RawLayoutMode(*raw) : 0;
   if (mode == 0)
     return nullptr;
-  return RawBinTracks(path, mode, StoredFileLength(bin->File) / kRawSectorBytes, failedSector);
+  return RawBinTracks(path, mode, StoredFileLength(raw->File) / kRawSectorBytes, failedSector);
 }

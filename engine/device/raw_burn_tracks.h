@@ -52,6 +52,8 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, u
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind stored sector
 // 16's header), else 0: a BIN of 2048-byte sectors, another file, or none.
+// An image of another name that the generic reader finds laid out so (a
+// raw copy of a data + audio CD as an .img file) counts as such a BIN.
 // kRawBinUnreadable when a read failed before that could be told.
 uint32_t RawBinMode(const char *path);
 // A BIN that could not be read to tell its layout is not taken for one of

@@ -200,6 +200,8 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
                               "  TRACK 02 AUDIO\n    INDEX 01 " +
                                   std::string(index) + "\n");
   testsupport::WriteWholeFile(dir / "bare.bin", bin);
+  // The same raw copy under a name the generic reader opens.
+  testsupport::WriteWholeFile(dir / "copy.img", bin);
   testsupport::RequirePeer("cd-info");
   char audioRow[48];
   const uint32_t audioAt = dataSectors + 150;
@@ -209,7 +211,8 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   const struct {
     const char *image;
     const char *profile;
-  } roads[] = {{"disc.cue", "cd-r"}, {"disc.cue", "cd-rw"}, {"disc.bin", "cd-r"}, {"bare.bin", "cd-r"}};
+  } roads[] = {
+      {"disc.cue", "cd-r"}, {"disc.cue", "cd-rw"}, {"disc.bin", "cd-r"}, {"bare.bin", "cd-r"}, {"copy.img", "cd-rw"}};
   for (const auto &road : roads) {
     SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
     const std::string medium = NewMedium(road.profile);

@@ -26,6 +26,7 @@
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "gui/support/scripted_ui.h"
 #include "gui/vcl/form.h"
@@ -38,6 +39,11 @@
 namespace {
 
 using testsupport::ShellQuote;
+
+// Whether opening the image shows its sessions to choose from first: a
+// track table does, a file of raw sectors (.bin, or .img for the generic
+// reader) does not.
+bool ShowsSessions(const std::string &image) { return !image.ends_with(".bin") && !image.ends_with(".img"); }
 
 class BurnRawImages : public ::testing::Test {
 protected:
@@ -268,8 +274,10 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
       // it and bare: its audio is told by the sheet, else by its sectors.
       {"bin with its sheet on dvd", rig.dir / "audio-cue.bin", "dvd+rw", ISO_ERR_CD_SECTORS_ON_DVD},
       {"bare bin on dvd", rig.dir / "bare.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
+      {"raw copy the generic reader opens on dvd", rig.dir / "copy.img", "dvd+rw", ISO_ERR_CD_SECTORS_ON_DVD},
   };
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "bare.bin");
+  std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "copy.img");
   const std::string cutBin = rig.dir / "cut-cue.bin";
   std::filesystem::resize_file(cutBin, std::filesystem::file_size(cutBin) - 1000);
   for (const auto &c : cases) {
@@ -279,8 +287,8 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
     const std::string medium = rig.NewMedium(c.profile);
     testsupport::MainWindowHarness h;
     h.Ui.FileAnswers = {QString::fromStdString(c.image)};
-    // A track table shows its sessions at the open; a BIN has none to show.
-    if (c.image.find(".bin") == std::string::npos)
+    // A track table shows its sessions at the open; a raw file has none to show.
+    if (!ShowsSessions(c.image))
       h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
     h.Form->Open1->trigger();
     ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
@@ -332,6 +340,45 @@ TEST_F(BurnRawImages, UnchangedDiscInADriveBurnsItsTracks) {
   ExpectWholeDisc(medium, disc);
 }
 
+// The disc in a drive, edited and burnt onto the blank CD-R in another
+// drive, asks before its audio track is left out as an image file does;
+// No leaves the CD-R blank and the edit in the window.
+TEST_F(BurnRawImages, EditedDiscInADriveAsksBeforeItsAudioIsLeftOut) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited disc\n"));
+  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "pressed");
+  const std::string pressed = rig.dir / "pressed-disc";
+  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(pressed) + " --from " +
+                       ShellQuote(cue));
+  const std::string medium = rig.NewMedium("cd-r");
+  rig.StopLayer();
+  testsupport::WriteWholeFile(rig.dir / "drives.txt",
+                              "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + pressed +
+                                  "\"\nvendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
+  rig.StartLayer();
+  testsupport::MainWindowHarness h;
+  QAction *reader = nullptr;
+  for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
+    if (item->text().contains("EMU READER"))
+      reader = item;
+  ASSERT_NE(reader, nullptr);
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+  reader->trigger();
+  ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+  testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
+  ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+  h.Form->ImageControl->SetModified(1);
+  h.Ui.Modals.clear();
+  h.Ui.MessageBoxAnswers = {vcl::IDNO};
+  EXPECT_NE(BurnWithoutSaving(h, "EMU WRITER"), 0);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("holds audio tracks (2)"), -1) << h.Ui.MessageBoxes[0].Text.toStdString();
+  EXPECT_TRUE(h.Form->ImageControl->Modified);
+  rig.StopLayer();
+  rig.UseMedium(medium);
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
 // Edited, the open image is laid out as a save writes it: one data track
 // holding the edit. Its audio tracks are no files of that layout, so the
 // burn first asks whether to leave them out, whatever the image was opened
@@ -342,6 +389,7 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited image\n"));
   const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "edited");
   std::filesystem::copy_file(rig.dir / "edited.bin", rig.dir / "bare.bin");
+  std::filesystem::copy_file(rig.dir / "edited.bin", rig.dir / "copy.img");
   testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
   const struct {
     std::string image;
@@ -355,6 +403,7 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
       {rig.dir / "edited.bin", false},
       {rig.dir / "bare.bin", true},
       {rig.dir / "bare.bin", false},
+      {rig.dir / "copy.img", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.image + (c.yes ? " yes" : " no"));
@@ -362,7 +411,7 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");
     testsupport::MainWindowHarness h;
-    if (c.image.find(".bin") == std::string::npos)
+    if (ShowsSessions(c.image))
       h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
     ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(c.image)));
     ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
@@ -373,6 +422,8 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
     ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
     EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("holds audio tracks (2)"), -1)
         << h.Ui.MessageBoxes[0].Text.toStdString();
+    if (c.image == rig.dir / "bare.bin" && c.yes)
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-burn-edited-audio-question.png");
     EXPECT_EQ(rig.ProtocolLog(medium), "");
     if (!c.yes) {
       EXPECT_NE(result, 0);

@@ -836,6 +836,8 @@ TEST(Converters, BinToIsoAsksAsWithoutAReadThatFailsOnceAndNamesAReadThatKeepsFa
         EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
         EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.contains(QString::fromStdString("'" + bare + "' could not be read")))
             << h.Ui.MessageBoxes[0].Text.toStdString();
+        if (n == 1)
+          testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-judgement-read-error.png");
       }
       EXPECT_FALSE(std::filesystem::exists(output));
     }

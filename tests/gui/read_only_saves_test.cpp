@@ -166,6 +166,8 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   images.push_back(dir / "mixed-0.bin");
   std::filesystem::copy_file(dir / "mixed-0.bin", dir / "bare.bin");
   images.push_back(dir / "bare.bin");
+  std::filesystem::copy_file(dir / "mixed-0.bin", dir / "copy.img");
+  images.push_back(dir / "copy.img");
   const QString question =
       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
       "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
@@ -177,7 +179,7 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
         const std::string saved = image + (edited ? ".edited" : "") + (yes ? ".yes.iso" : ".no.iso");
         SCOPED_TRACE(saved);
         testsupport::MainWindowHarness h;
-        const bool bin = image.find(".bin") != std::string::npos;
+        const bool bin = image.ends_with(".bin") || image.ends_with(".img");
         if (!bin)
           h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
         ASSERT_TRUE(h.Form->OpenImageByName(QString::fromStdString(image)));
@@ -193,7 +195,7 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
           h.Form->SaveAs1->trigger();
         }
         ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-        const bool bare = image == dir / "bare.bin";
+        const bool bare = image == dir / "bare.bin" || image == dir / "copy.img";
         EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
                   QString(question).replace("(2, 3)", bare ? "(2)" : "(2, 3)").arg(QString::fromStdString(image)));
         EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");

@@ -1,6 +1,6 @@
 // What a road would drop of an image, told by one judgement whatever reader
-// the image calls for: a BIN bare and with the sheet beside it, a CUE
-// sheet, a CCD image. A read of the judgement that fails once (a flaky disk)
+// the image calls for: a BIN bare and with the sheet beside it, a raw copy
+// the generic reader opens, a CUE sheet, a CCD image. A read of the judgement that fails once (a flaky disk)
 // is tried again and tells the same; one that keeps failing is an error
 // naming the file, never "nothing to drop". A sparse BIN of two billion
 // sectors, a real volume followed by a hole, is judged without reading the
@@ -62,7 +62,8 @@ struct Fixture {
 
 class ImageLoss : public ::testing::Test {
 protected:
-  // Each image of the table: a data + audio CD as a bare BIN, as its BIN
+  // Each image of the table: a data + audio CD as a bare BIN (and as an
+  // .img file of the same bytes), as its BIN
   // with the sheet beside it, as that sheet and as a CCD image; a Video
   // CD's bare BIN; a BIN and an ISO of data alone.
   void SetUp() override {
@@ -70,6 +71,8 @@ protected:
     const std::string volume(iso.bytes.begin(), iso.bytes.end());
     const std::string data = testsupport::EncodeDataTrack(volume, 0);
     testsupport::WriteWholeFile(dir / "bare.bin", data + testsupport::AudioTrack(300, 3));
+    // The same raw copy under a name the generic reader opens.
+    testsupport::WriteWholeFile(dir / "mixed.img", data + testsupport::AudioTrack(300, 3));
     const testsupport::DiscModel disc = testsupport::MakeDisc(
         {testsupport::DiscTrack{1, false, 0, data}, testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(300, 1)},
          testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
@@ -84,9 +87,9 @@ protected:
 };
 
 const Fixture kImages[] = {
-    {"bare.bin", "- audio:2"},    {"sheet.bin", "- audio:2,3"},  {"sheet.cue", "- audio:2,3"},
-    {"table.ccd", "- audio:2,3"}, {"video.bin", "form2 audio:"}, {"data.bin", "- audio:"},
-    {"data.iso", "- audio:"},
+    {"bare.bin", "- audio:2"},    {"mixed.img", "- audio:2"},   {"sheet.bin", "- audio:2,3"},
+    {"sheet.cue", "- audio:2,3"}, {"table.ccd", "- audio:2,3"}, {"video.bin", "form2 audio:"},
+    {"data.bin", "- audio:"},     {"data.iso", "- audio:"},
 };
 
 TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
