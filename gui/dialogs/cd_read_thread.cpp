@@ -135,6 +135,8 @@ void TCDReadThread::ReadToIso() {
   _Array<_CDC_TOC_DESC> toc(186);
   if (!ReadDiscToc(toc))
     return;
+  // Before the chooser, which sizes each track by where the drive ends it.
+  LoadTrackExtents();
   const uint32_t entries = uint32_t(toc.GetCount());
   uint32_t S = 16, T = 1;
   // The volume of the disc's last session: its descriptors' sector S and
@@ -210,7 +212,6 @@ void TCDReadThread::ReadToIso() {
   OrvekRAWFile *file = CreateOutput(Form->OutputPath, work);
   if (file == nullptr)
     return;
-  LoadTrackExtents();
   const uint32_t chunk = std::max<uint32_t>(1, Form->MaxTransfer / kSectorBytes);
   std::vector<uint8_t> buffer(size_t(chunk) * kSectorBytes);
   SetGaugeRange(0, int(N));

@@ -59,6 +59,8 @@ public:
 
   // The sectors inside tracks that stayed unreadable in this read.
   const UnreadableSectors &Unreadable() const { return unreadable_; }
+  // The disc's track extents, loaded before the track chooser is shown.
+  const TrackExtents &Extents() const { return extents_; }
 
   // A seam for tests: runs on the worker after every gauge step, with the
   // position (a test holds the worker here to look at the form mid-read).

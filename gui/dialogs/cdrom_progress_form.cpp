@@ -109,6 +109,7 @@ bool TISOCDRomProgressForm::ChooseTrack() {
   for (int i = 0; i < Thread->Tracks.GetCount(); ++i)
     chooser->Tracks.Add(Thread->Tracks[i]);
   chooser->DiscEnd = Thread->DiscEnd;
+  chooser->Extents = Thread->Extents();
   chooser->FillTrackList();
   if (chooser->ShowModal() != vcl::mrOk)
     return false;

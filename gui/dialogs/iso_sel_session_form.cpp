@@ -1,5 +1,7 @@
 #include "gui/dialogs/iso_sel_session_form.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,7 +52,10 @@ void TISOSelSessionForm::FillTrackList() {
   TrkListView->clear();
   for (int i = 0; i < Tracks.GetCount(); ++i) {
     const _CDC_TOC_DESC &track = Tracks[i];
-    const uint32_t end = i + 1 < Tracks.GetCount() ? Tracks[i + 1].start_lba : DiscEnd;
+    uint32_t end = i + 1 < Tracks.GetCount() ? Tracks[i + 1].start_lba : DiscEnd;
+    const TrackExtents::Run run = Extents.RunFrom(track.start_lba, std::max(1u, UINT32_MAX - track.start_lba));
+    if (run.kind == TrackExtents::Kind::Track)
+      end = track.start_lba + run.count;
     const QString size =
         end < track.start_lba ? QString() : QString::asprintf("%dM", int((end - track.start_lba) * 2048u / 1048576u));
     new QTreeWidgetItem(TrkListView, {QString::number(track.track_number), QString::number(track.start_lba), size,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/device/mmc_records.h"
+#include "engine/device/track_extents.h"
 #include "engine/image/growable_array.h"
 #include "gui/vcl/form.h"
 
@@ -25,6 +26,10 @@ public:
 
   _Array<_CDC_TOC_DESC> Tracks{186};
   uint32_t DiscEnd = 0; // last block address READ CAPACITY reported; ends the last track
+  // Where the drive says each track ends: a session's last track ends at
+  // its lead-out, not at the next session's first track. A track it does
+  // not describe ends at the next track's start, the last at DiscEnd.
+  TrackExtents Extents;
   int SelectedTrack = 0;
 
   QTreeWidget *TrkListView;

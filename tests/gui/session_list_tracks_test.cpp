@@ -3,14 +3,19 @@
 // Driver) or from its CCD, MDS and NRG images (File > Open): a session's
 // last track ends where the session's lead-out begins, as the list shows it
 // and as Extract Audio writes it, never running on into the gap between the
-// sessions. Extract Audio refuses every file of the image being opened as
-// its output, naming it, and leaves the file as it was.
+// sessions; the track chooser of reading the disc into an image sizes it so
+// too. Extract Audio refuses every file of the image being opened as its
+// output, naming it, and leaves the file as it was.
 // thread lane: the image the window opened is deleted on a background
-// thread when the window closes.
+// thread when the window closes, and the disc is read on a worker thread.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -18,7 +23,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/dialogs/cdrom_progress_form.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
+#include "gui/dialogs/iso_sel_session_form.h"
+#include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
@@ -67,13 +75,14 @@ std::string AudioSectors(uint32_t lba, uint32_t count) {
   return raw;
 }
 
-// The Enhanced CD: session 1 holds tracks 1 and 2 (audio), session 2 starts
-// behind its lead-out, lead-in and pregap with track 3 (data).
-testsupport::DiscModel EnhancedCd() {
-  const uint32_t second = testsupport::NextSessionStart(2 * kTrackSectors);
+// The Enhanced CD: session 1 holds tracks 1 and 2 (audio, track 2 of
+// lastAudio sectors), session 2 starts behind its lead-out, lead-in and
+// pregap with track 3 (data).
+testsupport::DiscModel EnhancedCd(uint32_t lastAudio = kTrackSectors) {
+  const uint32_t second = testsupport::NextSessionStart(kTrackSectors + lastAudio);
   return testsupport::MakeDisc(
       {testsupport::DiscTrack{1, true, 0, AudioSectors(0, kTrackSectors)},
-       testsupport::DiscTrack{1, true, 0, AudioSectors(kTrackSectors, kTrackSectors)},
+       testsupport::DiscTrack{1, true, 0, AudioSectors(kTrackSectors, lastAudio)},
        testsupport::DiscTrack{2, false, 0, testsupport::EncodeDataTrack(SecondSessionVolume(second), second)}});
 }
 
@@ -81,8 +90,8 @@ testsupport::DiscModel EnhancedCd() {
 void PressEnhancedCd(const testsupport::DiscModel &disc, const std::string &folder) {
   const testsupport::DiscTrack &data = disc.tracks[2];
   const platform::emu::MediumState state = testsupport::WriteTestDisc(folder, platform::emu::kProfileCdRom,
-                                                                      {{TrackMode::Audio, kTrackSectors, 1},
-                                                                       {TrackMode::Audio, kTrackSectors, 1},
+                                                                      {{TrackMode::Audio, disc.tracks[0].Length(), 1},
+                                                                       {TrackMode::Audio, disc.tracks[1].Length(), 1},
                                                                        {TrackMode::Mode1, data.Length(), 2}});
   ASSERT_EQ(state.tracks.size(), 3u);
   ASSERT_EQ(state.tracks[2].start, data.start);
@@ -241,6 +250,67 @@ TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpened) {
     EXPECT_TRUE(ReadWholeFile(c.typed) == kept);
     EXPECT_EQ(NamesIn(dir.path()), before);
   }
+}
+
+TEST(SessionListTracks, DiscReadsTrackChooserSizesTheLastAudioTrackToItsSessionsLeadOut) {
+  testsupport::BurnRig rig;
+  // Track 2 of 1536 sectors (3 MB): with the gap behind it (lead-out, lead-in
+  // and pregap, 11400 sectors) counted as its own it would show as 25M.
+  constexpr uint32_t kLastAudio = 1536;
+  const testsupport::DiscModel disc = EnhancedCd(kLastAudio);
+  PressEnhancedCd(disc, rig.dir / "enhanced");
+  ASSERT_FALSE(HasFatalFailure());
+  rig.UseMedium(rig.dir / "enhanced");
+  rig.StartLayer();
+  const uint32_t second = disc.tracks[2].start;
+  const std::string out = rig.dir / "extra.iso";
+  testsupport::MainWindowHarness h;
+  // Tools > Make ISO from CD/DVD-ROM: the drive, an ISO image, its name.
+  h.Ui.ModalAnswers.push_back([&](QDialog *form) {
+    auto *dialog = static_cast<TISOMakeFromCDRomForm *>(form);
+    dialog->DriverComboBox->setCurrentIndex(dialog->DriverComboBox->findText("EMU WRITER", Qt::MatchContains));
+    dialog->FormatComboBox->setCurrentIndex(0);
+    dialog->ISONameEdit->setText(QString::fromStdString(out));
+    dialog->OKBitBtn->click();
+    return dialog->GetModalResult();
+  });
+  h.Ui.ModalAnswers.push_back([](QDialog *form) {
+    auto *progress = static_cast<TISOCDRomProgressForm *>(form);
+    while (!progress->Finished) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::usleep(200);
+    }
+    return progress->GetModalResult();
+  });
+  QList<QStringList> rows;
+  h.Ui.ModalAnswers.push_back([&](QDialog *form) {
+    auto *chooser = static_cast<TISOSelSessionForm *>(form);
+    for (int i = 0; i < chooser->TrkListView->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem *row = chooser->TrkListView->topLevelItem(i);
+      rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)};
+    }
+    testsupport::SaveShot(chooser, "gui-track-chooser-enhanced-cd.png");
+    chooser->TrkListView->setCurrentItem(chooser->TrkListView->topLevelItem(2));
+    chooser->OkBtn->click();
+    return chooser->GetModalResult();
+  });
+  h.Form->MakeISOfromCDROM1->trigger();
+  EXPECT_TRUE(h.Ui.ModalAnswers.empty());
+  const QList<QStringList> shown = {
+      {"1", "0", "0M", "Audio Mode"},
+      {"2", QString::number(kTrackSectors), "3M", "Audio Mode"},
+      {"3", QString::number(second), "0M", "Data Mode"},
+  };
+  EXPECT_EQ(rows, shown);
+  // The chosen session's volume is read whole all the same.
+  QStringList messages;
+  for (const auto &box : h.Ui.MessageBoxes)
+    messages << box.Text;
+  EXPECT_EQ(messages, QStringList{"This is a multi-session disc, please select tract you want to export!"});
+  const std::string image = ReadWholeFile(out);
+  const std::string volume = SecondSessionVolume(second);
+  ASSERT_EQ(image.size(), size_t(second) * 2048 + volume.size());
+  EXPECT_TRUE(image.substr(size_t(second + 16) * 2048) == volume.substr(16 * 2048));
 }
 
 } // namespace
