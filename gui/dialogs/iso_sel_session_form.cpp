@@ -56,8 +56,9 @@ void TISOSelSessionForm::FillTrackList() {
     const TrackExtents::Run run = Extents.RunFrom(track.start_lba, std::max(1u, UINT32_MAX - track.start_lba));
     if (run.kind == TrackExtents::Kind::Track)
       end = track.start_lba + run.count;
-    const QString size =
-        end < track.start_lba ? QString() : QString::asprintf("%dM", int((end - track.start_lba) * 2048u / 1048576u));
+    const QString size = end < track.start_lba
+                             ? QString()
+                             : QString::asprintf("%dM", int(uint64_t(end - track.start_lba) * 2048u / 1048576u));
     new QTreeWidgetItem(TrkListView, {QString::number(track.track_number), QString::number(track.start_lba), size,
                                       (track.control & 4) ? "Data Mode" : "Audio Mode"});
   }
