@@ -2,6 +2,7 @@
 // image becomes exactly one new component under the target: names that are
 // empty, "." or "..", or hold a path separator are refused, and nothing
 // already at a destination is followed out of the target.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -22,6 +23,18 @@ constexpr uint32_t kPieceClusters = 64;
 bool SafeName(const _bufferPtr<char> &name) {
   return IsSafeExtractName(name.GetData(), size_t(name.GetSize())) && !std::strchr(name.GetData(), '\\');
 }
+
+// Every failure of an extraction says what failed on which file, so that the
+// window's box (the Extract command's and a drag's after its drop) tells the
+// user the cause rather than only that the extraction failed. Returns 1.
+int Failed(OrvekDIControl *control, const std::string &why) {
+  if (control != nullptr)
+    control->LastErrorText = why;
+  return 1;
+}
+
+// What the system said of the last failed call, for a failure's text.
+std::string SystemReason() { return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string(); }
 
 void SetTimes(int descriptor, const SYSTEMTIME &t) {
   if (t.wYear == 0)
@@ -48,10 +61,12 @@ int OrvekFATTreeObject::Extract(const char *target, uint8_t overwrite, DIExtract
   std::string folder = target ? target : "";
   if (Parent) {
     if (!SafeName(LongName))
-      return 1;
+      return Failed(Control,
+                    "Refused to extract a folder with an unsafe name: '" + std::string(LongName.GetData()) + "'");
     folder = ExtractDestination(target, LongName.GetData());
+    errno = 0;
     if (!PrepareFolderDestination(folder))
-      return 1;
+      return Failed(Control, "Can't make the folder '" + folder + "'" + SystemReason());
   }
   int result = 0;
   for (int k = 0; k < Children.GetCount() && Control->Cancelled == 0; ++k) {
@@ -66,33 +81,40 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
   if (callback)
     callback(user, this, 0);
   if (!SafeName(LongName))
-    return 1;
+    return Failed(Control, "Refused to extract a file with an unsafe name: '" + std::string(LongName.GetData()) + "'");
   const std::string path = ExtractDestination(target, LongName.GetData());
   const DestinationKind existing = InspectDestination(path);
   if (existing == DestinationKind::Folder || existing == DestinationKind::Other)
-    return 1;
+    return Failed(Control, "Refused to extract '" + path + "': something other than a file is in its place");
   if (existing != DestinationKind::Missing && overwrite == 0)
     return 0;
 
+  errno = 0;
   if (Flags & DI_NEW) {
     if (callback)
       callback(user, this, Size);
     if (path == SourcePath.GetData())
       return 0;
-    return platform::CopyFileKeepTimes(SourcePath.GetData(), path) ? 0 : 1;
+    return platform::CopyFileKeepTimes(SourcePath.GetData(), path)
+               ? 0
+               : Failed(Control, "'" + std::string(SourcePath.GetData()) + "' could not be copied to '" + path + "'" +
+                                     SystemReason());
   }
 
+  OrvekFATControl *fat = Fat();
+  char inImage[1024] = {};
+  GetFullPath(inImage, sizeof inImage, 0);
   // Cluster 0 with data would read the root area instead of the file.
   if (Size != 0 && FirstCluster == 0)
-    return 1;
+    return Failed(Control, "'" + std::string(inImage) + "' is damaged in '" + fat->ImagePath.GetData() +
+                               "': its entry gives its data no cluster");
   // Written beside the destination and renamed over it at the end: a failed
   // or cancelled extraction leaves the user's file as it was, and a hard
   // link or symlink at the destination is replaced, not written through.
   platform::WorkFile work;
   if (!work.Create(path))
-    return 1;
+    return Failed(Control, "Can't create '" + path + "'" + SystemReason());
   platform::File &out = work.Handle();
-  OrvekFATControl *fat = Fat();
   const uint32_t pieceBytes = kPieceClusters * uint32_t(fat->ClusterBytes);
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[pieceBytes]);
   uint32_t cluster = uint32_t(FirstCluster);
@@ -101,21 +123,19 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
     const uint32_t want = uint32_t(Size - done < pieceBytes ? Size - done : pieceBytes);
     uint32_t next = cluster;
     const uint32_t got = fat->ReadChain(cluster, 0, buffer.get(), want, &next);
-    if (got != want) {
-      // Named, so that the user learns which file is missing, and from where.
-      char inImage[1024] = {};
-      GetFullPath(inImage, sizeof inImage, 0);
-      fat->LastErrorText =
-          "'" + std::string(inImage) + "' could not be read whole from '" + fat->ImagePath.GetData() + "'";
-      return 1;
-    }
+    // Named, so that the user learns which file is missing, and from where.
+    if (got != want)
+      return Failed(Control,
+                    "'" + std::string(inImage) + "' could not be read whole from '" + fat->ImagePath.GetData() + "'");
+    errno = 0;
     if (out.Write(buffer.get(), got) != got)
-      return 1;
+      return Failed(Control, "'" + path + "' could not be written" + SystemReason());
     done += got;
     cluster = next;
     if (callback)
       callback(user, this, done);
   }
   SetTimes(out.Descriptor(), Time);
-  return out.Sync() && work.PutInPlace() ? 0 : 1;
+  errno = 0;
+  return out.Sync() && work.PutInPlace() ? 0 : Failed(Control, "'" + path + "' could not be written" + SystemReason());
 }

@@ -458,8 +458,11 @@ int OrvekISONodeFile::ExtractForm2FromImage(ExtractOutput &out) {
   int result = 0;
   while (result == 0 && left > 0) {
     const uint32_t sectors = std::min(left, kChunkSectors);
-    if (sector + sectors > 0xFFFFFFFFu || !Image->Reader->ReadForm2Sectors(uint32_t(sector), sectors, chunk.data()))
+    // As with Form 1 data, the file is named with the sector that did not read.
+    if (sector + sectors > 0xFFFFFFFFu)
       result = ISO_ERR_READ;
+    else if (!Image->Reader->ReadForm2Sectors(uint32_t(sector), sectors, chunk.data()))
+      result = NoteUnreadForm2Data(*Image, this, uint32_t(sector), sectors);
     else
       result = out.Put(chunk.data(), size_t(sectors) * kForm2SectorBytes);
     sector += sectors;

@@ -37,12 +37,15 @@ QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &trac
 }
 
 // An ISO gets the first 2048 bytes of each audio sector as data. The
-// session list shown at the open saves a track whole as a WAV file.
+// session list, shown at the open of every image kind but a BIN, saves a
+// track whole as a WAV file.
 QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
   return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
                                            "each of their sectors would be cut to 2048 bytes of data and their sound "
-                                           "lost. To keep them, open the image and save each of them as a WAV file "
-                                           "with the Extract Audio button of the session list. Convert anyway?"),
+                                           "lost. To keep them, save each of them as a WAV file first with the "
+                                           "Extract Audio button of the session list, which is shown when a CUE "
+                                           "sheet, a CCD, MDS or NRG image or a disc is opened, not a BIN on its "
+                                           "own. Convert anyway?"),
                      {source, TrackNumbers(tracks)});
 }
 

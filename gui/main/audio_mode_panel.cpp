@@ -170,7 +170,13 @@ void TISOMakerForm::CreateAudioPanel() {
   AudioListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   AudioListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AudioListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  AudioListView->setHeaderLabels({"Track", "Title", "Duration", "Pause", "Size"});
+  // The panel comes with the mode, after the language was applied: it takes
+  // its headers from the language in force itself, as the Video CD's does.
+  QStringList captions;
+  for (const std::string &caption :
+       Language.LookupColumnCaptions("ISOMakerForm", "AudioListView", {"Track", "Title", "Duration", "Pause", "Size"}))
+    captions << QString::fromStdString(caption);
+  AudioListView->setHeaderLabels(captions);
   const int widths[] = {75, 225, 100, 100, 100};
   for (int i = 0; i < 5; ++i)
     AudioListView->setColumnWidth(i, widths[i]);
@@ -240,7 +246,6 @@ void TISOMakerForm::FillAudioTrackList() {
   }
   AudioListView->addTopLevelItems(rows);
   AudioListView->setUpdatesEnabled(true);
-  StatusPanels[2]->setText(QString("Total %1 Audio Tracks").arg(AudioControl->Tracks.GetCount()));
   AudioListViewChange();
   UpdateCapacityDisplay();
 }
@@ -288,6 +293,9 @@ void TISOMakerForm::UpdatePlayButtons() {
 void TISOMakerForm::UpdateAudioCapacity() {
   if (AudioControl == nullptr)
     return;
+  // The track count goes with the capacity, which a language switch sets again.
+  StatusPanels[2]->setText(
+      vcl::MessageText(270, "Total %d Audio Tracks").replace("%d", QString::number(AudioControl->Tracks.GetCount())));
   const uint32_t sectors = AudioControl->TotalSectors;
   fcLabel1->setText("Max. 700M");
   CapabilityLabel->setText(vcl::MessageText(3, "Total Size: %dM")

@@ -13,10 +13,10 @@
 
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/dialogs/extract_form.h"
-#include "gui/dialogs/extract_notify_form.h"
 #include "gui/dialogs/text_view_form.h"
 #include "gui/dialogs/iso_file_prop_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/disk_image_extract.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/file_dialogs.h"
 #include "gui/vcl/message_box.h"
@@ -326,17 +326,9 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
   if (objects.GetCount() == 0 || target.isEmpty())
     return;
   const QByteArray folder = target.toUtf8();
-  int result = 0;
-  DiskImageControl->LastErrorText.clear();
-  {
-    std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder.constData(), overwrite, objects));
-    progress->ShowModal();
-    result = progress->DIResult;
-  }
-  if (result != 0)
-    vcl::MessageBox(this, EngineFailureText(uint32_t(result), DiskImageControl->LastErrorText),
-                    vcl::MessageText(2, "ERROR"));
+  if (const QString failure = ExtractDIObjectsSaying(this, DiskImageControl, folder.constData(), overwrite, objects);
+      !failure.isEmpty())
+    vcl::MessageBox(this, failure, vcl::MessageText(2, "ERROR"));
   if (form->FolderCheckBox->isChecked())
     vcl::OpenDocumentOrSay(this, target);
 }

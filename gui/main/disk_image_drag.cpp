@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "authoring/diskimage/Torvekdiskimage.h"
-#include "gui/dialogs/extract_notify_form.h"
+#include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/disk_image_extract.h"
 #include "gui/main/drag_data.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/message_box.h"
@@ -95,14 +95,9 @@ QString TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &na
   uint8_t overwrite = 1;
   if (askBeforeReplacing && !KeepDropItemsAgreedTo(folder, objects, overwrite))
     return {};
-  int result = 0;
-  {
-    std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(this, folder, overwrite, objects));
-    progress->ShowModal();
-    result = progress->DIResult;
-  }
-  return result != 0 ? GetErrorMessage(uint32_t(result)) : QString();
+  // Said after the drop with its cause (the name refused, the read that
+  // failed), as the Extract command says it.
+  return ExtractDIObjectsSaying(this, DiskImageControl, folder, overwrite, objects);
 }
 
 bool TISOMakerForm::CheckDIDropFolder(OrvekDIObject *folder) const {

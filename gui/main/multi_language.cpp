@@ -302,3 +302,11 @@ std::string OrvekMultiLanguage::LookupFormText(const std::string &form, const st
     return entry->ValueText();
   return english ? english : "";
 }
+
+std::vector<std::string> OrvekMultiLanguage::LookupColumnCaptions(const std::string &form, const std::string &view,
+                                                                  const std::vector<const char *> &english) const {
+  std::vector<std::string> captions;
+  for (size_t i = 0; i < english.size(); ++i)
+    captions.push_back(LookupFormText(form, view + ".Columns." + std::to_string(i) + ".Caption", english[i]));
+  return captions;
+}

@@ -65,6 +65,11 @@ public:
   // in "ISOMakerForm"), or the default: for texts a form sets again itself
   // after the file was applied.
   std::string LookupFormText(const std::string &form, const std::string &path, const char *english) const;
+  // The captions of a view's columns in the section of a form
+  // ("VCDTrackList.Columns.N.Caption"), each its English default where the
+  // file gives none: for the views a form makes after the file was applied.
+  std::vector<std::string> LookupColumnCaptions(const std::string &form, const std::string &view,
+                                                const std::vector<const char *> &english) const;
 
   OrvekMultiObj Root;
   OrvekMultiObj *Strings = nullptr;

@@ -91,11 +91,10 @@ void TISOMakerForm::CreateVCDTrackPanel() {
   list->setColumnCount(5);
   // The panel comes and goes with the mode, after the language was applied:
   // it takes its texts from the language in force itself.
-  const char *columns[5] = {"Track", "Title", "Duration", "Pause", "Size"};
   QStringList captions;
-  for (int i = 0; i < 5; ++i)
-    captions << QString::fromStdString(
-        Language.LookupFormText("ISOMakerForm", "VCDTrackList.Columns." + std::to_string(i) + ".Caption", columns[i]));
+  for (const std::string &caption :
+       Language.LookupColumnCaptions("ISOMakerForm", "VCDTrackList", {"Track", "Title", "Duration", "Pause", "Size"}))
+    captions << QString::fromStdString(caption);
   list->setHeaderLabels(captions);
   const int widths[5] = {75, 225, 100, 100, 100};
   for (int i = 0; i < 5; ++i)

@@ -756,8 +756,9 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
                 {bare, "2", true}};
   const QString intoIso =
       "'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors would be cut to "
-      "2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV file "
-      "with the Extract Audio button of the session list. Convert anyway?";
+      "2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the Extract "
+      "Audio button of the session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is "
+      "opened, not a BIN on its own. Convert anyway?";
   const struct {
     QAction *TISOMakerForm::*item;
     const char *extension;
@@ -808,8 +809,9 @@ TEST(Converters, BinToIsoAsksAsWithoutAReadThatFailsOnceAndNamesAReadThatKeepsFa
                               testsupport::EncodeDataTrack(sources.IsoBytes, 0) + testsupport::AudioTrack(300, 1));
   const QString question = QString("'%1' holds audio tracks (2). An ISO image holds data sectors alone, so each of "
                                    "their sectors would be cut to 2048 bytes of data and their sound lost. To keep "
-                                   "them, open the image and save each of them as a WAV file with the Extract Audio "
-                                   "button of the session list. Convert anyway?")
+                                   "them, save each of them as a WAV file first with the Extract Audio button of the "
+                                   "session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc "
+                                   "is opened, not a BIN on its own. Convert anyway?")
                                .arg(QString::fromStdString(bare));
   const std::string output = dir / "out.iso";
   size_t reads = 0;

@@ -13,10 +13,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "gui/main/Torvekisoform.h"
@@ -257,6 +259,54 @@ TEST(DiskImageDragOut, TreeFoldersAndCancelledDragsAndHostileNames) {
     delete data;
   }
   EXPECT_FALSE(Exists(other / "escaped"));
+}
+
+// A drag whose extraction fails says after the drop what failed and why,
+// as the Extract command does: the name refused, the folder refused, or the
+// file whose read of the floppy failed (the image cut behind its tables
+// after the open), never the bare "ISO action is Failed".
+TEST(DiskImageDragOut, AFailedDragNamesTheFileAndWhatFailed) {
+  const struct Case {
+    const char *name;
+    std::function<void(OpenFloppy &)> spoil;
+    QStringList rows;
+    std::function<QString(const OpenFloppy &)> cause;
+  } cases[] = {
+      {"a file's refused name",
+       [](OpenFloppy &o) { o.At("readme.txt")->LongName.Assign("../readme.txt"); },
+       {"../readme.txt"},
+       [](const OpenFloppy &) { return QString("Refused to extract a file with an unsafe name: '../readme.txt'"); }},
+      {"a folder's refused name",
+       [](OpenFloppy &o) { o.At("Box")->LongName.Assign(".."); },
+       {".."},
+       [](const OpenFloppy &) { return QString("Refused to extract a folder with an unsafe name: '..'"); }},
+      {"a read that fails",
+       [](OpenFloppy &o) { ASSERT_EQ(truncate(o.image.c_str(), 34 * 512), 0); },
+       {"Long File Name.html"},
+       [](const OpenFloppy &o) {
+         return QString("'\\Long File Name.html' could not be read whole from '%1'")
+             .arg(QString::fromStdString(o.image));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFloppy o;
+    c.spoil(o);
+    o.f.DIListModel->RedrawAll();
+    o.SelectRows(c.rows);
+    auto *data = new CImpDIDataObject(o.h.Form, o.f.ListedDIFolder, true);
+    o.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+    EXPECT_TRUE(data->urls().isEmpty());
+    ASSERT_EQ(o.h.Ui.Modals.size(), 1u);
+    EXPECT_EQ(o.h.Ui.Modals[0].Name, "ISOExtractNotifyForm");
+    QApplication::processEvents();
+    ASSERT_EQ(o.h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(o.h.Ui.MessageBoxes[0].Caption, "ERROR");
+    EXPECT_EQ(o.h.Ui.MessageBoxes[0].Text, "ISO action is Failed\n" + c.cause(o));
+    if (&c == &cases[2])
+      testsupport::ShootMessageBox(o.h.Ui.MessageBoxes[0], "gui-floppy-drag-unreadable.png");
+    delete data;
+  }
 }
 
 TEST(DiskImageOwnDrop, ListRowsMoveOntoAFolderRowAndTheRefusalsChangeNothing) {

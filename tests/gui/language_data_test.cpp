@@ -81,6 +81,8 @@ std::vector<std::string> MessageIds() {
   // What the any-format conversions would lose.
   ids.push_back("265");
   ids.push_back("266");
+  // The audio CD view's status line.
+  ids.push_back("270");
   // The burn of an edited image that leaves its audio tracks out.
   ids.push_back("290");
   return ids;
@@ -220,6 +222,19 @@ TEST(LanguageData, EveryBuiltInFileParsesAndReachesItsForms) {
       ASSERT_TRUE(section->IsSection);
       std::vector<std::string> bad;
       CheckSection(form, static_cast<const OrvekMultiObj &>(*section), section->Name, bad);
+      if (form == forms.main.Form && !bad.empty()) {
+        // The audio CD view's panel replaces the Video CD view's: what one
+        // mode's panel lacks is looked for in the other's.
+        std::vector<std::string> inAudioMode;
+        forms.main.Form->SetImageMode(vcl::kAudioCDMode);
+        CheckSection(form, static_cast<const OrvekMultiObj &>(*section), section->Name, inAudioMode);
+        forms.main.Form->SetImageMode(vcl::kVideoCDMode);
+        std::vector<std::string> inNeither;
+        for (const std::string &entry : bad)
+          if (std::find(inAudioMode.begin(), inAudioMode.end(), entry) != inAudioMode.end())
+            inNeither.push_back(entry);
+        bad = inNeither;
+      }
       EXPECT_TRUE(bad.empty()) << bad.front();
     }
     // Every translated form has its section.

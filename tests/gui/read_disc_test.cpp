@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,7 +32,10 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/drive_list.h"
+#include "engine/image/Torvekisoobject.h"
+#include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/open_image.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
@@ -149,6 +153,15 @@ protected:
     WriteWholeFile(dir / "mode2.cue", "FILE \"mode2.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     testsupport::MakeMpegFixture(dir.path(), "clip.mpg", "pal-vcd", 1.0);
     RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t vcd2 -c vcd.cue -b vcd.bin clip.mpg >/dev/null 2>&1");
+    // A sector well inside the Video CD's MPEG file, as the image tells it.
+    {
+      OrvekISOControl vcd;
+      ASSERT_EQ(OpenImageInto(vcd, (dir / "vcd.cue").c_str(), 0, nullptr, nullptr), 0) << vcd.LastErrorText;
+      OrvekISONodeObject *folder = vcd.Root->FindChild("MPEGAV");
+      OrvekISONodeObject *mpeg = folder ? static_cast<OrvekISONodeTree *>(folder)->FindChild("AVSEQ01.DAT") : nullptr;
+      ASSERT_NE(mpeg, nullptr);
+      mpegBadSector_ = mpeg->StartSector + mpeg->SectorCount / 2;
+    }
 
     // A volume size far past the disc's end, as a damaged disc may hold.
     std::string huge = boot_;
@@ -164,6 +177,7 @@ protected:
     RunPeer(tool + " press " + ShellQuote(dir / "two") + " --from " + ShellQuote(dir / "two.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "mode2") + " --from " + ShellQuote(dir / "mode2.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "vcd") + " --from " + ShellQuote(dir / "vcd.cue"));
+    RunPeer(tool + " press " + ShellQuote(dir / "badvcd") + " --from " + ShellQuote(dir / "vcd.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "mixed") + " --from " + ShellQuote(dir / "mixed.cue"));
     RunPeer(tool + " press " + ShellQuote(dir / "scratched") + " --from " + ShellQuote(dir / "mixed.cue"));
     RunPeer(tool + " new " + ShellQuote(dir / "blank") + " --profile cd-r >/dev/null");
@@ -183,7 +197,9 @@ protected:
                                        "read_errors=" +
                                        std::to_string(ScratchedSector()) +
                                        "\n"
-                                       "vendor=ORVEK product=\"EMU BLANK\" kind=writer medium=blank\n");
+                                       "vendor=ORVEK product=\"EMU BLANK\" kind=writer medium=blank\n"
+                                       "vendor=ORVEK product=\"EMU BADVCD\" kind=reader medium=badvcd read_errors=" +
+                                       std::to_string(mpegBadSector_) + "\n");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -323,13 +339,13 @@ protected:
 
   static testsupport::ScratchDir *dir_;
   static std::string boot_, first_, second_, audio_;
-  static uint32_t secondStart_, mixedAudioAt_;
+  static uint32_t secondStart_, mixedAudioAt_, mpegBadSector_;
   std::unique_ptr<testsupport::MainWindowHarness> harness_;
 };
 
 testsupport::ScratchDir *ReadDisc::dir_ = nullptr;
 std::string ReadDisc::boot_, ReadDisc::first_, ReadDisc::second_, ReadDisc::audio_;
-uint32_t ReadDisc::secondStart_ = 0, ReadDisc::mixedAudioAt_ = 0;
+uint32_t ReadDisc::secondStart_ = 0, ReadDisc::mixedAudioAt_ = 0, ReadDisc::mpegBadSector_ = 0;
 
 TEST_F(ReadDisc, PressedCdAndDvdReadIntoIsoEqualToTheirSource) {
   for (const char *product : {"EMU CD", "EMU DVD"}) {
@@ -639,8 +655,8 @@ TEST_F(ReadDisc, DriveMenusListDrivesAndOpenTheDiscInOne) {
     open << item->text();
   for (QAction *item : Form().ContinueMultiSessionDisc1->actions())
     writers << item->text();
-  ASSERT_EQ(open.size(), 11);
-  for (int i = 0; i < 11; ++i)
+  ASSERT_EQ(open.size(), 12);
+  for (int i = 0; i < 12; ++i)
     EXPECT_TRUE(open[i].startsWith(QString::number(i) + ", ORVEK")) << open[i].toStdString();
   ASSERT_EQ(writers.size(), 3);
   EXPECT_TRUE(writers[0].startsWith("2, ") && writers[0].contains("EMU TWO"));
@@ -796,6 +812,56 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
   testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-opened-disc-unreadable.png");
 }
 
+// A Video CD disc whose MPEG file holds a sector the drive cannot read,
+// opened from its drive: the MPEG file dragged out of the window (onto the
+// Explorer pane, and to another program asking for the files as file
+// URLs) says after the drop which file failed and at which sector, as the
+// data files of a disc do, never only that the image failed to read.
+TEST_F(ReadDisc, VideoCdMpegDragOverAnUnreadableSectorNamesTheFileAndTheSector) {
+  // Not to load it as a Video CD: its files are shown in the general view.
+  Ui().MessageBoxAnswers.push_back(vcl::IDCANCEL);
+  OpenDisc("EMU BADVCD");
+  ASSERT_EQ(Ui().MessageBoxes.size(), 1u);
+  EXPECT_TRUE(Ui().MessageBoxes[0].Text.contains("is a Video-CD image file"));
+  ASSERT_TRUE(testsupport::ShowPath(Form(), "/MPEGAV"));
+  const QString named = QString("Fail to read the ISO file\n'\\MPEGAV\\AVSEQ01.DAT' could not be read whole: "
+                                "sector %1 of the image could not be read")
+                            .arg(mpegBadSector_);
+  const struct Road {
+    const char *name;
+    bool onThePane; // else another program asks for the files as file URLs
+  } roads[] = {{"onto the Explorer pane", true}, {"to another program", false}};
+  for (const Road &road : roads) {
+    SCOPED_TRACE(road.name);
+    if (road.onThePane) {
+      const std::string folder = *dir_ / "vcd-drag";
+      std::filesystem::create_directory(folder);
+      // The folder chosen in the Explorer pane's box, as a person picks it.
+      emit Form().ExploreShellCombo->textActivated(QString::fromStdString(folder));
+      ASSERT_EQ(Form().ExploreFiles->rootPath(), QString::fromStdString(folder));
+    }
+    Ui().MessageBoxes.clear();
+    SelectListRows({"AVSEQ01.DAT"});
+    auto data = std::make_unique<CImpIDataObject>(&Form(), Form().ListedFolder, true);
+    Form().DraggedData = data.get();
+    Form().DropSource->Dropped = 1;
+    Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
+    if (road.onThePane) {
+      QAbstractItemView *pane = Form().ExploreShellList;
+      EXPECT_TRUE(testsupport::DropOn(pane, data.get(), QPoint(5, pane->viewport()->height() - 3)));
+    } else {
+      EXPECT_TRUE(data->urls().isEmpty());
+    }
+    Form().DraggedData = nullptr;
+    // Said once the drop has returned, never inside it.
+    EXPECT_TRUE(Ui().MessageBoxes.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(Messages(), QStringList({named + " | ERROR"}));
+  }
+  if (!Ui().MessageBoxes.empty())
+    testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-video-cd-drag-unreadable.png");
+}
+
 // File > Open CD/DVD Driver on a data + audio CD, or File > Open on its
 // CUE sheet, then in the session list track 2 selected, Extract Audio and a
 // file name: the WAV holds the track's sectors as they are, as ffmpeg reads
@@ -892,7 +958,7 @@ TEST_F(ReadDisc, ExtractAudioSavesTheTrackWholeOrNamesTheSectorItCannotRead) {
 
 TEST_F(ReadDisc, ReadFormAndProgressFormPictures) {
   std::unique_ptr<TISOMakeFromCDRomForm> dialog(vcl::CreateForm<TISOMakeFromCDRomForm>(&Form()));
-  EXPECT_EQ(dialog->DriverComboBox->count(), 11);
+  EXPECT_EQ(dialog->DriverComboBox->count(), 12);
   EXPECT_FALSE(dialog->OKBitBtn->isEnabled());
   dialog->ISONameEdit->setText("/home/user/discs/backup.iso");
   EXPECT_TRUE(dialog->OKBitBtn->isEnabled());

@@ -170,8 +170,9 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   images.push_back(dir / "copy.img");
   const QString question =
       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
-      "to 2048 bytes of data and their sound lost. To keep them, open the image and save each of them as a WAV "
-      "file with the Extract Audio button of the session list. Convert anyway?";
+      "to 2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the "
+      "Extract Audio button of the session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc "
+      "is opened, not a BIN on its own. Convert anyway?";
   testsupport::WriteWholeFile(dir / "added.txt", "added\n");
   for (const std::string &image : images) {
     for (const bool edited : {false, true}) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -204,10 +205,14 @@ TEST_F(DriveImage, AnUnreadableSectorEndsAReadShortBeforeIt) {
         << image.LastErrorText;
     std::string sectors(6 * 2048, '\0');
     EXPECT_EQ(image.ReadSectors(bad - 4, 6, sectors.data()), ISO_ERR_READ);
-    // Named with the sector, which is read again to be found.
+    // Named with the sector, which is read again to be found, and, as no
+    // file holds it, with the drive the disc is in (as its menus name it,
+    // without INQUIRY's padding).
     EXPECT_EQ(NoteUnreadData(image, image.Root, bad - 4, 6), ISO_ERR_READ);
-    EXPECT_EQ(image.LastErrorText,
-              "'\\' could not be read whole: sector " + std::to_string(bad) + " of the image could not be read");
+    std::string name(drive.name, strnlen(drive.name, sizeof drive.name));
+    name.erase(name.find_last_not_of(' ') + 1);
+    EXPECT_EQ(image.LastErrorText, "The disc in the drive '" + name + "' could not be read whole: sector " +
+                                       std::to_string(bad) + " of the disc could not be read");
     EXPECT_EQ(image.ReadSectors(bad - 4, 4, sectors.data()), 0);
     EXPECT_TRUE(sectors.substr(0, 4 * 2048) == first_.substr(size_t(bad - 4) * 2048, 4 * 2048));
     EXPECT_EQ(image.ReadSectors(bad + 1, 1, sectors.data()), 0);
