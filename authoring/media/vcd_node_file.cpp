@@ -9,6 +9,7 @@
 #include "engine/image/raw_file.h"
 #include "mpeg_source.h"
 #include "platform/file.h"
+#include "platform/work_file.h"
 #include "platform/file_copy.h"
 #include "platform/sector_geometry.h"
 
@@ -73,12 +74,17 @@ int OrvekISOVCDNodeFile::ExtractToDisk(const char *target, int overwrite, Extrac
 }
 
 int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCallback progress, uintptr_t user) {
-  OrvekRAWFile *out = OpenRawFile(path.c_str(), "wb");
-  if (!out)
+  // Built beside the target and put in its place only when whole: a read
+  // that fails leaves no cut file under the track's name, and a file the
+  // user had there stays as it was.
+  platform::RemoveStaleWorkFilesBeside(path);
+  platform::WorkFile work;
+  if (!work.Create(path))
     return 1;
+  platform::File &out = work.Handle();
   uint8_t header[kRiffHeaderBytes];
   FillRiffHeader(header, 0);
-  bool ok = WriteRawFile(header, 1, sizeof header, out) == sizeof header;
+  bool ok = out.Write(header, sizeof header) == sizeof header;
   OrvekRAWFile *in = Source->SectorFile;
   const int64_t saved = GetRawFilePos(in);
   ok = ok && SeekRawFile(in, int64_t(Source->DataOffset), 0) == 0;
@@ -94,7 +100,7 @@ int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCal
       for (uint32_t b = 24; b < 2348 && !started; ++b)
         started = sector[b] != 0;
     if (started) {
-      ok = WriteRawFile(sector.data(), 1, kRawSectorBytes, out) == kRawSectorBytes;
+      ok = out.Write(sector.data(), kRawSectorBytes) == kRawSectorBytes;
       ++written;
     }
     if (progress && i % 32 == 0)
@@ -103,7 +109,6 @@ int OrvekISOVCDNodeFile::ExtractRiff(const std::string &path, ExtractProgressCal
   if (saved >= 0)
     SeekRawFile(in, saved, 0);
   FillRiffHeader(header, written * kRawSectorBytes);
-  ok = ok && SeekRawFile(out, 0, 0) == 0 && WriteRawFile(header, 1, sizeof header, out) == sizeof header;
-  CloseRawFile(out);
-  return ok ? 0 : 1;
+  ok = ok && out.WriteAt(0, header, sizeof header) == sizeof header;
+  return ok && work.PutInPlace() ? 0 : 1;
 }

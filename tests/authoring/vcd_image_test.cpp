@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "authoring/media/Torvekvcdimager.h"
+#include "authoring/media/mpeg_source.h"
 #include "authoring/media/vcd_node_file.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/iso_error.h"
@@ -171,6 +172,42 @@ TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
     ASSERT_GT(riff.size(), 44u);
     EXPECT_EQ(riff.substr(0, 4), "RIFF");
     EXPECT_TRUE(RiffPayloads(riff).substr(0, ReadWholeFile(mpeg[t]).size()) == ReadWholeFile(mpeg[t])) << t;
+  }
+}
+
+// A track whose sectors stop reading part-way (the BIN cut under the open
+// image, as a pulled disk leaves it) is no extraction: no cut .mpg file is
+// left looking whole under the track's name, and the user's file of that
+// name stays as it was.
+TEST_P(SavedDisc, ATrackThatFailsToReadLeavesNoCutFile) {
+  RequirePeer("vcdimager");
+  MakeSources();
+  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().vcdimagerType +
+          " -c peer.cue -b peer.bin one.mpg two.mpg 2>&1");
+  TOrvekVCDControl image;
+  ASSERT_EQ(image.OpenVCDImage((dir / "peer.cue").c_str(), 0, nullptr, nullptr), 0);
+  OrvekISONodeObject *folder = image.Root->FindChild(GetParam().trackFolder);
+  ASSERT_NE(folder, nullptr);
+  auto *node = dynamic_cast<OrvekISOVCDNodeFile *>(static_cast<OrvekISONodeTree *>(folder)->Children[1]);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->Source, nullptr);
+  ASSERT_GT(node->Source->SectorCount, 2u);
+  // The BIN ends in the middle of the track's sectors.
+  std::filesystem::resize_file(dir / "peer.bin",
+                               node->Source->DataOffset + uint64_t(node->Source->SectorCount / 2) * 2352);
+  for (const bool userFile : {false, true}) {
+    SCOPED_TRACE(userFile ? "over the user's file" : "into an empty folder");
+    const std::string out = dir / (userFile ? "cut-over" : "cut-empty");
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    if (userFile)
+      WriteWholeFile(out + "/AVSEQ02.mpg", "the user's own file");
+    EXPECT_NE(node->ExtractToDisk(out.c_str(), 1, nullptr, 0), 0);
+    if (userFile)
+      EXPECT_TRUE(ReadWholeFile(out + "/AVSEQ02.mpg") == "the user's own file");
+    size_t left = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(out))
+      ++left;
+    EXPECT_EQ(left, userFile ? 1u : 0u);
   }
 }
 

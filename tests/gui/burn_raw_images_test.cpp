@@ -132,6 +132,36 @@ protected:
     return result;
   }
 
+  // The disc pressed in the drive "EMU READER", beside a blank of profile
+  // in "EMU WRITER"; the blank's medium folder. A window made after it
+  // lists both drives.
+  std::string PressDiscBesideABlank(const testsupport::DiscModel &disc, const char *profile) {
+    const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "pressed");
+    const std::string pressed = rig.dir / "pressed-disc";
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(pressed) + " --from " +
+                         ShellQuote(cue));
+    const std::string medium = rig.NewMedium(profile);
+    rig.StopLayer();
+    testsupport::WriteWholeFile(rig.dir / "drives.txt",
+                                "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + pressed +
+                                    "\"\nvendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
+    rig.StartLayer();
+    return medium;
+  }
+
+  // The pressed disc opened in h's window through File > Open CD/DVD Driver.
+  static void OpenThePressedDisc(testsupport::MainWindowHarness &h) {
+    QAction *reader = nullptr;
+    for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
+      if (item->text().contains("EMU READER"))
+        reader = item;
+    ASSERT_NE(reader, nullptr);
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    reader->trigger();
+    ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+    h.Ui.Modals.clear();
+  }
+
   // The CD holds the disc's tracks whole, closed, where cd-info finds them.
   void ExpectWholeDisc(const std::string &medium, const testsupport::DiscModel &disc) {
     EXPECT_EQ(rig.ProtocolLog(medium), "");
@@ -269,6 +299,9 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
       {"cue on dvd", testsupport::WriteCueImage(disc, rig.dir.path(), "audio-cue"), "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
       {"ccd on dvd", testsupport::WriteCcdImage(disc, rig.dir.path(), "audio-ccd"), "dvd+rw",
        ISO_ERR_CD_SECTORS_ON_DVD},
+      {"mds on dvd", testsupport::WriteMdsImage(disc, rig.dir.path(), "audio-mds"), "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
+      {"nrg on dvd", testsupport::WriteNrgImage(disc, rig.dir.path(), "audio-nrg"), "dvd+rw",
+       ISO_ERR_CD_SECTORS_ON_DVD},
       {"cut cue on cd", testsupport::WriteCueImage(data, rig.dir.path(), "cut-cue"), "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
       // The same data + audio CD opened from its BIN, with the sheet beside
       // it and bare: its audio is told by the sheet, else by its sectors.
@@ -288,7 +321,7 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
     testsupport::MainWindowHarness h;
     h.Ui.FileAnswers = {QString::fromStdString(c.image)};
     // A track table shows its sessions at the open; a raw file has none to show.
-    if (!ShowsSessions(c.image))
+    if (ShowsSessions(c.image))
       h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
     h.Form->Open1->trigger();
     ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
@@ -311,27 +344,11 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
 // tracks.
 TEST_F(BurnRawImages, UnchangedDiscInADriveBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "a disc in a drive\n"));
-  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "pressed");
-  const std::string pressed = rig.dir / "pressed-disc";
-  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(pressed) + " --from " +
-                       ShellQuote(cue));
-  const std::string medium = rig.NewMedium("cd-r");
-  rig.StopLayer();
-  testsupport::WriteWholeFile(rig.dir / "drives.txt",
-                              "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + pressed +
-                                  "\"\nvendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
-  rig.StartLayer();
+  const std::string medium = PressDiscBesideABlank(disc, "cd-r");
   testsupport::MainWindowHarness h;
-  QAction *reader = nullptr;
-  for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
-    if (item->text().contains("EMU READER"))
-      reader = item;
-  ASSERT_NE(reader, nullptr);
-  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
-  reader->trigger();
-  ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+  OpenThePressedDisc(h);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(h.Form->ImageControl->Modified);
-  h.Ui.Modals.clear();
   EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
   EXPECT_TRUE(h.Ui.MessageBoxes.empty());
   // cd-info reads the recorder alone.
@@ -340,34 +357,37 @@ TEST_F(BurnRawImages, UnchangedDiscInADriveBurnsItsTracks) {
   ExpectWholeDisc(medium, disc);
 }
 
+// The data + audio disc in a drive, unchanged, is refused on the blank DVD
+// in another drive as the same image opened from a file is.
+TEST_F(BurnRawImages, UnchangedDiscInADriveIsRefusedOnADvd) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "a disc for a dvd\n"));
+  const std::string medium = PressDiscBesideABlank(disc, "dvd-r");
+  testsupport::MainWindowHarness h;
+  OpenThePressedDisc(h);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(h.Form->ImageControl->Modified);
+  EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), ISO_ERR_CD_SECTORS_ON_DVD);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString().rfind("The image holds", 0), 0u)
+      << h.Ui.MessageBoxes[0].Text.toStdString();
+  rig.StopLayer();
+  rig.UseMedium(medium);
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
 // The disc in a drive, edited and burnt onto the blank CD-R in another
 // drive, asks before its audio track is left out as an image file does;
 // No leaves the CD-R blank and the edit in the window.
 TEST_F(BurnRawImages, EditedDiscInADriveAsksBeforeItsAudioIsLeftOut) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited disc\n"));
-  const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "pressed");
-  const std::string pressed = rig.dir / "pressed-disc";
-  testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " press " + ShellQuote(pressed) + " --from " +
-                       ShellQuote(cue));
-  const std::string medium = rig.NewMedium("cd-r");
-  rig.StopLayer();
-  testsupport::WriteWholeFile(rig.dir / "drives.txt",
-                              "vendor=ORVEK product=\"EMU READER\" kind=reader medium=\"" + pressed +
-                                  "\"\nvendor=ORVEK product=\"EMU WRITER\" medium=\"" + medium + "\"\n");
-  rig.StartLayer();
+  const std::string medium = PressDiscBesideABlank(disc, "cd-r");
   testsupport::MainWindowHarness h;
-  QAction *reader = nullptr;
-  for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
-    if (item->text().contains("EMU READER"))
-      reader = item;
-  ASSERT_NE(reader, nullptr);
-  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
-  reader->trigger();
-  ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+  OpenThePressedDisc(h);
+  ASSERT_FALSE(HasFatalFailure());
   testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
   ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
   h.Form->ImageControl->SetModified(1);
-  h.Ui.Modals.clear();
   h.Ui.MessageBoxAnswers = {vcl::IDNO};
   EXPECT_NE(BurnWithoutSaving(h, "EMU WRITER"), 0);
   ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
