@@ -1,7 +1,9 @@
 // The BIN-to-ISO converter over any bytes: the search for the volume
 // descriptor and the sector copy must end, write at most one 2048-byte
 // sector per 2352 bytes of input after a 32 KB system area, and never fail
-// in any other way than with its codes.
+// in any other way than with its codes. The judgement of what the
+// conversion and a DVD burn would drop reads the same bytes first (the
+// sheet-less look for audio and Form 2 sectors, the cut check).
 #include "fuzz/fuzz_targets.h"
 
 #include <cstdlib>
@@ -9,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/device/burn_image_check.h"
+#include "engine/device/image_loss.h"
+#include "engine/image/iso_error.h"
 #include "gui/main/format_converters.h"
 
 namespace {
@@ -42,6 +47,13 @@ int FuzzBinToIso(const uint8_t *data, size_t size) {
   TempFile source("orvek-fuzz-bin-"), output("orvek-fuzz-iso-");
   FILE *file = std::fopen(source.path().c_str(), "wb");
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+    std::abort();
+  const SectorsBeyondData lost = WhatRoadDrops(source.path().c_str(), ImageRoad::Converted);
+  if (lost.Error != 0 && lost.Error != ISO_ERR_READ)
+    std::abort();
+  const int refusal = BurnImageRefusal(source.path().c_str(), true);
+  if (refusal != 0 && refusal != ISO_ERR_CD_SECTORS_ON_DVD && refusal != ISO_ERR_IMAGE_CUT_SHORT &&
+      refusal != ISO_ERR_READ)
     std::abort();
   NoProgress progress;
   const int code = BinToIso({source.path(), output.path()}, progress);
