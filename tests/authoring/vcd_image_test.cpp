@@ -202,8 +202,9 @@ TEST_P(SavedDisc, ATrackThatFailsToReadLeavesNoCutFile) {
     if (userFile)
       WriteWholeFile(out + "/AVSEQ02.mpg", "the user's own file");
     EXPECT_NE(node->ExtractToDisk(out.c_str(), 1, nullptr, 0), 0);
-    if (userFile)
+    if (userFile) {
       EXPECT_TRUE(ReadWholeFile(out + "/AVSEQ02.mpg") == "the user's own file");
+    }
     size_t left = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(out))
       ++left;

@@ -858,8 +858,9 @@ TEST_F(ReadDisc, VideoCdMpegDragOverAnUnreadableSectorNamesTheFileAndTheSector) 
     QApplication::processEvents();
     EXPECT_EQ(Messages(), QStringList({named + " | ERROR"}));
     // Nothing cut is left under the file's name where it was dropped.
-    if (road.onThePane)
+    if (road.onThePane) {
       EXPECT_TRUE(std::filesystem::is_empty(*dir_ / "vcd-drag"));
+    }
   }
   if (!Ui().MessageBoxes.empty())
     testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-video-cd-drag-unreadable.png");
