@@ -25,7 +25,7 @@ public:
   void OkBtnClick();
 
   _Array<_CDC_TOC_DESC> Tracks{186};
-  uint32_t DiscEnd = 0; // last block address READ CAPACITY reported; ends the last track
+  uint32_t DiscEnd = 0; // one past the last block READ CAPACITY reported; ends the last track
   // Where the drive says each track ends: a session's last track ends at
   // its lead-out, not at the next session's first track. A track it does
   // not describe ends at the next track's start, the last at DiscEnd.

@@ -59,6 +59,16 @@ protected:
     mpeg[0] = MakeMpegFixture(dir.path(), "one.mpg", GetParam().target1, 1.5);
     mpeg[1] = MakeMpegFixture(dir.path(), "two.mpg", GetParam().target2, 1.0);
   }
+
+  // The two sources made into peer.cue and peer.bin by vcdimager, and
+  // opened as image.
+  void OpenPeerImage(TOrvekVCDControl &image) {
+    RequirePeer("vcdimager");
+    MakeSources();
+    RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().vcdimagerType +
+            " -c peer.cue -b peer.bin one.mpg two.mpg 2>&1");
+    ASSERT_EQ(image.OpenVCDImage((dir / "peer.cue").c_str(), 0, nullptr, nullptr), 0);
+  }
 };
 
 // vcd-info's report lines that tell of a problem.
@@ -148,12 +158,9 @@ std::string RiffPayloads(const std::string &riff) {
 }
 
 TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
-  RequirePeer("vcdimager");
-  MakeSources();
-  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().vcdimagerType +
-          " -c peer.cue -b peer.bin one.mpg two.mpg 2>&1");
   TOrvekVCDControl image;
-  ASSERT_EQ(image.OpenVCDImage((dir / "peer.cue").c_str(), 0, nullptr, nullptr), 0);
+  OpenPeerImage(image);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(image.Kind, GetParam().kind);
   ASSERT_EQ(image.Tracks.GetCount(), 2);
   OrvekISONodeObject *folder = image.Root->FindChild(GetParam().trackFolder);
@@ -180,12 +187,9 @@ TEST_P(SavedDisc, ImagesMadeByVcdimagerOpenWithTheirTracks) {
 // left looking whole under the track's name, and the user's file of that
 // name stays as it was.
 TEST_P(SavedDisc, ATrackThatFailsToReadLeavesNoCutFile) {
-  RequirePeer("vcdimager");
-  MakeSources();
-  RunPeer("cd " + ShellQuote(dir.path()) + " && vcdimager -t " + GetParam().vcdimagerType +
-          " -c peer.cue -b peer.bin one.mpg two.mpg 2>&1");
   TOrvekVCDControl image;
-  ASSERT_EQ(image.OpenVCDImage((dir / "peer.cue").c_str(), 0, nullptr, nullptr), 0);
+  OpenPeerImage(image);
+  ASSERT_FALSE(HasFatalFailure());
   OrvekISONodeObject *folder = image.Root->FindChild(GetParam().trackFolder);
   ASSERT_NE(folder, nullptr);
   auto *node = dynamic_cast<OrvekISOVCDNodeFile *>(static_cast<OrvekISONodeTree *>(folder)->Children[1]);
