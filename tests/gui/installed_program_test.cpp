@@ -29,8 +29,8 @@ TEST(InstalledProgram, StartsFromTheScratchPrefixInGerman) {
       "\"$0\" & pid=$!; end=$(($(date +%s) + 180)); "
       "while kill -0 $pid 2>/dev/null && [ $(date +%s) -lt $end ]; do "
       "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; "
-      "kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; }; "
-      "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; kill $pid; wait $pid; true";
+      "rc=0; kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; rc=1; }; "
+      "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; kill $pid 2>/dev/null; wait $pid; exit $rc";
   const std::string out = testsupport::RunPeer(testsupport::UnderOwnXServer(
       "cd " + ShellQuote(dir.path()) + " && HOME=" + ShellQuote(dir.path()) +
       " ORVEK_REAL_DRIVES=0 ORVEK_REGISTRY=" + ShellQuote(dir / "registry") + " QT_QPA_PLATFORM=xcb sh -c " +

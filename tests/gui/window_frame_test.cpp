@@ -155,9 +155,9 @@ TEST(WindowFrame, TheProgramsCaptionNamesItOnceAndHostileSettingsKeepItOnTheScre
       "xwininfo -root -tree | grep -q 'Orvek ISO Maker' && break; sleep 0.1; done; " + WhileRunning("pid", 180) +
       "w=$(xwininfo -name 'Orvek ISO Maker - New image file' 2>/dev/null | awk '/Width:/{print $2}'); "
       "[ -n \"$w\" ] && [ \"$w\" -le 1280 ] && break; sleep 0.1; done; sleep 0.2; "
-      "kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; }; "
+      "rc=0; kill -0 $pid 2>/dev/null || { wait $pid; echo \"the program ended with status $?\"; rc=1; }; "
       "xwininfo -root -tree | grep -o '\"Orvek ISO Maker[^\"]*\"' | head -n 1; "
-      "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid; wait $pid; true";
+      "xwininfo -name 'Orvek ISO Maker - New image file' | grep -E 'Width|Height'; kill $pid 2>/dev/null; wait $pid; exit $rc";
   const std::string out = testsupport::RunPeer(ProgramUnderOwnXServer(dir, script));
   EXPECT_NE(out.find("\"Orvek ISO Maker - New image file\"\n"), std::string::npos) << out;
   std::smatch width, height;
