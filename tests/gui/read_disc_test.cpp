@@ -816,8 +816,9 @@ TEST_F(ReadDisc, OpenedDiscNamesTheFileItCannotReadAndWritesNoZeros) {
 // opened from its drive: the MPEG file dragged out of the window (onto the
 // Explorer pane, and to another program asking for the files as file
 // URLs) says after the drop which file failed and at which sector, as the
-// data files of a disc do, never only that the image failed to read.
-TEST_F(ReadDisc, VideoCdMpegDragOverAnUnreadableSectorNamesTheFileAndTheSector) {
+// data files of a disc do, never only that the image failed to read; so
+// does File > Save As of the disc.
+TEST_F(ReadDisc, VideoCdMpegDragOrSaveAsOverAnUnreadableSectorNamesTheFileAndTheSector) {
   // Not to load it as a Video CD: its files are shown in the general view.
   Ui().MessageBoxAnswers.push_back(vcl::IDCANCEL);
   OpenDisc("EMU BADVCD");
@@ -864,6 +865,18 @@ TEST_F(ReadDisc, VideoCdMpegDragOverAnUnreadableSectorNamesTheFileAndTheSector) 
   }
   if (!Ui().MessageBoxes.empty())
     testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-video-cd-drag-unreadable.png");
+  // File > Save As of the same disc names the file and the sector too, and
+  // makes no image.
+  const std::string saved = *dir_ / "vcd-save";
+  std::filesystem::create_directory(saved);
+  Ui().MessageBoxes.clear();
+  Ui().FileAnswers.push_back(QString::fromStdString(saved + "/copy.iso"));
+  Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
+  Form().SaveAs1->trigger();
+  ASSERT_EQ(Ui().MessageBoxes.size(), 1u) << Messages().join("\n").toStdString();
+  EXPECT_EQ(Ui().MessageBoxes[0].Caption, "ERROR");
+  EXPECT_TRUE(Ui().MessageBoxes[0].Text.contains(named.section('\n', 1))) << Ui().MessageBoxes[0].Text.toStdString();
+  EXPECT_TRUE(std::filesystem::is_empty(saved));
 }
 
 // File > Open CD/DVD Driver on a data + audio CD, or File > Open on its
