@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/directory.h"
 #include "platform/emudrive/medium_files.h"
 #include "platform/zero_bytes.h"
@@ -11,11 +13,15 @@ namespace platform::emu {
 bool SectorStore::Open(const std::string &folder, uint32_t sector_size, bool writable, std::string *why) {
   sector_size_ = sector_size;
   file_.Close();
+  unreadable_ = false;
   std::string path = JoinPath(folder, kSectorFile);
   if (writable)
     return OpenMediumFile(path, true, true, file_, why);
-  // Missing (or not a file of its own): every sector reads as zeros.
-  OpenMediumFile(path, false, false, file_);
+  // Missing: nothing was ever written, and every sector reads as zeros.
+  // There but not to be opened (a link, a folder, a refused open): the
+  // sectors it holds cannot be given, as on a disc the drive cannot read.
+  struct stat st;
+  unreadable_ = !OpenMediumFile(path, false, false, file_) && ::lstat(path.c_str(), &st) == 0;
   return true;
 }
 
@@ -23,7 +29,7 @@ bool SectorStore::Read(uint32_t lba, uint32_t count, uint8_t *out) const {
   size_t bytes = size_t(count) * sector_size_;
   if (!file_.IsOpen()) {
     std::memset(out, 0, bytes);
-    return true;
+    return !unreadable_;
   }
   const int64_t at = int64_t(lba) * sector_size_;
   size_t got = file_.ReadAt(at, out, bytes);

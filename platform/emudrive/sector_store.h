@@ -17,7 +17,8 @@ class SectorStore {
 public:
   // Opens the folder's sector file for reading (and writing when writable;
   // then the file is created when missing). A missing file is fine for
-  // reading: every sector reads as zeros. A refused writable open says why
+  // reading: every sector reads as zeros; one that is there but cannot be
+  // opened for reading fails every read. A refused writable open says why
   // (when given).
   bool Open(const std::string &folder, uint32_t sector_size, bool writable, std::string *why = nullptr);
   uint32_t SectorSize() const { return sector_size_; }
@@ -32,6 +33,7 @@ public:
 
 private:
   File file_;
+  bool unreadable_ = false;
   uint32_t sector_size_ = kSectorBytes;
 };
 

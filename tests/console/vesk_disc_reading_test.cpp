@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,25 @@ TEST_F(VeskDiscReading, AFailingMediumFileIsAScratchedDisc) {
       << run.out;
   EXPECT_TRUE(testsupport::ReadWholeFile(dir / "copy.iso") == "the user's old copy");
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"copy.iso", "drives.txt", "scratched"}));
+}
+
+// A medium whose sector file is there but cannot be opened (a link, which
+// the drive never follows) is a disc no sector of which reads: the copy
+// fails, never an image of zeros said to be OK.
+TEST_F(VeskDiscReading, AMediumFileThatCannotBeOpenedIsADiscThatDoesNotRead) {
+  const std::string medium = dir / "linked";
+  testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 100, 1}});
+  const std::string sectors = medium + "/" + kSectorFile, elsewhere = dir / "elsewhere.bin";
+  ASSERT_EQ(::rename(sectors.c_str(), elsewhere.c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), sectors.c_str()), 0);
+  Drives({{"reader", medium}});
+  const testsupport::VeskRun run = Vesk({"copy.iso", "-i", "1"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("OK"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.find("could not be read") != std::string::npos ||
+              run.out.find("Can not read CD track information!") != std::string::npos)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.iso"));
 }
 
 // A copy that made no image ends the run there: the commands behind -i were

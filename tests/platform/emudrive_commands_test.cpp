@@ -454,10 +454,11 @@ TEST_F(EmulatedDriveTest, LinksInTheMediumFolderAreNeverWrittenThrough) {
   ASSERT_EQ(::symlink(victim.c_str(), sectors.c_str()), 0);
   SectorStore store;
   EXPECT_FALSE(store.Open(medium, 2048, true));
-  EXPECT_TRUE(store.Open(medium, 2048, false)); // reads zeros, from no file
-  std::vector<uint8_t> zeros(2048, 1);
-  EXPECT_TRUE(store.Read(0, 1, zeros.data()));
-  EXPECT_EQ(zeros, std::vector<uint8_t>(2048, 0));
+  // Read, the sectors behind the link are ones the drive cannot give, as
+  // on a disc it cannot read: never zeros taken for data.
+  EXPECT_TRUE(store.Open(medium, 2048, false));
+  std::vector<uint8_t> sector(2048, 1);
+  EXPECT_FALSE(store.Read(0, 1, sector.data()));
   ASSERT_EQ(::unlink(sectors.c_str()), 0);
   ASSERT_EQ(::mkfifo(sectors.c_str(), 0600), 0); // would block an open without O_NONBLOCK
   EXPECT_FALSE(store.Open(medium, 2048, true));

@@ -6,8 +6,10 @@
 // between sessions hold no sector a READ reaches.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +148,58 @@ TEST_F(UnreadableSectors, SectorsPastTheEndOfTheFileReadAsZeros) {
   const DriveAnswer past = Send(*drive, kReads[1], 180, 20);
   ASSERT_TRUE(past.Good()) << std::hex << past.SenseCode();
   EXPECT_EQ(past.data, std::vector<uint8_t>(20 * 2048, 0));
+}
+
+// A sector file that is not there was never written: its sectors read as
+// zeros. One that is there but cannot be opened (a link, which the drive
+// never follows, or a folder) holds sectors the drive cannot give: every
+// read is a medium error, never zeros.
+TEST_F(UnreadableSectors, ASectorFileThatIsThereButCannotBeOpenedIsAMediumError) {
+  const struct Case {
+    const char *name;
+    void (*put)(const std::string &sectors, const std::string &elsewhere);
+    bool readable;
+  } cases[] = {
+      {"missing", [](const std::string &sectors, const std::string &) { std::remove(sectors.c_str()); }, true},
+      {"a link to the sectors",
+       [](const std::string &sectors, const std::string &elsewhere) {
+         ASSERT_EQ(::rename(sectors.c_str(), elsewhere.c_str()), 0);
+         ASSERT_EQ(::symlink(elsewhere.c_str(), sectors.c_str()), 0);
+       },
+       false},
+      {"a folder",
+       [](const std::string &sectors, const std::string &) {
+         std::remove(sectors.c_str());
+         ASSERT_EQ(::mkdir(sectors.c_str(), 0755), 0);
+       },
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir own;
+    const std::string medium = own / "medium";
+    testsupport::WriteTestDisc(medium, kProfileCdRom, {{TrackMode::Mode1, 200}});
+    c.put(medium + "/" + kSectorFile, own / "elsewhere.bin");
+    std::vector<std::string> errors;
+    std::vector<DriveConfig> configs = ParseDriveList("medium=medium", own.path(), errors);
+    ASSERT_EQ(configs.size(), 1u);
+    EmulatedDrive drive(configs[0]);
+    SendCommand(drive, {0, 0, 0, 0, 0, 0}, 0);
+    for (const ReadCommand &read : kReads) {
+      SCOPED_TRACE(read.name);
+      const DriveAnswer answer = Send(drive, read, 30, 1);
+      if (c.readable) {
+        ASSERT_TRUE(answer.Good()) << std::hex << answer.SenseCode();
+        if (read.sector_bytes) {
+          EXPECT_EQ(answer.data, std::vector<uint8_t>(2048, 0));
+        }
+      } else {
+        EXPECT_FALSE(answer.Good());
+        EXPECT_EQ(answer.SenseCode(), kUnrecoveredRead);
+        EXPECT_TRUE(answer.data.empty());
+      }
+    }
+  }
 }
 
 // Between two sessions lie the first one's lead-out, the second one's
