@@ -243,7 +243,8 @@ bool TISOMultiSelForm::IsFileOfImage(const std::string &path) const {
   const OrvekCUEFile *reader = TrackReader();
   if (reader != nullptr && reader->File != nullptr && platform::IdentityOf(path) == reader->File->Identity())
     return true;
-  return IsOneOfFiles(path, FilesOfOpenImage(ImagePath.toStdString(), ImageFile));
+  return IsOneOfFiles(path, FilesOfOpenImage(ImagePath.toStdString(), ImageFile)) ||
+         IsOneOfFiles(path, WindowImageFiles);
 }
 
 void TISOMultiSelForm::SayFailure(const QString &text) { vcl::MessageBox(this, text, vcl::MessageText(2, "ERROR")); }

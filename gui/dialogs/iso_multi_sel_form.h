@@ -5,6 +5,7 @@
 // audio track of the image as a WAV file. Its texts are fixed English.
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "gui/vcl/form.h"
 #include "gui/vcl/file_dialogs.h"
@@ -33,8 +34,8 @@ public:
   // Writes the audio track row of reader to a WAV file at path (44-byte
   // header + raw sectors of the track, up to its session's lead-out), put
   // there only when whole. A sector that cannot be read, a failed write or
-  // a path that names a file of the image being opened is said in an error
-  // box, and the file of that name is left as it was. False when nothing
+  // a path that names a file of the image being opened or of the window's
+  // image is said in an error box, and the file of that name is left as it was. False when nothing
   // was written.
   bool SaveAudioTrack(int row, const QString &path);
 
@@ -42,6 +43,9 @@ public:
   // The path the image is being opened by, as the caller knows it (the
   // reader knows its data file alone); empty for a disc in a drive.
   QString ImagePath;
+  // The files of the image the window holds while this one opens: it goes
+  // on reading them when the open is cancelled.
+  std::vector<std::string> WindowImageFiles;
   int SelectedSession = 1;
 
   QTreeWidget *SessionTreeView;
@@ -53,7 +57,8 @@ public:
 
 private:
   OrvekCUEFile *TrackReader() const;
-  // True when path names a file of the image: the WAV must not replace it.
+  // True when path names a file of the image or of the window's image: the
+  // WAV must not replace it.
   bool IsFileOfImage(const std::string &path) const;
   // Writes the WAV of count sectors from start (track row) to out; empty
   // when all went, else the error text (path names the output).

@@ -65,6 +65,8 @@ int ChooseSessionCallback(OrvekFile *reader, int code, void *, int *session) {
   std::unique_ptr<TISOMultiSelForm> form = Dialogs().MakeSessionChooser(owner, reader);
   form->SelectedSession = *session;
   form->ImagePath = pathBeingOpened;
+  if (const auto *window = dynamic_cast<const TISOMakerForm *>(owner))
+    form->WindowImageFiles = window->OpenImageFiles();
   if (form->ShowModal() != vcl::mrOk)
     return 1;
   *session = form->SelectedSession;

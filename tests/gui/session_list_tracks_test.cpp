@@ -207,7 +207,7 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
   }
 }
 
-TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpened) {
+TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpenedAndOfTheWindowsImage) {
   testsupport::ScratchDir dir;
   const testsupport::DiscModel disc = EnhancedCd();
   const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "sheet");
@@ -248,6 +248,27 @@ TEST(SessionListTracks, ExtractAudioRefusesEveryFileOfTheImageBeingOpened) {
       pictured = true;
     }
     EXPECT_TRUE(ReadWholeFile(c.typed) == kept);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+
+  // The image the window holds while another one opens is refused too: were
+  // the second open cancelled, the window would go on reading a WAV.
+  const std::string windows[] = {ccd, dir / "clone.img", dir / "clone.sub"};
+  for (const std::string &typed : windows) {
+    SCOPED_TRACE("the window's " + typed);
+    const std::string kept = ReadWholeFile(typed);
+    testsupport::MainWindowHarness h;
+    OpenThroughSessionList(h, ccd, [](TISOMultiSelForm &) {});
+    OpenThroughSessionList(h, cue, [&](TISOMultiSelForm &form) {
+      SelectTrack(form, 2);
+      h.Ui.FileAnswers.push_back(QString::fromStdString(typed));
+      form.ExtractBtn->click();
+    });
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+              QString::fromStdString("'" + typed +
+                                     "' is a file of the image open in this window. Choose another output file."));
+    EXPECT_TRUE(ReadWholeFile(typed) == kept);
     EXPECT_EQ(NamesIn(dir.path()), before);
   }
 }
