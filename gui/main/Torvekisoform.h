@@ -528,14 +528,21 @@ public:
   // The next piece for the player (on the play thread, under PlayLock).
   int NextPlayData(_bufferPtr<char> *piece, int32_t *count);
   void UpdateAudioCapacity();
+  // The tool buttons' hints in the language in force: the buttons keep
+  // copies of the texts, so a language switch sets them again.
+  void ShowAudioToolHints();
+  // The window caption of an audio image, with the edit mark when set.
+  void ShowAudioCaption();
+  // Sets the audio view's own texts again after a language switch.
+  void RetranslateAudioView();
   // The model's rows selected in the track list, in row order.
   std::vector<int> SelectedAudioRows() const;
   TOrvekAudioControl *AudioControl = nullptr;
   QTreeWidget *AudioListView = nullptr;
   QToolBar *AudioToolBar = nullptr;
-  QToolButton *AudioDeleteButton = nullptr, *AudioBurnButton = nullptr, *AudioExtractButton = nullptr,
-              *AudioMoveUpButton = nullptr, *AudioMoveDownButton = nullptr, *AudioStopButton = nullptr,
-              *AudioPlayButton = nullptr;
+  QToolButton *AudioAddButton = nullptr, *AudioDeleteButton = nullptr, *AudioBurnButton = nullptr,
+              *AudioExtractButton = nullptr, *AudioMoveUpButton = nullptr, *AudioMoveDownButton = nullptr,
+              *AudioStopButton = nullptr, *AudioPlayButton = nullptr;
   QMenu *AudioPopupMenu = nullptr;
   QAction *AudioCDImage1 = nullptr, *AddAudioFile1 = nullptr, *Extract3 = nullptr, *Delete4 = nullptr,
           *Burnonthefly1 = nullptr;

@@ -71,8 +71,8 @@ void TISOMakerForm::InstallAudioControl(TOrvekAudioControl *model, const QString
   delete AudioControl;
   AudioControl = model;
   audioImagePath_ = path;
-  setWindowTitle("Orvek ISO Maker - Audio Image File");
   CaptionMarked = false;
+  ShowAudioCaption();
   FillAudioTrackList();
 }
 

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "authoring/media/audio_control.h"
 #include "authoring/media/wave_out_proc.h"
@@ -126,27 +127,21 @@ void TISOMakerForm::CreateAudioPanel() {
   AudioToolBar = vcl::Named<QToolBar>("AudioToolBar");
   AudioToolBar->setIconSize(QSize(16, 16));
   AudioToolBar->setFixedHeight(25);
-  auto button = [&](const char *name, QStyle::StandardPixmap icon, const QString &hint, bool enabled,
-                    void (TISOMakerForm::*click)()) {
+  auto button = [&](const char *name, QStyle::StandardPixmap icon, bool enabled, void (TISOMakerForm::*click)()) {
     auto *tool = vcl::Named<QToolButton>(name);
     tool->setIcon(style->standardIcon(icon));
-    tool->setToolTip(hint);
     tool->setFixedSize(22, 23);
     tool->setEnabled(enabled);
     connect(tool, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
     AudioToolBar->addWidget(tool);
     return tool;
   };
-  button("AudioAddButton", QStyle::SP_FileDialogNewFolder, AddAudioFile1->toolTip(), true,
-         &TISOMakerForm::AddAudioFile1Click);
-  AudioExtractButton = button("AudioExtractButton", QStyle::SP_DialogSaveButton, Extract3->toolTip(), true,
-                              &TISOMakerForm::Extract3Click);
-  AudioDeleteButton =
-      button("AudioDeleteButton", QStyle::SP_TrashIcon, Delete4->toolTip(), false, &TISOMakerForm::Delete4Click);
+  AudioAddButton = button("AudioAddButton", QStyle::SP_FileDialogNewFolder, true, &TISOMakerForm::AddAudioFile1Click);
+  AudioExtractButton = button("AudioExtractButton", QStyle::SP_DialogSaveButton, true, &TISOMakerForm::Extract3Click);
+  AudioDeleteButton = button("AudioDeleteButton", QStyle::SP_TrashIcon, false, &TISOMakerForm::Delete4Click);
   AudioToolBar->addSeparator();
-  AudioMoveUpButton = button("AudioMoveUpButton", QStyle::SP_ArrowUp, "Move Up", true, &TISOMakerForm::MoveUpClick);
-  AudioMoveDownButton =
-      button("AudioMoveDownButton", QStyle::SP_ArrowDown, "Move Down", true, &TISOMakerForm::MoveDownClick);
+  AudioMoveUpButton = button("AudioMoveUpButton", QStyle::SP_ArrowUp, true, &TISOMakerForm::MoveUpClick);
+  AudioMoveDownButton = button("AudioMoveDownButton", QStyle::SP_ArrowDown, true, &TISOMakerForm::MoveDownClick);
   AudioToolBar->addSeparator();
   auto *picture = vcl::Named<QLabel>("AudioImager");
   picture->setPixmap(style->standardIcon(QStyle::SP_DriveCDIcon).pixmap(AudioToolBar->iconSize()));
@@ -154,13 +149,11 @@ void TISOMakerForm::CreateAudioPanel() {
   picture->setAlignment(Qt::AlignCenter);
   AudioToolBar->addWidget(picture);
   AudioToolBar->addSeparator();
-  AudioBurnButton = button("AudioBurnButton", QStyle::SP_DriveCDIcon, Burnonthefly1->toolTip(), false,
-                           &TISOMakerForm::Burnonthefly1Click);
+  AudioBurnButton = button("AudioBurnButton", QStyle::SP_DriveCDIcon, false, &TISOMakerForm::Burnonthefly1Click);
   AudioToolBar->addSeparator();
-  AudioStopButton =
-      button("AudioStopButton", QStyle::SP_MediaStop, "Stop playing ...", false, &TISOMakerForm::AudioStopBtnClick);
-  AudioPlayButton = button("AudioPlayButton", QStyle::SP_MediaPlay, "Play the selected audio track ...", false,
-                           &TISOMakerForm::AudioPlayBtnClick);
+  AudioStopButton = button("AudioStopButton", QStyle::SP_MediaStop, false, &TISOMakerForm::AudioStopBtnClick);
+  AudioPlayButton = button("AudioPlayButton", QStyle::SP_MediaPlay, false, &TISOMakerForm::AudioPlayBtnClick);
+  ShowAudioToolHints();
   layout->addWidget(AudioToolBar);
 
   AudioListView = vcl::Named<QTreeWidget>("AudioListView");
@@ -208,6 +201,39 @@ void TISOMakerForm::CreateAudioPanel() {
   FillAudioTrackList();
 }
 
+void TISOMakerForm::ShowAudioToolHints() {
+  if (AudioGroup == nullptr)
+    return;
+  // The first four are the popup's items' hints, which the language files
+  // translate through the items; the panel's own come from messages.
+  const std::pair<QToolButton *, QString> hints[] = {
+      {AudioAddButton, AddAudioFile1->toolTip()},
+      {AudioExtractButton, Extract3->toolTip()},
+      {AudioDeleteButton, Delete4->toolTip()},
+      {AudioBurnButton, Burnonthefly1->toolTip()},
+      {AudioMoveUpButton, vcl::MessageText(291, "Move Up")},
+      {AudioMoveDownButton, vcl::MessageText(292, "Move Down")},
+      {AudioStopButton, vcl::MessageText(293, "Stop playing ...")},
+      {AudioPlayButton, vcl::MessageText(294, "Play the selected audio track ...")},
+  };
+  for (const auto &[tool, hint] : hints)
+    tool->setToolTip(hint);
+}
+
+void TISOMakerForm::ShowAudioCaption() {
+  // A new and an opened audio image have the same caption.
+  setWindowTitle(vcl::MessageText(295, "Orvek ISO Maker - Audio Image File") + (CaptionMarked ? "*" : ""));
+}
+
+void TISOMakerForm::RetranslateAudioView() {
+  // The column headers follow the language file by their component names;
+  // the capacity and status lines are set again with the capacity display.
+  if (AudioGroup == nullptr || AudioControl == nullptr)
+    return;
+  ShowAudioToolHints();
+  ShowAudioCaption();
+}
+
 void TISOMakerForm::DestroyAudioPanel() {
   if (AudioGroup == nullptr)
     return;
@@ -224,8 +250,8 @@ void TISOMakerForm::DestroyAudioPanel() {
   AudioGroup = nullptr;
   AudioListView = nullptr;
   AudioToolBar = nullptr;
-  AudioDeleteButton = AudioBurnButton = AudioExtractButton = AudioMoveUpButton = AudioMoveDownButton = AudioStopButton =
-      AudioPlayButton = nullptr;
+  AudioAddButton = AudioDeleteButton = AudioBurnButton = AudioExtractButton = AudioMoveUpButton = AudioMoveDownButton =
+      AudioStopButton = AudioPlayButton = nullptr;
 }
 
 void TISOMakerForm::FillAudioTrackList() {
@@ -297,7 +323,7 @@ void TISOMakerForm::UpdateAudioCapacity() {
   StatusPanels[2]->setText(
       vcl::MessageText(270, "Total %d Audio Tracks").replace("%d", QString::number(AudioControl->Tracks.GetCount())));
   const uint32_t sectors = AudioControl->TotalSectors;
-  fcLabel1->setText("Max. 700M");
+  fcLabel1->setText(vcl::MessageText(296, "Max. 700M"));
   CapabilityLabel->setText(vcl::MessageText(3, "Total Size: %dM")
                                .replace("%d", QString::number(uint64_t(sectors) * kRawSectorBytes / 1048576)));
   CapabilityProgressBar->setMinimum(0);

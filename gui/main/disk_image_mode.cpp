@@ -159,7 +159,8 @@ void TISOMakerForm::DITreeViewChange() {
 void TISOMakerForm::ShowDIFolderTotals() {
   if (ListedDIFolder == nullptr || GetImageMode() != vcl::kDiskImageMode)
     return;
-  StatusPanels[2]->setText(QString("Total %1 files").arg(ListedDIFolder->Children.GetCount()));
+  StatusPanels[2]->setText(
+      vcl::MessageText(297, "Total %d files").replace("%d", QString::number(ListedDIFolder->Children.GetCount())));
 }
 
 void TISOMakerForm::ShowDIFolder(OrvekDIObject *folder) {

@@ -67,6 +67,10 @@ bool TISOMakerForm::SwitchLanguage(LanguageRow *row) {
   UpdateCapacityDisplay();
   if (ListedFolder != nullptr)
     ShowFolder(ListedFolder);
+  // The audio view's tool hints and caption, and the floppy view's folder
+  // total (each does nothing outside its view).
+  RetranslateAudioView();
+  ShowDIFolderTotals();
   // The Explorer pane's models keep each file's type name; a language
   // change makes them ask the type names again.
   for (QObject *model : {static_cast<QObject *>(ExploreFiles), static_cast<QObject *>(ExploreFolders)}) {

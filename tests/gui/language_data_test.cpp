@@ -85,6 +85,10 @@ std::vector<std::string> MessageIds() {
   ids.push_back("270");
   // The burn of an edited image that leaves its audio tracks out.
   ids.push_back("290");
+  // The audio CD view's tool hints, caption and capacity line; the floppy
+  // view's folder total.
+  for (int id = 291; id <= 297; ++id)
+    ids.push_back(std::to_string(id));
   return ids;
 }
 
