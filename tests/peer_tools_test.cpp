@@ -1,8 +1,10 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "support/peer_tools.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -40,6 +42,19 @@ TEST(RequirePeer, OutsideThePeerLaneEvenAnInstalledProgramEndsTheTest) {
   unsetenv("ORVEK_NO_PEERS");
   EXPECT_FALSE(reached);
   EXPECT_TRUE(ReachedPastRequirement("sh"));
+}
+
+// A peer that crashes (xorriso says so on a line of its own and ends with
+// status 1) is run once more; a second crash, or any other failure, fails
+// the test with the peer's words.
+TEST(RunPeer, APeerThatCrashesOnceIsRunAgain) {
+  testsupport::ScratchDir dir;
+  const std::string mark = testsupport::ShellQuote(dir / "ran");
+  const std::string once = "if [ -e " + mark + " ]; then echo built; else touch " + mark +
+                           "; echo 'UNIX-SIGNAL:  SIGSEGV  errno= 0' >&2; exit 1; fi";
+  EXPECT_EQ(testsupport::RunPeer("sh -c " + testsupport::ShellQuote(once)), "built\n");
+  EXPECT_NONFATAL_FAILURE(testsupport::RunPeer("echo 'UNIX-SIGNAL:  SIGSEGV' >&2; exit 1"), "UNIX-SIGNAL");
+  EXPECT_NONFATAL_FAILURE(testsupport::RunPeer("echo refused >&2; exit 3"), "refused");
 }
 
 } // namespace

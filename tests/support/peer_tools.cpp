@@ -26,22 +26,46 @@ void RequirePeer(const std::string &tool) {
     throw MissingPeer("peer program " + tool + " is not installed (make test installs it)");
 }
 
-std::string RunPeer(const std::string &command) {
-  ScratchDir scratch;
-  std::string errors = scratch / "stderr";
-  std::string full = "TZ=UTC LC_ALL=C " + command + " 2>" + ShellQuote(errors);
-  std::string output;
+namespace {
+
+// Runs command once; status as pclose gives it, or -1 when it could not run.
+int RunOnce(const std::string &command, const std::string &errors, std::string &output) {
+  const std::string full = "TZ=UTC LC_ALL=C " + command + " 2>" + ShellQuote(errors);
+  output.clear();
   FILE *pipe = popen(full.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return output;
-  }
+  if (!pipe)
+    return -1;
   std::array<char, 65536> chunk;
   size_t got;
   while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
     output.append(chunk.data(), got);
-  int status = pclose(pipe);
-  if (status != 0)
+  return pclose(pipe);
+}
+
+// xorriso catches a crash of its own and ends with status 1 after this
+// line. It has been seen, rarely, on a plain `-as mkisofs` of a small
+// folder that the next run builds fine; such a run is tried once more,
+// since what a test judges is our program, not the peer's luck.
+bool PeerCrashed(const std::string &output, const std::string &errors) {
+  constexpr const char *kCrash = "UNIX-SIGNAL:";
+  return output.find(kCrash) != std::string::npos || errors.find(kCrash) != std::string::npos;
+}
+
+} // namespace
+
+std::string RunPeer(const std::string &command) {
+  ScratchDir scratch;
+  const std::string errors = scratch / "stderr";
+  std::string output;
+  int status = RunOnce(command, errors, output);
+  if (status > 0 && PeerCrashed(output, ReadWholeFile(errors))) {
+    const std::string said = (output + ReadWholeFile(errors)).substr(0, 4000);
+    std::fprintf(stderr, "the peer crashed; running it again: %s\n%s\n", command.c_str(), said.c_str());
+    status = RunOnce(command, errors, output);
+  }
+  if (status < 0)
+    ADD_FAILURE() << "cannot run " << command;
+  else if (status != 0)
     ADD_FAILURE() << "peer command failed (" << status << "): " << command << "\n" << ReadWholeFile(errors);
   return output;
 }
