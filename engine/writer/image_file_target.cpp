@@ -177,23 +177,23 @@ int ImageFileTarget::StoreForm2Payloads(OrvekISONodeFile *node, const PlacedSect
   OrvekISOControl *image = node->Image;
   OrvekFile *reader = image->Reader;
   std::vector<uint8_t> payloads;
-  return CopyChunks(run, size,
-                    [image, node, reader, first, &payloads](uint8_t *buffer, uint32_t offset, uint32_t count) {
-                      // The chunks are cut in 2048-byte sectors of the output: the payloads
-                      // that hold [offset, offset + count) are read and the range taken out.
-                      const uint32_t sector = offset / kForm2SectorBytes;
-                      const uint32_t within = offset % kForm2SectorBytes;
-                      const uint32_t sectors = (within + count + kForm2SectorBytes - 1) / kForm2SectorBytes;
-                      payloads.resize(size_t(sectors) * kForm2SectorBytes);
-                      if (!reader || uint64_t(first) + sector + sectors > UINT32_MAX)
-                        return int(ISO_ERR_READ);
-                      // The save fails naming the file it could not copy whole, as for
-                      // Form 1 data.
-                      if (!reader->ReadForm2Sectors(first + sector, sectors, payloads.data()))
-                        return NoteUnreadForm2Data(*image, node, first + sector, sectors);
-                      std::memcpy(buffer, payloads.data() + within, count);
-                      return 0;
-                    });
+  auto copy = [image, node, reader, first, &payloads](uint8_t *buffer, uint32_t offset, uint32_t count) {
+    // The chunks are cut in 2048-byte sectors of the output: the payloads
+    // that hold [offset, offset + count) are read and the range taken out.
+    const uint32_t sector = offset / kForm2SectorBytes;
+    const uint32_t within = offset % kForm2SectorBytes;
+    const uint32_t sectors = (within + count + kForm2SectorBytes - 1) / kForm2SectorBytes;
+    payloads.resize(size_t(sectors) * kForm2SectorBytes);
+    if (!reader || uint64_t(first) + sector + sectors > UINT32_MAX)
+      return int(ISO_ERR_READ);
+    // The save fails naming the file it could not copy whole, as for Form 1
+    // data.
+    if (!reader->ReadForm2Sectors(first + sector, sectors, payloads.data()))
+      return NoteUnreadForm2Data(*image, node, first + sector, sectors);
+    std::memcpy(buffer, payloads.data() + within, count);
+    return 0;
+  };
+  return CopyChunks(run, size, copy);
 }
 
 int ImageFileTarget::StoreNodeData(OrvekISONodeFile *node, const PlacedSectors &run, uint64_t size) {

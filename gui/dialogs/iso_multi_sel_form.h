@@ -35,8 +35,8 @@ public:
   // header + raw sectors of the track, up to its session's lead-out), put
   // there only when whole. A sector that cannot be read, a failed write or
   // a path that names a file of the image being opened or of the window's
-  // image is said in an error box, and the file of that name is left as it was. False when nothing
-  // was written.
+  // image is said in an error box, and the file of that name is left as it
+  // was. False when nothing was written.
   bool SaveAudioTrack(int row, const QString &path);
 
   OrvekFile *ImageFile;
