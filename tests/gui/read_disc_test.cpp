@@ -877,6 +877,7 @@ TEST_F(ReadDisc, VideoCdMpegDragOrSaveAsOverAnUnreadableSectorNamesTheFileAndThe
   EXPECT_EQ(Ui().MessageBoxes[0].Caption, "ERROR");
   EXPECT_TRUE(Ui().MessageBoxes[0].Text.contains(named.section('\n', 1))) << Ui().MessageBoxes[0].Text.toStdString();
   EXPECT_TRUE(std::filesystem::is_empty(saved));
+  testsupport::ShootMessageBox(Ui().MessageBoxes[0], "gui-video-cd-save-as-unreadable.png");
 }
 
 // File > Open CD/DVD Driver on a data + audio CD, or File > Open on its
