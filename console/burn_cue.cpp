@@ -1,6 +1,6 @@
 // CD burning from a CUE sheet, or from a BIN of raw sectors: the data file's
 // raw 2352-byte sectors, session at once, after a cue sheet built from the
-// tracks (raw_burn_tracks.h).
+// tracks (raw_burn_tracks.h) and the gap before the first track.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "engine/image/iso_error.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/raw_burn_tracks.h"
+#include "engine/device/track_table_burn.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/unread_data.h"
@@ -28,23 +29,20 @@ struct RawFileCloser {
 };
 using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
 
-// Writes count blocks of 2352 bytes from LBA first in chunks of m; the data
-// comes from file, or zeros when file is null. 0, 5 on a short read, 1 on a
-// refused write.
-int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m, bool progress) {
+// Writes count blocks of 2352 bytes read from file from LBA first in chunks
+// of m, with the progress. 0, 5 on a short read, 1 on a refused write.
+int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m) {
   std::vector<uint8_t> buffer(size_t(m) * kRawSectorBytes, 0);
   uint32_t done = 0;
   while (done < count) {
     const uint32_t k = std::min(m, count - done);
-    if (file && ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes)
+    if (ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes)
       return ISO_ERR_READ;
     if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSectorBytes))
       return ISO_ERR_FAILED;
     done += k;
-    if (progress) {
-      PrintNextPercent(done, count);
-      std::fflush(stdout);
-    }
+    PrintNextPercent(done, count);
+    std::fflush(stdout);
   }
   return ISO_ERR_SUCCESS;
 }
@@ -73,9 +71,12 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);
-  const uint32_t n = uint32_t(length / kRawSectorBytes);
-  if (n == 0)
+  // The sectors stored before the first track go into the gap before it.
+  const uint32_t before = SectorsBeforeFirstTrack(*cue);
+  const uint32_t stored = uint32_t(length / kRawSectorBytes);
+  if (stored <= before)
     return ISO_ERR_NOT_IMAGE;
+  const uint32_t n = stored - before;
   if (!(uint64_t(n) + kLeadInGap < capacity))
     return ISO_ERR_DISK_FULL;
   const uint32_t m = ChunkSectors(maxTransfer, kRawSectorBytes);
@@ -83,14 +84,14 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return ISO_ERR_FAILED;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
   uint8_t sheet[kCueSheetBytes];
-  const size_t sheetLength = BuildCueFileSheet(*cue, n, sheet);
+  const size_t sheetLength = BuildCueFileSheet(*cue, stored, sheet);
   if (!SendCueSheet(drive, sheet, uint32_t(sheetLength)))
     return ISO_ERR_FAILED;
-  if (const int code = WriteRaw(drive, nullptr, -int32_t(kLeadInGap), kLeadInGap, m, false))
+  if (const int code = WriteGapBeforeFirstTrack(drive, *cue, data.get(), m))
     return code;
   PrintFirstPercent();
   std::fflush(stdout);
-  int code = WriteRaw(drive, data.get(), 0, n, m, true);
+  int code = WriteRaw(drive, data.get(), 0, n, m);
   if (!CheckedSynchronizeCache(drive) && code == 0)
     code = ISO_ERR_FAILED;
   if (code) {

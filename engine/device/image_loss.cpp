@@ -79,12 +79,11 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
     }
     return lost;
   }
-  const uint32_t mode = RawLayoutMode(reader);
-  if (mode == 0)
+  if (RawLayoutMode(reader) == 0)
     return lost; // 2048-byte sectors hold data alone
+  // Every stored sector is judged, those before the volume as well.
   uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> tracks =
-      RawBinTracks(path, mode, StoredFileLength(reader.File) / kRawSectorBytes, &failed);
+  const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, reader, &failed);
   if (!tracks) {
     FailedAt(lost, path, failed);
     return lost;

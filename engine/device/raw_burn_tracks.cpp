@@ -64,47 +64,39 @@ namespace {
 // Stored sectors read at a time while a bare BIN's sectors are looked at.
 constexpr size_t kLookSectors = 64;
 
-// Where a bare BIN's sound starts, judged by its sectors: the first stored
-// sector behind the volume its data track declares that has no sync pattern
-// (raw audio has none: its samples fill the sector from its first byte,
-// while every sector of a data track, the gap behind its volume included,
-// begins with one), when some sector from there on holds sound rather than
-// zeros (a file padded with zeros behind its volume holds no audio). Sets
-// *audioStart to that sector, or to 0 when the BIN holds no audio. The
-// holes of a sparse file read as zeros and are passed over unread, so that
-// a file of a few real sectors and a hole of terabytes is judged at once.
-// False when a read failed twice before that could be told, with
-// *failedSector the stored sector it failed at.
-bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64_t *audioStart,
-                    uint64_t *failedSector) {
-  *audioStart = 0;
+// Where sound starts among the stored sectors [from, end) of a bare BIN,
+// judged by its sectors: the first of them that has no sync pattern (raw
+// audio has none: its samples fill the sector from its first byte, while
+// every sector of a data track, the gap behind its volume included, begins
+// with one), when some sector from there on holds sound rather than zeros
+// (a file padded with zeros holds no audio). Sets *audioStart to that
+// sector, or to end when the sectors hold no audio. The holes of a sparse
+// file read as zeros and are passed over unread, so that a file of a few
+// real sectors and a hole of terabytes is judged at once. False when a read
+// failed twice before that could be told, with *failedSector the stored
+// sector it failed at.
+bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *audioStart, uint64_t *failedSector) {
+  *audioStart = end;
   *failedSector = 0;
   platform::File file;
   if (!file.Open(binPath, platform::OpenMode::Read))
     return false;
-  const uint64_t descriptor =
-      mode == CUE_MODE_1 ? OrvekBINFile::kMode1Offset : uint64_t(OrvekBINFile::kMode2Form1Offset);
-  uint8_t size[4];
-  if (file.ReadAtTwice(int64_t(descriptor + kVolDescSpaceSize), size, sizeof size) != sizeof size) {
-    *failedSector = descriptor / kRawSectorBytes;
-    return false;
-  }
-  // The volume's sectors, the descriptor's own at least, are data whatever
-  // they hold.
-  uint64_t at = std::max<uint64_t>(get_le32(size), 17);
+  uint64_t at = from;
   std::vector<uint8_t> block(kLookSectors * kRawSectorBytes);
-  uint64_t first = 0; // the first sector without sync, once met
-  while (at < sectors) {
+  bool met = false;   // a sector without sync was met
+  uint64_t first = 0; // the first of them
+  while (at < end) {
     const uint64_t data =
         uint64_t(platform::NextDataAt(file.Descriptor(), int64_t(at * kRawSectorBytes))) / kRawSectorBytes;
     if (data > at) {
       // A hole: sectors of zeros, without sync and without sound.
-      if (first == 0)
+      if (!met)
         first = at;
+      met = true;
       at = data;
       continue;
     }
-    const size_t count = size_t(std::min<uint64_t>(kLookSectors, sectors - at));
+    const size_t count = size_t(std::min<uint64_t>(kLookSectors, end - at));
     const size_t bytes = count * kRawSectorBytes;
     if (file.ReadAtTwice(int64_t(at * kRawSectorBytes), block.data(), bytes) != bytes) {
       *failedSector = at;
@@ -112,9 +104,10 @@ bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64
     }
     for (size_t k = 0; k < count; ++k) {
       const uint8_t *sector = block.data() + k * kRawSectorBytes;
-      if (first == 0) {
+      if (!met) {
         if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0)
           continue;
+        met = true;
         first = at + k;
       }
       if (std::any_of(sector, sector + kRawSectorBytes, [](uint8_t byte) { return byte != 0; })) {
@@ -125,6 +118,42 @@ bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64
     at += count;
   }
   return true;
+}
+
+// The stored sector behind the volume whose primary descriptor lies at byte
+// descriptor of the BIN at binPath, the volume starting at stored sector
+// volumeStart: its sectors, the descriptor's own at least, are data
+// whatever they hold. False when the descriptor could not be read (twice),
+// with *failedSector its stored sector.
+bool VolumeEnd(const char *binPath, uint64_t descriptor, uint64_t volumeStart, uint64_t *volumeEnd,
+               uint64_t *failedSector) {
+  *failedSector = descriptor / kRawSectorBytes;
+  platform::File file;
+  uint8_t size[4];
+  if (!file.Open(binPath, platform::OpenMode::Read) ||
+      file.ReadAtTwice(int64_t(descriptor + kVolDescSpaceSize), size, sizeof size) != sizeof size)
+    return false;
+  *volumeEnd = volumeStart + std::max<uint64_t>(get_le32(size), 17);
+  return true;
+}
+
+// The byte offset of the primary descriptor of an open reader of raw
+// 2352-byte sectors (a BIN, or a CIF that found that spacing) when it lies
+// where a data sector holds its user data, in stored sector 16 or later;
+// 0 for any other reader.
+uint64_t RawDescriptorOffset(const OrvekFile &reader) {
+  uint64_t offset = 0;
+  if (const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader)) {
+    if (bin->IsOpen())
+      offset = bin->DescriptorOffset;
+  } else if (const auto *cif = dynamic_cast<const OrvekCIFFile *>(&reader)) {
+    if (cif->IsOpen() && cif->BlockSize == kRawSectorBytes)
+      offset = cif->DescriptorOffset;
+  }
+  const uint64_t within = offset % kRawSectorBytes;
+  const bool userData = within == OrvekBINFile::kMode1Offset % kRawSectorBytes ||
+                        within == OrvekBINFile::kMode2Form1Offset % kRawSectorBytes;
+  return userData && offset >= OrvekBINFile::kMode1Offset ? offset : 0;
 }
 
 // A track of the tracks' table from stored sector start.
@@ -148,43 +177,65 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors) {
   return true;
 }
 
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
-                                           uint64_t *failedSector) {
-  if (std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors))
+namespace {
+
+// Whether sheet says no more than that the file holds one data track, as
+// the three-line sheet written by hand for any BIN does.
+bool OneDataTrack(const OrvekCUEFile &sheet) {
+  return sheet.Tracks.GetCount() == 1 && sheet.Tracks[0].Mode != CUE_MODE_AUDIO;
+}
+
+// Whether two track tables start the same tracks of the same kind.
+bool SameTracks(const OrvekCUEFile &a, const OrvekCUEFile &b) {
+  if (a.Tracks.GetCount() != b.Tracks.GetCount())
+    return false;
+  for (int i = 0; i < a.Tracks.GetCount(); ++i)
+    if ((a.Tracks[i].Mode == CUE_MODE_AUDIO) != (b.Tracks[i].Mode == CUE_MODE_AUDIO) ||
+        a.Tracks[i].StartSector != b.Tracks[i].StartSector)
+      return false;
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader, uint64_t *failedSector) {
+  const uint64_t descriptor = RawDescriptorOffset(reader);
+  const uint32_t mode = RawLayoutMode(reader);
+  const uint64_t sectors = StoredFileLength(reader.File) / kRawSectorBytes;
+  std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors);
+  if (sheet && !OneDataTrack(*sheet))
     return sheet;
-  uint64_t audioStart = 0, failed = 0;
-  if (!FindAudioStart(binPath, mode, sectors, &audioStart, &failed)) {
+  // Every stored sector counts, those before the volume too: the audio
+  // tracks of a CD whose data track follows its music lie there, and a copy
+  // that starts 150 sectors early holds the gap before its first track.
+  const uint64_t volumeStart = descriptor / kRawSectorBytes - 16;
+  uint64_t soundBefore = volumeStart, volumeEnd = 0, soundAfter = sectors, failed = 0;
+  if (mode == 0 || !FindAudioStart(binPath, 0, volumeStart, &soundBefore, &failed) ||
+      !VolumeEnd(binPath, descriptor, volumeStart, &volumeEnd, &failed) ||
+      !FindAudioStart(binPath, volumeEnd, sectors, &soundAfter, &failed)) {
     if (failedSector)
       *failedSector = failed;
     return nullptr;
   }
   auto tracks = std::make_unique<OrvekCUEFile>();
   tracks->DataFilePath = binPath;
-  AddTrack(*tracks, mode, 0);
-  if (audioStart != 0)
-    AddTrack(*tracks, CUE_MODE_AUDIO, audioStart);
-  return tracks;
+  if (soundBefore < volumeStart)
+    AddTrack(*tracks, CUE_MODE_AUDIO, 0);
+  AddTrack(*tracks, mode, volumeStart);
+  if (soundAfter < sectors)
+    AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter);
+  // A sheet of one data track that the sectors bear out is kept: its flags
+  // are its maker's.
+  return sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);
 }
 
-uint32_t RawBinMode(const OrvekBINFile &bin) {
-  if (!bin.IsOpen())
-    return 0;
-  if (bin.DescriptorOffset == OrvekBINFile::kMode1Offset)
-    return CUE_MODE_1;
-  if (bin.DescriptorOffset == OrvekBINFile::kMode2Form1Offset)
-    return CUE_MODE_2;
-  return 0;
-}
+uint32_t RawBinMode(const OrvekBINFile &bin) { return RawLayoutMode(bin); }
 
 uint32_t RawLayoutMode(const OrvekFile &reader) {
-  if (const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader))
-    return RawBinMode(*bin);
-  const auto *cif = dynamic_cast<const OrvekCIFFile *>(&reader);
-  if (cif == nullptr || !cif->IsOpen() || cif->BlockSize != kRawSectorBytes)
-    return 0;
-  if (cif->DescriptorOffset == OrvekBINFile::kMode1Offset)
+  const uint64_t within = RawDescriptorOffset(reader) % kRawSectorBytes;
+  if (within == OrvekBINFile::kMode1Offset % kRawSectorBytes)
     return CUE_MODE_1;
-  return cif->DescriptorOffset == OrvekBINFile::kMode2Form1Offset ? uint32_t(CUE_MODE_2) : 0u;
+  return within == OrvekBINFile::kMode2Form1Offset % kRawSectorBytes ? uint32_t(CUE_MODE_2) : 0u;
 }
 
 uint32_t RawBinMode(const char *path) {
@@ -204,8 +255,7 @@ std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSe
     return std::unique_ptr<OrvekCUEFile>(cue);
   }
   const std::unique_ptr<OrvekFile> raw = OpenRawReader(path);
-  const uint32_t mode = raw ? RawLayoutMode(*raw) : 0;
-  if (mode == 0)
+  if (!raw || RawLayoutMode(*raw) == 0)
     return nullptr;
-  return RawBinTracks(path, mode, StoredFileLength(raw->File) / kRawSectorBytes, failedSector);
+  return RawBinTracks(path, *raw, failedSector);
 }

@@ -6,7 +6,8 @@
 // MPEG files) reach the disc whole rather than cut to 2048-byte Form 1
 // ones: with the tracks of the CUE sheet beside it that names it (the sheet
 // its maker wrote with it), else as the tracks its sectors show: its data
-// track, and the audio of a data + audio CD behind it as an audio track.
+// track, the audio of a data + audio CD behind it as an audio track, and
+// the music of a CD whose data track follows it as an audio track before.
 #include <cstdint>
 #include <memory>
 
@@ -36,22 +37,28 @@ std::unique_ptr<OrvekCUEFile> SheetNamingBin(const char *binPath);
 // sectors.
 bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 
-// The tracks of the BIN at binPath, holding `sectors` raw sectors whose data
-// track is of CUE mode `mode` (CUE_MODE_1 or CUE_MODE_2): those of the CUE
-// sheet of the same name beside it when that sheet names this very file
-// and every track of it starts inside the file, else one track of `mode`
-// from its first sector and, when sound follows the volume that track
-// declares (sectors without a sync pattern, not all zeros), track 2, audio,
-// from the first of them on. Each read that fails is tried once more. Null
-// when a read of the BIN failed again before its tracks could be told (a
-// burn would write a data + audio CD as data), with *failedSector (when
-// given) the stored sector it failed at.
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
+// The tracks of the BIN of raw sectors at binPath, open in reader (a BIN,
+// or a CIF of the same sectors; RawLayoutMode tells it): those of the CUE
+// sheet of the same name beside it when that sheet names this very file,
+// every track of it starts inside the file and it says more than "one data
+// track" (the three-line sheet written by hand for any BIN); else those its
+// sectors show: sound before the volume (sectors without a sync pattern,
+// not all zeros) as audio track 1 from the first sector, the data track
+// from the first sector of its volume, and sound behind the volume it
+// declares as an audio track from the first of those sectors on. A data
+// track that starts inside the file without sound before it starts behind
+// its stored pregap (BuildCueFileSheet). Each read that fails is tried
+// once more. Null when a read of the BIN failed again before its tracks
+// could be told (a burn would write a data + audio CD as data), with
+// *failedSector (when given) the stored sector it failed at.
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader,
                                            uint64_t *failedSector = nullptr);
 
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
-// sectors, each in its place (the volume descriptor behind stored sector
-// 16's header), else 0: a BIN of 2048-byte sectors, another file, or none.
+// sectors, each in its place (the volume descriptor behind the header of
+// stored sector 16, or of a later one: the data track may follow audio
+// tracks or a stored gap), else 0: a BIN of 2048-byte sectors, another
+// file, or none.
 // An image of another name that the generic reader finds laid out so (a
 // raw copy of a data + audio CD as an .img file) counts as such a BIN.
 // kRawBinUnreadable when a read failed before that could be told.
@@ -64,6 +71,7 @@ inline constexpr uint32_t kRawBinUnreadable = 0xFFFFFFFFu;
 // The same of an open BIN.
 uint32_t RawBinMode(const OrvekBINFile &bin);
 // The same of any open reader of raw 2352-byte sectors laid out as a CD's
-// from its first byte: a BIN, or a CIF that found that spacing (an image of
-// a data + audio CD under another name). 0 for any other reader.
+// (sector boundaries from its first byte): a BIN, or a CIF that found that
+// spacing (an image of a data + audio CD under another name). 0 for any
+// other reader.
 uint32_t RawLayoutMode(const OrvekFile &reader);

@@ -15,7 +15,9 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/read_cache.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
 #include "platform/sector_geometry.h"
 
@@ -274,6 +276,27 @@ bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t 
     done += n;
   }
   return true;
+}
+
+int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, const OrvekCUEFile &cue, OrvekRAWFile *data,
+                             uint32_t blocksPerChunk) {
+  const uint32_t before = SectorsBeforeFirstTrack(cue);
+  const uint32_t stored = std::min(before, kCdPregap);
+  if (!WriteZeroBlocks(drive, -int32_t(kCdPregap), kCdPregap - stored, blocksPerChunk, kRawSectorBytes))
+    return ISO_ERR_FAILED;
+  if (SeekRawFile(data, int64_t(before - stored) * kRawSectorBytes, 0) != 0)
+    return ISO_ERR_READ;
+  std::vector<uint8_t> buffer(size_t(std::min(stored, blocksPerChunk)) * kRawSectorBytes);
+  for (uint32_t done = 0; done < stored;) {
+    const uint32_t n = std::min(blocksPerChunk, stored - done);
+    const size_t bytes = size_t(n) * kRawSectorBytes;
+    if (ReadRawFile(buffer.data(), 1, bytes, data) != bytes)
+      return ISO_ERR_READ;
+    if (!WriteBurnBlocks(drive, int32_t(done) - int32_t(stored), n, buffer.data(), uint32_t(bytes)))
+      return ISO_ERR_FAILED;
+    done += n;
+  }
+  return ISO_ERR_SUCCESS;
 }
 
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps) {

@@ -10,7 +10,9 @@
 #include "engine/device/cdc_records.h"
 #include "engine/device/mmc_records.h"
 
+class OrvekCUEFile;
 class OrvekImageFile;
+class OrvekRAWFile;
 struct _READ_CACHE;
 
 // A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
@@ -33,6 +35,13 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 // Writes count zero sectors of sectorBytes from lba in chunks of
 // blocksPerChunk. False when the drive refused a write.
 bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes);
+
+// The 150 raw sectors of the gap before LBA 0 of a CUE image's session-at-
+// once burn: zeros, but for the stored sectors of its data file before its
+// first track (SectorsBeforeFirstTrack), the last 150 of which go in at
+// its end. Leaves data at the first track's start. 0, ISO_ERR_READ when a
+// read of data failed, ISO_ERR_FAILED when the drive refused a write.
+int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, const OrvekCUEFile &cue, OrvekRAWFile *data, uint32_t blocksPerChunk);
 
 // What the program running a track-table burn does around it.
 class TrackTableBurnSteps {

@@ -1,6 +1,7 @@
 // A CUE sheet over one BIN file burned onto a blank CD session at once: the
 // BIN's raw 2352-byte sectors as they are, after a cue sheet of its tracks
-// and the 150 zero sectors of the lead-in gap. A BIN of raw sectors, chosen
+// and the 150 sectors of the gap before the first track (zeros, or those
+// the BIN stores before it). A BIN of raw sectors, chosen
 // or open, goes the same way with the tracks raw_burn_tracks.h gives it, and
 // so does the open image of a CUE sheet with its own.
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/raw_burn_tracks.h"
+#include "engine/device/track_table_burn.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/block_mapping.h"
@@ -46,10 +48,13 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
-  const uint32_t sectors = uint32_t(std::min<int64_t>(length / kRawSectorBytes, capacity));
+  const uint32_t stored = uint32_t(std::min<int64_t>(length / kRawSectorBytes, capacity));
+  // The sectors stored before the first track go into the gap before it.
+  const uint32_t before = SectorsBeforeFirstTrack(sheet);
   // An empty data file would close an empty session.
-  if (sectors == 0)
+  if (stored <= before)
     return kBurnNotImage;
+  const uint32_t sectors = stored - before;
   if (!(uint64_t(sectors) + kCdPregap < capacity))
     return kBurnNoSpace;
   const uint32_t d = thread.ChunkBytes(kRawSectorBytes) / kRawSectorBytes;
@@ -57,11 +62,11 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
     return kBurnFailed;
   SetCDSpeed(thread.Drive, 0xFFFF, thread.WriteSpeed);
   uint8_t cueSheet[kCueSheetBytes];
-  const size_t sheetLength = BuildCueFileSheet(sheet, sectors, cueSheet);
+  const size_t sheetLength = BuildCueFileSheet(sheet, stored, cueSheet);
   if (!SendCueSheet(thread.Drive, cueSheet, uint32_t(sheetLength)))
     return kBurnFailed;
-  if (const int code = WriteZeroSectors(thread, -int32_t(kCdPregap), kCdPregap, d, kRawSectorBytes))
-    return code;
+  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, sheet, data, d))
+    return code == ISO_ERR_READ ? kBurnShortRead : kBurnFailed;
 
   thread.SetProgressRange(0, int32_t(sectors));
   thread.ShowWriteProgress(0, sectors, nullptr);
@@ -160,12 +165,10 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     }
     // A BIN, or a CIF of the same raw sectors: the tracks of the sheet
     // beside it, or those its sectors show.
-    const uint32_t mode = RawLayoutMode(*Image->Reader);
-    if (mode == 0 || Image->Reader->File == nullptr)
+    if (RawLayoutMode(*Image->Reader) == 0 || Image->Reader->File == nullptr)
       return false;
     uint64_t failed = 0;
-    const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(
-        Image->ImagePath.GetData(), mode, StoredFileLength(Image->Reader->File) / kRawSectorBytes, &failed);
+    const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(Image->ImagePath.GetData(), *Image->Reader, &failed);
     if (!tracks)
       FailureReason = UnreadSectorText(Image->ImagePath.GetData(), uint32_t(failed));
     result = tracks ? WriteRawSession(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;

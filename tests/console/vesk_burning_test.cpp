@@ -241,6 +241,56 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
   EXPECT_NE(dvd.out.find("Can't burn CUE image file!\n"), std::string::npos) << dvd.out;
 }
 
+// A BIN whose sound lies before its volume goes onto a CD as its tracks:
+// a CD whose music comes first and its data track after it (bare, beside
+// its sheet, beside the sheet of one data track written by hand for any
+// BIN, and as an .img file), and a copy of a data + audio CD that starts
+// 150 sectors before its first track, whose gap goes before the disc's
+// sector 0. The disc holds the sound and the data sectors as the file
+// does, and its data track reads back as the image.
+TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  const std::string music = testsupport::AudioTrack(300, 7);
+  const std::string ecd = music + data;
+  const std::string early = std::string(150 * 2352, '\0') + data + music;
+  for (const char *name : {"ecd.bin", "ecd-sheet.bin", "ecd-hand.bin", "ecd.img"})
+    testsupport::WriteWholeFile(dir / name, ecd);
+  testsupport::WriteWholeFile(dir / "ecd-sheet.cue", "FILE \"ecd-sheet.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                     "    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+                                                     "    INDEX 01 00:04:00\n");
+  testsupport::WriteWholeFile(dir / "ecd-hand.cue",
+                              "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  testsupport::WriteWholeFile(dir / "early.bin", early);
+  const struct {
+    const char *image;
+    const char *profile;
+    const char *tracks; // of the dumped disc's sheet
+    int dataTrack;
+  } roads[] = {{"ecd.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
+               {"ecd-sheet.bin", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
+               {"ecd-hand.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
+               {"ecd.img", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
+               {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1}};
+  for (const auto &road : roads) {
+    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
+    const std::string medium = NewMedium(road.profile);
+    const testsupport::VeskRun burn = Vesk({road.image, "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    const std::string out = dir / "whole";
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
+                         ShellQuote(out + ".cue"));
+    EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == (road.dataTrack == 1 ? early.substr(150 * 2352) : ecd));
+    EXPECT_TRUE(Dump(medium, "--track " + std::to_string(road.dataTrack)) == image);
+    std::string tracks;
+    const std::string sheet = testsupport::ReadWholeFile(out + ".cue");
+    for (size_t at = sheet.find("TRACK"); at != std::string::npos; at = sheet.find("TRACK", at + 1))
+      tracks += (tracks.empty() ? "" : " ") + sheet.substr(at, sheet.find_first_of("\r\n", at) - at);
+    EXPECT_EQ(tracks, road.tracks) << sheet;
+  }
+}
+
 // A Video CD's BIN by vcdimager goes onto a CD as its raw sectors, and the
 // disc is closed: bare, as one data track; with the CUE sheet its maker
 // wrote beside it, as that sheet's tracks. Its MPEG file is no longer cut to
@@ -515,7 +565,9 @@ const char kCutShort[] =
 // A BIN holding sectors only a CD holds is refused on DVD media by name
 // before anything is written, and the disc stays blank: a Video CD's BIN by
 // vcdimager (its Form 2 sectors would lose 276 bytes each), bare and with
-// the sheet vcdimager wrote, and a data + audio BIN with its sheet. A BIN of
+// the sheet vcdimager wrote, a data + audio BIN with its sheet, and BINs
+// whose sound lies before their volume (bare or beside a sheet that says
+// one data track). A BIN of
 // Mode 1 or Form 1 data sectors, bare or with its sheet, still goes onto a
 // DVD as its user data, whole.
 TEST_F(VeskBurning, BinOfCdSectorsIsRefusedOnDvdAndOneOfDataSectorsIsBurnt) {
@@ -535,14 +587,24 @@ TEST_F(VeskBurning, BinOfCdSectorsIsRefusedOnDvdAndOneOfDataSectorsIsBurnt) {
   testsupport::WriteCueImage(testsupport::MakeDisc({{1, false, 0, data}}), dir.path(), "mode1-sheet");
   testsupport::WriteWholeFile(dir / "mode1-bare.bin", data);
   testsupport::WriteWholeFile(dir / "form1-bare.bin", Form1Bin(image));
+  // A CD whose music comes first, bare and beside the sheet of one data
+  // track written by hand for any BIN, and a data + audio CD's copy that
+  // starts 150 sectors before its first track.
+  const std::string music = testsupport::AudioTrack(300, 7);
+  testsupport::WriteWholeFile(dir / "ecd.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-hand.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-hand.cue",
+                              "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
   const struct {
     const char *bin;
     const char *profile;
     bool refused;
-  } cases[] = {{"vcd-bare.bin", "dvd-r", true},     {"vcd-sheet.bin", "dvd+rw", true},
-               {"audio-sheet.bin", "dvd+r", true},  {"audio-bare.bin", "dvd-r", true},
-               {"vcd-bare.bin", "dvd-rw", true},    {"mode1-bare.bin", "dvd-rw", false},
-               {"mode1-sheet.bin", "dvd-r", false}, {"form1-bare.bin", "dvd+r", false}};
+  } cases[] = {
+      {"vcd-bare.bin", "dvd-r", true},     {"vcd-sheet.bin", "dvd+rw", true},  {"audio-sheet.bin", "dvd+r", true},
+      {"audio-bare.bin", "dvd-r", true},   {"vcd-bare.bin", "dvd-rw", true},   {"mode1-bare.bin", "dvd-rw", false},
+      {"mode1-sheet.bin", "dvd-r", false}, {"form1-bare.bin", "dvd+r", false}, {"ecd.bin", "dvd-r", true},
+      {"ecd-hand.bin", "dvd+r", true},     {"early.bin", "dvd-r", true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.bin) + " " + c.profile);
     const std::string medium = NewMedium(c.profile);

@@ -7,7 +7,7 @@
 // drive, and burnt unchanged through "Burn the current image without
 // saving" goes onto the CD as the same tracks, and is refused before the
 // burn on a DVD or when its BIN is cut short; edited, it is laid out as one
-// data track.
+// data track. A BIN whose sound lies before its volume goes the same roads.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
@@ -170,6 +170,20 @@ protected:
     EXPECT_EQ(CdInfoTracks(), Expected(disc));
   }
 
+  // From the data track and the audio track of disc: "ecd.bin", a CD whose
+  // music comes first and its data track after it, "ecd-hand.bin" the same
+  // beside the sheet of one data track written by hand for any BIN, and
+  // "early.bin", a copy of disc that starts 150 sectors before its first
+  // track, the gap's zeros first.
+  void WriteSoundBeforeVolume(const testsupport::DiscModel &disc) {
+    const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
+    testsupport::WriteWholeFile(rig.dir / "ecd.bin", music + data);
+    testsupport::WriteWholeFile(rig.dir / "ecd-hand.bin", music + data);
+    testsupport::WriteWholeFile(rig.dir / "ecd-hand.cue",
+                                "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    testsupport::WriteWholeFile(rig.dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+  }
+
   testsupport::BurnRig rig;
   testsupport::ScriptedUi ui;
 };
@@ -250,6 +264,55 @@ TEST_F(BurnRawImages, CueSheetWithAudioOnADvdIsRefusedWithTheReason) {
   }
 }
 
+// A BIN whose sound lies before its volume burns as its tracks, chosen for
+// the burn and opened unchanged through File > Open: a CD whose music comes
+// first (bare and beside a sheet of one data track) as its audio track and
+// its data track after it, a copy that starts 150 sectors before its first
+// track as the disc it was copied from. The CD holds the sound and the data
+// sectors as the file does, closed, where cd-info finds them.
+TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
+  const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "music first\n"));
+  WriteSoundBeforeVolume(disc);
+  const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
+  const uint32_t dataSectors = disc.tracks[0].Length();
+  const std::string ecdTracks = "1:0:audio 2:300:data ";
+  const std::string earlyTracks = "1:0:data 2:" + std::to_string(dataSectors) + ":audio ";
+  const struct {
+    const char *name;
+    bool open;
+    std::string tracks;
+  } cases[] = {
+      {"ecd.bin", false, ecdTracks}, {"ecd-hand.bin", false, ecdTracks}, {"early.bin", false, earlyTracks},
+      {"ecd.bin", true, ecdTracks},  {"ecd-hand.bin", true, ecdTracks},  {"early.bin", true, earlyTracks},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.open ? " opened" : " chosen"));
+    const std::string image = rig.dir / c.name;
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    if (c.open) {
+      testsupport::MainWindowHarness h;
+      h.Ui.FileAnswers = {QString::fromStdString(image)};
+      h.Form->Open1->trigger();
+      ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+      ASSERT_FALSE(h.Form->ImageControl->Modified);
+      h.Ui.Modals.clear();
+      EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+      EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    } else {
+      ASSERT_EQ(Burn(image), 0);
+    }
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
+                         ShellQuote(rig.dir / "whole.cue"));
+    const bool early = std::string(c.name) == "early.bin";
+    EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + data));
+    EXPECT_EQ(CdInfoTracks(), c.tracks);
+  }
+}
+
 // Opened through File > Open and unchanged, an image of a data and an audio
 // track burns as its tracks from each track-table format: the audio PCM
 // and the data sectors whole, the disc closed.
@@ -308,9 +371,17 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
       {"bin with its sheet on dvd", rig.dir / "audio-cue.bin", "dvd+rw", ISO_ERR_CD_SECTORS_ON_DVD},
       {"bare bin on dvd", rig.dir / "bare.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
       {"raw copy the generic reader opens on dvd", rig.dir / "copy.img", "dvd+rw", ISO_ERR_CD_SECTORS_ON_DVD},
+      // Its sound before its volume: a CD whose music comes first, bare and
+      // beside the sheet of one data track written by hand for any BIN, and
+      // a copy that starts 150 sectors before its first track.
+      {"music-first bin on dvd", rig.dir / "ecd.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
+      {"music-first bin beside a one-track sheet on dvd", rig.dir / "ecd-hand.bin", "dvd+rw",
+       ISO_ERR_CD_SECTORS_ON_DVD},
+      {"early copy on dvd", rig.dir / "early.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
   };
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "bare.bin");
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "copy.img");
+  WriteSoundBeforeVolume(disc);
   const std::string cutBin = rig.dir / "cut-cue.bin";
   std::filesystem::resize_file(cutBin, std::filesystem::file_size(cutBin) - 1000);
   for (const auto &c : cases) {

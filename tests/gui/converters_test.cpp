@@ -731,7 +731,8 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
 
 // The conversions of an image with audio tracks, in each track-table
 // format and as its BIN (with the sheet beside it that names it, and bare:
-// its sound told by its sectors, which have no sync pattern), name the
+// its sound told by its sectors, which have no sync pattern, before its
+// volume too; a sheet of one data track does not hide it), name the
 // tracks whose sound would be lost (and, to ISO, the road that keeps them)
 // before anything is written; No writes nothing, Yes converts.
 TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
@@ -744,6 +745,15 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   const std::string bare = dir / "bare.bin";
   const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "mixed-cue");
   ASSERT_TRUE(std::filesystem::copy_file(dir / "mixed-cue.bin", bare));
+  // A CD whose music comes first, bare and beside the sheet of one data
+  // track written by hand for any BIN, and a copy of a data + audio CD that
+  // starts 150 sectors before its first track.
+  const std::string data = disc.tracks[0].raw, music = disc.tracks[1].raw;
+  testsupport::WriteWholeFile(dir / "ecd.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-hand.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-hand.cue",
+                              "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
   const struct {
     std::string path;
     QString tracks;
@@ -753,7 +763,10 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
                 {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", false},
                 {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", false},
                 {dir / "mixed-cue.bin", "2, 3", true},
-                {bare, "2", true}};
+                {bare, "2", true},
+                {dir / "ecd.bin", "1", true},
+                {dir / "ecd-hand.bin", "1", true},
+                {dir / "early.bin", "2", true}};
   const QString intoIso =
       "'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors would be cut to "
       "2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the Extract "

@@ -139,10 +139,12 @@ TEST(ReadOnlySaves, EditedCueImageSavesAsTheNewIsoAndShowsIt) {
 
 // File > Save As into an ISO file of an image of a data and two audio
 // tracks, opened from each track-table format and from its BIN with the
-// sheet beside it and bare (and Save of it edited, which writes an ISO file
-// too: a BIN's audio sectors are never written over): the question of Any format to ISO, naming the
-// image and its audio tracks; No writes nothing and leaves the image as it
-// was, Yes saves its data track and shows the new file.
+// sheet beside it and bare, its sound before its volume too (a CD whose
+// music comes first, a copy starting 150 sectors early), and Save of it
+// edited (which writes an ISO file too: a BIN's audio sectors are never
+// written over): the question of Any format to ISO, naming the image and
+// its audio tracks; No writes nothing and leaves the image as it was, Yes
+// saves its data track and shows the new file.
 TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   for (const char *peer : {"xorriso", "isoinfo"})
     testsupport::RequirePeer(peer);
@@ -168,6 +170,25 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   images.push_back(dir / "bare.bin");
   std::filesystem::copy_file(dir / "mixed-0.bin", dir / "copy.img");
   images.push_back(dir / "copy.img");
+  // A CD whose music comes first and its data track after it, bare and
+  // beside the sheet of one data track written by hand for any BIN: its
+  // first track is audio. A copy of the disc that starts 150 sectors
+  // before its first track: its sound is told by its sectors.
+  const std::string data = disc.tracks[0].raw, music = disc.tracks[1].raw;
+  testsupport::WriteWholeFile(dir / "ecd.bin", music + data);
+  images.push_back(dir / "ecd.bin");
+  testsupport::WriteWholeFile(dir / "ecd-hand.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-hand.cue",
+                              "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  images.push_back(dir / "ecd-hand.bin");
+  testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+  images.push_back(dir / "early.bin");
+  const auto tracksOf = [&dir](const std::string &image) {
+    if (image == dir / "ecd.bin" || image == dir / "ecd-hand.bin")
+      return "(1)";
+    const bool bare = image == dir / "bare.bin" || image == dir / "copy.img" || image == dir / "early.bin";
+    return bare ? "(2)" : "(2, 3)";
+  };
   const QString question =
       "'%1' holds audio tracks (2, 3). An ISO image holds data sectors alone, so each of their sectors would be cut "
       "to 2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the "
@@ -196,9 +217,8 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
           h.Form->SaveAs1->trigger();
         }
         ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-        const bool bare = image == dir / "bare.bin" || image == dir / "copy.img";
         EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
-                  QString(question).replace("(2, 3)", bare ? "(2)" : "(2, 3)").arg(QString::fromStdString(image)));
+                  QString(question).replace("(2, 3)", tracksOf(image)).arg(QString::fromStdString(image)));
         EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Query");
         EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
         EXPECT_EQ(std::filesystem::exists(saved), yes);

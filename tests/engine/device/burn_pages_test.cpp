@@ -58,6 +58,22 @@ TEST(BurnPages, OneModeOneTrackCueSheet) {
   EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 01aa010100000f19");
 }
 
+// A copy that starts 150 sectors before the disc's first track: those
+// sectors go into the gap before it, and the disc counts from the track.
+TEST(BurnPages, SectorsStoredBeforeTheFirstTrackAreItsGap) {
+  OrvekCUEFile cue;
+  cue.Tracks.Add(Track(CUE_MODE_1, 150));
+  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 450));
+  EXPECT_EQ(SectorsBeforeFirstTrack(cue), 150u);
+  uint8_t sheet[kCueSheetBytes];
+  const size_t n = BuildCueFileSheet(cue, 1150, sheet);
+  ASSERT_EQ(n, 48u);
+  // Track 1 at 00:02:00, track 2 (no pregap) at 300 + 150 frames =
+  // 00:06:00, the lead-out at 1000 + 150 frames = 00:15:25.
+  EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 0102000000000600 "
+                           "0102010000000600 01aa010100000f19");
+}
+
 TEST(BurnPages, CueSheetFlagsAndTrackLimit) {
   OrvekCUEFile cue;
   cue.Tracks.Add(Track(CUE_MODE_AUDIO, 0, 0, CUE_FLAG_DCP));

@@ -55,6 +55,11 @@ std::string VideoCdBin(const testsupport::TinyIso &iso) {
   return bytes + form2;
 }
 
+// The sheet of one Mode 1 track that people write by hand for any BIN.
+std::string HandSheet(const std::string &bin) {
+  return "FILE \"" + bin + "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+}
+
 struct Fixture {
   const char *name;
   const char *told;
@@ -65,7 +70,8 @@ protected:
   // Each image of the table: a data + audio CD as a bare BIN (and as an
   // .img file of the same bytes), as its BIN
   // with the sheet beside it, as that sheet and as a CCD image; a Video
-  // CD's bare BIN; a BIN and an ISO of data alone.
+  // CD's bare BIN; a BIN and an ISO of data alone; BINs whose sound lies
+  // before their volume or is hidden by a sheet of one data track.
   void SetUp() override {
     const testsupport::TinyIso iso = SmallVolume();
     const std::string volume(iso.bytes.begin(), iso.bytes.end());
@@ -78,6 +84,23 @@ protected:
          testsupport::DiscTrack{1, true, 0, testsupport::AudioTrack(200, 2)}});
     testsupport::WriteCueImage(disc, dir.path(), "sheet");
     testsupport::WriteCcdImage(disc, dir.path(), "table");
+    // A CD whose music comes first and its data track after it, kept as
+    // one BIN: bare, as an .img file, with its sheet, and with the sheet of
+    // one data track written by hand for any BIN.
+    const std::string music = testsupport::AudioTrack(300, 4);
+    for (const char *name : {"ecd.bin", "ecd.img", "ecd-sheet.bin", "ecd-hand.bin"})
+      testsupport::WriteWholeFile(dir / name, music + data);
+    testsupport::WriteWholeFile(dir / "ecd-sheet.cue", "FILE \"ecd-sheet.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                       "    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+                                                       "    INDEX 01 00:04:00\n");
+    testsupport::WriteWholeFile(dir / "ecd-hand.cue", HandSheet("ecd-hand.bin"));
+    // A data + audio BIN beside such a sheet.
+    testsupport::WriteWholeFile(dir / "hand.bin", data + testsupport::AudioTrack(300, 3));
+    testsupport::WriteWholeFile(dir / "hand.cue", HandSheet("hand.bin"));
+    // A copy of a data + audio CD that starts 150 sectors before its first
+    // track: the gap before it, zeros, comes first.
+    testsupport::WriteWholeFile(dir / "early.bin",
+                                std::string(150 * kRawSectorBytes, '\0') + data + testsupport::AudioTrack(300, 3));
     testsupport::WriteWholeFile(dir / "video.bin", VideoCdBin(iso));
     testsupport::WriteWholeFile(dir / "data.bin", data);
     testsupport::WriteWholeFile(dir / "data.iso", volume);
@@ -87,9 +110,11 @@ protected:
 };
 
 const Fixture kImages[] = {
-    {"bare.bin", "- audio:2"},    {"mixed.img", "- audio:2"},   {"sheet.bin", "- audio:2,3"},
-    {"sheet.cue", "- audio:2,3"}, {"table.ccd", "- audio:2,3"}, {"video.bin", "form2 audio:"},
-    {"data.bin", "- audio:"},     {"data.iso", "- audio:"},
+    {"bare.bin", "- audio:2"},     {"mixed.img", "- audio:2"},     {"sheet.bin", "- audio:2,3"},
+    {"sheet.cue", "- audio:2,3"},  {"table.ccd", "- audio:2,3"},   {"video.bin", "form2 audio:"},
+    {"data.bin", "- audio:"},      {"data.iso", "- audio:"},       {"ecd.bin", "- audio:1"},
+    {"ecd.img", "- audio:1"},      {"ecd-sheet.bin", "- audio:1"}, {"ecd-sheet.cue", "- audio:1"},
+    {"ecd-hand.bin", "- audio:1"}, {"hand.bin", "- audio:2"},      {"early.bin", "- audio:2"},
 };
 
 TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
@@ -104,8 +129,12 @@ TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
   EXPECT_EQ(Told(WhatRoadDrops(bare.c_str(), ImageRoad::SectorsOntoDvd)), "- audio:2");
   const std::string video = dir / "video.bin";
   EXPECT_EQ(Told(WhatRoadDrops(video.c_str(), ImageRoad::SectorsOntoDvd)), "form2 audio:");
-  EXPECT_EQ(BurnImageRefusal(bare.c_str(), true), ISO_ERR_CD_SECTORS_ON_DVD);
-  EXPECT_EQ(BurnImageRefusal(bare.c_str(), false), 0);
+  for (const char *name : {"bare.bin", "ecd.bin", "ecd-hand.bin", "early.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string bin = dir / name;
+    EXPECT_EQ(BurnImageRefusal(bin.c_str(), true), ISO_ERR_CD_SECTORS_ON_DVD);
+    EXPECT_EQ(BurnImageRefusal(bin.c_str(), false), 0);
+  }
 }
 
 // Every read the judgement makes of the file it reads fails once, in turn:
@@ -120,7 +149,7 @@ TEST_F(ImageLoss, AReadFailingOnceIsTriedAgainAndOneFailingForGoodIsAnError) {
     // The CUE sheet's and the CCD image's sectors lie in their data files.
     std::string file = dir / image.name;
     if (file.ends_with(".cue"))
-      file = dir / "sheet.bin";
+      file = file.substr(0, file.size() - 4) + ".bin";
     if (file.ends_with(".ccd"))
       file = dir / "table.img";
     size_t reads = 0;
@@ -152,7 +181,7 @@ TEST_F(ImageLoss, AReadFailingOnceIsTriedAgainAndOneFailingForGoodIsAnError) {
 // error, never a burn of its audio and Form 2 sectors cut to data.
 TEST_F(ImageLoss, ABurnRefusalWhoseReadsFailIsAReadError) {
   testsupport::RequirePeer("strace");
-  for (const char *name : {"bare.bin", "video.bin"}) {
+  for (const char *name : {"bare.bin", "video.bin", "ecd.bin"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
     size_t reads = 0;

@@ -72,6 +72,10 @@ TEST(RawBinMode, AFailedReadIsNeverTakenForABinOf2048ByteSectors) {
       {"mode1.bin", testsupport::EncodeDataTrack(volume, 0), CUE_MODE_1},
       {"mode2.bin", testsupport::RawDataSectors(iso.bytes, 0, 2), CUE_MODE_2},
       {"plain.bin", volume, 0},
+      // Its data track behind the music of a CD, or behind the gap before a
+      // disc's first track.
+      {"music-first.bin", testsupport::AudioTrack(300, 3) + testsupport::EncodeDataTrack(volume, 0), CUE_MODE_1},
+      {"early.bin", std::string(150 * 2352, '\0') + testsupport::RawDataSectors(iso.bytes, 0, 2), CUE_MODE_2},
   };
   const Look mode = [](const std::string &path) { return std::to_string(RawBinMode(path.c_str())); };
   for (const auto &c : cases) {
@@ -97,7 +101,11 @@ std::string TrackOutline(const std::string &path) {
 // A BIN without a sheet beside it holds a data track over its volume and
 // the data sectors behind it, and the sound of a data + audio CD behind
 // them (sectors without a sync pattern) as an audio track; zeros padding
-// the file are no sound.
+// the file are no sound. Sound before the volume (a CD whose music comes
+// first) is audio track 1; a gap before the volume without sound (a copy
+// that starts 150 sectors before the disc's first track) puts the data
+// track behind it. A sheet of one data track, as people write by hand for
+// any BIN, does not hide what the sectors show.
 TEST(RawBinTracks, ABareBinHoldsTheTracksItsSectorsShow) {
   testsupport::RequirePeer("strace");
   testsupport::ScratchDir dir;
@@ -108,19 +116,35 @@ TEST(RawBinTracks, ABareBinHoldsTheTracksItsSectorsShow) {
   const std::string gap = testsupport::EncodeDataTrack(std::string(150 * 2048, '\0'), 40);
   const std::string silence(75 * 2352, '\0');
   const std::string sound = testsupport::AudioTrack(300, 3);
+  const std::string early(150 * 2352, '\0');
+  const std::string framedGap = testsupport::EncodeDataTrack(std::string(150 * 2048, '\0'), 0);
   const struct {
     const char *name;
     std::string bytes;
     const char *tracks;
+    bool handSheet = false;
   } cases[] = {
       {"data.bin", data, "1:2@0"},
       {"padded.bin", data + silence, "1:2@0"},
       {"mixed.bin", data + sound, "1:2@0 2:0@40"},
       {"gap.bin", data + gap + silence + sound, "1:2@0 2:0@190"},
       {"mode2.bin", testsupport::RawDataSectors(iso.bytes, 0, 2) + sound, "1:3@0 2:0@40"},
+      {"music-first.bin", sound + data, "1:0@0 2:2@300"},
+      {"music-around.bin", sound + gap + data + sound, "1:0@0 2:2@450 3:0@490"},
+      {"early.bin", early + data + sound, "1:2@150 2:0@190"},
+      {"early-framed.bin", framedGap + data + sound, "1:2@150 2:0@190"},
+      {"early-data.bin", early + data, "1:2@150"},
+      {"hand-music-first.bin", sound + data, "1:0@0 2:2@300", true},
+      {"hand-mixed.bin", data + sound, "1:2@0 2:0@40", true},
+      {"hand-data.bin", data, "1:2@0", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.handSheet) {
+      const std::string name = c.name;
+      testsupport::WriteWholeFile(dir / (name.substr(0, name.size() - 4) + ".cue"),
+                                  "FILE \"" + name + "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    }
     ExpectEveryFailedReadTellsTheSameOrUnreadable(TrackOutline, dir / c.name, c.bytes, c.tracks, "none");
   }
 }
