@@ -251,7 +251,8 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
 TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
   const std::string data = testsupport::EncodeDataTrack(image, 0);
   const std::string music = testsupport::AudioTrack(300, 7);
-  const std::string ecd = music + data;
+  // The data sectors' headers carry their addresses on the disc.
+  const std::string ecd = music + testsupport::EncodeDataTrack(image, 300);
   const std::string early = std::string(150 * 2352, '\0') + data + music;
   for (const char *name : {"ecd.bin", "ecd-sheet.bin", "ecd-hand.bin", "ecd.img"})
     testsupport::WriteWholeFile(dir / name, ecd);

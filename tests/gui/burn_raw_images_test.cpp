@@ -171,14 +171,15 @@ protected:
   }
 
   // From the data track and the audio track of disc: "ecd.bin", a CD whose
-  // music comes first and its data track after it, "ecd-hand.bin" the same
-  // beside the sheet of one data track written by hand for any BIN, and
-  // "early.bin", a copy of disc that starts 150 sectors before its first
-  // track, the gap's zeros first.
-  void WriteSoundBeforeVolume(const testsupport::DiscModel &disc) {
+  // music comes first and its data track after it (dataBehind, the same
+  // data track from LBA 300), "ecd-hand.bin" the same beside the sheet of
+  // one data track written by hand for any BIN, and "early.bin", a copy of
+  // disc that starts 150 sectors before its first track, the gap's zeros
+  // first.
+  void WriteSoundBeforeVolume(const testsupport::DiscModel &disc, const std::string &dataBehind) {
     const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
-    testsupport::WriteWholeFile(rig.dir / "ecd.bin", music + data);
-    testsupport::WriteWholeFile(rig.dir / "ecd-hand.bin", music + data);
+    testsupport::WriteWholeFile(rig.dir / "ecd.bin", music + dataBehind);
+    testsupport::WriteWholeFile(rig.dir / "ecd-hand.bin", music + dataBehind);
     testsupport::WriteWholeFile(rig.dir / "ecd-hand.cue",
                                 "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     testsupport::WriteWholeFile(rig.dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
@@ -272,7 +273,9 @@ TEST_F(BurnRawImages, CueSheetWithAudioOnADvdIsRefusedWithTheReason) {
 // sectors as the file does, closed, where cd-info finds them.
 TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "music first\n"));
-  WriteSoundBeforeVolume(disc);
+  // The data sectors' headers carry their addresses on the disc.
+  const std::string behind = DataAndAudio(1, 300, "music first\n")[0].raw;
+  WriteSoundBeforeVolume(disc, behind);
   const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
   const uint32_t dataSectors = disc.tracks[0].Length();
   const std::string ecdTracks = "1:0:audio 2:300:data ";
@@ -308,7 +311,7 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
                          ShellQuote(rig.dir / "whole.cue"));
     const bool early = std::string(c.name) == "early.bin";
-    EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + data));
+    EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + behind));
     EXPECT_EQ(CdInfoTracks(), c.tracks);
   }
 }
@@ -381,7 +384,7 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
   };
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "bare.bin");
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "copy.img");
-  WriteSoundBeforeVolume(disc);
+  WriteSoundBeforeVolume(disc, disc.tracks[0].raw);
   const std::string cutBin = rig.dir / "cut-cue.bin";
   std::filesystem::resize_file(cutBin, std::filesystem::file_size(cutBin) - 1000);
   for (const auto &c : cases) {
