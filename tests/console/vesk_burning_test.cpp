@@ -98,6 +98,19 @@ protected:
 
   testsupport::VeskRun Vesk(const std::vector<std::string> &args) { return testsupport::RunVesk(args, dir.path()); }
 
+  // Burns image onto a new blank of profile, which must go well, and dumps
+  // the whole CD into dir/whole.cue and dir/whole.bin; the medium's folder.
+  std::string BurnOntoCdAndDumpWhole(const std::string &image, const std::string &profile) {
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({image, "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
+                         ShellQuote(dir / "whole.cue"));
+    return medium;
+  }
+
   // What a disc holds after a burn of `expected`: the image, then only zeros.
   static void ExpectImageThenZeros(const std::string &dumped, const std::string &expected) {
     ASSERT_GE(dumped.size(), expected.size());
@@ -215,14 +228,8 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
       {"disc.cue", "cd-r"}, {"disc.cue", "cd-rw"}, {"disc.bin", "cd-r"}, {"bare.bin", "cd-r"}, {"copy.img", "cd-rw"}};
   for (const auto &road : roads) {
     SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
-    const std::string medium = NewMedium(road.profile);
-    const testsupport::VeskRun burn = Vesk({road.image, "-b", "1"});
-    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
-    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
-    EXPECT_EQ(Log(medium), "");
+    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile);
     const std::string out = dir / "whole";
-    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
-                         ShellQuote(out + ".cue"));
     EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == bin);
     EXPECT_TRUE(Dump(medium, "--track 1") == image);
     const std::string dumped = testsupport::ReadWholeFile(out + ".cue");
@@ -274,14 +281,8 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
                {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1}};
   for (const auto &road : roads) {
     SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
-    const std::string medium = NewMedium(road.profile);
-    const testsupport::VeskRun burn = Vesk({road.image, "-b", "1"});
-    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
-    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
-    EXPECT_EQ(Log(medium), "");
+    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile);
     const std::string out = dir / "whole";
-    testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
-                         ShellQuote(out + ".cue"));
     EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == (road.dataTrack == 1 ? early.substr(150 * 2352) : ecd));
     EXPECT_TRUE(Dump(medium, "--track " + std::to_string(road.dataTrack)) == image);
     std::string tracks;

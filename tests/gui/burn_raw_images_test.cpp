@@ -149,6 +149,21 @@ protected:
     return medium;
   }
 
+  // image opened in h's window through File > Open, unchanged, and burnt
+  // through "Burn the current image without saving", which must go well.
+  void OpenAndBurnUnchanged(testsupport::MainWindowHarness &h, const std::string &image) {
+    h.Ui.FileAnswers = {QString::fromStdString(image)};
+    // A track table shows its sessions at the open; a raw file has none to show.
+    if (ShowsSessions(image))
+      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+    ASSERT_FALSE(h.Form->ImageControl->Modified);
+    h.Ui.Modals.clear();
+    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  }
+
   // The pressed disc opened in h's window through File > Open CD/DVD Driver.
   static void OpenThePressedDisc(testsupport::MainWindowHarness &h) {
     QAction *reader = nullptr;
@@ -296,13 +311,7 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     const std::string medium = rig.NewMedium("cd-r");
     if (c.open) {
       testsupport::MainWindowHarness h;
-      h.Ui.FileAnswers = {QString::fromStdString(image)};
-      h.Form->Open1->trigger();
-      ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
-      ASSERT_FALSE(h.Form->ImageControl->Modified);
-      h.Ui.Modals.clear();
-      EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
-      EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+      OpenAndBurnUnchanged(h, image);
     } else {
       ASSERT_EQ(Burn(image), 0);
     }
@@ -335,14 +344,7 @@ TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");
     testsupport::MainWindowHarness h;
-    h.Ui.FileAnswers = {QString::fromStdString(image)};
-    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
-    h.Form->Open1->trigger();
-    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
-    ASSERT_FALSE(h.Form->ImageControl->Modified);
-    h.Ui.Modals.clear();
-    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
-    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    OpenAndBurnUnchanged(h, image);
     ExpectWholeDisc(medium, disc);
   }
 }
