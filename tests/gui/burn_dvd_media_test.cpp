@@ -97,8 +97,9 @@ TEST_P(BurnDvdMedia, DiscGivesTheImageBack) {
 }
 
 // A BIN of the same image as raw Mode 1 sectors goes onto every DVD as its
-// user data, whole. The BIN of a data + audio CD with the sheet naming it
-// is refused by name before anything is written, and the disc stays blank:
+// user data, whole. The BIN of a data + audio CD with the sheet naming it,
+// and a bare one whose music comes before its data track, are refused by
+// name before anything is written, and the disc stays blank:
 // a DVD takes 2048-byte sectors alone, which would turn the sound into data.
 TEST_P(BurnDvdMedia, BinOfDataSectorsGivesTheImageAndOneWithAudioIsRefused) {
   const std::string data = testsupport::EncodeDataTrack(image, 0);
@@ -106,12 +107,19 @@ TEST_P(BurnDvdMedia, BinOfDataSectorsGivesTheImageAndOneWithAudioIsRefused) {
   testsupport::WriteCueImage(
       testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, testsupport::AudioTrack(200, 3)}}), rig.dir.path(),
       "audio");
+  // A CD whose music comes first and its data track after it, kept as one
+  // BIN without a sheet.
+  testsupport::WriteWholeFile(rig.dir / "music-first.bin", testsupport::AudioTrack(200, 3) + data);
   const std::string medium = rig.NewMedium(GetParam().profile);
-  EXPECT_EQ(Burn("audio.bin"), int(ISO_ERR_CD_SECTORS_ON_DVD));
-  ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-  EXPECT_EQ(ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_CD_SECTORS_ON_DVD)));
-  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
-  rig.CloseTray();
+  for (const char *bin : {"audio.bin", "music-first.bin"}) {
+    SCOPED_TRACE(bin);
+    ui.MessageBoxes.clear();
+    EXPECT_EQ(Burn(bin), int(ISO_ERR_CD_SECTORS_ON_DVD));
+    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes[0].Text, GetErrorMessage(uint32_t(ISO_ERR_CD_SECTORS_ON_DVD)));
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    rig.CloseTray();
+  }
 
   ASSERT_EQ(Burn("mode1.bin"), 0);
   const std::string dumped = rig.Dump(medium);
