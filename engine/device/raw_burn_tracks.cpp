@@ -12,6 +12,7 @@
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/scan_watch.h"
 #include "platform/byte_order.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
@@ -74,9 +75,9 @@ constexpr size_t kLookSectors = 64;
 // holes of a sparse file read as zeros and are passed over unread, so that
 // a file of a few real sectors and a hole of terabytes is judged at once.
 // False when a read failed twice before that could be told, with
-// *failedSector the stored sector it failed at.
+// *failedSector the stored sector it failed at, or when watch stopped the look.
 bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64_t *audioStart,
-                    uint64_t *failedSector) {
+                    uint64_t *failedSector, ScanWatch *watch) {
   *audioStart = 0;
   *failedSector = 0;
   platform::File file;
@@ -95,6 +96,8 @@ bool FindAudioStart(const char *binPath, uint32_t mode, uint64_t sectors, uint64
   std::vector<uint8_t> block(kLookSectors * kRawSectorBytes);
   uint64_t first = 0; // the first sector without sync, once met
   while (at < sectors) {
+    if (watch && !watch->Going(at, sectors))
+      return false;
     const uint64_t data =
         uint64_t(platform::NextDataAt(file.Descriptor(), int64_t(at * kRawSectorBytes))) / kRawSectorBytes;
     if (data > at) {
@@ -149,11 +152,11 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors) {
 }
 
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
-                                           uint64_t *failedSector) {
+                                           uint64_t *failedSector, ScanWatch *watch) {
   if (std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors))
     return sheet;
   uint64_t audioStart = 0, failed = 0;
-  if (!FindAudioStart(binPath, mode, sectors, &audioStart, &failed)) {
+  if (!FindAudioStart(binPath, mode, sectors, &audioStart, &failed, watch)) {
     if (failedSector)
       *failedSector = failed;
     return nullptr;

@@ -13,6 +13,7 @@
 class OrvekBINFile;
 class OrvekFile;
 class OrvekCUEFile;
+class ScanWatch;
 
 // A CUE reader whose DataFilePath and Tracks say what to burn for path: a
 // CUE sheet opened "rb" (an audio-only sheet does not open as an image but
@@ -45,9 +46,10 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 // from the first of them on. Each read that fails is tried once more. Null
 // when a read of the BIN failed again before its tracks could be told (a
 // burn would write a data + audio CD as data), with *failedSector (when
-// given) the stored sector it failed at.
+// given) the stored sector it failed at. A watch, when given, is told how
+// far the look through the sectors has come and may stop it: null then too.
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, uint32_t mode, uint64_t sectors,
-                                           uint64_t *failedSector = nullptr);
+                                           uint64_t *failedSector = nullptr, ScanWatch *watch = nullptr);
 
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind stored sector
