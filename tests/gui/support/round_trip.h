@@ -6,8 +6,8 @@
 // is then laid beside the original: its sessions, its tracks and their
 // bytes; or the step that refused the road is checked to have said why and
 // to have left the blank blank.
+#include <ostream>
 #include <string>
-#include <vector>
 
 namespace testsupport {
 
@@ -55,6 +55,9 @@ struct RoundTripCell {
   // Why the cell is left out for now (it is run when null).
   const char *pending = nullptr;
 };
+
+// A cell in test names and failures: its name.
+inline void PrintTo(const RoundTripCell &cell, std::ostream *out) { *out << cell.name; }
 
 // Runs the round trip of the cell's disc through the cell's format and
 // checks it ends as the cell says (gtest failures otherwise).
