@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -64,8 +65,8 @@ void ReportSkippedBelow(OrvekISONodeTree *folder) {
 } // namespace
 
 // Every matching entry is extracted, whatever failed before it, until the
-// disk is full; each failure is shown with what went wrong, and the run
-// ends with an error.
+// disk is full; each failure is shown with what went wrong, the entries a
+// full disk kept from being tried are named, and the run ends with an error.
 void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *folder) {
   if (!platform::IsDirectory(target)) {
     SetConsoleColour(kColourBrightRed);
@@ -74,13 +75,18 @@ void ExtractMatching(const char *target, const char *pattern, OrvekISONodeTree *
     ConsoleError = 1;
     return;
   }
-  for (OrvekISONodeObject *entry : MatchingEntries(folder, pattern, false)) {
+  const std::vector<OrvekISONodeObject *> entries = MatchingEntries(folder, pattern, false);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    OrvekISONodeObject *entry = entries[i];
     std::printf(kMsgExtracting, platform::ShownText(entry->Name.GetData()).c_str());
     entry->Image->LastErrorText.clear();
     const int code = entry->ExtractToDisk(target, 1, nullptr, 0);
     if (code != 0) {
       SetConsoleColour(kColourBrightRed);
       PrintEngineError(code, entry->Image->LastErrorText);
+      if (code == ISO_ERR_DISK_FULL)
+        for (size_t k = i + 1; k < entries.size(); ++k)
+          PrintErrorDetails(NotTriedForFullDiskText(GetNodePath(entries[k], false)));
       SetConsoleColour(kColourNormal);
       ConsoleError = code;
       if (code == ISO_ERR_DISK_FULL)

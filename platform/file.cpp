@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -246,8 +247,14 @@ bool FolderOpener::OpenForReading(const char *path, File &file) {
   return file.OpenAt(fd_, slash + 1, OpenMode::Read, true);
 }
 
+namespace {
+std::atomic<bool> noHoleReports{false};
+} // namespace
+
+void PretendNoHoleReports(bool pretend) { noHoleReports = pretend; }
+
 int64_t NextDataAt(int fd, int64_t offset) {
-  if (fd < 0)
+  if (fd < 0 || noHoleReports)
     return offset;
   const off_t data = ::lseek(fd, offset, SEEK_DATA);
   if (data >= 0)

@@ -107,6 +107,9 @@ int64_t FileSize(const std::string &path);
 // The file's size when only a hole follows. A hole reads as zeros, so a
 // search for bytes other than zeros may pass over it without reading.
 int64_t NextDataAt(int fd, int64_t offset);
+// For tests: from now on NextDataAt answers as a file system that does not
+// report holes (NFSv3, many FUSE mounts) does, with the offset itself.
+void PretendNoHoleReports(bool pretend);
 // True when path names anything (a file, a folder, ...); symlinks are followed.
 bool FileExists(const std::string &path);
 bool IsDirectory(const std::string &path);

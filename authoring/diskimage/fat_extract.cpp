@@ -10,6 +10,7 @@
 
 #include "Torvekfatimage.h"
 #include "engine/image/extract_safety.h"
+#include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "platform/file_copy.h"
 #include "platform/file_times.h"
@@ -35,6 +36,14 @@ int Failed(OrvekDIControl *control, const std::string &why) {
 
 // What the system said of the last failed call, for a failure's text.
 std::string SystemReason() { return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// A failed write, said as Failed does; a full disk gives ISO_ERR_DISK_FULL,
+// which ends a folder's extraction and the window's run.
+int WriteFailed(OrvekDIControl *control, const std::string &what) {
+  const int code = WriteFailureCode(errno);
+  Failed(control, what + SystemReason());
+  return code;
+}
 
 void SetTimes(int descriptor, const SYSTEMTIME &t) {
   if (t.wYear == 0)
@@ -68,12 +77,31 @@ int OrvekFATTreeObject::Extract(const char *target, uint8_t overwrite, DIExtract
     if (!PrepareFolderDestination(folder))
       return Failed(Control, "Can't make the folder '" + folder + "'" + SystemReason());
   }
+  // A child that fails does not keep the others from being extracted; the
+  // first failure is returned, and the error text names every failed entry,
+  // one a line. A full disk ends the run, naming the entries not tried.
   int result = 0;
-  for (int k = 0; k < Children.GetCount() && Control->Cancelled == 0; ++k) {
-    result = Children[k]->Extract(folder.c_str(), overwrite, callback, user);
-    if (result != 0)
+  std::string problems;
+  const int count = Children.GetCount();
+  for (int k = 0; k < count && Control->Cancelled == 0; ++k) {
+    Control->LastErrorText.clear();
+    const int failed = Children[k]->Extract(folder.c_str(), overwrite, callback, user);
+    if (failed == 0)
+      continue;
+    if (result == 0)
+      result = failed;
+    problems += (problems.empty() ? "" : "\n") + Control->LastErrorText;
+    if (failed == ISO_ERR_DISK_FULL) {
+      for (int later = k + 1; later < count; ++later) {
+        char path[1024] = {};
+        Children[later]->GetFullPath(path, sizeof path, 0);
+        problems += "\n" + NotTriedForFullDiskText(path);
+      }
+      result = failed;
       break;
+    }
   }
+  Control->LastErrorText = problems;
   return result;
 }
 
@@ -97,8 +125,7 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
       return 0;
     return platform::CopyFileKeepTimes(SourcePath.GetData(), path)
                ? 0
-               : Failed(Control, "'" + std::string(SourcePath.GetData()) + "' could not be copied to '" + path + "'" +
-                                     SystemReason());
+               : WriteFailed(Control, "'" + std::string(SourcePath.GetData()) + "' could not be copied to '" + path + "'");
   }
 
   OrvekFATControl *fat = Fat();
@@ -129,7 +156,7 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
                     "'" + std::string(inImage) + "' could not be read whole from '" + fat->ImagePath.GetData() + "'");
     errno = 0;
     if (out.Write(buffer.get(), got) != got)
-      return Failed(Control, "'" + path + "' could not be written" + SystemReason());
+      return WriteFailed(Control, "'" + path + "' could not be written");
     done += got;
     cluster = next;
     if (callback)
@@ -137,5 +164,5 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
   }
   SetTimes(out.Descriptor(), Time);
   errno = 0;
-  return out.Sync() && work.PutInPlace() ? 0 : Failed(Control, "'" + path + "' could not be written" + SystemReason());
+  return out.Sync() && work.PutInPlace() ? 0 : WriteFailed(Control, "'" + path + "' could not be written");
 }

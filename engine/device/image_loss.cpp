@@ -15,6 +15,7 @@
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/scan_watch.h"
 #include "engine/image/unread_data.h"
 #include "engine/writer/record_fill.h"
 
@@ -30,7 +31,13 @@ void Failed(SectorsBeyondData &lost, std::string failure) {
   lost.Failure = std::move(failure);
 }
 
-void FailedAt(SectorsBeyondData &lost, const char *file, uint64_t sector) {
+// A look that gave no answer: stopped by its watch, or a read that failed.
+void FailedAt(SectorsBeyondData &lost, const char *file, uint64_t sector, const ScanWatch *watch) {
+  if (watch && watch->Stopped()) {
+    lost = SectorsBeyondData();
+    lost.Stopped = true;
+    return;
+  }
   Failed(lost, UnreadSectorText(file, uint32_t(sector)));
 }
 
@@ -46,17 +53,17 @@ std::string DataFileOf(const OrvekCUEFile &table, const char *path) {
 }
 
 // Adds the Form 2 sectors of the raw sectors of file (named name) to lost.
-void LookForForm2(SectorsBeyondData &lost, OrvekRAWFile *file, const char *name) {
+void LookForForm2(SectorsBeyondData &lost, OrvekRAWFile *file, const char *name, ScanWatch *watch) {
   bool holds = false;
   uint64_t failed = 0;
-  if (!RawSectorsHoldForm2(file, &holds, &failed))
-    return FailedAt(lost, name, failed);
+  if (!RawSectorsHoldForm2(file, &holds, &failed, watch))
+    return FailedAt(lost, name, failed, watch);
   lost.Form2Sectors = holds;
 }
 
 // What road drops of an image read by an open reader; path is the image's
 // own file (a BIN's sheet lies beside it).
-SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, bool form2FilesWhole) {
+SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, bool form2FilesWhole, ScanWatch *watch) {
   SectorsBeyondData lost;
   if (road == ImageRoad::TracksOntoCd)
     return lost;
@@ -75,7 +82,7 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
         own.reset(OpenRawFile(data.c_str(), "rb"));
         file = own.get();
       }
-      LookForForm2(lost, file, data.c_str());
+      LookForForm2(lost, file, data.c_str(), watch);
     }
     return lost;
   }
@@ -83,20 +90,20 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
     return lost; // 2048-byte sectors hold data alone
   // Every stored sector is judged, those before the volume as well.
   uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, reader, &failed);
+  const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, reader, &failed, watch);
   if (!tracks) {
-    FailedAt(lost, path, failed);
+    FailedAt(lost, path, failed, watch);
     return lost;
   }
   lost.AudioTracks = AudioTrackNumbers(*tracks);
   if (form2Cut)
-    LookForForm2(lost, reader.File, path);
+    LookForForm2(lost, reader.File, path, watch);
   return lost;
 }
 
 } // namespace
 
-SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road) {
+SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road, ScanWatch *watch) {
   SectorsBeyondData lost;
   if (road == ImageRoad::TracksOntoCd)
     return lost;
@@ -106,7 +113,7 @@ SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road) {
     OrvekCUEFile sheet;
     if (!sheet.Open(path, "rb") && sheet.Tracks.GetCount() == 0)
       sheet.Open(path, "rb");
-    return sheet.Tracks.GetCount() ? Judge(path, sheet, road, false) : lost;
+    return sheet.Tracks.GetCount() ? Judge(path, sheet, road, false, watch) : lost;
   }
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   if (!reader)
@@ -117,11 +124,11 @@ SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road) {
       Failed(lost, UnreadFileText(path));
     return lost;
   }
-  return Judge(path, *reader, road, false);
+  return Judge(path, *reader, road, false, watch);
 }
 
 SectorsBeyondData WhatRoadDrops(const OrvekISOControl &image, ImageRoad road) {
   if (image.Reader == nullptr || image.ImagePath.GetData() == nullptr)
     return {};
-  return Judge(image.ImagePath.GetData(), *image.Reader, road, image.Root && HoldsWholeForm2Files(image.Root));
+  return Judge(image.ImagePath.GetData(), *image.Reader, road, image.Root && HoldsWholeForm2Files(image.Root), nullptr);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class OrvekISOControl;
+class ScanWatch;
 
 // Where the image goes, by what the road keeps of a CD's sectors.
 enum class ImageRoad {
@@ -38,14 +39,17 @@ struct SectorsBeyondData {
   // names the file and the sector, and the rest is no answer.
   int Error = 0;
   std::string Failure;
+  // The watch the asker gave stopped the look: no answer either.
+  bool Stopped = false;
 
   bool Drops() const { return Form2Sectors || !AudioTracks.empty(); }
 };
 
 // What road would drop of the image file at path, opened here with the
 // reader its name calls for. Nothing for a file that does not open as an
-// image: the road itself says why.
-SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road);
+// image: the road itself says why. A watch, when given, is told how far the
+// looks through the raw sectors have come and may stop them.
+SectorsBeyondData WhatRoadDrops(const char *path, ImageRoad road, ScanWatch *watch = nullptr);
 // The same of the open image, through the reader it was opened with: an
 // edited image is asked too, since its audio tracks stay where they were.
 SectorsBeyondData WhatRoadDrops(const OrvekISOControl &image, ImageRoad road);

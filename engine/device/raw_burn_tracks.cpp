@@ -12,6 +12,7 @@
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/scan_watch.h"
 #include "platform/byte_order.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
@@ -74,8 +75,10 @@ constexpr size_t kLookSectors = 64;
 // file read as zeros and are passed over unread, so that a file of a few
 // real sectors and a hole of terabytes is judged at once. False when a read
 // failed twice before that could be told, with *failedSector the stored
-// sector it failed at.
-bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *audioStart, uint64_t *failedSector) {
+// sector it failed at, or when watch stopped the look (told how far it has
+// come of the file's total sectors).
+bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *audioStart, uint64_t *failedSector,
+                    ScanWatch *watch, uint64_t total) {
   *audioStart = end;
   *failedSector = 0;
   platform::File file;
@@ -86,6 +89,8 @@ bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *
   bool met = false;   // a sector without sync was met
   uint64_t first = 0; // the first of them
   while (at < end) {
+    if (watch && !watch->Going(at, total))
+      return false;
     const uint64_t data =
         uint64_t(platform::NextDataAt(file.Descriptor(), int64_t(at * kRawSectorBytes))) / kRawSectorBytes;
     if (data > at) {
@@ -198,7 +203,8 @@ bool SameTracks(const OrvekCUEFile &a, const OrvekCUEFile &b) {
 
 } // namespace
 
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader, uint64_t *failedSector) {
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
+                                           ScanWatch *watch) {
   const uint64_t descriptor = RawDescriptorOffset(reader);
   const uint32_t mode = RawLayoutMode(reader);
   const uint64_t sectors = StoredFileLength(reader.File) / kRawSectorBytes;
@@ -210,9 +216,9 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
   // that starts 150 sectors early holds the gap before its first track.
   const uint64_t volumeStart = descriptor / kRawSectorBytes - 16;
   uint64_t soundBefore = volumeStart, volumeEnd = 0, soundAfter = sectors, failed = 0;
-  if (mode == 0 || !FindAudioStart(binPath, 0, volumeStart, &soundBefore, &failed) ||
+  if (mode == 0 || !FindAudioStart(binPath, 0, volumeStart, &soundBefore, &failed, watch, sectors) ||
       !VolumeEnd(binPath, descriptor, volumeStart, &volumeEnd, &failed) ||
-      !FindAudioStart(binPath, volumeEnd, sectors, &soundAfter, &failed)) {
+      !FindAudioStart(binPath, volumeEnd, sectors, &soundAfter, &failed, watch, sectors)) {
     if (failedSector)
       *failedSector = failed;
     return nullptr;

@@ -14,6 +14,7 @@
 class OrvekBINFile;
 class OrvekFile;
 class OrvekCUEFile;
+class ScanWatch;
 
 // A CUE reader whose DataFilePath and Tracks say what to burn for path: a
 // CUE sheet opened "rb" (an audio-only sheet does not open as an image but
@@ -50,9 +51,11 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 // its stored pregap (BuildCueFileSheet). Each read that fails is tried
 // once more. Null when a read of the BIN failed again before its tracks
 // could be told (a burn would write a data + audio CD as data), with
-// *failedSector (when given) the stored sector it failed at.
+// *failedSector (when given) the stored sector it failed at. A watch, when
+// given, is told how far the look through the sectors has come and may
+// stop it: null then too.
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader,
-                                           uint64_t *failedSector = nullptr);
+                                           uint64_t *failedSector = nullptr, ScanWatch *watch = nullptr);
 
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind the header of

@@ -43,12 +43,16 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
   // A child that fails (an unsafe name, a read error) does not keep the
   // others from being extracted; the first failure is returned, and the
   // image's error text names every failed entry and why, one a line. A full
-  // disk ends the run: nothing after it could be written either.
+  // disk ends the run: nothing after it could be written either, so the
+  // entries never tried are named too, and the full disk is what is
+  // returned, so that whoever extracts this folder among others stops too.
   int result = 0;
   std::string problems;
-  for (OrvekISONodeObject *child : Children) {
+  const int count = Children.GetCount();
+  for (int i = 0; i < count; ++i) {
     if (Image->ExtractCancel)
       break;
+    OrvekISONodeObject *child = Children[i];
     Image->LastErrorText.clear();
     const int failed = child->ExtractInto(*folder, overwrite, progress, user);
     if (failed == 0)
@@ -59,8 +63,12 @@ int OrvekISONodeTree::ExtractInto(const ExtractTarget &target, int overwrite, Ex
     if (text.empty())
       text = "Failed to extract '" + GetNodePath(child, false) + "': " + GetEngineErrorText(uint32_t(failed)).GetData();
     problems += problems.empty() ? text : "\n" + text;
-    if (failed == ISO_ERR_DISK_FULL)
+    if (failed == ISO_ERR_DISK_FULL) {
+      for (int k = i + 1; k < count; ++k)
+        problems += "\n" + NotTriedForFullDiskText(GetNodePath(Children[k], false));
+      result = failed;
       break;
+    }
   }
   Image->LastErrorText = problems;
   // A folder this extraction made and then filled with nothing, because

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/image/raw_file.h"
+#include "engine/image/scan_watch.h"
 #include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
 
@@ -51,7 +52,7 @@ int DescriptorAt(const uint8_t *sector) {
   return -1;
 }
 
-bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector) {
+bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector, ScanWatch *watch) {
   *holds = false;
   *failedSector = 0;
   if (file == nullptr || SeekRawFile(file, int64_t(0), 2) != 0)
@@ -67,6 +68,8 @@ bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector
     at = NextStoredData(file, at);
     if (at >= sectors)
       break;
+    if (watch && !watch->Going(at, sectors))
+      return false;
     const size_t count = size_t(std::min<uint64_t>(kScanSectors, sectors - at));
     if (!ReadTwice(file, at * kRawSectorBytes, block.data(), count * kRawSectorBytes)) {
       *failedSector = at;

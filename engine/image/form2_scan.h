@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class OrvekRAWFile;
+class ScanWatch;
 
 // Where the first "CD001" in a stored raw sector begins its volume
 // descriptor (at the type byte in front of it), or -1 when it holds none.
@@ -18,5 +19,6 @@ int DescriptorAt(const uint8_t *sector);
 // Each read that fails is tried once more. False when one failed again
 // before the answer could be told, with *failedSector the stored sector it
 // failed at: no answer is given for a file that could not be read. A null
-// file holds none.
-bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector);
+// file holds none. A watch, when given, is told the progress and may stop
+// the look, which then gives no answer either (false).
+bool RawSectorsHoldForm2(OrvekRAWFile *file, bool *holds, uint64_t *failedSector, ScanWatch *watch = nullptr);

@@ -72,6 +72,10 @@ const char *EngineErrorText(uint32_t code) {
 
 int WriteFailureCode(int error) { return error == ENOSPC || error == EDQUOT ? ISO_ERR_DISK_FULL : ISO_ERR_FAILED; }
 
+std::string NotTriedForFullDiskText(const std::string &path) {
+  return "'" + path + "' was not extracted: the disk was full before it";
+}
+
 _bufferPtr<char> GetEngineErrorText(uint32_t code) {
   _bufferPtr<char> text(1024);
   const char *source = EngineErrorText(code);

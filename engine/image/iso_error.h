@@ -3,6 +3,7 @@
 // Operations return them as plain integers; a few return values that have no
 // name here (250 + a UDF tag-check kind).
 #include <cstdint>
+#include <string>
 
 #include "engine/image/buffer_ptr.h"
 
@@ -73,6 +74,11 @@ enum ISO_ERROR : int {
 // ISO_ERR_DISK_FULL when the file system (or the user's quota) has no room
 // left, so the message names the cause; otherwise ISO_ERR_FAILED.
 int WriteFailureCode(int error);
+
+// The line naming an entry (by its path) that an extraction never tried
+// because the disk filled up before it: a run that stops there must not
+// leave the user to guess which entries are missing.
+std::string NotTriedForFullDiskText(const std::string &path);
 
 // A new 1024-byte buffer holding the code's fixed English text, or
 // "Unknown Error" for a code without one. The caller owns the buffer.

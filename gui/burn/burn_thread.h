@@ -155,8 +155,8 @@ public:
   // Steps of BurnDataDisc. An image file whose reader is a track-table or
   // cue reader goes to its session-at-once routine (true: the run is over).
   bool RunImageFileRoad();
-  // DVD media by profile (true: a DVD routine ran).
-  bool RunDvdRoad(uint32_t capacity);
+  // DVD media by profile, blank or written (true: a DVD routine ran).
+  bool RunDvdRoad();
   // On a CD of that capacity: a BIN of raw sectors (the image file, or the
   // unchanged open image opened from one) written as its sectors, session
   // at once, as its CUE sheet is; the unchanged open image of a track table

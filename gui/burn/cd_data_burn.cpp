@@ -10,6 +10,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/reader_factory.h"
+#include "gui/burn/burn_roads.h"
 #include "gui/burn/burn_thread.h"
 #include "engine/device/read_cache.h"
 #include "gui/vcl/texts.h"
@@ -54,28 +55,21 @@ bool TBurnThread::RunImageFileRoad() {
   return false;
 }
 
-bool TBurnThread::RunDvdRoad(uint32_t capacity) {
-  _Array<_CDC_DEVICE_PROFILE> profiles;
-  uint16_t profile = 0;
-  const bool known = GetProfiles(Drive, profiles, &profile);
-  if (capacity == 0) {
-    if (!known)
-      return false;
-    switch (profile) {
-    case kProfileDvdPlusRw: BurnDVDPlusRW(); return true;
-    case kProfileDvdMinusRwRestricted:
-    case kProfileDvdMinusRwSequential: BurnDVDMinusRW(); return true;
-    case kProfileDvdMinusR: BurnDVDMinusR(); return true;
-    case kProfileDvdPlusR: BurnDVDPlusR(); return true;
-    default: return false;
-    }
+bool TBurnThread::RunDvdRoad() {
+  // The profile alone tells a DVD, written or blank: the lead-out time of
+  // its disc information is no capacity. A blank DVD leaves it zero, but a
+  // written one (a DVD+RW to be written over) gives FF:FF:FF there, as a
+  // closed CD does, and some drives give one for DVD+R; read as a CD's
+  // capacity it would send the disc down the CD road, whose write
+  // parameters and cue sheet a DVD drive refuses.
+  switch (CurrentProfile(Drive)) {
+  case kProfileDvdPlusRw: BurnDVDPlusRW(); return true;
+  case kProfileDvdMinusRwRestricted:
+  case kProfileDvdMinusRwSequential: BurnDVDMinusRW(); return true;
+  case kProfileDvdMinusR: BurnDVDMinusR(); return true;
+  case kProfileDvdPlusR: BurnDVDPlusR(); return true;
+  default: return false;
   }
-  // Some drives report a lead-out time for DVD+R as well.
-  if (known && profile == kProfileDvdPlusR) {
-    BurnDVDPlusR();
-    return true;
-  }
-  return false;
 }
 
 void TBurnThread::BurnDataDisc() {
@@ -100,7 +94,7 @@ void TBurnThread::BurnDataDisc() {
     return;
   }
   const uint32_t capacity = LeadOutFrames(info);
-  if (RunDvdRoad(capacity))
+  if (RunDvdRoad())
     return;
   if (capacity == 0) {
     FinishRun(result, cache, source);

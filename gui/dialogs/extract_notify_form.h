@@ -2,15 +2,18 @@
 // TISOExtractNotifyForm ("Extracting ..."): the progress dialog of an
 // extraction. Its worker TISOExtractThread extracts a list of data-image
 // nodes, disk-image objects or audio tracks one after the other into a
-// folder, showing the item being written and its progress, and stops on the
-// first error or when the user cancels (the Cancel button, Escape or a close
-// request set the source object's cancel flag). After ShowModal the creator
-// reads ISOResult, DIResult or AudioResult: 0 when everything was extracted
-// or the run was cancelled, else the code of the item that failed.
+// folder, showing the item being written and its progress. Data-image nodes
+// and disk-image objects go on past an item that fails, until a full disk
+// or the user cancels (the Cancel button, Escape or a close request set the
+// source object's cancel flag); audio tracks stop on the first error. After
+// ShowModal the creator reads ISOResult, DIResult or AudioResult: 0 when
+// everything was extracted or the run was cancelled, else the code of the
+// first item that failed; Failures and NotTried then say what is missing.
 #include <cstdint>
 #include <string>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/image/buffer_ptr.h"
 #include "engine/image/growable_array.h"
@@ -73,6 +76,19 @@ public:
   std::string AudioFailure; // the failed track's source and why it could not be read; empty for other failures
   uint8_t UseMP3 = 0;
   TISOExtractThread *Worker = nullptr;
+
+  // An item of nodes or disk-image objects that was not extracted: its path
+  // in the image, its code, and the engine's words on what failed (for a
+  // folder, one line for each entry of it that failed); the words may be
+  // empty.
+  struct ItemFailure {
+    std::string Path;
+    int32_t Code = 0;
+    std::string Reason;
+  };
+  std::vector<ItemFailure> Failures;
+  // The paths of the items a full disk kept from being tried.
+  std::vector<std::string> NotTried;
 
   CopyAnimation *Animate1;
   QLabel *NameLabel;

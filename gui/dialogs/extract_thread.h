@@ -1,10 +1,13 @@
 #pragma once
 // TISOExtractThread: the worker of the extraction progress dialog. It
 // extracts the dialog's items in list order, each with its own extraction
-// operation, keeps the result of the last one in the dialog's result field
-// of that kind, and stops after an item that failed or that left the source
-// object's cancel flag set. Progress reports are shown on the GUI thread
-// through Synchronize, the worker waiting meanwhile.
+// operation. Nodes and disk-image objects go on past one that failed, which
+// the dialog keeps in its Failures, until a full disk (the items after it go
+// into NotTried) or the source object's cancel flag stops them; the first
+// failure's code is the dialog's result of that kind. Audio tracks stop
+// after the first that failed, whose code is the result. Progress reports
+// are shown on the GUI thread through Synchronize, the worker waiting
+// meanwhile.
 #include <cstdint>
 
 #include "gui/vcl/thread.h"

@@ -8,12 +8,14 @@
 #include <QMenu>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/containers/image_files.h"
 #include "engine/device/image_loss.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/extract_safety.h"
+#include "engine/image/scan_watch.h"
 #include "authoring/diskimage/Torvekfatimage.h"
 #include "authoring/media/audio_control.h"
 #include "gui/dialogs/audio_loss_questions.h"
@@ -77,12 +79,53 @@ constexpr LossQuestions kIntoBin{Form2IntoBinQuestion, AudioIntoBinQuestion};
 // Says over owner what a conversion would cut of source and asks whether
 // to go on, question by question; a source whose judgement could not read
 // it is named with the sector, and nothing is converted. True to go on.
+// A source from this size on may be looked at for long: on a file system
+// that does not report a sparse file's holes, every byte of them is read.
+constexpr int64_t kLongLookBytes = int64_t(512) << 20;
+
+// The judgement of what a source would lose, for the progress form's thread.
+struct SourceJudgement {
+  std::string Source;
+  SectorsBeyondData Lost;
+};
+
+int JudgeSource(TISOConvertProgressForm *form) {
+  auto *judgement = static_cast<SourceJudgement *>(form->Data);
+  int64_t range = -1;
+  ScanWatch watch([form, &range](uint64_t done, uint64_t total) {
+    if (int64_t(total) != range)
+      form->SetGaugeRange(range = int64_t(total));
+    form->SetGaugeProgress(int64_t(done));
+    return !form->IsCancelled();
+  });
+  judgement->Lost = WhatRoadDrops(judgement->Source.c_str(), ImageRoad::Converted, &watch);
+  form->Finish(0, judgement->Lost.Stopped || form->IsCancelled() ? vcl::mrCancel : vcl::mrOk);
+  return 0;
+}
+
+// What the source would lose: a large one is looked at off the window's
+// thread with a gauge and Cancel, which leaves the converter dialog open.
+// False when the look was cancelled.
+bool JudgeSourceLoss(QWidget *owner, const QString &source, SectorsBeyondData &lost) {
+  SourceJudgement judgement{source.toStdString(), {}};
+  if (platform::FileSize(judgement.Source) < kLongLookBytes) {
+    vcl::WaitCursor wait;
+    lost = WhatRoadDrops(judgement.Source.c_str(), ImageRoad::Converted);
+    return true;
+  }
+  std::unique_ptr<TISOConvertProgressForm> progress(
+      vcl::CreateForm<TISOConvertProgressForm>(owner, &judgement, JudgeSource));
+  if (progress->ShowModal() != vcl::mrOk)
+    return false;
+  progress.reset(); // its thread has ended: the answer is complete
+  lost = judgement.Lost;
+  return !lost.Stopped;
+}
+
 bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &questions) {
   SectorsBeyondData lost;
-  {
-    vcl::WaitCursor wait;
-    lost = WhatRoadDrops(source.toUtf8().constData(), ImageRoad::Converted);
-  }
+  if (!JudgeSourceLoss(owner, source, lost))
+    return false;
   if (lost.Error) {
     vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
     return false;

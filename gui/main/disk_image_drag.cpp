@@ -97,7 +97,7 @@ QString TISOMakerForm::ExtractDraggedDIItems(const char *folder, QStringList &na
     return {};
   // Said after the drop with its cause (the name refused, the read that
   // failed), as the Extract command says it.
-  return ExtractDIObjectsSaying(this, DiskImageControl, folder, overwrite, objects);
+  return ExtractDIObjectsSaying(this, folder, overwrite, objects);
 }
 
 bool TISOMakerForm::CheckDIDropFolder(OrvekDIObject *folder) const {

@@ -4,21 +4,15 @@
 
 #include "authoring/diskimage/Torvekdiskimage.h"
 #include "gui/dialogs/extract_notify_form.h"
-#include "gui/vcl/error_message.h"
+#include "gui/main/left_out_message.h"
 #include "gui/vcl/form.h"
 
-QString ExtractDIObjectsSaying(QWidget *owner, OrvekDIControl *control, const char *folder, uint8_t overwrite,
+QString ExtractDIObjectsSaying(QWidget *owner, const char *folder, uint8_t overwrite,
                                const _Array<OrvekDIObject *> &objects) {
-  if (control != nullptr)
-    control->LastErrorText.clear();
-  int result = 0;
-  {
-    std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(owner, folder, overwrite, objects));
-    progress->ShowModal();
-    result = progress->DIResult;
-  }
-  if (result == 0)
+  std::unique_ptr<TISOExtractNotifyForm> progress(
+      vcl::CreateForm<TISOExtractNotifyForm>(owner, folder, overwrite, objects));
+  progress->ShowModal();
+  if (progress->DIResult == 0)
     return {};
-  return EngineFailureText(uint32_t(result), control != nullptr ? control->LastErrorText : std::string());
+  return NotExtractedMessage(progress->Failures, progress->NotTried);
 }

@@ -7,11 +7,11 @@
 #include "engine/image/growable_array.h"
 
 class QWidget;
-class OrvekDIControl;
 class OrvekDIObject;
 
-// Extracts objects of control into folder (the progress form owned by
-// owner); empty when all went, else the error's text with the layer's own
-// words on what failed (which file, and why) beneath it.
-QString ExtractDIObjectsSaying(QWidget *owner, OrvekDIControl *control, const char *folder, uint8_t overwrite,
+// Extracts objects (of one disk image) into folder, the progress form owned
+// by owner, going on past an object that fails until the disk is full;
+// empty when all went, else the message naming each entry not extracted
+// with the layer's own words on why.
+QString ExtractDIObjectsSaying(QWidget *owner, const char *folder, uint8_t overwrite,
                                const _Array<OrvekDIObject *> &objects);

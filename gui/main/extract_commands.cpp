@@ -18,6 +18,7 @@
 #include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/extract_notify_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/left_out_message.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
@@ -92,18 +93,11 @@ QString ExtractNodesSaying(QWidget *owner, const QString &target, uint8_t overwr
   if (nodes.GetCount() == 0 || target.isEmpty())
     return {};
   const QByteArray folder = target.toUtf8();
-  // The nodes are of one image, whose engine names the entry that failed and why.
-  OrvekISOControl *image = nodes[0]->Image;
-  if (image)
-    image->LastErrorText.clear();
-  int result = 0;
-  {
-    std::unique_ptr<TISOExtractNotifyForm> progress(
-        vcl::CreateForm<TISOExtractNotifyForm>(owner, folder.constData(), overwrite, nodes));
-    progress->ShowModal();
-    result = progress->ISOResult;
-  }
-  if (result == 0)
+  std::unique_ptr<TISOExtractNotifyForm> progress(
+      vcl::CreateForm<TISOExtractNotifyForm>(owner, folder.constData(), overwrite, nodes));
+  progress->ShowModal();
+  // The nodes are of one image, whose engine named each entry that failed and why.
+  if (progress->ISOResult == 0)
     return {};
-  return EngineFailureText(uint32_t(result), image ? image->LastErrorText : std::string());
+  return NotExtractedMessage(progress->Failures, progress->NotTried);
 }

@@ -205,3 +205,32 @@ TEST(HostileNames, ExtractionDoesNotFollowALinkAtTheDestination) {
 }
 
 } // namespace
+
+// Five files, the third of which is damaged (its entry gives its data no
+// cluster): extracting the root goes on past it, and names it alone.
+TEST(HostileEntries, ExtractionGoesOnPastADamagedFile) {
+  ScratchDir scratch;
+  HostileImage image(scratch / "five.img");
+  const char *names[] = {"ONE     TXT", "TWO     TXT", "THREE   TXT", "FOUR    TXT", "FIVE    TXT"};
+  for (int i = 0; i < 5; ++i) {
+    const uint16_t cluster = i == 2 ? 0 : uint16_t(2 + i);
+    image.Entry(HostileImage::kRoot, i, names[i], 0x20, cluster, 5);
+    if (cluster != 0) {
+      image.Fat(cluster, 0xFFF);
+      const std::string bytes = "file" + std::to_string(i + 1);
+      image.Patch(HostileImage::Cluster(cluster), reinterpret_cast<const uint8_t *>(bytes.data()), 5);
+    }
+  }
+  OrvekFATControl fat;
+  ASSERT_EQ(fat.Open((scratch / "five.img").c_str()), 0);
+  const std::string target = scratch / "target";
+  std::filesystem::create_directories(target);
+  EXPECT_EQ(fat.Root->Extract(target.c_str(), 1, nullptr, 0), 1);
+  EXPECT_NE(fat.LastErrorText.find("THREE.TXT' is damaged"), std::string::npos) << fat.LastErrorText;
+  EXPECT_EQ(fat.LastErrorText.find('\n'), std::string::npos) << fat.LastErrorText;
+  std::set<std::string> found;
+  for (const auto &entry : std::filesystem::directory_iterator(target))
+    found.insert(entry.path().filename().string());
+  EXPECT_EQ(found, (std::set<std::string>{"ONE.TXT", "TWO.TXT", "FOUR.TXT", "FIVE.TXT"}));
+  EXPECT_EQ(testsupport::ReadWholeFile(target + "/FIVE.TXT"), "file5");
+}

@@ -625,6 +625,47 @@ TEST_F(VeskBurning, BinOfCdSectorsIsRefusedOnDvdAndOneOfDataSectorsIsBurnt) {
   }
 }
 
+// A written DVD+RW burnt over with -be takes a data image of raw sectors
+// (a raw copy the generic reader opens, a BIN bare and with its sheet) as
+// its user data, as a blank one does; one holding an audio track is
+// refused with the reason before anything is written, and the disc keeps
+// what it held.
+TEST_F(VeskBurning, WrittenDvdPlusRwTakesRawDataImagesAsABlankOneDoes) {
+  const std::string old = MakeIso("old.iso", "what the disc held");
+  const std::string data = testsupport::EncodeDataTrack(image, 0);
+  testsupport::WriteCueImage(testsupport::MakeDisc({{1, false, 0, data}}), dir.path(), "sheet");
+  testsupport::WriteCueImage(
+      testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, testsupport::AudioTrack(300, 5)}}), dir.path(), "mixed");
+  testsupport::WriteWholeFile(dir / "copy.img", data);
+  testsupport::WriteWholeFile(dir / "bare.bin", data);
+  testsupport::WriteWholeFile(dir / "mixed-copy.img", testsupport::ReadWholeFile(dir / "mixed.bin"));
+  testsupport::WriteWholeFile(dir / "mixed-bare.bin", testsupport::ReadWholeFile(dir / "mixed.bin"));
+  const struct {
+    const char *name;
+    bool refused;
+  } cases[] = {{"copy.img", false},      {"bare.bin", false},      {"sheet.bin", false},
+               {"mixed-copy.img", true}, {"mixed-bare.bin", true}, {"mixed.bin", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string medium = NewMedium("dvd+rw");
+    ASSERT_EQ(Vesk({"old.iso", "-b", "1"}).status, 0);
+    const testsupport::VeskRun plain = Vesk({c.name, "-b", "1"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.out.find("The disc is not blank!\n"), std::string::npos) << plain.out;
+    const testsupport::VeskRun forced = Vesk({c.name, "-be", "1"});
+    EXPECT_EQ(Log(medium), "");
+    if (c.refused) {
+      EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
+      EXPECT_NE(forced.out.find(kCdSectorsOnDvd), std::string::npos) << forced.out;
+      ExpectImageThenZeros(Dump(medium), old);
+    } else {
+      EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+      EXPECT_NE(forced.out.find("closing session" + kOk), std::string::npos) << forced.out;
+      ExpectImageThenZeros(Dump(medium), image);
+    }
+  }
+}
+
 // The DVD refusal of a data + audio BIN without its sheet judges the BIN
 // by its sectors: one read of them failing (a flaky disk), in turn, is
 // tried again and the BIN is still refused; reads failing for good are a

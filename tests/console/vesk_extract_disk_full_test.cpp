@@ -1,7 +1,7 @@
 // `vesk -x` with overwrite onto a file system that fills up: the file being
 // replaced keeps its old bytes (the new one could not be written whole),
 // the message names the cause ("No enough disk space!"), the run stops
-// there, and no work file is left behind.
+// there, the file never tried is named, and no work file is left behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +41,7 @@ TEST(VeskExtractDiskFull, TheFilesItWouldReplaceKeepTheirBytesAndTheRunStops) {
   // The first file to fail ends the run: the second one is not tried.
   EXPECT_NE(run.out.find("extracting 'a.bin'"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("extracting 'b.bin'"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("'\\b.bin' was not extracted: the disk was full before it"), std::string::npos) << run.out;
   EXPECT_TRUE(testsupport::ReadWholeFile(disk / "a.bin") == oldA);
   EXPECT_TRUE(testsupport::ReadWholeFile(disk / "b.bin") == oldB);
   EXPECT_EQ(NamesIn(disk.path()), (std::set<std::string>{"a.bin", "b.bin", "filler"}));

@@ -264,11 +264,12 @@ TEST(Extract, CancelStopsBeforeTheNextItemAndLeavesOnlyWholeFiles) {
   }
 }
 
-TEST(Extract, TheFirstFailureEndsTheRunAndIsShown) {
+TEST(Extract, AFailureIsShownAndTheItemsAfterItAreStillExtracted) {
   ExtractFixture f;
   const std::string out = f.dir / "out";
   std::filesystem::create_directory(out);
-  // A folder where b.bin would go makes that item fail; c.txt is never written.
+  // A folder where b.bin would go makes that item fail; c.txt after it is
+  // written all the same.
   std::filesystem::create_directory(out + "/b.bin");
   f.SelectRows({"a.bin", "b.bin", "c.txt"});
   f.AnswerExtractTo(out, false);
@@ -277,12 +278,15 @@ TEST(Extract, TheFirstFailureEndsTheRunAndIsShown) {
   ASSERT_EQ(f.h.Ui.MessageBoxes.size(), 1u);
   EXPECT_EQ(f.h.Ui.MessageBoxes[0].Caption, "ERROR");
   auto tree = Tree(out);
-  EXPECT_EQ(tree.count("c.txt"), 0u);
+  EXPECT_EQ(tree["c.txt"], f.peer["c.txt"]);
   EXPECT_EQ(tree["a.bin"], f.peer["a.bin"]);
+  EXPECT_EQ(tree["b.bin"], "/");
+  EXPECT_EQ(tree.size(), 3u);
 }
 
 // Onto a disk that fills up, with overwrite: the files being replaced keep
-// their bytes, the run stops, and the message says why.
+// their bytes, the run stops, and the message says why and names the file
+// never tried.
 TEST(Extract, AFullDiskKeepsTheFilesItWouldReplaceAndSaysWhy) {
   ExtractFixture f;
   testsupport::SmallDisk disk(2 << 20);
@@ -303,7 +307,8 @@ TEST(Extract, AFullDiskKeepsTheFilesItWouldReplaceAndSaysWhy) {
   f.h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
   f.h.Form->ToolButton11Click();
   ASSERT_EQ(f.h.Ui.MessageBoxes.size(), 1u);
-  EXPECT_EQ(f.h.Ui.MessageBoxes[0].Text, "No enough disk space!");
+  EXPECT_EQ(f.h.Ui.MessageBoxes[0].Text, "Entries not extracted: 2\n\n'\\a.bin': No enough disk space!\n"
+                                         "'\\b.bin' was not extracted: the disk was full before it");
   EXPECT_EQ(f.h.Ui.MessageBoxes[0].Caption, "ERROR");
   auto tree = Tree(disk.path());
   EXPECT_EQ(tree["a.bin"], "the old a");

@@ -88,14 +88,7 @@ protected:
   }
 
   // "Burn the current image without saving" onto the DVD-R; the run's result.
-  int BurnWithoutSaving() {
-    int result = -1;
-    h.Ui.ModalAnswers.push_back(testsupport::BurnDialogAnswer(result));
-    EXPECT_NE(h.Form->BurnCurrentButton, nullptr);
-    if (h.Form->BurnCurrentButton)
-      h.Form->BurnCurrentButton->click();
-    return result;
-  }
+  int BurnWithoutSaving() { return testsupport::BurnWithoutSaving(*h.Form, h.Ui); }
 
   testsupport::BurnRig rig;
   testsupport::MainWindowHarness h;

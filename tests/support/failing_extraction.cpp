@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/failing_reads.h"
 #include "support/scratch_dir.h"
@@ -22,6 +23,22 @@ EntryTree MakeThreeFilesAndAFolderIso(const std::string &folder) {
   for (const auto &[name, bytes] : files)
     WriteWholeFile(src + "/" + name, bytes);
   const VeskRun made = RunVesk({folder + "/disc.iso", "-a", "a.bin", "-a", "b.bin", "-a", "c.bin", "-a", "d"}, src);
+  EXPECT_EQ(made.status, 0) << made.out;
+  return files;
+}
+
+EntryTree MakeFiveFilesIso(const std::string &folder) {
+  EntryTree files;
+  std::vector<std::string> args = {folder + "/five.iso"};
+  const std::string src = folder + "/five";
+  fs::create_directories(src);
+  for (uint32_t i = 1; i <= 5; ++i) {
+    const std::string name = std::to_string(i) + ".bin";
+    files[name] = PatternBytes(300000 + 1000 * i, 10 + i);
+    WriteWholeFile(src + "/" + name, files[name]);
+    args.insert(args.end(), {"-a", name});
+  }
+  const VeskRun made = RunVesk(args, src);
   EXPECT_EQ(made.status, 0) << made.out;
   return files;
 }

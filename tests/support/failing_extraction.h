@@ -15,6 +15,10 @@ using EntryTree = std::map<std::string, std::string>;
 // c.bin and d/e.bin; returns those files with their bytes.
 EntryTree MakeThreeFilesAndAFolderIso(const std::string &folder);
 
+// Makes folder/five.iso with vesk from folder/five, holding 1.bin to 5.bin,
+// each read in several pieces; returns those files with their bytes.
+EntryTree MakeFiveFilesIso(const std::string &folder);
+
 // Every file and folder below root, work files included.
 EntryTree EntriesBelow(const std::string &root);
 

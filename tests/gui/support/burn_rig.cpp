@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "gui/burn/av_burn_form_base.h"
 #include "gui/burn/burn_thread.h"
 #include "gui/burn/iso_burn_cd_form.h"
+#include "gui/main/Torvekisoform.h"
+#include "gui/support/scripted_ui.h"
 #include "gui/vcl/modal_result.h"
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
@@ -170,17 +173,28 @@ int RunButton(TISOBurnCDForm &form, void (TISOBurnCDForm::*click)()) {
 int RunBurnButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::BurnBitBtnClick); }
 int RunEraseButton(TISOBurnCDForm &form) { return RunButton(form, &TISOBurnCDForm::EraseBitBtnClick); }
 
-std::function<int(QDialog *)> BurnDialogAnswer(int &result) {
-  return [&result](QDialog *dialog) {
+std::function<int(QDialog *)> BurnDialogAnswer(int &result, std::function<void(TISOBurnCDForm &)> before) {
+  return [&result, before](QDialog *dialog) {
     auto *form = dynamic_cast<TISOBurnCDForm *>(dialog);
     EXPECT_NE(form, nullptr);
     if (form == nullptr)
       return int(vcl::mrCancel);
     form->DriverComboBoxChange();
     form->SpeedComboBox->setCurrentIndex(0);
+    if (before)
+      before(*form);
     result = RunBurnButton(*form);
     return int(vcl::mrOk);
   };
+}
+
+int BurnWithoutSaving(TISOMakerForm &window, ScriptedUi &ui) {
+  int result = -1;
+  ui.ModalAnswers.push_back(BurnDialogAnswer(result));
+  EXPECT_NE(window.BurnCurrentButton, nullptr);
+  if (window.BurnCurrentButton)
+    window.BurnCurrentButton->click();
+  return result;
 }
 
 } // namespace testsupport

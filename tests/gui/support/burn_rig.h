@@ -14,9 +14,12 @@
 class QDialog;
 class QString;
 class TISOBurnCDForm;
+class TISOMakerForm;
 class TAvBurnForm;
 
 namespace testsupport {
+
+class ScriptedUi;
 
 class BurnRig {
 public:
@@ -65,9 +68,14 @@ private:
 int RunBurnButton(TISOBurnCDForm &form);
 int RunEraseButton(TISOBurnCDForm &form);
 // The scripted answer to the burn dialog shown modally (Burn without
-// saving): the drive and its first speed chosen, Burn run to its end with
-// its result put in result.
-std::function<int(QDialog *)> BurnDialogAnswer(int &result);
+// saving): the drive and its first speed chosen, then before (when given:
+// what a test looks at or does first, Erase among it), Burn run to its end
+// with its result put in result.
+std::function<int(QDialog *)> BurnDialogAnswer(int &result, std::function<void(TISOBurnCDForm &)> before = nullptr);
+// Clicks the window's "Burn the current image without saving" with
+// BurnDialogAnswer queued on ui; the run's result, -1 when Burn started
+// no run.
+int BurnWithoutSaving(TISOMakerForm &window, ScriptedUi &ui);
 // Runs the event loop until the dialog is idle again.
 void WaitUntilIdle(TISOBurnCDForm &form);
 void WaitUntilIdle(TAvBurnForm &form);
