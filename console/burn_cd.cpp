@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr uint32_t kLeadInGap = 150;
-
 int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   RezeroUnit(drive);
-  const uint32_t capacity = WritableCdBlocks(drive);
-  if (capacity == 0)
+  const uint32_t free = WritableCdBlocks(drive);
+  if (free == 0)
     return ISO_ERR_FAILED;
   if (const int code = RefuseBurnImage(path, false))
     return code;
@@ -24,8 +22,8 @@ int BurnCDSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return code;
   if (image.sectors == 0)
     return ISO_ERR_NOT_IMAGE; // nothing to burn: no empty track is written
-  if (!(uint64_t(image.sectors) + kLeadInGap < capacity))
-    return ISO_ERR_DISK_FULL;
+  if (const int code = CheckBurnRoom({uint64_t(image.sectors) + kLastBlockKept, free}))
+    return code;
   const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::TrackAtOnce))
     return ISO_ERR_FAILED;

@@ -49,8 +49,8 @@ int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t co
 
 int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   RezeroUnit(drive);
-  const uint32_t capacity = WritableCdBlocks(drive);
-  if (capacity == 0)
+  const uint32_t free = WritableCdBlocks(drive);
+  if (free == 0)
     return ISO_ERR_FAILED;
   if (const int code = RefuseBurnImage(path, false))
     return code;
@@ -77,8 +77,8 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (stored <= before)
     return ISO_ERR_NOT_IMAGE;
   const uint32_t n = stored - before;
-  if (!(uint64_t(n) + kLeadInGap < capacity))
-    return ISO_ERR_DISK_FULL;
+  if (const int code = CheckBurnRoom({uint64_t(n) + kLastBlockKept, free}))
+    return code;
   const uint32_t m = ChunkSectors(maxTransfer, kRawSectorBytes);
   if (m == 0 || !SelectWritePage(drive, WritePage::SessionAtOnce))
     return ISO_ERR_FAILED;

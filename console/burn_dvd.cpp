@@ -69,7 +69,7 @@ int MinusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (const int code = OpenImage(path, image))
     return code;
   ConsoleFormatNotice notice(drive);
-  if (const int code = FormatDvdMinusRw(drive, uint64_t(image.sectors) + kPadSectors, notice))
+  if (const int code = FormatDvdMinusRw(drive, uint64_t(image.sectors) + kPadSectors, notice, RefusedRoom()))
     return code;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
     return ISO_ERR_FAILED;
@@ -87,8 +87,11 @@ int MinusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  if (uint64_t(image.sectors) + kPadSectors > kDvdSingleLayerSectors)
-    return ISO_ERR_DISK_FULL;
+  uint64_t free = 0;
+  if (!ReadFreeBlocks(drive, free))
+    return ISO_ERR_FAILED;
+  if (const int code = CheckBurnRoom({PaddedTotal(image.sectors), free}))
+    return code;
   if (!SelectWritePage(drive, WritePage::DvdMinusIncremental))
     return ISO_ERR_FAILED;
   RequestDvdStreaming(drive);
@@ -106,7 +109,7 @@ int PlusRwSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return code;
   ConsoleFormatNotice notice(drive);
   bool formatted = false;
-  if (const int code = PrepareDvdPlusRw(drive, image.sectors, formatted, notice))
+  if (const int code = PrepareDvdPlusRw(drive, image.sectors, formatted, notice, RefusedRoom()))
     return code;
   const uint32_t chunk = ChunkSectors(maxTransfer, kSectorBytes);
   if (chunk == 0 || !SelectWritePage(drive, WritePage::DvdPlus))
@@ -128,7 +131,7 @@ int PlusRSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   BurnImage image;
   if (const int code = OpenImage(path, image))
     return code;
-  if (const int code = CheckDvdPlusRRoom(drive, image.sectors))
+  if (const int code = CheckDvdPlusRRoom(drive, image.sectors, PaddedTotal(image.sectors), RefusedRoom()))
     return code;
   if (!SelectWritePage(drive, WritePage::DvdPlus))
     return ISO_ERR_FAILED;

@@ -14,6 +14,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/read_cache.h"
+#include "engine/device/track_table_burn.h"
 #include "console/progress.h"
 #include "engine/image/reader_factory.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 // What NoteBurnFailure said of the burn running now.
 std::string burnFailure;
+// The room of the burn running now that did not do.
+DiscRoom refusedRoom;
 
 struct PageBytes {
   uint8_t writeType, trackMode, blockType, linkSize;
@@ -60,6 +63,10 @@ int OpenBurnImage(const char *path, BurnImage &image) {
 
 void NoteBurnFailure(const std::string &text) { burnFailure = text; }
 
+DiscRoom *RefusedRoom() { return &refusedRoom; }
+
+int CheckBurnRoom(const DiscRoom &room) { return CheckDiscRoom(room, &refusedRoom); }
+
 int RefuseBurnImage(const char *path, bool dvdMedia) {
   std::string failure;
   const int code = BurnImageRefusal(path, dvdMedia, &failure);
@@ -70,6 +77,7 @@ int RefuseBurnImage(const char *path, bool dvdMedia) {
 
 void StartBurn(const char *path) {
   burnFailure.clear();
+  refusedRoom = DiscRoom();
   std::printf("Burning %s : ", path);
   std::fflush(stdout);
 }
@@ -82,6 +90,8 @@ bool FinishBurn(_CDC_HANDLE1 *drive, int code) {
     SetConsoleColour(kColourNormal);
     std::fputs("\r\n", stdout);
     PrintErrorDetails(burnFailure);
+    if (code == ISO_ERR_DISK_FULL && refusedRoom.needed != 0)
+      PrintErrorDetails(DiscRoomText(refusedRoom, kDiscRoomText));
     ConsoleError = code;
   }
   std::fflush(stdout);
@@ -155,8 +165,7 @@ uint32_t WritableCdBlocks(_CDC_HANDLE1 *drive) {
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info))
     return 0;
-  const uint8_t *msf = info.last_possible_lead_out;
-  const uint32_t blocks = (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
+  const uint32_t blocks = uint32_t(CdFreeBlocks(CdCapacity(info)));
   _Array<_CDC_DEVICE_PROFILE> profiles(16);
   uint16_t current = 0;
   if (!GetProfiles(drive, profiles, &current))

@@ -7,6 +7,7 @@
 
 #include "engine/device/burn_pages.h"
 #include "engine/device/cdc_records.h"
+#include "engine/device/disc_room.h"
 #include "engine/image/container_base.h"
 
 // Bytes one WRITE(10) may carry, whatever the drive allows.
@@ -41,6 +42,12 @@ bool FinishBurn(_CDC_HANDLE1 *drive, int code);
 // not be read), printed by FinishBurn under the code's text; StartBurn
 // forgets them.
 void NoteBurnFailure(const std::string &text);
+// Where the engine's room checks leave the room of an image that does not
+// fit, for FinishBurn to say how large the image and the free space are;
+// StartBurn clears it.
+DiscRoom *RefusedRoom();
+// CheckDiscRoom of one burn, the room noted for FinishBurn when refused.
+int CheckBurnRoom(const DiscRoom &room);
 // BurnImageRefusal of the image file at path, with the reason of a read
 // that failed noted for FinishBurn.
 int RefuseBurnImage(const char *path, bool dvdMedia);
@@ -60,7 +67,7 @@ int WriteImageSectors(_CDC_HANDLE1 *drive, BurnImage &image, uint32_t chunk, uin
 // 64 KiB, in sectors of size bytes; 0 when not even one sector fits.
 uint32_t ChunkSectors(uint32_t maxTransfer, uint32_t size);
 
-// Blocks up to the last possible lead-out of the CD in the drive, from its
+// Blocks before the last possible lead-out of the CD in the drive, from its
 // MSF address; 0 when the disc information does not say, or when the drive
 // reports a DVD+R (which a CD burn must not touch).
 uint32_t WritableCdBlocks(_CDC_HANDLE1 *drive);

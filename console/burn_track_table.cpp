@@ -50,6 +50,7 @@ int TrackTableSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer)
   burn.path = path;
   burn.chunkBytes = ChunkSectors(maxTransfer, kRawSectorBytes) * kRawSectorBytes;
   burn.writeSpeed = CdWriteSpeed;
+  burn.refused = RefusedRoom();
   ConsoleSteps steps(drive);
   const int code = BurnTrackTableImage(burn, steps);
   if (code != ISO_ERR_SUCCESS) {

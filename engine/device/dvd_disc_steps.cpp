@@ -1,5 +1,7 @@
 #include "engine/device/dvd_disc_steps.h"
 
+#include <algorithm>
+
 #include "engine/device/checked_commands.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/image/iso_error.h"
@@ -41,33 +43,36 @@ const _CDC_FORMAT_CAPACITY_DESCRIPTOR *FindFormat(const _Array<_CDC_FORMAT_CAPAC
   return nullptr;
 }
 
-int FormatDvdMinusRw(_CDC_HANDLE1 *drive, uint64_t needed, DvdFormatNotice &notice) {
+int FormatDvdMinusRw(_CDC_HANDLE1 *drive, uint64_t needed, DvdFormatNotice &notice, DiscRoom *refused) {
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info) || info.disc_status != 0 || info.last_session_state != 0)
     return ISO_ERR_FAILED;
   _Array<_CDC_FORMAT_CAPACITY_DESCRIPTOR> list(8);
   if (!ReadFormatCapacities(drive, list))
     return ISO_ERR_FAILED;
-  // A drive that lists no quick format is taken to hold a single-layer disc.
   const _CDC_FORMAT_CAPACITY_DESCRIPTOR *quick = FindFormat(list, kFormatQuickRestricted);
-  if (quick ? quick->blocks < needed : needed > kDvdSingleLayerSectors)
-    return ISO_ERR_DISK_FULL;
+  uint64_t free = quick ? quick->blocks : 0;
+  if (!quick && !ReadFreeBlocks(drive, free))
+    return ISO_ERR_FAILED;
+  if (const int code = CheckDiscRoom({needed, free}, refused))
+    return code;
   _CDC_FORMAT_CAPACITY_DESCRIPTOR row;
   row.format_type = kFormatQuickRestricted;
   row.parameter = 16;
   return Format(drive, row, notice);
 }
 
-int CheckDvdPlusRRoom(_CDC_HANDLE1 *drive, uint32_t sectors) {
+int CheckDvdPlusRRoom(_CDC_HANDLE1 *drive, uint32_t sectors, uint64_t written, DiscRoom *refused) {
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info))
     return ISO_ERR_FAILED;
   // DVD+R media give the last possible lead-out as an LBA.
   const uint32_t capacity = get_be32(info.last_possible_lead_out);
-  return uint64_t(sectors) + kDvdPlusGap > capacity ? ISO_ERR_DISK_FULL : ISO_ERR_SUCCESS;
+  return CheckDiscRoom({std::max(uint64_t(sectors) + kDvdPlusGap, written), capacity}, refused);
 }
 
-int PrepareDvdPlusRw(_CDC_HANDLE1 *drive, uint32_t sectors, bool &formatted, DvdFormatNotice &notice) {
+int PrepareDvdPlusRw(_CDC_HANDLE1 *drive, uint32_t sectors, bool &formatted, DvdFormatNotice &notice,
+                     DiscRoom *refused) {
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info))
     return ISO_ERR_FAILED;
@@ -81,8 +86,8 @@ int PrepareDvdPlusRw(_CDC_HANDLE1 *drive, uint32_t sectors, bool &formatted, Dvd
   const _CDC_FORMAT_CAPACITY_DESCRIPTOR *found = FindFormat(list, kFormatPlusRw);
   if (!found)
     return ISO_ERR_FAILED;
-  if (found->blocks < needed)
-    return ISO_ERR_DISK_FULL;
+  if (const int code = CheckDiscRoom({needed, found->blocks}, refused))
+    return code;
   _CDC_FORMAT_CAPACITY_DESCRIPTOR row = *found;
   // 0 starts a new background format, 1 restarts the one the disc has.
   row.parameter = info.background_format_status == 0 ? 0 : 1;

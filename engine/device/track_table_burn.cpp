@@ -123,7 +123,7 @@ int RawImageBurn::Run() {
   _CDC_DISC_INFO info;
   if (!ReadDiscInformation(drive, info))
     return ISO_ERR_FAILED;
-  const uint32_t capacity = CdCapacity(info);
+  const uint64_t free = CdFreeBlocks(CdCapacity(info));
   uint8_t mastering[64] = {};
   if (!GetFeatureDescriptor(drive, kFeatureCdMastering, mastering, sizeof mastering) || !(mastering[4] & 0x20))
     return ISO_ERR_FAILED;
@@ -148,8 +148,11 @@ int RawImageBurn::Run() {
   if (!wrapper_.Attach(table->File))
     return ISO_ERR_FAILED;
   sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));
-  if (!(uint64_t(sectors_) + kCdPregap < capacity))
+  // DVD media report no lead-out time: they take no raw CD sectors at all.
+  if (free == 0)
     return ISO_ERR_DISK_FULL;
+  if (const int code = CheckDiscRoom({uint64_t(sectors_) + kLastBlockKept, free}, burn_.refused))
+    return code;
   _DISC_DESCRIPTOR head;
   const std::vector<_ORVEK_TRACK_STRUCTURE> rows =
       ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head);

@@ -8,6 +8,7 @@
 
 #include "engine/containers/disc_descriptor.h"
 #include "engine/device/cdc_records.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_records.h"
 
 class OrvekCUEFile;
@@ -75,6 +76,8 @@ struct TrackTableBurn {
   // that would not read alone, so that the caller can name what holds it;
   // left as it was when none failed again.
   int64_t *unreadSector = nullptr;
+  // When given, set on ISO_ERR_DISK_FULL to the room that did not do.
+  DiscRoom *refused = nullptr;
 };
 
 // Burns the image at burn.path (or burn.open) onto the blank CD in

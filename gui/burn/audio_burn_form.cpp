@@ -10,6 +10,7 @@
 #include "authoring/media/audio_control.h"
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/vcl/main_window_link.h"
@@ -68,8 +69,12 @@ void TAudioBurnThread::BurnAudioCD() {
   const uint32_t total = Audio->TotalSectors;
   // The lead-in gap and every sector must lie before the last possible
   // lead-out; an empty model was sent away above.
-  if (total == 0 || !(uint64_t(total) + kCdPregap < capacity)) {
+  if (total == 0) {
     result = kBurnNoSpace;
+    return finish();
+  }
+  if (const int code = CheckDiscRoom({uint64_t(total) + kLastBlockKept, CdFreeBlocks(capacity)}, &RefusedRoom)) {
+    result = code;
     return finish();
   }
   if (!SelectAudioSessionAtOnce(Drive, TestWrite))

@@ -11,6 +11,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/device/raw_burn_tracks.h"
 #include "engine/device/track_table_burn.h"
@@ -55,8 +56,9 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   if (stored <= before)
     return kBurnNotImage;
   const uint32_t sectors = stored - before;
-  if (!(uint64_t(sectors) + kCdPregap < capacity))
-    return kBurnNoSpace;
+  const uint64_t whole = uint64_t(length / kRawSectorBytes) - before;
+  if (const int code = CheckDiscRoom({whole + kLastBlockKept, CdFreeBlocks(capacity)}, &thread.RefusedRoom))
+    return code;
   const uint32_t d = thread.ChunkBytes(kRawSectorBytes) / kRawSectorBytes;
   if (d == 0 || !SelectSessionAtOnce(thread, 0x04))
     return kBurnFailed;

@@ -49,24 +49,27 @@ private:
   TBurnThread &thread_;
 };
 
-int PreparePlusR(TBurnThread &thread, uint32_t sectors, uint32_t, bool &) {
-  return CheckDvdPlusRRoom(thread.Drive, sectors);
+int PreparePlusR(TBurnThread &thread, uint32_t sectors, uint32_t total, bool &) {
+  return CheckDvdPlusRRoom(thread.Drive, sectors, total, &thread.RefusedRoom);
 }
 
-int PrepareMinusR(TBurnThread &, uint32_t, uint32_t total, bool &) {
-  return total > kDvdSingleLayerSectors ? kBurnNoSpace : 0;
+int PrepareMinusR(TBurnThread &thread, uint32_t, uint32_t total, bool &) {
+  uint64_t free = 0;
+  if (!ReadFreeBlocks(thread.Drive, free))
+    return kBurnFailed;
+  return CheckDiscRoom({total, free}, &thread.RefusedRoom);
 }
 
 int PrepareMinusRw(TBurnThread &thread, uint32_t, uint32_t total, bool &formatted) {
   thread.SetProgressRange(0, int32_t(total));
   ThreadFormatNotice notice(thread);
   formatted = true;
-  return FormatDvdMinusRw(thread.Drive, total, notice);
+  return FormatDvdMinusRw(thread.Drive, total, notice, &thread.RefusedRoom);
 }
 
 int PreparePlusRw(TBurnThread &thread, uint32_t sectors, uint32_t, bool &formatted) {
   ThreadFormatNotice notice(thread);
-  return PrepareDvdPlusRw(thread.Drive, sectors, formatted, notice);
+  return PrepareDvdPlusRw(thread.Drive, sectors, formatted, notice, &thread.RefusedRoom);
 }
 
 int ClosePlusR(TBurnThread &thread, bool) {

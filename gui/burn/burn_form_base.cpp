@@ -12,6 +12,7 @@
 
 #include "engine/device/drive_list.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/image/iso_error.h"
 #include "gui/vcl/error_message.h"
 #include "gui/vcl/components.h"
 #include "gui/vcl/message_box.h"
@@ -244,7 +245,11 @@ void TBurnFormBase::BurnFinished() {
     } else if (CancelRequested) {
       setWindowTitle(vcl::MessageText(captions_.CancelId, captions_.Cancel));
     } else {
-      vcl::MessageBox(this, EngineFailureText(uint32_t(result), thread.FailureReason), vcl::MessageText(2, "ERROR"));
+      std::string reason = thread.FailureReason;
+      if (result == ISO_ERR_DISK_FULL && thread.RefusedRoom.needed != 0)
+        reason += (reason.empty() ? "" : "\n") +
+                  DiscRoomText(thread.RefusedRoom, vcl::MessageText(330, kDiscRoomText).toStdString());
+      vcl::MessageBox(this, EngineFailureText(uint32_t(result), reason), vcl::MessageText(2, "ERROR"));
       setWindowTitle(vcl::MessageText(captions_.FailureId, captions_.Failure));
     }
     CancelRequested = 0;

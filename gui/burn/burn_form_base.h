@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/device/cdc_records.h"
+#include "engine/device/disc_room.h"
 #include "engine/image/growable_array.h"
 #include "gui/burn/burn_form_parts.h"
 #include "gui/vcl/form.h"
@@ -165,6 +166,10 @@ public:
   // The engine's own words about a layout that failed (which file, and
   // why), shown under the code's text; written before the run ends.
   std::string FailureReason;
+  // The room of an image that does not fit (result 24), for the dialog to
+  // say how large the image and the free space are; written before the run
+  // ends.
+  DiscRoom RefusedRoom;
   // Taken with the settings, so the worker never reads the dialog or the
   // main window while it runs.
   uint32_t MaxTransfer = 0; // the chosen drive's maximum transfer (bytes)

@@ -41,6 +41,7 @@ int TBurnThread::WriteTrackTable(OrvekImageFile *open) {
   burn.writeSpeed = WriteSpeed;
   int64_t unread = -1;
   burn.unreadSector = &unread;
+  burn.refused = &RefusedRoom;
   DialogSteps steps(*this);
   const int result = BurnTrackTableImage(burn, steps);
   // The open image (a disc in a drive among them) names the entry that

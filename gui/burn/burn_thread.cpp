@@ -164,6 +164,7 @@ int TBurnThread::RefuseImageFile(bool dvdMedia) {
     if (!yes)
       Form->CancelRequested = 1;
   });
+  KeepTray = !yes;
   return yes ? 0 : kBurnFailed;
 }
 
@@ -238,7 +239,7 @@ bool TBurnThread::SelectWriteParameters(uint8_t writeType, uint8_t trackMode, ui
 }
 
 void TBurnThread::FinishRun(int result, _READ_CACHE *&cache, BurnSource &source) {
-  if (Drive != nullptr)
+  if (Drive != nullptr && !KeepTray)
     StartStopUnit(Drive, 1);
   CloseReadCache(cache);
   cache = nullptr;

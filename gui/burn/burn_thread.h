@@ -78,6 +78,9 @@ public:
   // main window while it runs:
   uint8_t BurnCurrentImage = 0;     // the dialog burns the open image
   OrvekISOControl *Image = nullptr; // the open image (valid while the modal dialog runs)
+  // The user declined the burn before anything was written: the run ends
+  // with the tray as it was.
+  bool KeepTray = false;
 
   // The CD data burn (and its dispatch by image kind and profile).
   void BurnDataDisc();
@@ -145,7 +148,7 @@ public:
   bool SelectWriteParameters(uint8_t writeType, uint8_t trackMode, uint8_t blockType, uint8_t linkSize);
   // The data block type of the chosen format: 8 Mode 1, 10 Mode 2 Form 1.
   uint8_t DataBlockType() const { return Mode1 ? 8 : 10; }
-  // The end of a run: ejects the tray, closes the cache (when open), stores
+  // The end of a run: ejects the tray (unless KeepTray), closes the cache (when open), stores
   // the result, releases the source.
   void FinishRun(int result, _READ_CACHE *&cache, BurnSource &source);
 

@@ -7,6 +7,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/reader_factory.h"
@@ -17,9 +18,6 @@
 #include "platform/sector_geometry.h"
 
 namespace {
-
-// Sectors a drive keeps before the first track (the pregap of track 1).
-constexpr uint64_t kLeadInGap = 150;
 
 uint32_t LeadOutFrames(const _CDC_DISC_INFO &info) {
   return (uint32_t(info.last_possible_lead_out[1]) * 60 + info.last_possible_lead_out[2]) * 75 +
@@ -117,8 +115,8 @@ int TBurnThread::WriteTrackAtOnce(BurnSource &source, _READ_CACHE *&cache, uint3
   // the fact; it is reported as "not an image" before anything is written.
   if (sectors == 0)
     return kBurnNotImage;
-  if (!(sectors + kLeadInGap < capacity))
-    return kBurnNoSpace;
+  if (const int code = CheckDiscRoom({sectors + kLastBlockKept, CdFreeBlocks(capacity)}, &RefusedRoom))
+    return code;
   const uint32_t chunkBytes = ChunkBytes();
   if (chunkBytes == 0)
     return kBurnFailed;

@@ -246,13 +246,21 @@ Ending Continue(TBurnThread &thread, const ContinueRoad &road, BurnSource &sourc
   uint32_t end = 0;
   if (!MeasureSession(source, place.first, end))
     return {kBurnWrongDisc};
-  if (road.overwrite && place.free == 0 && !(uint64_t(end) + kCdPregap < kDvdSingleLayerSectors))
-    return {kBurnNoSpace};
+  // A DVD+RW reports no free blocks: the volume grows in place up to the
+  // disc's formatted size.
+  if (road.overwrite && place.free == 0) {
+    uint64_t formatted = 0;
+    if (!ReadFormattedBlocks(thread.Drive, formatted))
+      return {kBurnFailed};
+    if (const int code = CheckDiscRoom({uint64_t(end) + kCdPregap + kLastBlockKept, formatted}, &thread.RefusedRoom))
+      return {code};
+  }
   if (end <= place.first)
     return {kBurnWrongDisc};
   const uint32_t count = end - place.first;
-  if (place.free != 0 && !(uint64_t(count) + kCdPregap < place.free))
-    return {kBurnNoSpace};
+  if (place.free != 0)
+    if (const int code = CheckDiscRoom({uint64_t(count) + kCdPregap + kLastBlockKept, place.free}, &thread.RefusedRoom))
+      return {code};
   if (road.overwrite)
     if (const int code = CheckDescriptorRewrite(thread, source))
       return {code};

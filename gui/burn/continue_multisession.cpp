@@ -7,6 +7,7 @@
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/device/burn_pages.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/writer/Torvekcdmemmgr.h"
@@ -82,8 +83,13 @@ int ContinueCd(TBurnThread &thread, const _CDC_DISC_INFO &info, BurnSource &sour
   uint32_t end = 0;
   if (!MeasureSession(source, first, end))
     return kBurnWrongDisc;
-  if (!(uint64_t(end) + kCdPregap < capacity))
-    return kBurnNoSpace;
+  // The session from its first sector on, against the blocks from there to
+  // the lead-out.
+  const uint64_t from = std::min<uint64_t>(first, uint64_t(end) + kLastBlockKept);
+  const uint64_t free = CdFreeBlocks(capacity);
+  if (const int code = CheckDiscRoom({uint64_t(end) + kLastBlockKept - from, free - std::min(free, uint64_t(first))},
+                                     &thread.RefusedRoom))
+    return code;
   if (end <= first)
     return kBurnWrongDisc;
   const uint32_t count = end - first;

@@ -11,6 +11,7 @@
 #include "authoring/media/Torvekvcdimager.h"
 #include "authoring/media/mpeg_source.h"
 #include "engine/device/checked_commands.h"
+#include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/vcl/components.h"
@@ -138,8 +139,8 @@ int TVCDBurnThread::WriteTracks(uint32_t capacity) {
   const uint32_t total = Video->DiscSectors;
   // The lead-in gap and the whole disc must lie before the last possible
   // lead-out.
-  if (!(uint64_t(total) + kCdPregap < capacity))
-    return kBurnNoSpace;
+  if (const int code = CheckDiscRoom({uint64_t(total) + kLastBlockKept, CdFreeBlocks(capacity)}, &RefusedRoom))
+    return code;
   if (!SelectVcdTrackAtOnce(Drive, TestWrite))
     return kBurnFailed;
   SetCDSpeed(Drive, 0xFFFF, WriteSpeed);

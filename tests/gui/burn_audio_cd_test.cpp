@@ -178,7 +178,7 @@ TEST_F(BurnAudioCd, RefusalsTestWritesAndErase) {
     const char *text; // of the error box; null: none
     const char *caption;
   } cases[] = {
-      {"", 300, false, "No enough disk space!", "Burn Audio CD! (Failure)"},
+      {"", 300, false, nullptr, "Burn Audio CD! (Failure)"},
       {"refuse_cue_sheet", 0, false, "ISO action is Failed", "Burn Audio CD! (Failure)"},
       {"", 0, true, nullptr, "Burn Audio CD! (Success)"},
   };
@@ -198,9 +198,15 @@ TEST_F(BurnAudioCd, RefusalsTestWritesAndErase) {
       caption = form.windowTitle();
     });
     EXPECT_EQ(caption, c.caption);
-    if (c.text) {
+    // The refusal for room says how large the disc is and how much the
+    // drive reports free.
+    const uint32_t needed = h.Form->AudioControl->TotalSectors + 1;
+    const std::string noRoom = "No enough disk space!\nThe image needs " + std::to_string(needed) + " sectors (" +
+                               std::to_string(needed / 512) + " MB) on the disc; the disc has 300 sectors (0 MB) free.";
+    const char *text = c.capacity ? noRoom.c_str() : c.text;
+    if (text) {
       ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.text);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(), text);
       EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
     } else {
       EXPECT_TRUE(h.Ui.MessageBoxes.empty());

@@ -279,7 +279,13 @@ TEST_F(BurnDialog, RefusedStepsGiveTheirErrorBoxes) {
     auto form = FileDialog(rig.dir / c.file);
     EXPECT_EQ(testsupport::RunBurnButton(*form), c.result);
     ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes[0].Text, c.text);
+    // The refusal for room says how large the image is and how much the
+    // drive reports free.
+    const std::string needed = std::to_string(image.size() / 2048 + 1);
+    EXPECT_EQ(ui.MessageBoxes[0].Text.toStdString(),
+              c.result == 24 ? std::string(c.text) + "\nThe image needs " + needed +
+                                   " sectors (0 MB) on the disc; the disc has 200 sectors (0 MB) free."
+                             : c.text);
     EXPECT_EQ(ui.MessageBoxes[0].Caption, "ERROR");
     EXPECT_EQ(form->windowTitle(), "Burn CD! (Failure)");
     EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);

@@ -31,6 +31,7 @@
 #include "gui/support/scripted_ui.h"
 #include "gui/vcl/form.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/preload_peer.h"
@@ -452,27 +453,35 @@ TEST_F(BurnRawImages, UnchangedDiscInADriveIsRefusedOnADvd) {
   EXPECT_EQ(rig.ProtocolLog(medium), "");
 }
 
-// The disc in a drive, edited and burnt onto the blank CD-R in another
-// drive, asks before its audio track is left out as an image file does;
-// No leaves the CD-R blank and the edit in the window.
+// The disc in a drive, edited and burnt onto the blank CD-R or DVD-R in
+// another drive, asks before its audio track is left out as an image file
+// does; No leaves the blank disc blank, its tray as it was, and the edit in
+// the window.
 TEST_F(BurnRawImages, EditedDiscInADriveAsksBeforeItsAudioIsLeftOut) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an edited disc\n"));
-  const std::string medium = PressDiscBesideABlank(disc, "cd-r");
-  testsupport::MainWindowHarness h;
-  OpenThePressedDisc(h);
-  ASSERT_FALSE(HasFatalFailure());
-  testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
-  ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
-  h.Form->ImageControl->SetModified(1);
-  h.Ui.MessageBoxAnswers = {vcl::IDNO};
-  EXPECT_NE(BurnWithoutSaving(h, "EMU WRITER"), 0);
-  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-  EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("holds audio tracks (2)"), -1) << h.Ui.MessageBoxes[0].Text.toStdString();
-  EXPECT_TRUE(h.Form->ImageControl->Modified);
-  rig.StopLayer();
-  rig.UseMedium(medium);
-  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
-  EXPECT_EQ(rig.ProtocolLog(medium), "");
+  for (const char *profile : {"cd-r", "dvd-r"}) {
+    SCOPED_TRACE(profile);
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "pressed-disc");
+    const std::string medium = PressDiscBesideABlank(disc, profile);
+    testsupport::MainWindowHarness h;
+    OpenThePressedDisc(h);
+    ASSERT_FALSE(HasFatalFailure());
+    testsupport::WriteWholeFile(rig.dir / "added.txt", "added after opening");
+    ASSERT_EQ(h.Form->ImageControl->Root->AddPath((rig.dir / "added.txt").c_str(), nullptr), 0);
+    h.Form->ImageControl->SetModified(1);
+    h.Ui.MessageBoxAnswers = {vcl::IDNO};
+    EXPECT_NE(BurnWithoutSaving(h, "EMU WRITER"), 0);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_NE(h.Ui.MessageBoxes[0].Text.indexOf("holds audio tracks (2)"), -1)
+        << h.Ui.MessageBoxes[0].Text.toStdString();
+    EXPECT_TRUE(h.Form->ImageControl->Modified);
+    EXPECT_FALSE(platform::FileExists(medium + "/tray.open"));
+    rig.StopLayer();
+    rig.UseMedium(medium);
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+  }
 }
 
 // Edited, the open image is laid out as a save writes it: one data track
@@ -521,6 +530,9 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
     if (c.image == rig.dir / "bare.bin" && c.yes)
       testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-burn-edited-audio-question.png");
     EXPECT_EQ(rig.ProtocolLog(medium), "");
+    // Yes ends with the tray opened; No, with nothing written, keeps the
+    // tray as it was.
+    EXPECT_EQ(platform::FileExists(medium + "/tray.open"), c.yes);
     if (!c.yes) {
       EXPECT_NE(result, 0);
       EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);

@@ -23,6 +23,7 @@
 #include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
+#include "support/emudisc_tool.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
 
@@ -64,6 +65,34 @@ protected:
   BurnRig rig;
   MainWindowHarness h;
 };
+
+// A Video CD larger than the free room of the CD in the drive is refused
+// before anything is written, the error box saying how large it is and how
+// much the drive reports free; the disc stays blank.
+TEST_F(BurnVideoCd, DiscLargerThanTheFreeRoomIsRefused) {
+  h.Form->VideoCDimagefilebin1->trigger();
+  ASSERT_NE(VideoCD(*h.Form), nullptr);
+  AddTracks({MakeMpegFixture(rig.dir.path(), "one.mpg", "pal-vcd", 1.0)});
+  ASSERT_EQ(VideoCD(*h.Form)->Tracks.GetCount(), 1);
+  rig.StopLayer();
+  const std::string medium = rig.dir / "small";
+  RunPeer("rm -rf " + ShellQuote(medium) + " && " + ShellQuote(EmudiscToolPath()) + " new " + ShellQuote(medium) +
+          " --profile cd-r --capacity 300 >/dev/null");
+  rig.UseMedium(medium);
+  rig.StartLayer();
+  QString caption;
+  h.Ui.ModalAnswers.push_back([&](QDialog *dialog) { return BurnAvDialogAndClose(dialog, {nullptr, &caption}); });
+  QTest::mouseClick(h.Form->VCDBurnToolButton, Qt::LeftButton);
+  EXPECT_EQ(caption, "Burn VCD! (Failure)");
+  const uint32_t discSectors = VideoCD(*h.Form)->DiscSectors;
+  EXPECT_GT(discSectors, 300u);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(),
+            "No enough disk space!\nThe image needs " + std::to_string(discSectors + 1) + " sectors (" +
+                std::to_string((discSectors + 1) / 512) + " MB) on the disc; the disc has 300 sectors (0 MB) free.");
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
 
 struct Disc {
   const char *name;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
+#include "engine/image/iso_error.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
@@ -27,6 +29,7 @@
 #include "gui/vcl/form.h"
 #include "gui/vcl/message_box.h"
 #include "platform/directory.h"
+#include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/preload_peer.h"
 
@@ -177,6 +180,40 @@ TEST_P(ContinueMultisession, TwoMoreSessionsKeepEveryFile) {
     for (size_t sector = 32; sector < volume; ++sector)
       ASSERT_TRUE(before.compare(sector * 2048, 2048, after, sector * 2048, 2048) == 0) << "sector " << sector;
   }
+}
+
+// A session larger than the room the disc has left is refused before it is
+// written, the error box saying how many blocks it needs and how many the
+// drive reports free; the disc keeps the sessions it had.
+TEST_P(ContinueMultisession, ASessionLargerThanTheRoomLeftIsRefused) {
+  const Road &road = GetParam();
+  rig.StopLayer();
+  const std::string medium = rig.dir / "small";
+  testsupport::RunPeer("rm -rf " + ShellQuote(medium) + " && " + ShellQuote(testsupport::EmudiscToolPath()) + " new " +
+                       ShellQuote(medium) + " --profile " + road.profile + " --capacity 20000 >/dev/null");
+  rig.UseMedium(medium);
+  rig.StartLayer();
+  ASSERT_EQ(Burn(false), 0);
+  // 20,480 sectors: more than the disc has left after the first session.
+  OpenAndAdd("src/large.bin", std::string(40u << 20, 'l'));
+  const std::string before = rig.Dump(medium, "--session 1");
+  harness.Ui.MessageBoxes.clear();
+  EXPECT_EQ(Burn(true), int(ISO_ERR_DISK_FULL)) << label;
+  ASSERT_EQ(harness.Ui.MessageBoxes.size(), 1u);
+  const std::string text = harness.Ui.MessageBoxes[0].Text.toStdString();
+  unsigned long long needed = 0, free = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(),
+                        "No enough disk space!\nThe image needs %llu sectors (%*u MB) on the disc; the disc has %llu",
+                        &needed, &free),
+            2)
+      << text;
+  EXPECT_GT(needed, 20480u) << text;
+  EXPECT_GT(needed, free) << text;
+  EXPECT_LE(free, 20000u) << text;
+  EXPECT_NE(text.find(" sectors (" + std::to_string(free / 512) + " MB) free."), std::string::npos) << text;
+  EXPECT_TRUE(rig.Dump(medium, "--session 1") == before);
+  EXPECT_EQ(rig.Info(medium).find("session 2"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ContinueMultisession,

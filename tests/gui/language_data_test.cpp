@@ -89,6 +89,8 @@ std::vector<std::string> MessageIds() {
   // view's folder total.
   for (int id = 291; id <= 297; ++id)
     ids.push_back(std::to_string(id));
+  // How large the image and the free space of a disc too small for it are.
+  ids.push_back("330");
   return ids;
 }
 
