@@ -91,6 +91,8 @@ std::vector<std::string> MessageIds() {
     ids.push_back(std::to_string(id));
   // How large the image and the free space of a disc too small for it are.
   ids.push_back("330");
+  // The count of the entries an extraction could not write.
+  ids.push_back("350");
   return ids;
 }
 
