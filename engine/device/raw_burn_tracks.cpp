@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/track_table_burn.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/block_mapping.h"
 #include "engine/image/cif_container.h"
@@ -187,12 +188,18 @@ uint32_t RawLayoutMode(const OrvekFile &reader) {
   return cif->DescriptorOffset == OrvekBINFile::kMode2Form1Offset ? uint32_t(CUE_MODE_2) : 0u;
 }
 
+std::unique_ptr<OrvekCUEFile> SessionSheetBeside(const char *binPath) {
+  std::unique_ptr<OrvekCUEFile> sheet = SheetNamingBin(binPath);
+  return sheet && SheetEndsSessions(*sheet) ? std::move(sheet) : nullptr;
+}
+
 uint32_t RawBinMode(const char *path) {
   bool unreadable = false;
   const std::unique_ptr<OrvekFile> reader = OpenRawReader(path, &unreadable);
   if (unreadable)
     return kRawBinUnreadable;
-  return reader ? RawLayoutMode(*reader) : 0;
+  const uint32_t mode = reader ? RawLayoutMode(*reader) : 0;
+  return mode == 0 && SessionSheetBeside(path) ? uint32_t(CUE_MODE_1) : mode;
 }
 
 std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector) {
@@ -206,6 +213,6 @@ std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSe
   const std::unique_ptr<OrvekFile> raw = OpenRawReader(path);
   const uint32_t mode = raw ? RawLayoutMode(*raw) : 0;
   if (mode == 0)
-    return nullptr;
+    return SessionSheetBeside(path);
   return RawBinTracks(path, mode, StoredFileLength(raw->File) / kRawSectorBytes, failedSector);
 }
