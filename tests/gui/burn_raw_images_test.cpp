@@ -132,6 +132,20 @@ protected:
     return result;
   }
 
+  // The image opened through File > Open (the session the chooser proposes)
+  // and burnt unchanged onto a new blank CD-R in "EMU WRITER", which takes it.
+  void OpenAndBurnUnchanged(const std::string &image) {
+    testsupport::MainWindowHarness h;
+    h.Ui.FileAnswers = {QString::fromStdString(image)};
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }};
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+    ASSERT_FALSE(h.Form->ImageControl->Modified);
+    h.Ui.Modals.clear();
+    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
+    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+  }
+
   // The disc pressed in the drive "EMU READER", beside a blank of profile
   // in "EMU WRITER"; the blank's medium folder. A window made after it
   // lists both drives.
@@ -259,15 +273,7 @@ TEST_F(BurnRawImages, SheetThatSaysWhereItsSessionsEndBurnsSessionBySession) {
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");
     if (opened) {
-      testsupport::MainWindowHarness h;
-      h.Ui.FileAnswers = {QString::fromStdString(image)};
-      h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // the proposed session, the data one
-      h.Form->Open1->trigger();
-      ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
-      ASSERT_FALSE(h.Form->ImageControl->Modified);
-      h.Ui.Modals.clear();
-      EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
-      EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+      OpenAndBurnUnchanged(image); // its proposed session, the data one
     } else {
       ui.MessageBoxes.clear();
       EXPECT_EQ(Burn(image), 0);
@@ -319,15 +325,7 @@ TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
     rig.StopLayer();
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");
-    testsupport::MainWindowHarness h;
-    h.Ui.FileAnswers = {QString::fromStdString(image)};
-    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its one session
-    h.Form->Open1->trigger();
-    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
-    ASSERT_FALSE(h.Form->ImageControl->Modified);
-    h.Ui.Modals.clear();
-    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), 0);
-    EXPECT_TRUE(h.Ui.MessageBoxes.empty());
+    OpenAndBurnUnchanged(image);
     ExpectWholeDisc(medium, disc);
   }
 }
