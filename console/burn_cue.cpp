@@ -65,6 +65,9 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return ISO_ERR_NOT_IMAGE;
+  // A BIN that keeps the run between its sessions goes on as those sessions.
+  if (SheetEndsSessions(*cue))
+    return SheetSessionsBurnSteps(drive, path, maxTransfer, cue.get());
   RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
   if (!data)
     return ISO_ERR_NOT_IMAGE;

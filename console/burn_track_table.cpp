@@ -44,10 +44,13 @@ private:
   bool shown_ = false;
 };
 
-int TrackTableSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
+} // namespace
+
+int SheetSessionsBurnSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, OrvekCUEFile *open) {
   TrackTableBurn burn;
   burn.drive = drive;
   burn.path = path;
+  burn.open = open;
   burn.chunkBytes = ChunkSectors(maxTransfer, kRawSectorBytes) * kRawSectorBytes;
   burn.writeSpeed = CdWriteSpeed;
   burn.refused = RefusedRoom();
@@ -59,6 +62,12 @@ int TrackTableSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer)
   }
   PrintBurnOk();
   return ISO_ERR_SUCCESS;
+}
+
+namespace {
+
+int TrackTableSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
+  return SheetSessionsBurnSteps(drive, path, maxTransfer, nullptr);
 }
 
 } // namespace

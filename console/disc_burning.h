@@ -19,6 +19,11 @@ bool BurnCD(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
 bool BurnCueSheetCD(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
 // A CCD, MDS or NRG image raw, session by session, as the window burns it.
 bool BurnTrackTableCD(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
+// The steps of that burn for the sheet (open, or at path when null) that
+// BurnCueSheetCD finds ending its sessions (SheetEndsSessions): 0 or the
+// engine's code, with the percentages and the success line printed.
+class OrvekCUEFile;
+int SheetSessionsBurnSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer, OrvekCUEFile *open);
 bool BurnDVDMinusRW(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
 bool BurnDVDMinusR(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);
 bool BurnDVDPlusRW(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer);

@@ -40,8 +40,15 @@ TrackSpan TrackSpanOf(const OrvekCUEFile &table, int row, const OrvekRAWFile *se
   uint64_t leadOut = 0;
   // The next session's first track never starts before this one's lead-out;
   // a table that says so is held to the next start.
-  if ((lastOfTable || table.Tracks[row + 1].Session != track.Session) && SessionLeadOut(server, track.Session, leadOut))
-    end = lastOfTable ? leadOut : std::min(end, leadOut);
+  if (lastOfTable || table.Tracks[row + 1].Session != track.Session) {
+    if (SessionLeadOut(server, track.Session, leadOut))
+      end = lastOfTable ? leadOut : std::min(end, leadOut);
+    else if (const uint32_t sheetLeadOut = table.SheetLeadOut(track.Session))
+      // A sheet's data file may keep the run between its sessions; its
+      // remark says where the session ended. It never reaches past the
+      // data file or the next session's start.
+      end = std::min<uint64_t>(end, sheetLeadOut);
+  }
   TrackSpan span;
   span.start = track.StartSector;
   // Rows out of order give an empty track, never a negative one.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/device/track_table_burn.h"
 #include "engine/image/bin_container.h"
 #include "engine/image/block_mapping.h"
 #include "engine/image/cif_container.h"
@@ -244,12 +245,18 @@ uint32_t RawLayoutMode(const OrvekFile &reader) {
   return within == OrvekBINFile::kMode2Form1Offset % kRawSectorBytes ? uint32_t(CUE_MODE_2) : 0u;
 }
 
+std::unique_ptr<OrvekCUEFile> SessionSheetBeside(const char *binPath) {
+  std::unique_ptr<OrvekCUEFile> sheet = SheetNamingBin(binPath);
+  return sheet && SheetEndsSessions(*sheet) ? std::move(sheet) : nullptr;
+}
+
 uint32_t RawBinMode(const char *path) {
   bool unreadable = false;
   const std::unique_ptr<OrvekFile> reader = OpenRawReader(path, &unreadable);
   if (unreadable)
     return kRawBinUnreadable;
-  return reader ? RawLayoutMode(*reader) : 0;
+  const uint32_t mode = reader ? RawLayoutMode(*reader) : 0;
+  return mode == 0 && SessionSheetBeside(path) ? uint32_t(CUE_MODE_1) : mode;
 }
 
 std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector) {
@@ -262,6 +269,6 @@ std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSe
   }
   const std::unique_ptr<OrvekFile> raw = OpenRawReader(path);
   if (!raw || RawLayoutMode(*raw) == 0)
-    return nullptr;
+    return SessionSheetBeside(path);
   return RawBinTracks(path, *raw, failedSector);
 }

@@ -57,11 +57,17 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader,
                                            uint64_t *failedSector = nullptr, ScanWatch *watch = nullptr);
 
+// The sheet beside the BIN at binPath (SheetNamingBin) when it says where
+// the BIN's sessions end (SheetEndsSessions): the BIN is then raw sectors
+// whatever its first track holds (an Enhanced CD's sound has no header to
+// tell it by), burnt as those sessions. Null otherwise.
+std::unique_ptr<OrvekCUEFile> SessionSheetBeside(const char *binPath);
+
 // The CUE mode of the BIN at path when it holds raw Mode 1 or Mode 2
 // sectors, each in its place (the volume descriptor behind the header of
 // stored sector 16, or of a later one: the data track may follow audio
-// tracks or a stored gap), else 0: a BIN of 2048-byte sectors, another
-// file, or none.
+// tracks or a stored gap), or SessionSheetBeside names its sessions (then
+// CUE_MODE_1), else 0: a BIN of 2048-byte sectors, another file, or none.
 // An image of another name that the generic reader finds laid out so (a
 // raw copy of a data + audio CD as an .img file) counts as such a BIN.
 // kRawBinUnreadable when a read failed before that could be told.

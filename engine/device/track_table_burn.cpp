@@ -19,6 +19,7 @@
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -72,6 +73,68 @@ bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
   return false;
 }
 
+// The rows a sheet SheetEndsSessions takes stands for, as a track-table
+// image's descriptor gives them: each track at its INDEX 01 (the BIN's
+// sector n is the disc's LBA n), each session's first one after the
+// 150-sector pregap the BIN keeps (the first session's lies before LBA 0),
+// and each session's lead-out where the remark puts it, the last one's at
+// the BIN's end. Empty when the sessions do not follow one another.
+std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_t stored) {
+  std::vector<_ORVEK_TRACK_STRUCTURE> rows;
+  const int count = sheet.Tracks.GetCount();
+  uint64_t previousLeadOut = 0;
+  for (int i = 0; i < count; ++i) {
+    const _CUE_TRACK_INFO &track = sheet.Tracks[i];
+    const bool opens = i == 0 || sheet.Tracks[i - 1].Session != track.Session;
+    const bool closes = i + 1 == count || sheet.Tracks[i + 1].Session != track.Session;
+    // A later session's pregap lies behind the one before's lead-out.
+    if (opens && i > 0 && uint64_t(track.StartSector) < previousLeadOut + kCdPregap)
+      return {};
+    const uint8_t control = uint8_t((track.Mode == CUE_MODE_AUDIO ? 0 : 4) | ((track.Flags >> 4) & 0x0B));
+    _ORVEK_TRACK_STRUCTURE row{};
+    row.Session = uint8_t(track.Session);
+    row.AdrControl = uint8_t(0x10 | control);
+    row.Point = uint8_t(track.TrackNumber);
+    row.Mode = track.Mode == CUE_MODE_1 ? 1 : track.Mode == CUE_MODE_2 ? 2 : 15;
+    row.StoredSectorSize = row.DeclaredSectorSize = kRawSectorBytes;
+    row.Pregap = opens ? kCdPregap : 0;
+    SetTrackRowAddress(row, track.StartSector + kCdPregap);
+    rows.push_back(row);
+    if (!closes)
+      continue;
+    const uint64_t leadOut = i + 1 == count ? stored : sheet.SheetLeadOut(track.Session);
+    if (leadOut <= track.StartSector)
+      return {};
+    row.Point = 0xA2;
+    row.Pregap = 0;
+    SetTrackRowAddress(row, uint32_t(std::min<uint64_t>(leadOut, UINT32_MAX / 2) + kCdPregap));
+    rows.push_back(row);
+    previousLeadOut = leadOut;
+  }
+  return rows;
+}
+
+// The sectors of [lba, lba + count) in buffer that lie before trackLba, in
+// the pregap of a later session's first track of data mode `mode`: a disc
+// read keeps the run between two sessions as zeros, which the recorder
+// takes for no sector of that track. Each that does not hold its own sync
+// and header is built as the pregap sector a track-table image's server
+// gives: zero user data with its header and codes.
+void MendSheetPregap(uint8_t *buffer, int64_t lba, uint32_t count, int64_t trackLba, uint8_t mode) {
+  uint8_t header[16];
+  for (uint32_t i = 0; i < count && lba + i < trackLba; ++i) {
+    uint8_t *sector = buffer + size_t(i) * kRawSectorBytes;
+    if (!WriteSyncAndHeader(header, lba + i, mode) || std::memcmp(sector, header, sizeof header) == 0)
+      continue;
+    std::memset(sector, 0, kRawSectorBytes);
+    std::memcpy(sector, header, sizeof header);
+    if (mode == 2)
+      EncodeMode2Form1Sector(sector);
+    else
+      EncodeMode1Sector(sector);
+  }
+}
+
 class RawImageBurn {
 public:
   RawImageBurn(const TrackTableBurn &burn, TrackTableBurnSteps &steps) : burn_(burn), steps_(steps) {}
@@ -107,12 +170,18 @@ private:
       }
   }
 
+  struct RawFileCloser {
+    void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
+  };
+
   const TrackTableBurn &burn_;
   TrackTableBurnSteps &steps_;
   // Destroyed last: the wrapper and the cache's filler read its server.
   std::unique_ptr<OrvekFile> reader_;
+  std::unique_ptr<OrvekRAWFile, RawFileCloser> ownData_;
   OrvekWrapFile wrapper_;
   _READ_CACHE *cache_ = nullptr;
+  bool sheet_ = false;   // the rows are a CUE sheet's (SheetRows)
   uint32_t sectors_ = 0; // the progress total: the server's raw sectors
   uint32_t d_ = 0;       // sectors per WRITE(10)
 };
@@ -128,10 +197,10 @@ int RawImageBurn::Run() {
   if (!GetFeatureDescriptor(drive, kFeatureCdMastering, mastering, sizeof mastering) || !(mastering[4] & 0x20))
     return ISO_ERR_FAILED;
 
-  OrvekImageFile *table = burn_.open;
+  OrvekCUEFile *table = burn_.open;
   if (!table) {
     reader_.reset(CreateImageReader(burn_.path, 0));
-    table = dynamic_cast<OrvekImageFile *>(reader_.get());
+    table = dynamic_cast<OrvekCUEFile *>(reader_.get());
     if (!table)
       return ISO_ERR_NO_READER;
     // An audio CD mounts no session, so its open fails, yet its sector
@@ -139,15 +208,27 @@ int RawImageBurn::Run() {
     // a CUE sheet's are. Only an image whose server did not load is refused.
     table->Open(burn_.path, "rb");
   }
+  const auto *image = dynamic_cast<const OrvekImageFile *>(table);
   const auto *server = dynamic_cast<const OrvekRAWImage *>(table->File);
-  if (!server)
+  if (image && !server)
+    return ISO_ERR_NOT_IMAGE;
+  if (!image && !SheetEndsSessions(*table))
+    return ISO_ERR_NO_READER;
+  // A sheet of sound alone mounts no session and so keeps no data file open.
+  OrvekRAWFile *data = table->File;
+  if (!data && !image) {
+    ownData_.reset(OpenRawFile(table->DataFilePath.c_str(), "rb"));
+    data = ownData_.get();
+  }
+  if (!data)
     return ISO_ERR_NOT_IMAGE;
   // A cut data file would leave the disc's last sectors unwritten or zeros.
-  if (table->DataCutShort())
+  if (image && image->DataCutShort())
     return ISO_ERR_IMAGE_CUT_SHORT;
-  if (!wrapper_.Attach(table->File))
+  if (!wrapper_.Attach(data))
     return ISO_ERR_FAILED;
-  sectors_ = uint32_t(std::min<uint64_t>(wrapper_.Length / kRawSectorBytes, UINT32_MAX / 2));
+  const uint64_t stored = wrapper_.Length / kRawSectorBytes;
+  sectors_ = uint32_t(std::min<uint64_t>(stored, UINT32_MAX / 2));
   // DVD media report no lead-out time: they take no raw CD sectors at all.
   if (free == 0)
     return ISO_ERR_DISK_FULL;
@@ -155,9 +236,11 @@ int RawImageBurn::Run() {
     return code;
   _DISC_DESCRIPTOR head;
   const std::vector<_ORVEK_TRACK_STRUCTURE> rows =
-      ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head);
+      server ? ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head)
+             : SheetRows(*table, stored);
   if (rows.empty())
     return ISO_ERR_NO_READER;
+  sheet_ = server == nullptr;
   d_ = burn_.chunkBytes / kRawSectorBytes;
   if (d_ == 0)
     return ISO_ERR_FAILED;
@@ -227,6 +310,8 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
       FindUnreadSector(b, end);
       break;
     }
+    if (sheet_ && IsDataRow(opening))
+      MendSheetPregap(buffer.data(), b, n, int64_t(GetTrackRowAddress(opening)) - kCdPregap, opening.Mode);
     if (!WriteBurnBlocks(burn_.drive, int32_t(b), n, buffer.data(), bytes)) {
       failure = ISO_ERR_FAILED;
       break;
@@ -254,6 +339,19 @@ int64_t PregapFromB0(uint8_t minute, uint8_t second, uint8_t frame) {
 uint32_t CdCapacity(const _CDC_DISC_INFO &info) {
   const uint8_t *msf = info.last_possible_lead_out;
   return (uint32_t(msf[1]) * 60 + msf[2]) * 75 + msf[3];
+}
+
+bool SheetEndsSessions(const OrvekCUEFile &sheet) {
+  // A track-table image keeps its own table; only a sheet's remarks count.
+  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr)
+    return false;
+  const int count = sheet.Tracks.GetCount();
+  if (count == 0 || sheet.Tracks[count - 1].Session < 2)
+    return false;
+  for (int i = 0; i + 1 < count; ++i)
+    if (sheet.Tracks[i + 1].Session != sheet.Tracks[i].Session && sheet.SheetLeadOut(sheet.Tracks[i].Session) == 0)
+      return false;
+  return true;
 }
 
 std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {

@@ -1,6 +1,8 @@
 #pragma once
 // A track-table image (CCD, MDS, NRG) burned raw onto a blank CD, session by
-// session, each session at once after a cue sheet of its tracks. One routine
+// session, each session at once after a cue sheet of its tracks. A CUE
+// sheet whose remarks say where its sessions end goes the same way: its BIN
+// numbers its sectors as the disc does, the run between the sessions kept. One routine
 // for the window's burn and the console's: each program supplies only how it
 // selects the write parameters and shows the progress.
 #include <cstdint>
@@ -32,6 +34,11 @@ uint32_t CdCapacity(const _CDC_DISC_INFO &info);
 // The rows of a track-table reader's descriptor, copied out; empty when it
 // has none or the block does not hold what its head claims.
 std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
+
+// True for a CUE sheet of several sessions whose remarks say where each one
+// but the last ends (its BIN keeps the run between them): it is burnt here,
+// session by session, never as one session with that run as sound.
+bool SheetEndsSessions(const OrvekCUEFile &sheet);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of
 // blocksPerChunk. False when the drive refused a write.
@@ -67,9 +74,10 @@ struct TrackTableBurn {
   _CDC_HANDLE1 *drive = nullptr;
   const char *path = nullptr;
   // An image already open (the window's unchanged image, a disc in a drive
-  // among them): burnt from its own sector server, which stays open, in
-  // place of the image at path.
-  OrvekImageFile *open = nullptr;
+  // among them, or a CUE sheet SheetEndsSessions takes): burnt from its own
+  // sector server or data file, which stays open, in place of the image at
+  // path.
+  OrvekCUEFile *open = nullptr;
   uint32_t chunkBytes = 0;      // bytes per WRITE(10), at most the drive's transfer
   uint16_t writeSpeed = 0xFFFF; // kB/s for SET CD SPEED
   // When given, set on ISO_ERR_READ to the disc address of the first sector
@@ -82,7 +90,8 @@ struct TrackTableBurn {
 
 // Burns the image at burn.path (or burn.open) onto the blank CD in
 // burn.drive. 0, or the result code: ISO_ERR_NO_READER (not a track-table
-// image, or a table the disc cannot follow), ISO_ERR_NOT_IMAGE (it does not
+// image nor a sheet SheetEndsSessions takes, or a table the disc cannot
+// follow), ISO_ERR_NOT_IMAGE (it does not
 // open), ISO_ERR_IMAGE_CUT_SHORT (its data file ends before its table does:
 // nothing is written), ISO_ERR_DISK_FULL (it does not fit, or the disc is no
 // CD), ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused

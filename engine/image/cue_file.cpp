@@ -45,6 +45,7 @@ void OrvekCUEFile::Close() {
   DropDataFile();
   DataFilePath.clear();
   Tracks.Clear();
+  SessionLeadOuts.clear();
 }
 
 bool OrvekCUEFile::Open(const char *path, const char *) {
@@ -72,7 +73,7 @@ bool OrvekCUEFile::Open(const char *path, const char *) {
     ErrorText = "The CUE sheet cannot be read (or is too large to be one)";
     return false;
   }
-  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText))
+  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText, &SessionLeadOuts))
     return false;
   if (DataFilePath.empty() || Tracks.GetCount() == 0) {
     ErrorText = DataFilePath.empty() ? "The CUE sheet names no data file" : "The CUE sheet lists no track";

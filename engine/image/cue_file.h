@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/image/container_base.h"
 #include "engine/image/cue_sheet.h"
@@ -60,8 +61,16 @@ public:
   // audio or Mode 0 track.
   bool LoadTrackVolumeDescriptors(int32_t session);
 
+  // Where the sheet's remark says session s's lead-out begins (a stored
+  // sector), or 0 when it does not say; derived readers leave it empty.
+  uint32_t SheetLeadOut(int32_t session) const {
+    return session >= 1 && size_t(session) <= SessionLeadOuts.size() ? SessionLeadOuts[size_t(session) - 1] : 0;
+  }
+
   std::string DataFilePath;           // the data file named by FILE; empty when none
   _Array<_CUE_TRACK_INFO> Tracks{28}; // one row per TRACK line
+  // One entry per session, as ParseCueSheet gives them (cue_sheet.h).
+  std::vector<uint32_t> SessionLeadOuts;
   _Array<std::array<uint8_t, kSectorBytes>> MountedDescriptors{1};
   uint64_t Position = 0;    // logical read position
   uint32_t SectorCount = 0; // stored sectors in the data file

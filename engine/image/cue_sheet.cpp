@@ -1,5 +1,6 @@
 #include "engine/image/cue_sheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
   SheetParser(const std::string &sheetPath, std::string &dataFile, _Array<_CUE_TRACK_INFO> &tracks, std::string &error)
       : sheet_path_(sheetPath), data_file_(dataFile), tracks_(tracks), error_(error) {}
 
+  // One entry per session, 0 where no lead-out remark placed it.
+  const std::vector<uint32_t> &LeadOuts() const { return lead_outs_; }
+
   bool Line(const std::string &line, size_t number) {
     line_ = line.c_str();
     number_ = number;
@@ -35,6 +39,8 @@ public:
       command = Word();
       after_rem = true;
     }
+    if (after_rem && Is(command, "LEAD"))
+      return LeadOut();
     if (Is(command, "FILE"))
       return after_rem || File();
     if (Is(command, "SESSION"))
@@ -85,10 +91,15 @@ private:
     return true;
   }
 
+  // The three numbers of mm:ss:ff, unchecked; false when the line holds none.
+  bool TimeParts(uint32_t &mm, uint32_t &ss, uint32_t &ff) {
+    return Number(mm) && Expect(':') && Number(ss) && Expect(':') && Number(ff);
+  }
+
   // mm:ss:ff in sectors; minutes unbounded as long as the total fits.
   bool Time(uint32_t &sectors) {
     uint32_t mm, ss, ff;
-    if (!Number(mm) || !Expect(':') || !Number(ss) || !Expect(':') || !Number(ff))
+    if (!TimeParts(mm, ss, ff))
       return Fail("expected a time mm:ss:ff");
     if (ss >= 60 || ff >= 75)
       return Fail("seconds must be below 60 and frames below 75");
@@ -161,6 +172,9 @@ private:
     }
     if (session_ == 0)
       session_ = 1;
+    // A track behind its session's lead-out shows the remark was no such place.
+    if (lead_outs_.size() >= size_t(session_))
+      lead_outs_[size_t(session_) - 1] = 0;
     _CUE_TRACK_INFO row;
     std::memset(&row, 0, sizeof row);
     row.TrackNumber = int32_t(n);
@@ -169,6 +183,24 @@ private:
     row.StoredSectorSize = kRawSectorBytes;
     tracks_.Add(row);
     last_track_ = int32_t(n);
+    return true;
+  }
+
+  // "REM LEAD-OUT mm:ss:ff": where the current session's lead-out begins.
+  // Always true: a remark that does not fit is a comment like any other.
+  bool LeadOut() {
+    uint32_t mm, ss, ff;
+    const _CUE_TRACK_INFO *track = Current();
+    if (!Expect('-') || !Is(Word(), "OUT") || !TimeParts(mm, ss, ff) || ss >= 60 || ff >= 75 || track == nullptr ||
+        track->Session != session_)
+      return true;
+    const uint64_t sector = uint64_t(mm) * 4500 + ss * 75 + ff;
+    const size_t session = size_t(session_);
+    if (sector <= track->StartSector || sector > 0xFFFFFFFFu ||
+        (lead_outs_.size() >= session && lead_outs_[session - 1] != 0))
+      return true;
+    lead_outs_.resize(std::max(lead_outs_.size(), session), 0);
+    lead_outs_[session - 1] = uint32_t(sector);
     return true;
   }
 
@@ -225,6 +257,7 @@ private:
   size_t number_ = 0;
   size_t pos_ = 0;
   std::vector<char> word_;
+  std::vector<uint32_t> lead_outs_;
   int32_t session_ = 0;
   int32_t last_track_ = 0;
   bool have_file_ = false;
@@ -233,9 +266,11 @@ private:
 } // namespace
 
 bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath, std::string &dataFile,
-                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error) {
+                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts) {
   tracks.Clear();
   error.clear();
+  if (leadOuts)
+    leadOuts->clear();
   // A NUL ends the text early.
   length = text ? strnlen(text, length) : 0;
   SheetParser parser(sheetPath, dataFile, tracks, error);
@@ -261,6 +296,11 @@ bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath
       ++at;
     if (at < length && text[at] == '\n')
       ++at;
+  }
+  if (leadOuts) {
+    // One entry for each session the tracks reach.
+    *leadOuts = parser.LeadOuts();
+    leadOuts->resize(size_t(tracks.GetCount() ? tracks[tracks.GetCount() - 1].Session : 0), 0);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/image/growable_array.h"
 
@@ -51,5 +52,14 @@ void SetTrackStart(_CUE_TRACK_INFO &track, uint32_t sector);
 // sheet's folder) and `tracks` holds one row per TRACK line, in order. On
 // failure `tracks` is emptied, `dataFile` keeps what was parsed, and `error`
 // says why, naming the line.
+//
+// leadOuts, when given, gets one entry per session: the stored sector where
+// that session's lead-out begins, as a "REM LEAD-OUT mm:ss:ff" line after
+// the session's last track gives it (times as INDEX gives them), or 0 when
+// the sheet does not say. A sheet whose data file keeps the run between two
+// sessions says so this way; a remark that cannot be such a place (no track
+// of its session before it, not behind the session's last track start, a
+// second one, a time that does not parse) is passed over, as peers pass
+// over every remark.
 bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath, std::string &dataFile,
-                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error);
+                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts = nullptr);

@@ -10,6 +10,18 @@ std::string CueSheetPath(const std::string &binPath) {
   return binPath.substr(0, dot + 1) + "cue";
 }
 
+namespace {
+
+// 75 frames a second, 4500 a minute; no 150-frame lead-in, the BIN starts at 0.
+std::string SheetTime(uint32_t sector) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sector / 4500), unsigned(sector / 75 % 60),
+                unsigned(sector % 75));
+  return text;
+}
+
+} // namespace
+
 CueSheetWriter::CueSheetWriter(std::string_view binName, int trackIndent) : trackIndent_(trackIndent) {
   text_.append("FILE \"").append(binName).append("\" BINARY\r\n");
 }
@@ -27,8 +39,9 @@ void CueSheetWriter::Track(unsigned number, std::string_view type, uint32_t star
   if (!type.empty())
     text_.append(" ").append(type);
   text_ += "\r\n";
-  // 75 frames a second, 4500 a minute; no 150-frame lead-in, the BIN starts at 0.
-  std::snprintf(line, sizeof line, "INDEX 01 %02u:%02u:%02u\r\n", unsigned(startSector / 4500),
-                unsigned(startSector / 75 % 60), unsigned(startSector % 75));
-  text_.append(size_t(trackIndent_) * 2, ' ').append(line);
+  text_.append(size_t(trackIndent_) * 2, ' ').append("INDEX 01 ").append(SheetTime(startSector)).append("\r\n");
+}
+
+void CueSheetWriter::LeadOut(uint32_t sector) {
+  text_.append("REM LEAD-OUT ").append(SheetTime(sector)).append("\r\n");
 }

@@ -25,6 +25,11 @@ public:
 
   // A "REM SESSION nn" line: the tracks after it belong to that session.
   void Session(unsigned number);
+  // A "REM LEAD-OUT mm:ss:ff" line after a session's last track: where that
+  // session's lead-out begins in the BIN, for a BIN that keeps the run
+  // between the sessions (the sheet reader ends the track there; peers read
+  // a remark as a comment).
+  void LeadOut(uint32_t sector);
   // A TRACK line and its INDEX 01 line. type is "AUDIO", "MODE1/2352" and
   // the like; an empty type leaves the line without one.
   void Track(unsigned number, std::string_view type, uint32_t startSector);

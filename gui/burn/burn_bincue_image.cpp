@@ -113,6 +113,9 @@ int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
+  // A BIN that keeps the run between its sessions goes on as those sessions.
+  if (SheetEndsSessions(*cue))
+    return thread.WriteTrackTable(cue.get());
   std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
   OrvekRAWFile *data = cue->File;
   if (!data) {
@@ -162,7 +165,8 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       return true;
     }
     if (auto *sheet = dynamic_cast<OrvekCUEFile *>(Image->Reader); sheet && sheet->File) {
-      result = WriteRawSession(*this, *sheet, sheet->File, capacity);
+      result =
+          SheetEndsSessions(*sheet) ? WriteTrackTable(sheet) : WriteRawSession(*this, *sheet, sheet->File, capacity);
       return true;
     }
     // A BIN, or a CIF of the same raw sectors: the tracks of the sheet
@@ -173,7 +177,10 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(Image->ImagePath.GetData(), *Image->Reader, &failed);
     if (!tracks)
       FailureReason = UnreadSectorText(Image->ImagePath.GetData(), uint32_t(failed));
-    result = tracks ? WriteRawSession(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;
+    if (tracks && SheetEndsSessions(*tracks))
+      result = WriteTrackTable(tracks.get());
+    else
+      result = tracks ? WriteRawSession(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;
     return true;
   }
   // A BIN that failed to read while it was looked at takes this road too

@@ -32,7 +32,7 @@ private:
 
 } // namespace
 
-int TBurnThread::WriteTrackTable(OrvekImageFile *open) {
+int TBurnThread::WriteTrackTable(OrvekCUEFile *open) {
   TrackTableBurn burn;
   burn.drive = Drive;
   burn.path = ImagePath.GetData();

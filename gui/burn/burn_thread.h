@@ -25,6 +25,7 @@
 #include "platform/sector_geometry.h"
 
 class OrvekCDMemMgr;
+class OrvekCUEFile;
 class OrvekFile;
 class OrvekImageFile;
 class OrvekISOControl;
@@ -89,7 +90,7 @@ public:
   void BurnRawImage();
   // The track-table burn of the image file, or of open (an image the
   // window holds open) when given; the result code.
-  int WriteTrackTable(OrvekImageFile *open);
+  int WriteTrackTable(OrvekCUEFile *open);
   // DVD burns of a data image, one per kind of disc.
   void BurnDVDPlusR();
   void BurnDVDMinusR();

@@ -7,6 +7,7 @@
 #include "engine/image/boot_catalog_reader.h"
 #include "engine/image/boot_records.h"
 #include "platform/byte_order.h"
+#include "platform/sector_encoding.h"
 
 DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC_DESC> &toc, const uint8_t *fullToc,
                                size_t fullTocSize, const std::function<uint8_t(uint32_t lba)> &headerMode) {
@@ -21,16 +22,21 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
   CueSheetWriter writer(binName);
   for (uint32_t s = 1; s <= sessions; ++s) {
     uint32_t F = 1, E = entries;
+    // The BIN keeps every sector up to the disc's end, the run between two
+    // sessions too, so the sheet says where each session but the last ends.
+    uint32_t leadOut = 0;
     if (haveFullToc) {
       F = E = 0;
-      for (size_t at = 0; at + 11 <= descriptorBytes && (F == 0 || E == 0); at += 11) {
+      for (size_t at = 0; at + 11 <= descriptorBytes; at += 11) {
         const uint8_t *d = fullToc + 4 + at;
         if (d[0] != s)
           continue;
-        if (d[3] == 0xA0)
+        if (d[3] == 0xA0 && F == 0)
           F = d[8];
-        else if (d[3] == 0xA1)
+        else if (d[3] == 0xA1 && E == 0)
           E = d[8];
+        else if (d[3] == 0xA2 && leadOut == 0)
+          leadOut = (uint32_t(d[8]) * 60 + d[9]) * 75 + d[10];
       }
     }
     if (F == 0 || E == 0 || E < F || E > entries) {
@@ -48,6 +54,11 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
                                                     : std::string();
       writer.Track(t, type, track.start_lba);
     }
+    // The lead-out's address counts the 150 sectors before LBA 0; one that
+    // does not lie behind the session's last track start is not written.
+    const int64_t leadOutLba = int64_t(leadOut) - kLbaToMsfOffset;
+    if (s < sessions && leadOutLba > int64_t(toc[int(E) - 1].start_lba))
+      writer.LeadOut(uint32_t(leadOutLba));
   }
   sheet.Text = writer.Text();
   return sheet;

@@ -412,6 +412,38 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
   }
 }
 
+// The sheet of an Enhanced CD whose BIN keeps the run between its sessions
+// and which says where session 1's lead-out begins, as the disc read writes
+// it, goes onto the CD as its two sessions: session 1's sound up to its
+// lead-out, the data session where the disc had it, nothing of the run
+// between them as a track's sound. Its BIN, with the sheet beside it, too.
+TEST_F(VeskBurning, SheetThatSaysWhereItsSessionsEndGoesOnCdAsThem) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 31)},
+                             {1, true, 0, testsupport::AudioTrack(300, 32)},
+                             {2, false, second, testsupport::EncodeDataTrack(image, second)}});
+  ASSERT_EQ(disc.tracks[2].start, 11925u);
+  testsupport::WriteCueImageWithLeadOuts(disc, dir.path(), "rd");
+  for (const char *name : {"rd.cue", "rd.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({name, "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    for (size_t i = 0; i < disc.tracks.size(); ++i)
+      EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == disc.tracks[i].raw)
+          << "track " << i + 1;
+    const std::string info = Info(medium);
+    EXPECT_NE(info.find("disc complete"), std::string::npos) << info;
+    EXPECT_NE(info.find("session 1: complete, lead-out at 525\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+    EXPECT_NE(info.find("start 11925, length " + std::to_string(disc.tracks[2].Length()) + "\n"), std::string::npos)
+        << info;
+  }
+}
+
 // All-audio CCD, MDS and NRG images go onto a CD as the same disc their
 // CUE sheet gives: every sample of every track, the sound in pregaps (a live
 // disc's) included, and the disc closed as the CUE sheet's burn closes it

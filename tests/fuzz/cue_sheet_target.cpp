@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/containers/track_span.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/open_image.h"
@@ -19,7 +20,12 @@ int FuzzCueSheet(const uint8_t *data, size_t size) {
   WriteFuzzFile(folder + "/disc.bin", data + size - rest, rest);
 
   OrvekCUEFile cue;
-  if (cue.Open(sheet.c_str(), "rb")) {
+  const bool opened = cue.Open(sheet.c_str(), "rb");
+  // Every track's span, as the session list and the audio roads take it,
+  // also of a sheet whose data file did not open.
+  for (int row = -1; row <= cue.Tracks.GetCount(); ++row)
+    TrackSpanOf(cue, row, cue.File, cue.SectorCount);
+  if (opened) {
     std::vector<uint8_t> buffer(5000);
     for (int64_t at : {int64_t(0), int64_t(16 * 2048 - 100), int64_t(1) << 40})
       if (cue.Seek(at, 0) == 0)

@@ -260,6 +260,50 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
   EXPECT_EQ(CdInfoTracks(), Expected(disc));
 }
 
+// The sheet of an Enhanced CD whose BIN keeps the run between its sessions
+// and says where session 1's lead-out begins, as the disc read writes it:
+// chosen for the burn, or opened and burnt unchanged, it goes onto the CD
+// as its two sessions, the data session where the disc had it, never as one
+// session with the run between them as sound.
+TEST_F(BurnRawImages, SheetThatSaysWhereItsSessionsEndBurnsSessionBySession) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  // The data session's volume, made for where it lies on the disc.
+  platform::MakeDirectory(rig.dir / "iso-tree");
+  testsupport::WriteWholeFile(rig.dir / "iso-tree/readme.txt", "the data session\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -o " +
+                       ShellQuote(rig.dir / "enhanced.iso") + " " + ShellQuote(rig.dir / "iso-tree") + " 2>/dev/null");
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {{1, true, 0, testsupport::AudioTrack(225, 41)},
+       {1, true, 0, testsupport::AudioTrack(300, 42)},
+       {2, false, second, testsupport::EncodeDataTrack(testsupport::ReadWholeFile(rig.dir / "enhanced.iso"), second)}});
+  const std::string cue = testsupport::WriteCueImageWithLeadOuts(disc, rig.dir.path(), "rd");
+  // The sheet, and its BIN with the sheet beside it chosen for the burn
+  // (its first track's sound shows no layout of raw sectors: the sheet
+  // tells them).
+  const struct {
+    std::string image;
+    bool opened;
+  } cases[] = {{cue, false}, {cue, true}, {rig.dir / "rd.bin", false}};
+  for (const auto &[image, opened] : cases) {
+    SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / "m-cd-r");
+    const std::string medium = rig.NewMedium("cd-r");
+    if (opened) {
+      testsupport::MainWindowHarness h;
+      OpenAndBurnUnchanged(h, image); // its proposed session, the data one
+    } else {
+      ui.MessageBoxes.clear();
+      EXPECT_EQ(Burn(image), 0);
+      EXPECT_TRUE(ui.MessageBoxes.empty());
+    }
+    ExpectWholeDisc(medium, disc);
+    const std::string info = rig.Info(medium);
+    EXPECT_NE(info.find("session 1: complete, lead-out at 525\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+  }
+}
+
 // A CUE sheet of a data and an audio track chosen for a burn onto a DVD is
 // refused with the reason (a DVD holds no audio track), not as a failed
 // burn: the disc stays blank.

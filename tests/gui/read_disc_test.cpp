@@ -31,6 +31,7 @@
 #include <set>
 
 #include "engine/containers/Torvekisocdfile.h"
+#include "engine/containers/track_span.h"
 #include "engine/device/drive_list.h"
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -399,10 +400,12 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
   EXPECT_EQ(Messages(), QStringList());
   const std::string cue = ReadWholeFile(*dir_ / "copy.cue");
   const uint32_t audioAt = uint32_t(first_.size() / 2048);
+  // The BIN keeps the run between the sessions; the sheet says where
+  // session 1's lead-out begins.
   EXPECT_EQ(cue, "FILE \"copy.bin\" BINARY\r\nREM SESSION 01\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n"
                  "   TRACK 02 AUDIO\r\n      INDEX 01 " +
-                     Msf(audioAt) + "\r\nREM SESSION 02\r\n   TRACK 03 MODE1/2352\r\n      INDEX 01 " +
-                     Msf(secondStart_) + "\r\n");
+                     Msf(audioAt) + "\r\nREM LEAD-OUT " + Msf(audioAt + 200) +
+                     "\r\nREM SESSION 02\r\n   TRACK 03 MODE1/2352\r\n      INDEX 01 " + Msf(secondStart_) + "\r\n");
   // Every sector up to and including the last one the disc holds.
   const std::string bin = ReadWholeFile(out);
   const size_t sectors = secondStart_ + second_.size() / 2048;
@@ -427,10 +430,55 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
     EXPECT_TRUE(ReadWholeFile(got) ==
                 (audio ? bin.substr(size_t(lba) * kRaw, kRaw) : bin.substr(size_t(lba) * kRaw + 16, 2048)));
   }
+  // cdrdao reads the sheet's three tracks, the remark a comment to it.
+  testsupport::RequirePeer("cdrdao");
+  const std::string toc = RunPeer("cd " + ShellQuote(dir_->path()) + " && cdrdao show-toc copy.cue 2>&1");
+  EXPECT_NE(toc.find("TRACK  3  Mode MODE1_RAW:"), std::string::npos) << toc;
+  EXPECT_NE(toc.find("START  " + Msf(secondStart_) + "("), std::string::npos) << toc;
   // bchunk splits it into the tracks: the data track's user data is the ISO.
   RunPeer("cd " + ShellQuote(dir_->path()) + " && bchunk -w copy.bin copy.cue split >/dev/null");
   EXPECT_TRUE(ReadWholeFile(*dir_ / "split01.iso") == first_);
   EXPECT_EQ(std::filesystem::file_size(*dir_ / "split02.wav"), 44 + (secondStart_ - audioAt) * kRaw);
+}
+
+// The sheet of a two-session disc read into BIN/CUE reads back as the
+// disc was: opened through File > Open, session 1's last track shows its
+// own length, not the run to the next session, and Extract Audio saves its
+// sound alone, PCM for PCM.
+TEST_F(ReadDisc, TwoSessionBinCueOpensWithSessionOnesLastTrackWhole) {
+  testsupport::RequirePeer("ffprobe");
+  const std::string out = *dir_ / "back.bin", wav = *dir_ / "back-track2.wav";
+  RunRead({"EMU TWO", 1, false, out});
+  ASSERT_EQ(Messages(), QStringList());
+  const uint32_t audioAt = uint32_t(first_.size() / 2048);
+  QString shown;
+  Ui().ModalAnswers.push_back([&](QDialog *dialog) {
+    auto *chooser = static_cast<TISOMultiSelForm *>(dialog);
+    EXPECT_EQ(chooser->SessionTreeView->topLevelItemCount(), 2);
+    QTreeWidgetItem *session = chooser->SessionTreeView->topLevelItem(0);
+    EXPECT_EQ(session->childCount(), 2);
+    if (session->childCount() == 2) {
+      shown = session->child(1)->text(0);
+      chooser->SessionTreeView->setCurrentItem(session->child(1));
+      Ui().FileAnswers.push_back(QString::fromStdString(wav));
+      chooser->ExtractBtn->click();
+    }
+    chooser->SessionTreeView->setCurrentItem(chooser->SessionTreeView->topLevelItem(1));
+    chooser->OkBtn->click();
+    return chooser->GetModalResult();
+  });
+  Ui().FileAnswers.push_back(QString::fromStdString(*dir_ / "back.cue"));
+  Form().Open1->trigger();
+  EXPECT_TRUE(Ui().ModalAnswers.empty());
+  EXPECT_TRUE(Ui().FileAnswers.empty());
+  EXPECT_EQ(Messages(), QStringList());
+  // 200 sectors: 2 seconds and 50 frames.
+  EXPECT_EQ(shown, QString::fromStdString("Track 2: " + Msf(audioAt) + " 00:02:50 (0 MB) Audio(RAW)"));
+  const std::string sound = ReadWholeFile(wav);
+  ASSERT_EQ(sound.size(), 44 + audio_.size());
+  EXPECT_TRUE(sound.substr(44) == audio_);
+  EXPECT_EQ(RunPeer("ffprobe -v error -show_entries stream=duration_ts -of default=nw=1 " + ShellQuote(wav)),
+            "duration_ts=" + std::to_string(audio_.size() / 4) + "\n");
 }
 
 TEST_F(ReadDisc, OneTrackCdGetsASheetWithoutSessions) {
@@ -520,6 +568,8 @@ TEST_F(ReadDisc, TwoSessionNrgKeepsItsTrackTable) {
   EXPECT_EQ(reader.Tracks[1].Mode, uint32_t(CUE_MODE_AUDIO));
   EXPECT_EQ(reader.Tracks[2].StartSector, secondStart_);
   EXPECT_EQ(reader.Tracks[2].Session, 2);
+  // Session 1's last track ends at its lead-out, as on the disc.
+  EXPECT_EQ(TrackSpanOf(reader, 1, reader.File, reader.SectorCount).Sectors(), 200u);
   std::string data(second_.size() - 18 * 2048, '\0');
   ASSERT_EQ(reader.Seek(int64_t(secondStart_ + 18) * 2048, 0), 0);
   ASSERT_EQ(reader.Read(data.data(), data.size()), data.size());

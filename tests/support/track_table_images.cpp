@@ -119,7 +119,9 @@ DiscModel MakeDisc(const std::vector<DiscTrack> &tracks) {
   return disc;
 }
 
-std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
+namespace {
+
+std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, bool leadOuts) {
   const std::string bin = folder + "/" + name + ".bin";
   WriteFlatData(disc, bin);
   std::string cue = "FILE \"" + name + ".bin\" BINARY\r\n";
@@ -127,6 +129,8 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
     if (disc.Sessions() > 1 && t.session != session) {
+      if (leadOuts && session != 0)
+        cue += "REM LEAD-OUT " + Msf(disc.LeadOut(session)) + "\r\n";
       session = t.session;
       char line[32];
       std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", session);
@@ -145,6 +149,16 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
   const std::string path = folder + "/" + name + ".cue";
   WriteWholeFile(path, cue);
   return path;
+}
+
+} // namespace
+
+std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, false);
+}
+
+std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, true);
 }
 
 namespace {

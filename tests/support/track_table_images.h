@@ -45,6 +45,9 @@ inline uint32_t NextSessionStart(uint32_t leadOut) { return leadOut + 11400; }
 // Each writes the disc in the format's layout into folder under name (the
 // data files beside it) and returns the path to open.
 std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+// The same sheet with a "REM LEAD-OUT mm:ss:ff" line after each session's
+// last track but the disc's last, as the disc read writes it.
+std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // The same without INDEX 0 lines (their tracks start at INDEX 1), as many
 // CCD images are written.

@@ -1,7 +1,7 @@
 // Where a track of a track-table image lies: the next track of its session
-// ends it, else its session's lead-out (CCD, MDS and NRG tables give it), or
-// for a CUE sheet, which gives none, the next row's start or the data
-// file's end. Tables that make no sense give empty spans, never negative
+// ends it, else its session's lead-out (CCD, MDS and NRG tables give it, a
+// CUE sheet in a remark), or for a CUE sheet that gives none, the next
+// row's start or the data file's end. Tables that make no sense give empty spans, never negative
 // ones or ones past the 32-bit sector numbers.
 #include <gtest/gtest.h>
 
@@ -61,6 +61,11 @@ TEST(TrackSpan, ASessionsLastTrackEndsAtItsLeadOut) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SpansOf(c.write(disc, dir.path(), std::string("enhanced-") + c.name)), c.spans);
   }
+  // The same sheet with a remark of where session 1's lead-out begins, as
+  // the disc read writes it: its last track ends there too.
+  const std::string path = testsupport::WriteCueImageWithLeadOuts(disc, dir.path(), "enhanced-remark");
+  ASSERT_NE(testsupport::ReadWholeFile(path).find("REM LEAD-OUT 00:00:57\r\nREM SESSION 02"), std::string::npos);
+  EXPECT_EQ(SpansOf(path), onTheDisc);
 }
 
 TEST(TrackSpan, TablesThatMakeNoSenseGiveEmptyOrBoundedSpans) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/image/cue_sheet.h"
 
@@ -139,3 +140,51 @@ TEST(ParseCueSheet, ANulEndsTheText) {
 }
 
 } // namespace
+
+// "REM LEAD-OUT mm:ss:ff" after a session's last track says where that
+// session ends in the data file; a remark that cannot be such a place is a
+// comment, as any other remark, and the sheet reads as it would without it.
+TEST(ParseCueSheet, LeadOutRemarkEndsItsSessionOrIsPassedOver) {
+  const std::string two = "FILE \"a.bin\" BINARY\nREM SESSION 01\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                          "TRACK 02 AUDIO\nINDEX 01 00:04:00\n";
+  const std::string next = "REM SESSION 02\nTRACK 03 MODE1/2352\nINDEX 01 02:39:00\n";
+  struct Case {
+    const char *what;
+    std::string sheet;
+    std::vector<uint32_t> leadOuts;
+  } cases[] = {
+      {"behind the session's last track", two + "REM LEAD-OUT 00:07:00\n" + next, {525, 0}},
+      {"lower case, CR LF", two + "rem lead-out 00:07:00\r\n" + next, {525, 0}},
+      {"in both sessions", two + "REM LEAD-OUT 00:07:00\n" + next + "REM LEAD-OUT 02:50:00\n", {525, 12750}},
+      {"none", two + next, {0, 0}},
+      {"one session", two + "REM LEAD-OUT 00:07:00\n", {525}},
+      {"at the last track's start", two + "REM LEAD-OUT 00:04:00\n" + next, {0, 0}},
+      {"before the last track's start", two + "REM LEAD-OUT 00:01:00\n" + next, {0, 0}},
+      {"before any track", "REM LEAD-OUT 00:07:00\n" + two + next, {0, 0}},
+      {"after the next session's line", two + "REM SESSION 02\nREM LEAD-OUT 00:07:00\n" + next.substr(15), {0, 0}},
+      {"a track of the session behind it", two + "REM LEAD-OUT 00:05:00\nTRACK 03 AUDIO\nINDEX 01 00:06:00\n", {0}},
+      {"a second one kept out", two + "REM LEAD-OUT 00:07:00\nREM LEAD-OUT 00:09:00\n" + next, {525, 0}},
+      {"seconds of 60", two + "REM LEAD-OUT 00:60:00\n" + next, {0, 0}},
+      {"frames of 75", two + "REM LEAD-OUT 00:07:75\n" + next, {0, 0}},
+      {"no time", two + "REM LEAD-OUT\n" + next, {0, 0}},
+      {"letters in the time", two + "REM LEAD-OUT 00:0x:00\n" + next, {0, 0}},
+      {"a time past 32 bits", two + "REM LEAD-OUT 999999999:00:00\n" + next, {0, 0}},
+      {"another word", two + "REM LEAD-IN 00:07:00\n" + next, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data_file, error;
+    _Array<_CUE_TRACK_INFO> tracks(28);
+    std::vector<uint32_t> leadOuts{7};
+    ASSERT_TRUE(ParseCueSheet(c.sheet.c_str(), c.sheet.size(), "/discs/disc.cue", data_file, tracks, error, &leadOuts))
+        << error;
+    EXPECT_EQ(leadOuts, c.leadOuts);
+  }
+  // A refused sheet gives no lead-outs.
+  const std::string bad = two + "REM LEAD-OUT 00:07:00\nTRACK 05 AUDIO\n";
+  std::string data_file, error;
+  _Array<_CUE_TRACK_INFO> tracks(28);
+  std::vector<uint32_t> leadOuts{7};
+  EXPECT_FALSE(ParseCueSheet(bad.c_str(), bad.size(), "/discs/disc.cue", data_file, tracks, error, &leadOuts));
+  EXPECT_TRUE(leadOuts.empty());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/image/cue_sheet.h"
 #include "engine/image/cue_sheet_writer.h"
@@ -14,6 +15,7 @@ struct WriterCase {
   CueSheetWriter sheet;
   std::string text;
   std::string rows; // "number/session/mode/start" per track, ';'-joined
+  std::vector<uint32_t> leadOuts = {};
 };
 
 CueSheetWriter VideoCd() {
@@ -39,6 +41,18 @@ CueSheetWriter TwoSessionDisc() {
   sheet.Track(2, "AUDIO", 1200);
   sheet.Session(2);
   sheet.Track(3, "MODE2/2352", 20000);
+  return sheet;
+}
+
+// A disc read into a BIN that keeps the run between its sessions.
+CueSheetWriter EnhancedCd() {
+  CueSheetWriter sheet("rd.bin");
+  sheet.Session(1);
+  sheet.Track(1, "AUDIO", 0);
+  sheet.Track(2, "AUDIO", 225);
+  sheet.LeadOut(525);
+  sheet.Session(2);
+  sheet.Track(3, "MODE1/2352", 11925);
   return sheet;
 }
 
@@ -71,6 +85,13 @@ TEST(CueSheetWriter, EachKindOfSheetHasItsLinesAndParsesBack) {
        "   TRACK 02 AUDIO\r\n      INDEX 01 00:16:00\r\nREM SESSION 02\r\n   TRACK 03 MODE2/2352\r\n"
        "      INDEX 01 04:26:50\r\n",
        "1/1/2/0;2/1/0/1200;3/2/3/20000"},
+      {"disc of two sessions, the run between them kept",
+       EnhancedCd(),
+       "FILE \"rd.bin\" BINARY\r\nREM SESSION 01\r\n   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
+       "   TRACK 02 AUDIO\r\n      INDEX 01 00:03:00\r\nREM LEAD-OUT 00:07:00\r\nREM SESSION 02\r\n"
+       "   TRACK 03 MODE1/2352\r\n      INDEX 01 02:39:00\r\n",
+       "1/1/0/0;2/1/0/225;3/2/2/11925",
+       {525, 0}},
       {"converted image", Converted(), "FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n",
        "1/1/2/0"},
   };
@@ -78,9 +99,13 @@ TEST(CueSheetWriter, EachKindOfSheetHasItsLinesAndParsesBack) {
     EXPECT_EQ(c.sheet.Text(), c.text) << c.what;
     std::string dataFile, error;
     _Array<_CUE_TRACK_INFO> tracks;
-    ASSERT_TRUE(ParseCueSheet(c.text.data(), c.text.size(), "/x/sheet.cue", dataFile, tracks, error))
+    std::vector<uint32_t> leadOuts;
+    ASSERT_TRUE(ParseCueSheet(c.text.data(), c.text.size(), "/x/sheet.cue", dataFile, tracks, error, &leadOuts))
         << c.what << ": " << error;
     EXPECT_EQ(Rows(tracks), c.rows) << c.what;
+    if (!c.leadOuts.empty()) {
+      EXPECT_EQ(leadOuts, c.leadOuts) << c.what;
+    }
   }
 }
 
