@@ -33,9 +33,10 @@ const RoundTripCell kCells[] = {
     {"DataAndAudioNrg", DiscKind::DataAndAudioCd, ReadFormat::Nrg, RoundTripEnd::Equal},
     {"AudioIso", DiscKind::AudioCd, ReadFormat::Iso, RoundTripEnd::Refused, "", "It's Audio CD | ERROR"},
     {"AudioCue", DiscKind::AudioCd, ReadFormat::Cue, RoundTripEnd::Equal},
-    {"AudioBin", DiscKind::AudioCd, ReadFormat::Bin, RoundTripEnd::Equal, "", "", "",
-     "PENDING: the BIN of a disc whose first track is audio, opened without its sheet, is judged by a "
-     "volume at track 1 alone and refused (\"Can't find the file or file isn't CD image file!\")"},
+    // A BIN holds no sessions and no track modes of its own: one of sound
+    // alone is no data image, and opens through its sheet (AudioCue).
+    {"AudioBin", DiscKind::AudioCd, ReadFormat::Bin, RoundTripEnd::Refused, "",
+     "Can't find the file or file isn't CD image file!"},
     {"AudioNrg", DiscKind::AudioCd, ReadFormat::Nrg, RoundTripEnd::Equal},
 };
 

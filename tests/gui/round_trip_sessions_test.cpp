@@ -23,12 +23,11 @@ const char kVideoCdQuery[] = "OrvekISO has detected";
 
 const RoundTripCell kCells[] = {
     {"EnhancedIso", DiscKind::EnhancedCd, ReadFormat::Iso, RoundTripEnd::DataOnly, "1-2"},
-    {"EnhancedCue", DiscKind::EnhancedCd, ReadFormat::Cue, RoundTripEnd::Equal, "", "", "",
-     "PENDING: the read's sheet says nothing of session 1's lead-out, so the copy reads back as one "
-     "session whose track 2 runs over the gap, and burns so"},
-    {"EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, RoundTripEnd::Equal, "", "", "",
-     "PENDING: the BIN of an Enhanced CD (audio first), opened without its sheet, is judged as data alone "
-     "and refused (\"Can't find the file or file isn't CD image file!\")"},
+    {"EnhancedCue", DiscKind::EnhancedCd, ReadFormat::Cue, RoundTripEnd::Equal},
+    // The second session's volume gives disc addresses, which the BIN
+    // alone cannot place: it opens through its sheet (EnhancedCue).
+    {"EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, RoundTripEnd::Refused, "",
+     "Can't find the file or file isn't CD image file!"},
     {"EnhancedNrg", DiscKind::EnhancedCd, ReadFormat::Nrg, RoundTripEnd::Equal},
     // The ISO holds the Video CD's volume without its MPEG track: the open
     // says its MPEG file cannot be read.

@@ -301,6 +301,13 @@ void CheckRoundTrip(const RoundTripCell &cell) {
   // An image of audio tracks alone opens in the audio CD view, which
   // burns it through its own burn button.
   const bool audioView = h.Form->AudioControl != nullptr && h.Form->AudioBurnButton != nullptr;
+  const bool openRefused = !audioView && h.Form->windowTitle() != QString::fromStdString("Orvek ISO Maker - " + opened);
+  if (cell.end == RoundTripEnd::Refused && openRefused) {
+    ASSERT_FALSE(openMessages.empty()) << "the open said nothing";
+    EXPECT_EQ(openMessages.back().rfind(cell.refusal, 0), 0u) << Joined(openMessages);
+    ExpectBlank(rig, blank);
+    return;
+  }
   if (!audioView) {
     ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + opened)) << Joined(openMessages);
     ASSERT_FALSE(h.Form->ImageControl->Modified);
