@@ -125,7 +125,8 @@ int OrvekFATFileObject::Extract(const char *target, uint8_t overwrite, DIExtract
       return 0;
     return platform::CopyFileKeepTimes(SourcePath.GetData(), path)
                ? 0
-               : WriteFailed(Control, "'" + std::string(SourcePath.GetData()) + "' could not be copied to '" + path + "'");
+               : WriteFailed(Control,
+                             "'" + std::string(SourcePath.GetData()) + "' could not be copied to '" + path + "'");
   }
 
   OrvekFATControl *fat = Fat();

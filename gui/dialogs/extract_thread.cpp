@@ -43,8 +43,8 @@ void TrackProgress(uintptr_t user, TOrvekAudioTrack *track, uint64_t done) {
 // the items not tried are named. errorText is where the source object puts
 // its words on a failure. Returns the first failure's code, or 0.
 template <class Item, class Extract, class PathOf>
-int32_t ExtractEach(TISOExtractNotifyForm *form, const _Array<Item *> &items, std::string &errorText,
-                    Extract extract, PathOf pathOf) {
+int32_t ExtractEach(TISOExtractNotifyForm *form, const _Array<Item *> &items, std::string &errorText, Extract extract,
+                    PathOf pathOf) {
   int32_t result = 0;
   const int count = items.GetCount();
   for (int i = 0; i < count; ++i) {

@@ -326,8 +326,7 @@ void TISOMakerForm::RunDIExtract(bool fromTree) {
   if (objects.GetCount() == 0 || target.isEmpty())
     return;
   const QByteArray folder = target.toUtf8();
-  if (const QString failure = ExtractDIObjectsSaying(this, folder.constData(), overwrite, objects);
-      !failure.isEmpty())
+  if (const QString failure = ExtractDIObjectsSaying(this, folder.constData(), overwrite, objects); !failure.isEmpty())
     vcl::MessageBox(this, failure, vcl::MessageText(2, "ERROR"));
   if (form->FolderCheckBox->isChecked())
     vcl::OpenDocumentOrSay(this, target);

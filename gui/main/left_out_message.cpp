@@ -60,8 +60,8 @@ QString LeftOutMessage(const LeftOutCollector &leftOut) {
     lines << QString("'%1': %2").arg(QString::fromStdString(platform::ShownText(entry.Path)), WhyLeftOut(entry));
   }
   return CountedList(
-      vcl::MessageText(231, "Entries not added to the image: %d").replace("%d", QString::number(leftOut.Count)),
-      lines, leftOut.Count);
+      vcl::MessageText(231, "Entries not added to the image: %d").replace("%d", QString::number(leftOut.Count)), lines,
+      leftOut.Count);
 }
 
 QString NotExtractedMessage(const std::vector<TISOExtractNotifyForm::ItemFailure> &failures,
@@ -75,8 +75,9 @@ QString NotExtractedMessage(const std::vector<TISOExtractNotifyForm::ItemFailure
   QStringList lines;
   for (const TISOExtractNotifyForm::ItemFailure &failure : failures) {
     if (failure.Reason.empty()) {
-      lines << QString("'%1': %2").arg(QString::fromStdString(platform::ShownText(failure.Path)),
-                                       GetErrorMessage(uint32_t(failure.Code)));
+      lines << QString("'%1': %2")
+                   .arg(QString::fromStdString(platform::ShownText(failure.Path)),
+                        GetErrorMessage(uint32_t(failure.Code)));
       continue;
     }
     for (const QString &line : QString::fromStdString(failure.Reason).split('\n', Qt::SkipEmptyParts))
