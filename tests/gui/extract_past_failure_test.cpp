@@ -230,6 +230,9 @@ TEST(ExtractPastFailure, AFullDiskStopsTheRunAndTheMessageNamesTheFilesNotTried)
                      "'\\3.bin': No enough disk space!\n"
                      "'\\4.bin' was not extracted: the disk was full before it\n"
                      "'\\5.bin' was not extracted: the disk was full before it");
+    // For looking at: the one box that lists what did not come out.
+    if (&road == &kRoads[0])
+      testsupport::ShootMessageBox(f.Ui().MessageBoxes[0], "gui-extract-disk-full.png");
     testsupport::ExpectOnlyEntriesBelow(disk.path(), {{"1.bin", f.source.at("1.bin")},
                                                       {"2.bin", f.source.at("2.bin")},
                                                       {"filler", testsupport::ReadWholeFile(disk / "filler")}});
