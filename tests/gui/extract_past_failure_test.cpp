@@ -9,11 +9,9 @@
 // the two extracted before stay whole and nothing else is left.
 // thread lane: the extraction runs on a worker thread.
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -90,19 +88,11 @@ struct FiveFiles {
   void Open(const char *drive) {
     h = std::make_unique<testsupport::MainWindowHarness>();
     if (drive) {
-      for (QAction *item : Form().OpenCDDVDDriver1->actions())
-        if (item->text().contains(drive)) {
-          Ui().ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // its one session
-          item->trigger();
-        }
-      ASSERT_TRUE(Form().windowTitle().contains("CD/DVD Disc")) << Form().windowTitle().toStdString();
+      testsupport::OpenDiscInDrive(*h, drive);
     } else {
       ASSERT_TRUE(Form().OpenImageByName(QString::fromStdString(dir / "five.iso")));
+      testsupport::ShowForUse(*h);
     }
-    Form().resize(1000, 700);
-    Form().show();
-    QApplication::processEvents();
-    Ui().Modals.clear();
     tried.clear();
     // Every row, as a person selects them.
     Form().ISOListView->setFocus();
@@ -121,18 +111,6 @@ struct FiveFiles {
     });
     Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
   }
-};
-
-// A drag of the rows selected in the list, as the list's drag start makes
-// it, dropped; what failed is said once the drop has returned.
-struct OwnDrag {
-  TISOMakerForm &form;
-  std::unique_ptr<CImpIDataObject> data;
-  explicit OwnDrag(TISOMakerForm &f) : form(f), data(new CImpIDataObject(&f, f.ListedFolder, true)) {
-    form.DraggedData = data.get();
-    form.DropSource->Dropped = 1;
-  }
-  ~OwnDrag() { form.DraggedData = nullptr; }
 };
 
 struct Road {
@@ -155,7 +133,7 @@ const Road kRoads[] = {
     {"drop onto the Explorer pane", true,
      [](FiveFiles &f, const std::string &out) {
        testsupport::ShowExplorerFolder(f.Form(), out, int(testsupport::EntriesBelow(out).size()));
-       OwnDrag drag(f.Form());
+       testsupport::ListDrag drag(f.Form());
        f.Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
        QAbstractItemView *pane = f.Form().ExploreShellList;
        EXPECT_TRUE(testsupport::DropOn(pane, drag.data.get(), QPoint(5, pane->viewport()->height() - 3)));
@@ -163,7 +141,7 @@ const Road kRoads[] = {
      }},
     {"drag to another program", false,
      [](FiveFiles &f, const std::string &) {
-       OwnDrag drag(f.Form());
+       testsupport::ListDrag drag(f.Form());
        f.Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
        // What failed is not handed on, nor what came with it.
        EXPECT_TRUE(drag.data->data("text/uri-list").isEmpty());

@@ -11,11 +11,9 @@
 // before the failure stays.
 // thread lane: the extraction runs on a worker thread.
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -90,21 +88,13 @@ struct FailingSources {
   void Open(const char *drive) {
     h = std::make_unique<testsupport::MainWindowHarness>();
     if (drive) {
-      for (QAction *item : Form().OpenCDDVDDriver1->actions())
-        if (item->text().contains(drive)) {
-          Ui().ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // its one session
-          item->trigger();
-        }
-      ASSERT_TRUE(Form().windowTitle().contains("CD/DVD Disc")) << Form().windowTitle().toStdString();
+      testsupport::OpenDiscInDrive(*h, drive);
     } else {
       fs::copy_file(dir / "disc.iso", dir / "cut.iso", fs::copy_options::overwrite_existing);
       ASSERT_TRUE(Form().OpenImageByName(QString::fromStdString(dir / "cut.iso")));
       ASSERT_EQ(truncate((dir / "cut.iso").c_str(), off_t(badFrom) * 2048), 0);
+      testsupport::ShowForUse(*h);
     }
-    Form().resize(1000, 700);
-    Form().show();
-    QApplication::processEvents();
-    Ui().Modals.clear();
   }
 
   void SelectRows(const QStringList &names) {
@@ -140,18 +130,6 @@ struct FailingSources {
   }
 };
 
-// A drag of the rows selected in the list, as the list's drag start makes
-// it, dropped; what failed is said once the drop has returned.
-struct OwnDrag {
-  TISOMakerForm &form;
-  std::unique_ptr<CImpIDataObject> data;
-  explicit OwnDrag(TISOMakerForm &f) : form(f), data(new CImpIDataObject(&f, f.ListedFolder, true)) {
-    form.DraggedData = data.get();
-    form.DropSource->Dropped = 1;
-  }
-  ~OwnDrag() { form.DraggedData = nullptr; }
-};
-
 TEST(FailedExtraction, LeavesNothingLookingWholeOnEveryRoad) {
   FailingSources s;
   // The list shows folders first, and its rows are extracted in that order:
@@ -178,7 +156,7 @@ TEST(FailedExtraction, LeavesNothingLookingWholeOnEveryRoad) {
        [&rows](FailingSources &f, const std::string &out) {
          testsupport::ShowExplorerFolder(f.Form(), out, 1);
          f.SelectRows(rows);
-         OwnDrag drag(f.Form());
+         testsupport::ListDrag drag(f.Form());
          // The user's c.bin is asked about first; Yes replaces it if the
          // extraction reaches it whole.
          f.Ui().ModalAnswers.push_back([](QDialog *) { return int(vcl::mrYes); });
@@ -190,7 +168,7 @@ TEST(FailedExtraction, LeavesNothingLookingWholeOnEveryRoad) {
       {"drag to another program", false,
        [&rows](FailingSources &f, const std::string &) {
          f.SelectRows(rows);
-         OwnDrag drag(f.Form());
+         testsupport::ListDrag drag(f.Form());
          f.Ui().ModalAnswers.push_back(testsupport::WaitForModalResult);
          EXPECT_TRUE(drag.data->data("text/uri-list").isEmpty());
          QApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "gui/support/gui_fixtures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -8,6 +9,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <dirent.h>
@@ -18,6 +20,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/drag_data.h"
 #include "support/peer_tools.h"
 #include "support/raw_track.h"
 #include "support/source_tree.h"
@@ -249,5 +252,29 @@ std::string MakePeerFloppy(const ScratchDir &dir) {
           " readme.txt 'Long File Name.html' Docs ::/");
   return image;
 }
+
+void OpenDiscInDrive(MainWindowHarness &h, const char *drive) {
+  for (QAction *item : h.Form->OpenCDDVDDriver1->actions())
+    if (item->text().contains(drive)) {
+      h.Ui.ModalAnswers.push_back([](QDialog *) { return int(vcl::mrOk); }); // its one session
+      item->trigger();
+    }
+  ASSERT_TRUE(h.Form->windowTitle().contains("CD/DVD Disc")) << h.Form->windowTitle().toStdString();
+  ShowForUse(h);
+}
+
+void ShowForUse(MainWindowHarness &h) {
+  h.Form->resize(1000, 700);
+  h.Form->show();
+  QApplication::processEvents();
+  h.Ui.Modals.clear();
+}
+
+ListDrag::ListDrag(TISOMakerForm &f) : form(f), data(new CImpIDataObject(&f, f.ListedFolder, true)) {
+  form.DraggedData = data.get();
+  form.DropSource->Dropped = 1;
+}
+
+ListDrag::~ListDrag() { form.DraggedData = nullptr; }
 
 } // namespace testsupport

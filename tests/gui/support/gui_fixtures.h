@@ -19,6 +19,7 @@ class QMimeData;
 class QPoint;
 class QTreeWidgetItem;
 class TISOMakerForm;
+class CImpIDataObject;
 
 // Texts in test failures as text.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -33,6 +34,24 @@ struct MainWindowHarness {
   ScriptedUi Ui;
   MemorySettings Store;
   TISOMakerForm *Form = nullptr;
+};
+
+// The disc in the drive whose menu entry names drive opened in h's window
+// through File > Open CD/DVD Driver, its one session taken; then the
+// window shown at a size that lists every row.
+void OpenDiscInDrive(MainWindowHarness &h, const char *drive);
+
+// The window shown at a size that lists every row, its modal record cleared.
+void ShowForUse(MainWindowHarness &h);
+
+// A drag of the rows selected in the window's list, as the list's drag
+// start makes it, taken as dropped; what failed is said once the drop has
+// returned.
+struct ListDrag {
+  TISOMakerForm &form;
+  std::unique_ptr<CImpIDataObject> data;
+  explicit ListDrag(TISOMakerForm &f);
+  ~ListDrag();
 };
 
 // One row of the file list as shown: name, size, type, time, LBA.
