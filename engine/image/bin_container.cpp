@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/image/descriptor_scan.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
+#include "platform/byte_order.h"
 #include "platform/sector_encoding.h"
 
 namespace {
@@ -41,6 +43,38 @@ bool IsFramedDataSector(const uint8_t *prefix, uint8_t mode) {
   return mode != 2 || ((prefix[18] | prefix[22]) & kForm2Bit) == 0;
 }
 
+// Descriptors of a volume of disc addresses served at logical sector 16 on
+// (a set is a handful; its root lies behind them in any case).
+constexpr uint64_t kMostMountedDescriptors = 64;
+
+// The user data of the stored sector at offset, or false when it cannot be read.
+bool ReadStoredUserData(OrvekRAWFile *file, uint64_t offset, uint8_t *out) {
+  return SeekRawFile(file, int64_t(offset), 0) == 0 && ReadRawFile(out, 1, kSectorBytes, file) == kSectorBytes;
+}
+
+// How many descriptors to serve at logical sector 16 when the primary
+// descriptor at offset (in stored sector `at`, past 16) heads a volume
+// of disc addresses, as a later session's volume of a BIN that stores
+// the whole disc does; 0 when it does not. Only a volume whose root the
+// usual mapping would put past the file's end, while as a disc address
+// the root lies behind the descriptor and inside the file, counts: a BIN
+// that opens today opens as it did.
+uint64_t DiscAddressedDescriptors(OrvekRAWFile *file, uint64_t offset, uint64_t sectors) {
+  const uint64_t at = offset / kStored;
+  uint8_t sector[kSectorBytes];
+  if (at <= 16 || !ReadStoredUserData(file, offset, sector) || sector[0] != 1)
+    return 0;
+  const uint64_t root = get_le32(sector + kVolDescRootRecord + 2);
+  if (root <= at || root >= sectors || at - 16 + root < sectors)
+    return 0;
+  uint64_t count = 1;
+  while (count < kMostMountedDescriptors && at + count < root &&
+         ReadStoredUserData(file, offset + count * kStored, sector) &&
+         ProbeVolumeDescriptor(sector) != DescriptorProbe::None)
+    ++count;
+  return count;
+}
+
 } // namespace
 
 OrvekBINFile::~OrvekBINFile() {
@@ -68,6 +102,7 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
   DescriptorOffset = uint64_t(found);
   // A begun last sector is no sector yet: it is padded and framed as new.
   existing_ = StoredFileLength(File) / kStored;
+  mounted_ = DiscAddressedDescriptors(File, DescriptorOffset, existing_);
   Written = 0;
   failed_ = false;
   created_ = false;
@@ -81,11 +116,29 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
 size_t OrvekBINFile::Read(void *buffer, size_t count) {
   if (!IsOpen() || !buffer)
     return 0;
-  return ReadMapped(File, Mapping(), Position, buffer, count);
+  if (mounted_ == 0)
+    return ReadMapped(File, Mapping(), Position, buffer, count);
+  // The mounted descriptors come from where they are stored, every other
+  // sector from the stored sector of its disc address; a piece never
+  // crosses from one to the other.
+  const uint64_t windowEnd = (16 + mounted_) * kSectorBytes;
+  const BlockMapping descriptors{DescriptorOffset, kStored};
+  auto *out = static_cast<uint8_t *>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const bool inWindow = Position >= kSystemAreaBytes && Position < windowEnd;
+    const uint64_t bound = Position < kSystemAreaBytes ? kSystemAreaBytes : inWindow ? windowEnd : UINT64_MAX;
+    const size_t piece = size_t(std::min<uint64_t>(count - done, bound - Position));
+    const size_t moved = ReadMapped(File, inWindow ? descriptors : Mapping(), Position, out + done, piece);
+    done += moved;
+    if (moved < piece)
+      break;
+  }
+  return done;
 }
 
 bool OrvekBINFile::ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) {
-  if (!IsOpen() || !out || FramedMode() != 2 || first < 16 || count == 0)
+  if (!IsOpen() || !out || FramedMode() != 2 || first < 16 + mounted_ || count == 0)
     return false;
   // Form 2 user data begins where Form 1's does, behind the subheader; the
   // last sector's EDC and the bytes after it are not needed.
@@ -115,7 +168,9 @@ size_t OrvekBINFile::Write(const void *buffer, size_t count) {
     done = size_t(std::min<uint64_t>(count, kSystemAreaBytes - Position));
     Position += done;
   }
-  const uint8_t mode = FramedMode();
+  // A volume of disc addresses is read only: its sectors are not where
+  // the framing of a written one would put them.
+  const uint8_t mode = mounted_ != 0 ? 0 : FramedMode();
   if (mode == 0)
     return done;
   while (done < count) {
@@ -232,6 +287,7 @@ bool OrvekBINFile::Finish() {
   Position = 0;
   Written = 0;
   existing_ = 0;
+  mounted_ = 0;
   failed_ = false;
   created_ = false;
   return ok;
@@ -251,6 +307,7 @@ bool OrvekBINFile::Create(const char *path) {
     return false;
   }
   DescriptorOffset = kMode2Form1Offset;
+  mounted_ = 0;
   failed_ = false;
   created_ = true;
   Length = 0;

@@ -1,7 +1,10 @@
 #pragma once
 // OrvekBINFile: a raw CD image of 2352-byte sectors. Open finds where the
 // user data of logical sector 16 lies and maps every later logical sector to
-// the same place in its own stored sector; an image this container writes is
+// the same place in its own stored sector. A later session's volume in a BIN
+// of the whole disc gives disc addresses instead: its descriptors are then
+// read at logical sector 16 on and every other logical sector n from stored
+// sector n, and the file takes no writes. An image this container writes is
 // Mode 2 Form 1 with headers counting from 00:02:00. Every sector is written
 // whole, with its sync, header, subheader, EDC and ECC rebuilt around the new
 // data, so that a write stopped anywhere leaves no sector without its frame.
@@ -33,9 +36,9 @@ public:
   // sector the file already held are taken only when that sector is a data
   // sector of the file's own layout: audio and Form 2 sectors are never
   // overwritten, and a file of another layout, which could not be framed
-  // again, takes no writes at all. The sectors are written framed, up to
-  // 256 in one write; sectors between the file's end and the write's first
-  // become framed empty ones.
+  // again, or a volume of disc addresses, takes no writes at all. The
+  // sectors are written framed, up to 256 in one write; sectors between the
+  // file's end and the write's first become framed empty ones.
   size_t Write(const void *buffer, size_t count) override;
   int Seek(int64_t offset, int whence) override;
   uint64_t Tell() override;
@@ -62,7 +65,13 @@ public:
   uint8_t Written = 0;   // set by Create and by every Write that stores bytes: Close pads and frames
 
 private:
-  BlockMapping Mapping() const { return {DescriptorOffset, kStoredSectorBytes}; }
+  // Where logical sectors lie; for a volume of disc addresses, logical
+  // sector n past the mounted descriptors is stored sector n.
+  BlockMapping Mapping() const {
+    return mounted_ != 0
+               ? BlockMapping{16 * kStoredSectorBytes + DescriptorOffset % kStoredSectorBytes, kStoredSectorBytes}
+               : BlockMapping{DescriptorOffset, kStoredSectorBytes};
+  }
   // The mode byte of the layout, or 0 for a layout that cannot be framed.
   uint8_t FramedMode() const;
   // One write of up to 256 framed sectors from Position on, taking bytes
@@ -74,6 +83,9 @@ private:
   bool FrameRun(uint64_t first, uint64_t end, uint8_t mode);
 
   uint64_t existing_ = 0; // whole stored sectors in the file at Open; 0 after Create
-  bool failed_ = false;   // a write since Open or Create failed
-  bool created_ = false;  // made by Create: its system area is framed at Finish
+  // Descriptors served at logical sector 16 when the volume gives disc
+  // addresses (a later session's, in a BIN of the whole disc), else 0.
+  uint64_t mounted_ = 0;
+  bool failed_ = false;  // a write since Open or Create failed
+  bool created_ = false; // made by Create: its system area is framed at Finish
 };

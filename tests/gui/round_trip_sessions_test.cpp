@@ -24,10 +24,7 @@ const char kVideoCdQuery[] = "OrvekISO has detected";
 const RoundTripCell kCells[] = {
     {"EnhancedIso", DiscKind::EnhancedCd, ReadFormat::Iso, RoundTripEnd::DataOnly, "1-2"},
     {"EnhancedCue", DiscKind::EnhancedCd, ReadFormat::Cue, RoundTripEnd::Equal},
-    // The second session's volume gives disc addresses, which the BIN
-    // alone cannot place: it opens through its sheet (EnhancedCue).
-    {"EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, RoundTripEnd::Refused, "",
-     "Can't find the file or file isn't CD image file!"},
+    {"EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, RoundTripEnd::Equal},
     {"EnhancedNrg", DiscKind::EnhancedCd, ReadFormat::Nrg, RoundTripEnd::Equal},
     // The ISO holds the Video CD's volume without its MPEG track: the open
     // says its MPEG file cannot be read.
