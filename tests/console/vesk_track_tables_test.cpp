@@ -88,6 +88,16 @@ TEST(VeskTrackTables, RefusedImagesSayWhy) {
                      "Error: Track 2 of the CUE sheet starts past the end of its data file " + (dir / "cut.bin")});
   }
   {
+    // One BIN per track, the common rip layout, is not taken.
+    const std::string path = dir / "rip.cue";
+    testsupport::WriteWholeFile(dir / "t1.bin", testsupport::EncodeDataTrack(iso, 0));
+    testsupport::WriteWholeFile(dir / "t2.bin", std::string(300 * 2352, '\1'));
+    testsupport::WriteWholeFile(path, "FILE \"t1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                      "FILE \"t2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    cases.push_back({"a sheet with one BIN per track", path,
+                     "Error: CUE sheet line 4: the sheet names more than one data file; only one is supported"});
+  }
+  {
     const std::string path = testsupport::WriteCcdImage(disc, dir.path(), "cut");
     cut(dir / "cut.img", 2352);
     cases.push_back({"a cut .img", path, "Error: The tracks of " + path + " do not fit its data file"});

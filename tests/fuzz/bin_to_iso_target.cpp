@@ -3,7 +3,9 @@
 // sector per 2352 bytes of input after a 32 KB system area, and never fail
 // in any other way than with its codes. The judgement of what the
 // conversion and a DVD burn would drop reads the same bytes first (the
-// sheet-less look for audio and Form 2 sectors, the cut check).
+// sheet-less look for audio and Form 2 sectors, the cut check), once under a
+// name of no kind (the generic reader's road) and once as a .bin (the BIN
+// reader's road, which the open and the burn of a BIN take).
 #include "fuzz/fuzz_targets.h"
 
 #include <cstdlib>
@@ -25,11 +27,13 @@ public:
   void SetPosition(int64_t) override {}
 };
 
-// A private temp file holding bytes; removed with the object.
+// A private temp file, named stem + six letters + suffix; removed with the
+// object.
 class TempFile {
 public:
-  explicit TempFile(const char *stem) : path_(std::string(P_tmpdir "/") + stem + "XXXXXX") {
-    const int fd = mkstemp(path_.data());
+  explicit TempFile(const char *stem, const std::string &suffix = "")
+      : path_(std::string(P_tmpdir "/") + stem + "XXXXXX" + suffix) {
+    const int fd = mkstemps(path_.data(), int(suffix.size()));
     if (fd < 0)
       std::abort();
     close(fd);
@@ -41,20 +45,28 @@ private:
   std::string path_;
 };
 
-} // namespace
-
-int FuzzBinToIso(const uint8_t *data, size_t size) {
-  TempFile source("orvek-fuzz-bin-"), output("orvek-fuzz-iso-");
-  FILE *file = std::fopen(source.path().c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-    std::abort();
-  const SectorsBeyondData lost = WhatRoadDrops(source.path().c_str(), ImageRoad::Converted);
+// What a conversion and a DVD burn would drop may be unknown only because a
+// read failed; the burn's refusal has no other codes.
+void JudgeEveryRoad(const char *path) {
+  const SectorsBeyondData lost = WhatRoadDrops(path, ImageRoad::Converted);
   if (lost.Error != 0 && lost.Error != ISO_ERR_READ)
     std::abort();
-  const int refusal = BurnImageRefusal(source.path().c_str(), true);
+  const int refusal = BurnImageRefusal(path, true);
   if (refusal != 0 && refusal != ISO_ERR_CD_SECTORS_ON_DVD && refusal != ISO_ERR_IMAGE_CUT_SHORT &&
       refusal != ISO_ERR_READ)
     std::abort();
+}
+
+} // namespace
+
+int FuzzBinToIso(const uint8_t *data, size_t size) {
+  TempFile source("orvek-fuzz-bin-"), named("orvek-fuzz-bin-", ".bin"), output("orvek-fuzz-iso-");
+  for (const TempFile *input : {&source, &named}) {
+    FILE *file = std::fopen(input->path().c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+      std::abort();
+    JudgeEveryRoad(input->path().c_str());
+  }
   NoProgress progress;
   const int code = BinToIso({source.path(), output.path()}, progress);
   if (code != 0 && code != 2 && code != 24 && code != 26)

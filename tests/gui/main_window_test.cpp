@@ -156,7 +156,8 @@ TEST(MainWindow, CorruptFileShowsTheEngineErrorAndKeepsTheImage) {
 
 // Images a container reader refuses say why, below the numbered text: File,
 // Open of a CUE sheet whose second track starts past the end of its BIN,
-// and of a CloneCD image whose .img was cut.
+// of a CloneCD image whose .img was cut, and of a sheet with one BIN per
+// track (the common rip layout), which is not taken.
 TEST(MainWindow, RefusedContainerImagesNameTheReadersReason) {
   testsupport::RequirePeer("genisoimage");
   ASSERT_FALSE(HasFatalFailure());
@@ -176,11 +177,16 @@ TEST(MainWindow, RefusedContainerImagesNameTheReadersReason) {
   cut(dir / "cut.bin");
   const std::string ccd = testsupport::WriteCcdImage(disc, dir.path(), "clone");
   cut(dir / "clone.img");
+  testsupport::WriteWholeFile(dir / "t1.bin", testsupport::EncodeDataTrack(iso, 0));
+  testsupport::WriteWholeFile(dir / "t2.bin", std::string(300 * 2352, '\1'));
+  testsupport::WriteWholeFile(dir / "rip.cue", "FILE \"t1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                               "FILE \"t2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
   const struct {
     std::string path, reason;
   } cases[] = {
       {cue, "Track 2 of the CUE sheet starts past the end of its data file " + (dir / "cut.bin")},
       {ccd, "The tracks of " + ccd + " do not fit its data file"},
+      {dir / "rip.cue", "CUE sheet line 4: the sheet names more than one data file; only one is supported"},
   };
   MainWindowHarness h;
   for (const auto &c : cases) {
