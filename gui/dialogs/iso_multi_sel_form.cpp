@@ -103,7 +103,7 @@ QString TISOMultiSelForm::TrackRowText(const OrvekCUEFile &reader, int i) {
 }
 
 void TISOMultiSelForm::FormCreate() {
-  // This chooser keeps its fixed English texts: no translation here.
+  vcl::ApplyToForm(this);
   OrvekCUEFile *reader = TrackReader();
   if (reader == nullptr)
     return;
@@ -147,8 +147,33 @@ void TISOMultiSelForm::OkBtnClick() {
     SetModalResult(vcl::mrNone);
     return;
   }
-  SelectedSession = item->data(0, kSessionRole).toInt();
+  const int session = item->data(0, kSessionRole).toInt();
+  // The open shows the file system of the chosen session's data track; a
+  // session of audio tracks alone (the first of an Enhanced CD) has none,
+  // and the open would fail without a word. The list stays up so that
+  // another session, or the sound of this one's tracks, can still be taken.
+  if (!SessionHoldsDataTrack(session)) {
+    vcl::MessageBox(this,
+                    vcl::MessageText(370, "Session %d holds no data track, so it has no files to show. Choose a "
+                                          "session with a data track, or select one of its audio tracks and save "
+                                          "it as a WAV file with Extract Audio.")
+                        .replace("%d", QString::number(session)),
+                    vcl::MessageText(35, "Information"));
+    SetModalResult(vcl::mrNone);
+    return;
+  }
+  SelectedSession = session;
   SetModalResult(vcl::mrOk);
+}
+
+bool TISOMultiSelForm::SessionHoldsDataTrack(int session) const {
+  const OrvekCUEFile *reader = TrackReader();
+  if (reader == nullptr)
+    return true;
+  for (const _CUE_TRACK_INFO &track : reader->Tracks)
+    if (track.Session == session && track.Mode != CUE_MODE_AUDIO)
+      return true;
+  return false;
 }
 
 void TISOMultiSelForm::ExtractBtnClick() {

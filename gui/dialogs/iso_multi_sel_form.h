@@ -2,7 +2,8 @@
 // TISOMultiSelForm: the session chooser shown while a track-table image (CUE,
 // CCD, MDS, NRG, a disc) is opened. It lists the sessions with their tracks;
 // OK on a session hands its number back to the open. It can also save an
-// audio track of the image as a WAV file. Its texts are fixed English.
+// audio track of the image as a WAV file. OK on a session of audio tracks
+// alone says that it has nothing to open and keeps the list up.
 #include <QString>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ public:
 
 private:
   OrvekCUEFile *TrackReader() const;
+  bool SessionHoldsDataTrack(int session) const;
   // True when path names a file of the image or of the window's image: the
   // WAV must not replace it.
   bool IsFileOfImage(const std::string &path) const;

@@ -24,6 +24,7 @@
 
 namespace {
 
+using testsupport::ChooseLanguage;
 using testsupport::MainWindowHarness;
 
 // The audio view's tool buttons, in the order they stand on its tool bar.
@@ -92,16 +93,6 @@ const ShownLanguage kLanguages[] = {
 };
 
 const ShownLanguage &German() { return kLanguages[1]; }
-
-// Chooses the item of View > Language that a person clicks for the language.
-void ChooseLanguage(TISOMakerForm &form, const char *name) {
-  for (QAction *item : form.LanguageMenu->actions())
-    if (item->text() == QString::fromUtf8(name)) {
-      item->trigger();
-      return;
-    }
-  ADD_FAILURE() << "no language item " << name;
-}
 
 QStringList Headers(const QTreeWidget *list) {
   QStringList texts;

@@ -27,6 +27,7 @@
 #include "gui/dialogs/boot_wizard_form.h"
 #include "gui/dialogs/about_form.h"
 #include "gui/dialogs/iso_file_prop_form.h"
+#include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_maker_search.h"
 #include "gui/dialogs/orvek_property_form.h"
 #include "gui/dialogs/convert_progress_form.h"
@@ -93,6 +94,8 @@ std::vector<std::string> MessageIds() {
   ids.push_back("330");
   // The count of the entries an extraction could not write.
   ids.push_back("350");
+  // The session list's refusal of a session of audio tracks alone.
+  ids.push_back("370");
   return ids;
 }
 
@@ -102,6 +105,9 @@ struct Forms {
   // The Video CD mode's panel exists only in that mode.
   bool videoCdPanel = (main.Form->SetImageMode(2), main.Form->VCDTrackPanel != nullptr);
   std::unique_ptr<TISOSelSessionForm> session{vcl::CreateForm<TISOSelSessionForm>(nullptr)};
+  // Without an image its session list stays empty.
+  std::unique_ptr<TISOMultiSelForm> sessionList{
+      vcl::CreateForm<TISOMultiSelForm>(nullptr, static_cast<OrvekFile *>(nullptr))};
   std::unique_ptr<TISOOWQueryForm> overwrite{vcl::CreateForm<TISOOWQueryForm>(nullptr, QString("x"))};
   std::unique_ptr<TISOBurnCDForm> burn{vcl::CreateForm<TISOBurnCDForm>(nullptr)};
   std::unique_ptr<TVCDBurnForm> vcdBurn{vcl::CreateForm<TVCDBurnForm>(nullptr)};
@@ -131,6 +137,7 @@ struct Forms {
   std::vector<QObject *> All() {
     return {main.Form,
             session.get(),
+            sessionList.get(),
             overwrite.get(),
             extract.get(),
             extracting.get(),

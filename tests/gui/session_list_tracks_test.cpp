@@ -100,6 +100,14 @@ void PressEnhancedCd(const testsupport::DiscModel &disc, const std::string &fold
   ASSERT_TRUE(store.Write(data.start, data.Length(), reinterpret_cast<const uint8_t *>(data.raw.data())));
 }
 
+// The disc pressed and loaded into the rig's emulated drive.
+void LoadEnhancedCd(testsupport::BurnRig &rig, const testsupport::DiscModel &disc) {
+  PressEnhancedCd(disc, rig.dir / "enhanced");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  rig.UseMedium(rig.dir / "enhanced");
+  rig.StartLayer();
+}
+
 // The names in folder, sorted.
 std::vector<std::string> NamesIn(const std::string &folder) {
   std::vector<std::string> names;
@@ -153,10 +161,8 @@ QStringList ListedRows(const TISOMultiSelForm &form) {
 TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
   testsupport::BurnRig rig;
   const testsupport::DiscModel disc = EnhancedCd();
-  PressEnhancedCd(disc, rig.dir / "enhanced");
+  LoadEnhancedCd(rig, disc);
   ASSERT_FALSE(HasFatalFailure());
-  rig.UseMedium(rig.dir / "enhanced");
-  rig.StartLayer();
   testsupport::WriteCcdImage(disc, rig.dir.path(), "clone");
   testsupport::WriteMdsImage(disc, rig.dir.path(), "media");
   testsupport::WriteNrgImage(disc, rig.dir.path(), "burnt");
@@ -279,10 +285,8 @@ TEST(SessionListTracks, DiscReadsTrackChooserSizesTheLastAudioTrackToItsSessions
   // and pregap, 11400 sectors) counted as its own it would show as 25M.
   constexpr uint32_t kLastAudio = 1536;
   const testsupport::DiscModel disc = EnhancedCd(kLastAudio);
-  PressEnhancedCd(disc, rig.dir / "enhanced");
+  LoadEnhancedCd(rig, disc);
   ASSERT_FALSE(HasFatalFailure());
-  rig.UseMedium(rig.dir / "enhanced");
-  rig.StartLayer();
   const uint32_t second = disc.tracks[2].start;
   const std::string out = rig.dir / "extra.iso";
   testsupport::MainWindowHarness h;
@@ -332,6 +336,97 @@ TEST(SessionListTracks, DiscReadsTrackChooserSizesTheLastAudioTrackToItsSessions
   const std::string volume = SecondSessionVolume(second);
   ASSERT_EQ(image.size(), size_t(second) * 2048 + volume.size());
   EXPECT_TRUE(image.substr(size_t(second + 16) * 2048) == volume.substr(16 * 2048));
+}
+
+// The list's session 1 holds the Enhanced CD's audio tracks alone: its OK
+// is refused with the reason, the list stays up, and session 2 then opens.
+TEST(SessionListTracks, AnAudioOnlySessionSaysItHoldsNoDataTrackAndTheListStaysUp) {
+  testsupport::BurnRig rig;
+  const testsupport::DiscModel disc = EnhancedCd();
+  LoadEnhancedCd(rig, disc);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct Case {
+    const char *name;
+    std::string image; // empty: the disc in the drive
+  } cases[] = {
+      {"CUE sheet", testsupport::WriteCueImage(disc, rig.dir.path(), "sheet")},
+      {"CCD image", testsupport::WriteCcdImage(disc, rig.dir.path(), "clone")},
+      {"MDS image", testsupport::WriteMdsImage(disc, rig.dir.path(), "media")},
+      {"NRG image", testsupport::WriteNrgImage(disc, rig.dir.path(), "burnt")},
+      {"disc in a drive", ""},
+  };
+  const QString refusal = "Session 1 holds no data track, so it has no files to show. Choose a session with a "
+                          "data track, or select one of its audio tracks and save it as a WAV file with Extract "
+                          "Audio.";
+  bool pictured = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::MainWindowHarness h;
+    OpenThroughSessionList(h, c.image, [&](TISOMultiSelForm &form) {
+      form.SessionTreeView->setCurrentItem(form.SessionTreeView->topLevelItem(0));
+      ASSERT_TRUE(form.OkBtn->isEnabled());
+      form.OkBtn->click();
+      EXPECT_EQ(form.GetModalResult(), vcl::mrNone);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Text, refusal);
+      EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "Information");
+      if (!pictured) {
+        testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-session-list-audio-only-session.png");
+        pictured = true;
+      }
+    });
+    EXPECT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.Modals.size(), 1u);
+  }
+}
+
+// The list's caption, its buttons and its refusal of an audio-only session
+// come in the language chosen through View > Language.
+TEST(SessionListTracks, TheListSpeaksTheChosenLanguage) {
+  testsupport::ScratchDir dir;
+  const std::string cue = testsupport::WriteCueImage(EnhancedCd(), dir.path(), "sheet");
+  const struct Case {
+    const char *menuItem;
+    QString caption, ok, cancel, extract, refusal;
+    const char *shot;
+  } cases[] = {
+      {"German", "Session aus Abbilddatei mit mehreren Sessions auswählen", "OK", "Abbrechen", "Audio extrahieren",
+       "Session 1 enthält keinen Datentitel und hat daher keine Dateien zum Anzeigen. Wählen Sie eine Session mit "
+       "einem Datentitel, oder wählen Sie einen ihrer Audiotitel aus und speichern Sie ihn mit der Schaltfläche "
+       "Audio extrahieren als WAV-Datei.",
+       "gui-session-list-german.png"},
+      {"French", "Choisir une session du fichier image multisession", "OK", "Annuler", "Extraire l'audio",
+       "La session 1 ne contient aucune piste de données : elle n'a donc aucun fichier à afficher. Choisissez une "
+       "session contenant une piste de données, ou sélectionnez l'une de ses pistes audio et enregistrez-la en "
+       "fichier WAV avec le bouton Extraire l'audio.",
+       nullptr},
+      {"English", "Select session from  multiple session image file.", "OK", "Cancel", "Extract Audio",
+       "Session 1 holds no data track, so it has no files to show. Choose a session with a data track, or select "
+       "one of its audio tracks and save it as a WAV file with Extract Audio.",
+       nullptr},
+  };
+  testsupport::MainWindowHarness h;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.menuItem);
+    testsupport::ChooseLanguage(*h.Form, c.menuItem);
+    h.Ui.MessageBoxes.clear();
+    OpenThroughSessionList(h, cue, [&](TISOMultiSelForm &form) {
+      EXPECT_EQ(form.windowTitle(), c.caption);
+      EXPECT_EQ(form.OkBtn->text(), c.ok);
+      EXPECT_EQ(form.CancelBitBtn->text(), c.cancel);
+      EXPECT_EQ(form.ExtractBtn->text(), c.extract);
+      if (c.shot) {
+        SelectTrack(form, 2);
+        testsupport::SaveShot(&form, c.shot);
+      }
+      form.SessionTreeView->setCurrentItem(form.SessionTreeView->topLevelItem(0));
+      form.OkBtn->click();
+    });
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.refusal);
+    if (c.shot)
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], (std::string("message-") + c.shot).c_str());
+  }
 }
 
 } // namespace

@@ -42,6 +42,15 @@ std::vector<ShownRow> ShownRows(TISOMakerForm &form) {
   return rows;
 }
 
+void ChooseLanguage(TISOMakerForm &form, const char *name) {
+  for (QAction *item : form.LanguageMenu->actions())
+    if (item->text() == QString::fromUtf8(name)) {
+      item->trigger();
+      return;
+    }
+  ADD_FAILURE() << "no language item " << name;
+}
+
 QStringList ShownNames(TISOMakerForm &form) {
   QStringList names;
   for (const ShownRow &row : ShownRows(form))

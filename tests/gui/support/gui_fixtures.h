@@ -44,6 +44,10 @@ void OpenDiscInDrive(MainWindowHarness &h, const char *drive);
 // The window shown at a size that lists every row, its modal record cleared.
 void ShowForUse(MainWindowHarness &h);
 
+// Clicks the item of View > Language that names the language (as the menu
+// shows it, "German").
+void ChooseLanguage(TISOMakerForm &form, const char *name);
+
 // A drag of the rows selected in the window's list, as the list's drag
 // start makes it, taken as dropped; what failed is said once the drop has
 // returned.
