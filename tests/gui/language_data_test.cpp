@@ -93,6 +93,8 @@ std::vector<std::string> MessageIds() {
   ids.push_back("330");
   // The count of the entries an extraction could not write.
   ids.push_back("350");
+  // The save into an ISO file that leaves an image's audio tracks out.
+  ids.push_back("360");
   return ids;
 }
 
