@@ -181,7 +181,8 @@ enum class SaveRoad { SaveAs, SaveButton, CtrlS, BeforeNew };
 // File > Save As into an ISO file of an image of a data and two audio
 // tracks, opened from each track-table format and from its BIN with the
 // sheet beside it and bare, its sound before its volume too (a CD whose
-// music comes first, a copy starting 150 sectors early), and Save of it
+// music comes first, a copy starting 150 sectors early, an Enhanced CD's
+// sheet with the music in a session of its own), and Save of it
 // edited by each road (which writes an ISO file too: a BIN's audio sectors
 // are never written over): the save's own question, naming the image and
 // its audio tracks, which the ISO file, laid out from the image's files,
@@ -218,9 +219,21 @@ TEST(ReadOnlySaves, IsoFileOfAnImageWithAudioTracksAsksFirst) {
   images.push_back(dir / "ecd-hand.bin");
   testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
   images.push_back(dir / "early.bin");
+  // An Enhanced CD: the same music in its first session, its volume (made
+  // for where it lies on the disc) in the second.
+  const uint32_t second = testsupport::NextSessionStart(500);
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -o " +
+                       ShellQuote(dir / "enhanced.iso") + " " + ShellQuote(dir / "tree") + " 2>/dev/null");
+  const testsupport::DiscModel enhanced = testsupport::MakeDisc(
+      {{1, true, 0, disc.tracks[1].raw},
+       {1, true, 0, disc.tracks[2].raw},
+       {2, false, second, testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "enhanced.iso"), second)}});
+  images.push_back(testsupport::WriteCueImage(enhanced, dir.path(), "enhanced"));
   const auto tracksOf = [&dir](const std::string &image) {
     if (image == dir / "ecd.bin" || image == dir / "ecd-hand.bin")
       return "1";
+    if (image == dir / "enhanced.cue")
+      return "1, 2";
     const bool bare = image == dir / "bare.bin" || image == dir / "copy.img" || image == dir / "early.bin";
     return bare ? "2" : "2, 3";
   };
