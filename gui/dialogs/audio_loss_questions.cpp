@@ -27,6 +27,18 @@ bool AskYesNo(QWidget *owner, const QString &question) {
   return vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) == vcl::IDYES;
 }
 
+// A save lays the image out anew from its files: the audio tracks are no
+// files, so nothing of them is cut into the ISO, they are simply not in it.
+QString AudioLeftOutOfIsoQuestion(const QString &source, const std::vector<int> &tracks) {
+  return vcl::FillIn(vcl::MessageText(360, "'%s' holds audio tracks (%s). The saved ISO image is made of the image's "
+                                           "files and holds data sectors alone, so it would hold none of their "
+                                           "sound. To keep them, save each of them as a WAV file first with the "
+                                           "Extract Audio button of the session list, which is shown when a CUE "
+                                           "sheet, a CCD, MDS or NRG image or a disc is opened, not a BIN on its "
+                                           "own. Save anyway?"),
+                     {source, TrackNumbers(tracks)});
+}
+
 } // namespace
 
 // Audio sectors in a Mode 1 track become data sectors, and the sound is lost.
@@ -36,9 +48,9 @@ QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &trac
                      {source, TrackNumbers(tracks)});
 }
 
-// An ISO gets the first 2048 bytes of each audio sector as data. The
-// session list, shown at the open of every image kind but a BIN, saves a
-// track whole as a WAV file.
+// A conversion into an ISO copies 2048 bytes of each audio sector as data.
+// The session list, shown at the open of every image kind but a BIN, saves
+// a track whole as a WAV file.
 QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
   return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
                                            "each of their sectors would be cut to 2048 bytes of data and their sound "
@@ -61,7 +73,7 @@ bool AskToDropAudioTracks(QWidget *owner, const OrvekISOControl *image) {
     vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
     return false;
   }
-  return lost.AudioTracks.empty() || AskYesNo(owner, AudioIntoIsoQuestion(ShownPathOf(image), lost.AudioTracks));
+  return lost.AudioTracks.empty() || AskYesNo(owner, AudioLeftOutOfIsoQuestion(ShownPathOf(image), lost.AudioTracks));
 }
 
 bool AskToBurnWithoutAudio(QWidget *owner, const OrvekISOControl *image, const std::vector<int> &tracks) {

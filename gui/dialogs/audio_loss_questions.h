@@ -9,15 +9,18 @@
 class OrvekISOControl;
 class QWidget;
 
-// "'source' holds audio tracks (2, 3) ... Convert anyway?" for an ISO
-// output, and for one Mode 1 track of a BIN.
+// "'source' holds audio tracks (2, 3) ... Convert anyway?" for a
+// conversion into an ISO, which cuts each audio sector to 2048 bytes of
+// data, and into one Mode 1 track of a BIN.
 QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks);
 QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &tracks);
 
 // Asks over owner whether the open image may be saved as an ISO file
 // without its audio tracks, which its reader holds whatever kind of image
-// it was opened from. True when it has none or the user said Yes; false
-// for No, and when the image could not be read to tell (the error is shown).
+// it was opened from: the save lays the ISO out from the image's files, so
+// the tracks are left out whole, and the question says so. True when it
+// has none or the user said Yes; false for No, and when the image could
+// not be read to tell (the error is shown).
 bool AskToDropAudioTracks(QWidget *owner, const OrvekISOControl *image);
 
 // Asks over owner whether the edited open image may be burnt without its

@@ -734,7 +734,8 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
 // its sound told by its sectors, which have no sync pattern, before its
 // volume too; a sheet of one data track does not hide it), name the
 // tracks whose sound would be lost (and, to ISO, the road that keeps them)
-// before anything is written; No writes nothing, Yes converts.
+// before anything is written; No writes nothing, Yes converts (an ISO
+// holds the audio sectors behind the data track cut to 2048 bytes each).
 TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   ScratchDir dir;
   const ConversionSources sources(dir);
@@ -754,19 +755,30 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   testsupport::WriteWholeFile(dir / "ecd-hand.cue",
                               "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+  // The audio sectors behind the data track, which an ISO output holds cut
+  // to 2048 bytes each: those a track-table reader serves (the first 2048
+  // of each), or those a BIN's Mode 1 layout reads after each header.
+  const auto cut = [](const std::string &audio, size_t offset) {
+    std::string data;
+    for (size_t at = 0; at < audio.size(); at += 2352)
+      data += audio.substr(at + offset, 2048);
+    return data;
+  };
+  const std::string behind = disc.tracks[1].raw + disc.tracks[2].raw;
   const struct {
     std::string path;
     QString tracks;
     bool bin;
-  } images[] = {{cue, "2, 3", false},
-                {testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"), "2, 3", false},
-                {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", false},
-                {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", false},
-                {dir / "mixed-cue.bin", "2, 3", true},
-                {bare, "2", true},
-                {dir / "ecd.bin", "1", true},
-                {dir / "ecd-hand.bin", "1", true},
-                {dir / "early.bin", "2", true}};
+    std::string cutAudio; // empty: the music comes first
+  } images[] = {{cue, "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"), "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", false, cut(behind, 0)},
+                {dir / "mixed-cue.bin", "2, 3", true, cut(behind, 16)},
+                {bare, "2", true, cut(behind, 16)},
+                {dir / "ecd.bin", "1", true, ""},
+                {dir / "ecd-hand.bin", "1", true, ""},
+                {dir / "early.bin", "2", true, cut(music, 16)}};
   const QString intoIso =
       "'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors would be cut to "
       "2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the Extract "
@@ -800,8 +812,12 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
         if (conversion.item == &TISOMakerForm::AnyformattoBIN1) {
           EXPECT_EQ(std::filesystem::exists(CueSheetPath(output)), yes);
         } else if (yes) {
-          // The data track comes first, as it always has.
-          EXPECT_TRUE(ReadWholeFile(output).substr(0, sources.IsoBytes.size()) == sources.IsoBytes);
+          // The data track comes first, as it always has, and the audio
+          // sectors behind it follow cut to 2048 bytes, as the question says.
+          const std::string iso = ReadWholeFile(output);
+          EXPECT_TRUE(iso.substr(0, sources.IsoBytes.size()) == sources.IsoBytes);
+          if (!image.cutAudio.empty())
+            EXPECT_TRUE(iso.substr(sources.IsoBytes.size()) == image.cutAudio);
         }
       }
     }

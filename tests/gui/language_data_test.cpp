@@ -94,6 +94,8 @@ std::vector<std::string> MessageIds() {
   ids.push_back("330");
   // The count of the entries an extraction could not write.
   ids.push_back("350");
+  // The save into an ISO file that leaves an image's audio tracks out.
+  ids.push_back("360");
   // The session list's refusal of a session of audio tracks alone.
   ids.push_back("370");
   return ids;
