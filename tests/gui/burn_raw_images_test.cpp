@@ -80,12 +80,18 @@ protected:
     return testsupport::RunBurnButton(*form);
   }
 
+  // A new blank of profile in the drive, in place of the one before; the
+  // medium's folder.
+  std::string NewBlank(const char *profile) {
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / (std::string("m-") + profile));
+    return rig.NewMedium(profile);
+  }
+
   // Burns image onto a new blank of profile, which must refuse it with code
   // before anything is written: the disc stays blank. The one message's text.
   std::string RefusedOnANewBlank(const std::string &image, const char *profile, int code) {
-    rig.StopLayer();
-    std::filesystem::remove_all(rig.dir / (std::string("m-") + profile));
-    const std::string medium = rig.NewMedium(profile);
+    const std::string medium = NewBlank(profile);
     ui.MessageBoxes.clear();
     EXPECT_EQ(Burn(image), code);
     EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
@@ -338,7 +344,8 @@ TEST_F(BurnRawImages, CueSheetWithAudioOnADvdIsRefusedWithTheReason) {
 // before anything is written, saying that its raw CD sectors go onto a CD
 // only, not as a bare failed burn; a CCD or NRG image with an audio track
 // says that a DVD cannot hold it, as its CUE sheet does. The disc stays
-// blank.
+// blank. Opened in the window, as the message says, the same data-only
+// image goes onto the DVD as its user data.
 TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
   const std::string iso = MakeIso("dvd-data", "data alone onto a dvd\n");
   const testsupport::DiscModel disc =
@@ -348,8 +355,10 @@ TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
                               testsupport::RawDataSectors(std::vector<uint8_t>(iso.begin(), iso.end()), 0, 2));
   testsupport::WriteWholeFile(rig.dir / "form1.cue",
                               "FILE \"form1.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
-  const std::string rawSectors = "' is a CUE sheet, CCD, MDS or NRG image of raw CD sectors (2352 bytes each), which "
-                                 "can be burnt onto a CD only: a DVD takes 2048-byte sectors alone.";
+  const std::string rawSectors =
+      "' is a CUE sheet, CCD, MDS or NRG image of raw CD sectors (2352 bytes each), which "
+      "can be burnt onto a CD only: a DVD takes 2048-byte sectors alone. To burn its data onto a DVD, open the "
+      "image and burn the current image without saving.";
   const struct {
     std::string image;
     int code;
@@ -372,7 +381,19 @@ TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
       SCOPED_TRACE(c.image + " onto " + profile);
       EXPECT_EQ(RefusedOnANewBlank(c.image, profile, c.code),
                 c.text[0] == '\'' ? "ISO action is Failed\n'" + c.image + c.text : c.text);
+      if (&c == &cases[0] && ui.MessageBoxes.size() == 1)
+        testsupport::ShootMessageBox(ui.MessageBoxes[0], (std::string("gui-raw-image-on-") + profile + ".png").c_str());
     }
+  for (const auto &c : cases) {
+    if (c.code != ISO_ERR_FAILED)
+      continue;
+    SCOPED_TRACE(c.image + " opened");
+    const std::string medium = NewBlank("dvd-r");
+    testsupport::MainWindowHarness h;
+    OpenAndBurnUnchanged(h, c.image);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    EXPECT_EQ(rig.Dump(medium).compare(0, iso.size(), iso), 0) << "the DVD does not hold the image's data";
+  }
 }
 
 // A BIN whose sound lies before its volume burns as its tracks, chosen for
