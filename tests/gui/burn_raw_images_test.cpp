@@ -8,6 +8,7 @@
 // saving" goes onto the CD as the same tracks, and is refused before the
 // burn on a DVD or when its BIN is cut short; edited, it is laid out as one
 // data track. A BIN whose sound lies before its volume goes the same roads.
+// Chosen for a burn onto a DVD, each raw image is refused with the reason.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
