@@ -128,12 +128,8 @@ int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
 }
 
 int BurnBinCue(TBurnThread &thread) {
-  // A DVD takes no raw sectors: a sheet of audio tracks or Form 2 sectors
-  // is refused with the reason, as the same BIN is, not as a failed burn.
-  if (IsDvdProfile(CurrentProfile(thread.Drive))) {
-    const int code = thread.RefuseImageFile(true);
-    return code != 0 ? code : kBurnFailed;
-  }
+  if (const int code = thread.RefuseRawImageOnDvd())
+    return code;
   const uint32_t capacity = RawCdCapacity(thread);
   return capacity == 0 ? kBurnFailed : WriteImageFile(thread, capacity);
 }

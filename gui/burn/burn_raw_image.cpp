@@ -1,6 +1,7 @@
 // A track-table image (CCD, MDS, NRG) burned from the burn dialog: the
 // engine's raw session-at-once routine, shared with the console, with the
-// dialog's write parameters, status line and cancel.
+// dialog's write parameters, status line and cancel. Such an image, or a
+// CUE sheet, chosen for a DVD is refused with the reason.
 #include <algorithm>
 
 #include "engine/device/read_cache.h"
@@ -8,6 +9,7 @@
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
+#include "gui/vcl/texts.h"
 
 namespace {
 
@@ -51,9 +53,37 @@ int TBurnThread::WriteTrackTable(OrvekCUEFile *open) {
   return result;
 }
 
+int TBurnThread::RefuseRawImageOnDvd() {
+  // A DVD takes no raw sectors: an image of audio tracks or Form 2 sectors
+  // is refused as the same BIN is, one of data alone because its sectors
+  // are raw, never as a bare failed burn. Opened in the window, its data
+  // goes onto a DVD through the burn of the current image, which the
+  // message tells.
+  if (!IsDvdProfile(CurrentProfile(Drive)))
+    return 0;
+  if (const int code = RefuseImageFile(true))
+    return code;
+  Synchronize([this] {
+    FailureReason =
+        vcl::FillIn(vcl::MessageText(380, "'%s' is a CUE sheet, CCD, MDS or NRG image of raw CD sectors "
+                                          "(2352 bytes each), which can be burnt onto a CD only: a DVD "
+                                          "takes 2048-byte sectors alone. To burn its data onto a DVD, open "
+                                          "the image and burn the current image without saving."),
+                    {QString::fromUtf8(ImagePath.GetData())})
+            .toStdString();
+  });
+  return kBurnFailed;
+}
+
 void TBurnThread::BurnRawImage() {
   TakeBurnSettings();
   BurnSource none;
   _READ_CACHE *cache = nullptr;
-  FinishRun(BurnAllowed ? WriteTrackTable(nullptr) : kBurnFailed, cache, none);
+  int result = kBurnFailed;
+  if (BurnAllowed) {
+    result = RefuseRawImageOnDvd();
+    if (result == 0)
+      result = WriteTrackTable(nullptr);
+  }
+  FinishRun(result, cache, none);
 }

@@ -88,6 +88,10 @@ public:
   // Raw CD images, session at once (BIN/CUE; CCD, MDS, NRG).
   void BurnBinCueImage();
   void BurnRawImage();
+  // Such an image file chosen for DVD media: refused before anything is
+  // written, with what a DVD cannot hold of it (RefuseImageFile) or else
+  // that its raw sectors go onto a CD only (FailureReason). 0 on a CD.
+  int RefuseRawImageOnDvd();
   // The track-table burn of the image file, or of open (an image the
   // window holds open) when given; the result code.
   int WriteTrackTable(OrvekCUEFile *open);

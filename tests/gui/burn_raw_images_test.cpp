@@ -8,6 +8,7 @@
 // saving" goes onto the CD as the same tracks, and is refused before the
 // burn on a DVD or when its BIN is cut short; edited, it is laid out as one
 // data track. A BIN whose sound lies before its volume goes the same roads.
+// Chosen for a burn onto a DVD, each raw image is refused with the reason.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
@@ -35,6 +37,7 @@
 #include "support/emudisc_tool.h"
 #include "support/peer_tools.h"
 #include "support/preload_peer.h"
+#include "support/raw_track.h"
 #include "support/track_table_images.h"
 
 namespace {
@@ -76,6 +79,26 @@ protected:
     form->DriverComboBoxChange();
     form->SpeedComboBox->setCurrentIndex(0);
     return testsupport::RunBurnButton(*form);
+  }
+
+  // A new blank of profile in the drive, in place of the one before; the
+  // medium's folder.
+  std::string NewBlank(const char *profile) {
+    rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / (std::string("m-") + profile));
+    return rig.NewMedium(profile);
+  }
+
+  // Burns image onto a new blank of profile, which must refuse it with code
+  // before anything is written: the disc stays blank. The one message's text.
+  std::string RefusedOnANewBlank(const std::string &image, const char *profile, int code) {
+    const std::string medium = NewBlank(profile);
+    ui.MessageBoxes.clear();
+    EXPECT_EQ(Burn(image), code);
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    EXPECT_EQ(ui.MessageBoxes.size(), 1u);
+    return ui.MessageBoxes.empty() ? "" : ui.MessageBoxes[0].Text.toStdString();
   }
 
   // Each track of the disc dumped raw equals the model's track.
@@ -312,16 +335,65 @@ TEST_F(BurnRawImages, CueSheetWithAudioOnADvdIsRefusedWithTheReason) {
   const std::string cue = testsupport::WriteCueImage(disc, rig.dir.path(), "dvd-cue");
   for (const char *profile : {"dvd-r", "dvd+rw"}) {
     SCOPED_TRACE(profile);
-    rig.StopLayer();
-    std::filesystem::remove_all(rig.dir / (std::string("m-") + profile));
-    const std::string medium = rig.NewMedium(profile);
-    ui.MessageBoxes.clear();
-    EXPECT_EQ(Burn(cue), ISO_ERR_CD_SECTORS_ON_DVD);
-    ASSERT_EQ(ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes[0].Text.toStdString().rfind("The image holds", 0), 0u)
-        << ui.MessageBoxes[0].Text.toStdString();
-    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    const std::string text = RefusedOnANewBlank(cue, profile, ISO_ERR_CD_SECTORS_ON_DVD);
+    EXPECT_EQ(text.rfind("The image holds", 0), 0u) << text;
+  }
+}
+
+// A CUE sheet of data alone (Mode 1, or Mode 2 Form 1 sectors) or a CCD,
+// MDS or NRG image of data alone chosen for a burn onto a DVD is refused
+// before anything is written, saying that its raw CD sectors go onto a CD
+// only, not as a bare failed burn; a CCD or NRG image with an audio track
+// says that a DVD cannot hold it, as its CUE sheet does. The disc stays
+// blank. Opened in the window, as the message says, the same data-only
+// image goes onto the DVD as its user data.
+TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
+  const std::string iso = MakeIso("dvd-data", "data alone onto a dvd\n");
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({testsupport::DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)}});
+  const testsupport::DiscModel withAudio = testsupport::MakeDisc(DataAndAudio(1, 0, "with sound\n"));
+  testsupport::WriteWholeFile(rig.dir / "form1.bin",
+                              testsupport::RawDataSectors(std::vector<uint8_t>(iso.begin(), iso.end()), 0, 2));
+  testsupport::WriteWholeFile(rig.dir / "form1.cue",
+                              "FILE \"form1.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+  const std::string rawSectors =
+      "' is a CUE sheet, CCD, MDS or NRG image of raw CD sectors (2352 bytes each), which "
+      "can be burnt onto a CD only: a DVD takes 2048-byte sectors alone. To burn its data onto a DVD, open the "
+      "image and burn the current image without saving.";
+  const struct {
+    std::string image;
+    int code;
+    std::string text; // the image's path is put before a text that begins with '
+  } cases[] = {
+      {testsupport::WriteCueImage(disc, rig.dir.path(), "mode1"), ISO_ERR_FAILED, rawSectors},
+      {rig.dir / "form1.cue", ISO_ERR_FAILED, rawSectors},
+      {testsupport::WriteCcdImage(disc, rig.dir.path(), "data-ccd"), ISO_ERR_FAILED, rawSectors},
+      {testsupport::WriteMdsImage(disc, rig.dir.path(), "data-mds"), ISO_ERR_FAILED, rawSectors},
+      {testsupport::WriteNrgImage(disc, rig.dir.path(), "data-nrg"), ISO_ERR_FAILED, rawSectors},
+      {testsupport::WriteCcdImage(withAudio, rig.dir.path(), "audio-ccd"), ISO_ERR_CD_SECTORS_ON_DVD,
+       "The image holds Mode 2 Form 2 sectors (the MPEG files of a Video CD) or audio tracks, which a DVD cannot "
+       "hold: burn it onto a CD."},
+      {testsupport::WriteNrgImage(withAudio, rig.dir.path(), "audio-nrg"), ISO_ERR_CD_SECTORS_ON_DVD,
+       "The image holds Mode 2 Form 2 sectors (the MPEG files of a Video CD) or audio tracks, which a DVD cannot "
+       "hold: burn it onto a CD."},
+  };
+  for (const auto &c : cases)
+    for (const char *profile : {"dvd-r", "dvd+rw"}) {
+      SCOPED_TRACE(c.image + " onto " + profile);
+      EXPECT_EQ(RefusedOnANewBlank(c.image, profile, c.code),
+                c.text[0] == '\'' ? "ISO action is Failed\n'" + c.image + c.text : c.text);
+      if (&c == &cases[0] && ui.MessageBoxes.size() == 1)
+        testsupport::ShootMessageBox(ui.MessageBoxes[0], (std::string("gui-raw-image-on-") + profile + ".png").c_str());
+    }
+  for (const auto &c : cases) {
+    if (c.code != ISO_ERR_FAILED)
+      continue;
+    SCOPED_TRACE(c.image + " opened");
+    const std::string medium = NewBlank("dvd-r");
+    testsupport::MainWindowHarness h;
+    OpenAndBurnUnchanged(h, c.image);
     EXPECT_EQ(rig.ProtocolLog(medium), "");
+    EXPECT_EQ(rig.Dump(medium).compare(0, iso.size(), iso), 0) << "the DVD does not hold the image's data";
   }
 }
 

@@ -98,6 +98,8 @@ std::vector<std::string> MessageIds() {
   ids.push_back("360");
   // The session list's refusal of a session of audio tracks alone.
   ids.push_back("370");
+  // A CUE sheet or track-table image chosen as a file for a DVD.
+  ids.push_back("380");
   return ids;
 }
 

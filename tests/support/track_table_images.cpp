@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -329,29 +330,39 @@ void CutImageData(const std::string &imagePath, uint32_t keptSectors) {
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
   // Sectors: track 1's 150-sector pregap is kept in the file, as recorders'
   // disc-at-once images do; Mode 1 tracks as 2048-byte sectors, Mode 2
-  // tracks as 2336 (all but sync and header).
+  // tracks as 2336 (all but sync and header). A track's pregap (the last
+  // sectors of the track before it in the model) belongs to the track from
+  // its index 0 on, so it is stored in that track's sectors, as the reader
+  // sizes it: a pregap behind a track of another kind keeps only what the
+  // track's sectors hold of it.
   std::string body;
   struct Place {
     uint64_t index0, index1, end;
   };
   std::vector<Place> places;
+  auto append = [&body](const DiscTrack &t, uint32_t from, uint32_t to, const DiscTrack &kind) {
+    const uint32_t size = StoredNrgSectorBytes(kind);
+    const uint32_t skipped = kind.audio ? 0 : 16;
+    for (uint32_t k = from; k < to; ++k)
+      body += t.raw.substr(size_t(k) * kRawSectorBytes + skipped, size);
+  };
+  // The sectors of the pregap a track takes from the end of the one before.
+  auto pregapOf = [&disc](size_t i) {
+    if (i == 0 || i >= disc.tracks.size() || disc.tracks[i - 1].session != disc.tracks[i].session)
+      return 0u;
+    return std::min(disc.tracks[i].pregap, disc.tracks[i - 1].Length());
+  };
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const DiscTrack &t = disc.tracks[i];
-    const uint32_t size = StoredNrgSectorBytes(t);
-    const uint32_t skipped = t.audio ? 0 : 16;
     Place p{};
     p.index0 = body.size();
     if (i == 0)
-      body.append(size_t(150) * size, '\0');
+      body.append(size_t(150) * StoredNrgSectorBytes(t), '\0');
+    const DiscTrack &before = disc.tracks[i == 0 ? 0 : i - 1];
+    append(before, before.Length() - pregapOf(i), before.Length(), t);
     p.index1 = body.size();
-    for (uint32_t k = 0; k < t.Length(); ++k)
-      body += t.raw.substr(size_t(k) * kRawSectorBytes + skipped, size);
+    append(t, 0, t.Length() - pregapOf(i + 1), t);
     p.end = body.size();
-    // The track's pregap is the end of the track before it in the file.
-    if (t.pregap && i > 0) {
-      p.index0 = p.index1 - uint64_t(t.pregap) * size;
-      places.back().end = p.index0;
-    }
     places.push_back(p);
   }
   const uint64_t chunksAt = body.size();

@@ -101,6 +101,16 @@ TEST_F(TrackTableReaders, EveryFormatGivesTheSameTreeAndSectors) {
   } cases[] = {
       {"data", [&] { return DataOnly(); }, "/alpha.txt(13) /sub/ /sub/alpha.dat(70000)"},
       {"data+audio", [&] { return DataAndAudio(); }, "/alpha.txt(13) /sub/ /sub/alpha.dat(70000)"},
+      // The audio track's pregap is the data track's last 150 sectors, as a
+      // recorder lays a data track followed by sound: an NRG keeps them
+      // before the audio track, as its sectors.
+      {"data+audio with a pregap",
+       [&] {
+         DiscModel disc = DataAndAudio();
+         disc.tracks[1].pregap = 150;
+         return disc;
+       },
+       "/alpha.txt(13) /sub/ /sub/alpha.dat(70000)"},
       {"two sessions", [&] { return TwoSessions(); },
        "/alpha.txt(13) /beta.txt(12) /sub/ /sub/alpha.dat(70000) /sub/beta.dat(70000)"},
   };
