@@ -106,6 +106,7 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "Cannot open the data file " + DataFilePath;
     return false;
   }
+  File->StoredSectorBytes = kRawSectorBytes;
   // A track that starts where the data file has no sectors cannot be read
   // or burnt (the recorder refuses the cue sheet it would make).
   const uint64_t stored = StoredSectors();
