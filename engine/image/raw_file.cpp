@@ -138,6 +138,10 @@ RawReadRetry::~RawReadRetry() { activeRetry = outer_; }
 
 RawReadRetry *RawReadRetry::Active() { return activeRetry; }
 
+RawReadRetry::Paused::Paused() : active_(activeRetry) { activeRetry = nullptr; }
+
+RawReadRetry::Paused::~Paused() { activeRetry = active_; }
+
 void RawReadRetry::Note(const RawReadFailure &failure) {
   if (!failed_)
     first_ = failure;

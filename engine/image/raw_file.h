@@ -101,6 +101,19 @@ public:
 
   // The scope active on this thread, or null.
   static RawReadRetry *Active();
+  // While one lives, no scope is active on its thread: for what the open
+  // hands to its caller (a choice the user makes, and whatever the user
+  // does meanwhile).
+  class Paused {
+  public:
+    Paused();
+    ~Paused();
+    Paused(const Paused &) = delete;
+    Paused &operator=(const Paused &) = delete;
+
+  private:
+    RawReadRetry *active_;
+  };
   // For OrvekRAWFile: a read that failed twice.
   void Note(const RawReadFailure &failure);
 
