@@ -95,6 +95,26 @@ int OrvekRAWImage::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
   return 0;
 }
 
+namespace {
+
+// The size of every track's stored sectors when all tracks share one and
+// each starts on a whole sector of it, so that a file offset tells its
+// sector; else 0.
+uint32_t UniformStoredSectorBytes(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
+  uint32_t bytes = 0;
+  for (const _ORVEK_TRACK_STRUCTURE &row : rows) {
+    if (!IsTrackPoint(row.Point))
+      continue;
+    if (row.StoredSectorSize == 0 || (bytes != 0 && row.StoredSectorSize != bytes) ||
+        row.DataOffset % row.StoredSectorSize != 0)
+      return 0;
+    bytes = row.StoredSectorSize;
+  }
+  return bytes;
+}
+
+} // namespace
+
 bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
   if (!block)
     return false;
@@ -166,6 +186,7 @@ bool OrvekRAWImage::LoadDescriptor(const uint8_t *block) {
     source_ = given;
     given = nullptr;
   }
+  source_->StoredSectorBytes = UniformStoredSectorBytes(rows_);
   const int64_t tableSectors = std::max<int64_t>(0, leadOut_ - trackOneStart_);
   tableSize_ = tableSectors * kRawSectorBytes;
   // A data file cut short (an interrupted copy or download) ends the flat

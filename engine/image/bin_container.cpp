@@ -89,6 +89,7 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
   File = OpenRawFile(path, mode);
   if (!File)
     return false;
+  File->StoredSectorBytes = kStoredSectorBytes;
   int64_t found = -1;
   ScanFailed = !FindDescriptorPositions(File, 0, [&](uint64_t offset, DescriptorProbe probe) {
     if (probe == DescriptorProbe::Opens)

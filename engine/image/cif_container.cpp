@@ -34,6 +34,7 @@ bool OrvekCIFFile::Open(const char *path, const char *mode) {
   }
   DescriptorOffset = uint64_t(first);
   BlockSize = uint32_t(spacing);
+  File->StoredSectorBytes = BlockSize;
   Position = 0;
   Written = 0;
   Seek(0, 2);

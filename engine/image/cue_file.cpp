@@ -106,6 +106,7 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "Cannot open the data file " + DataFilePath;
     return false;
   }
+  File->StoredSectorBytes = kRawSectorBytes;
   // A track that starts where the data file has no sectors cannot be read
   // or burnt (the recorder refuses the cue sheet it would make).
   const uint64_t stored = StoredSectors();
@@ -141,7 +142,14 @@ bool OrvekCUEFile::MountOpenDataFile() {
       proposal = noted = track.Session;
   }
 
-  if (OpenCallback && OpenCallback(this, 1, File, &proposal) != 0) {
+  // What the chooser does meanwhile (an extraction of a track) is a road of
+  // its own, whose reads are not retried as this open's are.
+  bool cancelled = false;
+  if (OpenCallback) {
+    const RawReadRetry::Paused paused;
+    cancelled = OpenCallback(this, 1, File, &proposal) != 0;
+  }
+  if (cancelled) {
     Cancelled = 1;
     ErrorText = "The session choice was cancelled";
     return false;

@@ -6,6 +6,9 @@
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/image/container_base.h"
 #include "engine/image/image_node.h"
+#include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
+#include "engine/image/unread_data.h"
 #include "platform/clock.h"
 #include "platform/sector_geometry.h"
 
@@ -83,6 +86,14 @@ void OrvekISOControl::NoteSkippedEntry(const OrvekISONodeObject *folder, const s
   if (path == "\\")
     path.clear();
   path += "\\" + (name.empty() ? std::string("(an entry without a name)") : name);
+  // While an open reads the tree, a read that failed twice is named with
+  // its file and sector.
+  RawReadFailure failure;
+  RawReadRetry *retry = code == ISO_ERR_READ ? RawReadRetry::Active() : nullptr;
+  if (retry != nullptr && retry->TakeLatest(failure)) {
+    SkippedEntries.push_back(path + ": " + UnreadReadText(failure));
+    return;
+  }
   SkippedEntries.push_back(path + ": " + GetEngineErrorText(uint32_t(code)).GetData());
 }
 

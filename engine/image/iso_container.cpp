@@ -79,6 +79,7 @@ bool OrvekISOFile::Open(const char *path, const char *mode) {
   File = OpenRawFile(path, mode);
   if (!File)
     return false;
+  File->StoredSectorBytes = kSectorBytes;
   const int64_t found = FindDescriptorSet();
   if (found < 0) {
     Close();

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/susp.h"
+#include "engine/image/unread_data.h"
 #include "engine/image/volume_scan.h"
 #include "engine/image/volume_serial.h"
 #include "platform/sector_geometry.h"
@@ -175,11 +176,19 @@ int OpenImageFromReader(OrvekISOControl &image, OrvekFile *reader, const char *p
   image.LastErrorText.clear();
   reader->OpenCallback = callback;
   reader->OpenCallbackData = userData;
+  // Each read is tried once more; one that fails again is why the open
+  // failed, whatever the layer that met it made of it (no descriptor, no
+  // layout, a damaged tree), and is named with its file and sector.
+  const RawReadRetry retry;
 
   // Every failure from here on gives the reader back and leaves no image.
   auto fail = [&](int code) {
     image.Reader = nullptr;
     delete reader;
+    if (retry.Failed()) {
+      code = ISO_ERR_READ;
+      image.LastErrorText = UnreadReadText(retry.First());
+    }
     std::string text = image.LastErrorText;
     image.Close();
     image.LastErrorText = text;

@@ -14,6 +14,8 @@ namespace {
 // scripts write short lines, so the second, exact-size attempt is rare.
 constexpr int kFormatBufferSize = 262144;
 
+thread_local RawReadRetry *activeRetry = nullptr;
+
 std::optional<platform::OpenMode> ModeFromText(const char *mode) {
   struct Entry {
     const char *text;
@@ -49,17 +51,25 @@ OrvekRAWFile::~OrvekRAWFile() { Close(); }
 bool OrvekRAWFile::Open(const char *path, const char *mode) {
   Close();
   const std::optional<platform::OpenMode> openMode = ModeFromText(mode);
-  if (!path || !openMode)
+  if (!path || !openMode || !Handle.Open(path, *openMode))
     return false;
-  return Handle.Open(path, *openMode);
+  path_ = path;
+  return true;
 }
 
 bool OrvekRAWFile::OpenForReading(platform::FolderOpener &folders, const char *path) {
   Close();
-  return path && folders.OpenForReading(path, Handle);
+  if (!path || !folders.OpenForReading(path, Handle))
+    return false;
+  path_ = path;
+  return true;
 }
 
-void OrvekRAWFile::Close() { Handle.Close(); }
+void OrvekRAWFile::Close() {
+  Handle.Close();
+  path_.clear();
+  StoredSectorBytes = 0;
+}
 
 int OrvekRAWFile::Seek(uint32_t offsetLow, int32_t offsetHigh, int whence) {
   const int64_t offset = int64_t((uint64_t(uint32_t(offsetHigh)) << 32) | offsetLow);
@@ -72,7 +82,17 @@ size_t OrvekRAWFile::Read(void *buffer, size_t size, size_t count) {
   const size_t bytes = ByteCount(size, count);
   if (!buffer || bytes == 0)
     return 0;
-  return Handle.Read(buffer, bytes);
+  RawReadRetry *retry = RawReadRetry::Active();
+  if (retry == nullptr)
+    return Handle.Read(buffer, bytes);
+  const int64_t at = Handle.Tell();
+  const size_t got = Handle.ReadAtTwice(at, buffer, bytes);
+  Handle.Seek(at + int64_t(got), 0);
+  // Short because the file ends there is no failure: a caller reading
+  // past the end learns that from the count.
+  if (got < bytes && Handle.IsOpen() && at + int64_t(got) < Handle.Size())
+    retry->Note({path_, at + int64_t(got), StoredSectorBytes});
+  return got;
 }
 
 size_t OrvekRAWFile::Write(const void *buffer, size_t size, size_t count) {
@@ -110,6 +130,32 @@ int OrvekRAWFile::VPrintf(const char *format, va_list args) {
   if (length > 0)
     Write(text.GetData(), 1, size_t(length < text.GetSize() ? length : text.GetSize() - 1));
   return length;
+}
+
+RawReadRetry::RawReadRetry() : outer_(activeRetry) { activeRetry = this; }
+
+RawReadRetry::~RawReadRetry() { activeRetry = outer_; }
+
+RawReadRetry *RawReadRetry::Active() { return activeRetry; }
+
+RawReadRetry::Paused::Paused() : active_(activeRetry) { activeRetry = nullptr; }
+
+RawReadRetry::Paused::~Paused() { activeRetry = active_; }
+
+void RawReadRetry::Note(const RawReadFailure &failure) {
+  if (!failed_)
+    first_ = failure;
+  failed_ = true;
+  latest_ = failure;
+  latestTaken_ = false;
+}
+
+bool RawReadRetry::TakeLatest(RawReadFailure &failure) {
+  if (latestTaken_)
+    return false;
+  latestTaken_ = true;
+  failure = latest_;
+  return true;
 }
 
 OrvekRAWFile *OpenRawFile(const char *path, const char *mode) {

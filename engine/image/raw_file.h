@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/file.h"
 
@@ -56,8 +57,71 @@ public:
   // formatting failed (then nothing is written).
   virtual int VPrintf(const char *format, va_list args) __attribute__((format(printf, 2, 0)));
 
+  // Bytes of each sector the file stores (2048 for a plain image, 2352 for
+  // raw sectors), so a failed read can be named by its sector; 0 for a file
+  // that is no run of sectors (a sheet, a track table) or of sectors of
+  // several sizes. Set by whoever opened the file; 0 again after Close.
+  uint32_t StoredSectorBytes = 0;
+
 protected:
   platform::File Handle; // closed while no file is open
+
+private:
+  std::string path_; // as it was opened; empty while closed
+};
+
+// A read that failed twice: the file, the offset of its first byte not
+// read, and the file's StoredSectorBytes then.
+struct RawReadFailure {
+  std::string Path;
+  int64_t Offset = 0;
+  uint32_t SectorBytes = 0;
+};
+
+// While one lives, every read of an OrvekRAWFile on its thread that comes
+// back short of bytes the file holds is tried once more (a flaky USB stick
+// or network share fails a read now and then), and the first read that
+// fails again is kept: the open of an image reads its files through many
+// layers, each of which takes a failed read for "no image here" or "not
+// this layout", and only here is it known that a read failed, in which
+// file and where. Scopes nest; the inner one keeps its own failure.
+class RawReadRetry {
+public:
+  RawReadRetry();
+  ~RawReadRetry();
+  RawReadRetry(const RawReadRetry &) = delete;
+  RawReadRetry &operator=(const RawReadRetry &) = delete;
+
+  // Whether a read failed twice, and the first that did.
+  bool Failed() const { return failed_; }
+  const RawReadFailure &First() const { return first_; }
+  // The read that failed twice last, handed out once: for a caller that
+  // names what such a read cost (an entry it could not load) at once.
+  bool TakeLatest(RawReadFailure &failure);
+
+  // The scope active on this thread, or null.
+  static RawReadRetry *Active();
+  // While one lives, no scope is active on its thread: for what the open
+  // hands to its caller (a choice the user makes, and whatever the user
+  // does meanwhile).
+  class Paused {
+  public:
+    Paused();
+    ~Paused();
+    Paused(const Paused &) = delete;
+    Paused &operator=(const Paused &) = delete;
+
+  private:
+    RawReadRetry *active_;
+  };
+  // For OrvekRAWFile: a read that failed twice.
+  void Note(const RawReadFailure &failure);
+
+private:
+  RawReadRetry *outer_;
+  bool failed_ = false;
+  bool latestTaken_ = true;
+  RawReadFailure first_, latest_;
 };
 
 // A new OrvekRAWFile opened with mode, or null (nothing left behind) when

@@ -12,6 +12,7 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/image_node.h"
 #include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -133,6 +134,12 @@ std::string UnreadSectorText(const std::string &what, uint32_t sector) {
 }
 
 std::string UnreadFileText(const std::string &what) { return "'" + what + "' could not be read whole"; }
+
+std::string UnreadReadText(const RawReadFailure &failure) {
+  if (failure.SectorBytes == 0 || failure.Offset < 0)
+    return UnreadFileText(failure.Path);
+  return UnreadSectorText(failure.Path, uint32_t(uint64_t(failure.Offset) / failure.SectorBytes));
+}
 
 std::string UnreadImageSectorText(const OrvekISOControl &image, uint32_t sector) {
   return UnreadPlaceText(image, NodeHoldingSector(image.Root, sector), sector, "sector " + std::to_string(sector));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+struct RawReadFailure;
 class OrvekISOControl;
 class OrvekISONodeObject;
 
@@ -23,6 +24,10 @@ std::string UnreadSectorText(const std::string &what, uint32_t sector);
 // The same when the read failed before it could say where (a search for
 // the volume through a whole file): "'what' could not be read whole".
 std::string UnreadFileText(const std::string &what);
+
+// The same for a read of a file that failed twice: the file and its
+// sector, or the file alone when it holds no sectors of one size.
+std::string UnreadReadText(const RawReadFailure &failure);
 
 // The same for a sector of the opened image that a read of the image as a
 // whole (a burn of it as it stands) met: it names the entry of the tree
