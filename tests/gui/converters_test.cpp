@@ -852,13 +852,18 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
       }
     }
   }
-  // The question of a BIN whose music comes first, as it looks.
-  for (const char *name : {"ecd.bin", "early-sound.bin"}) {
-    testsupport::MainWindowHarness h;
-    ConvertAnswering(h, h.Form->BINtoISO1, dir / name, dir / name + std::string(".shot.iso"), false);
-    ASSERT_FALSE(h.Ui.MessageBoxes.empty());
-    testsupport::ShootMessageBox(h.Ui.MessageBoxes.back(),
-                                 (std::string("gui-bin-to-iso-music-first-") + name + ".png").c_str());
+  // The questions of a BIN whose music comes first, as they look, in
+  // English and in German.
+  for (const char *language : {"English", "German"}) {
+    for (const char *name : {"ecd.bin", "early-sound.bin"}) {
+      testsupport::MainWindowHarness h;
+      h.Form->LoadLanguage(language);
+      ConvertAnswering(h, h.Form->BINtoISO1, dir / name, dir / name + std::string(".shot.iso"), false);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0],
+                                   (std::string("gui-bin-to-iso-music-first-") + name + "-" + language + ".png").c_str());
+      h.Form->LoadLanguage("English");
+    }
   }
 }
 
