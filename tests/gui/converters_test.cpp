@@ -45,6 +45,7 @@
 #include "support/raw_track.h"
 #include "support/scratch_dir.h"
 #include "support/mpeg_fixtures.h"
+#include "support/tiny_iso.h"
 #include "support/track_table_images.h"
 
 namespace {
@@ -860,10 +861,56 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
       h.Form->LoadLanguage(language);
       ConvertAnswering(h, h.Form->BINtoISO1, dir / name, dir / name + std::string(".shot.iso"), false);
       ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-      testsupport::ShootMessageBox(h.Ui.MessageBoxes[0],
-                                   (std::string("gui-bin-to-iso-music-first-") + name + "-" + language + ".png").c_str());
+      testsupport::ShootMessageBox(
+          h.Ui.MessageBoxes[0], (std::string("gui-bin-to-iso-music-first-") + name + "-" + language + ".png").c_str());
       h.Form->LoadLanguage("English");
     }
+  }
+}
+
+// A BIN of an Enhanced CD whose volume gives disc addresses, its music
+// first: Any format to ISO reads it as its reader serves it, every sector
+// in the place of its disc address, so the music is cut into the ISO and
+// the question says so; BIN to ISO starts at the volume and leaves the
+// music out, and its question says that.
+TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesSaysWhatEachRoadDoes) {
+  ScratchDir dir;
+  testsupport::TinyIso disc(324);
+  disc.Primary(316, 318);
+  disc.Terminator(317);
+  const std::string image(disc.bytes.begin(), disc.bytes.end());
+  const std::string music = testsupport::AudioTrack(300, 6);
+  const std::string bin = dir / "enhanced.bin";
+  testsupport::WriteWholeFile(bin, music + testsupport::EncodeDataTrack(image.substr(300 * 2048), 300));
+  std::string cutMusic;
+  for (size_t sector = 18; sector < 300; ++sector)
+    cutMusic += music.substr(sector * 2352 + 16, 2048);
+  const QString tail = " To keep them, save each of them as a WAV file first with the Extract Audio button of the "
+                       "session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is opened, "
+                       "not a BIN on its own. Convert anyway?";
+  const struct {
+    QAction *TISOMakerForm::*item;
+    QString question;
+    std::string iso;
+  } roads[] = {
+      {&TISOMakerForm::Otherformatconvert1,
+       "'%1' holds audio tracks (1). An ISO image holds data sectors alone, so each of their sectors would "
+       "be cut to 2048 bytes of data and their sound lost." +
+           tail,
+       std::string(16 * 2048, '\0') + image.substr(316 * 2048, 2 * 2048) + cutMusic + image.substr(300 * 2048)},
+      {&TISOMakerForm::BINtoISO1,
+       "'%1' holds audio tracks (1) before its data track. An ISO image holds the data track alone, so they "
+       "would be left out and their sound lost." +
+           tail,
+       std::string(16 * 2048, '\0') + image.substr(316 * 2048)}};
+  for (const auto &road : roads) {
+    const std::string output = bin + (road.item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso");
+    SCOPED_TRACE(output);
+    testsupport::MainWindowHarness h;
+    ConvertAnswering(h, h.Form->*road.item, bin, output, true);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, road.question.arg(QString::fromStdString(bin)));
+    EXPECT_TRUE(ReadWholeFile(output) == road.iso);
   }
 }
 
