@@ -1,5 +1,6 @@
 #include "engine/device/image_loss.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -67,7 +68,8 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
   SectorsBeyondData lost;
   if (road == ImageRoad::TracksOntoCd)
     return lost;
-  const bool form2Cut = road == ImageRoad::Converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
+  const bool converted = road == ImageRoad::Converted || road == ImageRoad::ConvertedFromVolume;
+  const bool form2Cut = converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
   if (auto *table = dynamic_cast<OrvekCUEFile *>(&reader)) {
     // A CUE sheet, a track-table image or a disc: the table is the reader's.
     lost.AudioTracks = AudioTrackNumbers(*table);
@@ -96,6 +98,11 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
     return lost;
   }
   lost.AudioTracks = AudioTrackNumbers(*tracks);
+  // A conversion's output starts at the volume, unless the reader serves a
+  // volume of disc addresses, whose stored sectors before it come along.
+  const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader);
+  if (road == ImageRoad::ConvertedFromVolume || (road == ImageRoad::Converted && !(bin && bin->ServesDiscAddresses())))
+    lost.LeftOutTracks = AudioTrackNumbersBeforeData(*tracks);
   if (form2Cut)
     LookForForm2(lost, reader.File, path, watch);
   return lost;
@@ -131,4 +138,12 @@ SectorsBeyondData WhatRoadDrops(const OrvekISOControl &image, ImageRoad road) {
   if (image.Reader == nullptr || image.ImagePath.GetData() == nullptr)
     return {};
   return Judge(image.ImagePath.GetData(), *image.Reader, road, image.Root && HoldsWholeForm2Files(image.Root), nullptr);
+}
+
+std::vector<int> SectorsBeyondData::CutTracks() const {
+  std::vector<int> cut;
+  for (const int track : AudioTracks)
+    if (std::find(LeftOutTracks.begin(), LeftOutTracks.end(), track) == LeftOutTracks.end())
+      cut.push_back(track);
+  return cut;
 }

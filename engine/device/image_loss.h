@@ -25,15 +25,26 @@ enum class ImageRoad {
   // save in place, the burn of an edited image): audio tracks are no files
   // and are left out; Form 2 files are laid out whole.
   LaidOut,
-  // Converted into one track of 2048-byte sectors (BIN to ISO, any format
-  // to ISO or BIN): audio tracks and Form 2 sectors are cut.
+  // Converted into one track of 2048-byte sectors (any format to ISO or
+  // BIN): audio tracks and Form 2 sectors are cut, as the image's reader
+  // serves them. A reader that serves a BIN from its volume on holds
+  // nothing of the sound before it: those tracks are left out.
   Converted,
+  // Converted as BIN to ISO does, from the raw sectors of the volume on:
+  // the sound before the volume is left out whatever addresses the volume
+  // gives, the sound behind it cut as above.
+  ConvertedFromVolume,
 };
 
 // What a road would drop or cut of an image.
 struct SectorsBeyondData {
   bool Form2Sectors = false;    // Mode 2 Form 2 sectors would be cut
   std::vector<int> AudioTracks; // the numbers of the audio tracks that would be lost
+  // Of AudioTracks, those a conversion leaves out whole rather than cutting
+  // them: a BIN's music before its data track (an Enhanced CD, or the sound
+  // in the stored gap of a copy begun early), where the output starts at
+  // the volume. The rest of AudioTracks lie behind it and are cut.
+  std::vector<int> LeftOutTracks;
   // ISO_ERR_READ when a read the answer needs failed (twice: each is tried
   // once more, as a flaky disk fails a read now and then); Failure then
   // names the file and the sector, and the rest is no answer.
@@ -43,6 +54,8 @@ struct SectorsBeyondData {
   bool Stopped = false;
 
   bool Drops() const { return Form2Sectors || !AudioTracks.empty(); }
+  // AudioTracks but LeftOutTracks: those a conversion cuts.
+  std::vector<int> CutTracks() const;
 };
 
 // What road would drop of the image file at path, opened here with the

@@ -9,3 +9,6 @@ class OrvekCUEFile;
 // The track numbers of table's audio tracks, in table order; empty when it
 // has none.
 std::vector<int> AudioTrackNumbers(const OrvekCUEFile &table);
+// The track numbers of table's audio tracks before its first data track
+// (the music of a CD whose data track follows it), in table order.
+std::vector<int> AudioTrackNumbersBeforeData(const OrvekCUEFile &table);

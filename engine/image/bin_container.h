@@ -58,6 +58,11 @@ public:
   // not write); the file is closed anyway.
   bool Finish();
 
+  // Whether the volume gives disc addresses, so that every logical sector
+  // past its descriptors is the stored sector of that number (the sectors
+  // before the volume are served too), rather than mapped from the volume.
+  bool ServesDiscAddresses() const { return mounted_ != 0; }
+
   uint64_t DescriptorOffset = kMode2Form1Offset; // 0 after Close
   bool ScanFailed = false;                       // by the last Open: a read failed before a descriptor was found
   uint32_t LogicalSectorSize = kSectorBytes;

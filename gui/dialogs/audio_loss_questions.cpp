@@ -48,17 +48,37 @@ QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &trac
                      {source, TrackNumbers(tracks)});
 }
 
-// A conversion into an ISO copies 2048 bytes of each audio sector as data.
-// The session list, shown at the open of every image kind but a BIN, saves
-// a track whole as a WAV file.
-QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks) {
-  return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
-                                           "each of their sectors would be cut to 2048 bytes of data and their sound "
-                                           "lost. To keep them, save each of them as a WAV file first with the "
-                                           "Extract Audio button of the session list, which is shown when a CUE "
-                                           "sheet, a CCD, MDS or NRG image or a disc is opened, not a BIN on its "
-                                           "own. Convert anyway?"),
-                     {source, TrackNumbers(tracks)});
+// A conversion into an ISO copies 2048 bytes of each audio sector behind
+// the data track as data; a BIN's music before it is left out, as the ISO
+// starts at the volume. The session list, shown at the open of every image
+// kind but a BIN, saves a track whole as a WAV file.
+QString AudioIntoIsoQuestion(const QString &source, const SectorsBeyondData &lost) {
+  const std::vector<int> cut = lost.CutTracks();
+  if (lost.LeftOutTracks.empty())
+    return vcl::FillIn(vcl::MessageText(266, "'%s' holds audio tracks (%s). An ISO image holds data sectors alone, so "
+                                             "each of their sectors would be cut to 2048 bytes of data and their "
+                                             "sound lost. To keep them, save each of them as a WAV file first with "
+                                             "the Extract Audio button of the session list, which is shown when a "
+                                             "CUE sheet, a CCD, MDS or NRG image or a disc is opened, not a BIN on "
+                                             "its own. Convert anyway?"),
+                       {source, TrackNumbers(cut)});
+  if (cut.empty())
+    return vcl::FillIn(vcl::MessageText(361, "'%s' holds audio tracks (%s) before its data track. An ISO image holds "
+                                             "the data track alone, so they would be left out and their sound lost. "
+                                             "To keep them, save each of them as a WAV file first with the Extract "
+                                             "Audio button of the session list, which is shown when a CUE sheet, a "
+                                             "CCD, MDS or NRG image or a disc is opened, not a BIN on its own. "
+                                             "Convert anyway?"),
+                       {source, TrackNumbers(lost.LeftOutTracks)});
+  return vcl::FillIn(vcl::MessageText(362, "'%s' holds audio tracks before its data track (%s) and behind it (%s). "
+                                           "An ISO image starts at the data track and holds data sectors alone, so "
+                                           "the tracks before it would be left out, each sector of those behind it "
+                                           "would be cut to 2048 bytes of data, and the sound of all of them lost. "
+                                           "To keep them, save each of them as a WAV file first with the Extract "
+                                           "Audio button of the session list, which is shown when a CUE sheet, a "
+                                           "CCD, MDS or NRG image or a disc is opened, not a BIN on its own. Convert "
+                                           "anyway?"),
+                     {source, TrackNumbers(lost.LeftOutTracks), TrackNumbers(cut)});
 }
 
 bool AskToDropAudioTracks(QWidget *owner, const OrvekISOControl *image) {

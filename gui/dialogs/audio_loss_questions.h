@@ -9,10 +9,13 @@
 class OrvekISOControl;
 class QWidget;
 
+struct SectorsBeyondData;
+
 // "'source' holds audio tracks (2, 3) ... Convert anyway?" for a
-// conversion into an ISO, which cuts each audio sector to 2048 bytes of
-// data, and into one Mode 1 track of a BIN.
-QString AudioIntoIsoQuestion(const QString &source, const std::vector<int> &tracks);
+// conversion into an ISO, which cuts each audio sector behind the data
+// track to 2048 bytes of data and leaves a BIN's music before it out (lost
+// tells which tracks are which), and into one Mode 1 track of a BIN.
+QString AudioIntoIsoQuestion(const QString &source, const SectorsBeyondData &lost);
 QString AudioIntoBinQuestion(const QString &source, const std::vector<int> &tracks);
 
 // Asks over owner whether the open image may be saved as an ISO file

@@ -33,11 +33,13 @@
 
 namespace {
 
-// The questions a conversion asks of what its output would cut: of Form 2
+// The road a conversion takes, by what it keeps of a CD's sectors, and the
+// questions it asks of what its output would cut or leave out: of Form 2
 // sectors, and of audio tracks.
 struct LossQuestions {
+  ImageRoad road;
   QString (*form2)(const QString &source);
-  QString (*audio)(const QString &source, const std::vector<int> &tracks);
+  QString (*audio)(const QString &source, const SectorsBeyondData &lost);
 };
 
 // One direction of conversion: the dialog's caption and both file
@@ -73,8 +75,13 @@ QString Form2IntoBinQuestion(const QString &source) {
       .replace("%s", source);
 }
 
-constexpr LossQuestions kIntoIso{Form2IntoIsoQuestion, AudioIntoIsoQuestion};
-constexpr LossQuestions kIntoBin{Form2IntoBinQuestion, AudioIntoBinQuestion};
+QString AudioIntoBin(const QString &source, const SectorsBeyondData &lost) {
+  return AudioIntoBinQuestion(source, lost.AudioTracks);
+}
+
+constexpr LossQuestions kBinIntoIso{ImageRoad::ConvertedFromVolume, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
+constexpr LossQuestions kIntoIso{ImageRoad::Converted, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
+constexpr LossQuestions kIntoBin{ImageRoad::Converted, Form2IntoBinQuestion, AudioIntoBin};
 
 // Says over owner what a conversion would cut of source and asks whether
 // to go on, question by question; a source whose judgement could not read
@@ -86,6 +93,7 @@ constexpr int64_t kLongLookBytes = int64_t(512) << 20;
 // The judgement of what a source would lose, for the progress form's thread.
 struct SourceJudgement {
   std::string Source;
+  ImageRoad Road;
   SectorsBeyondData Lost;
 };
 
@@ -98,7 +106,7 @@ int JudgeSource(TISOConvertProgressForm *form) {
     form->SetGaugeProgress(int64_t(done));
     return !form->IsCancelled();
   });
-  judgement->Lost = WhatRoadDrops(judgement->Source.c_str(), ImageRoad::Converted, &watch);
+  judgement->Lost = WhatRoadDrops(judgement->Source.c_str(), judgement->Road, &watch);
   form->Finish(0, judgement->Lost.Stopped || form->IsCancelled() ? vcl::mrCancel : vcl::mrOk);
   return 0;
 }
@@ -106,11 +114,11 @@ int JudgeSource(TISOConvertProgressForm *form) {
 // What the source would lose: a large one is looked at off the window's
 // thread with a gauge and Cancel, which leaves the converter dialog open.
 // False when the look was cancelled.
-bool JudgeSourceLoss(QWidget *owner, const QString &source, SectorsBeyondData &lost) {
-  SourceJudgement judgement{source.toStdString(), {}};
+bool JudgeSourceLoss(QWidget *owner, const QString &source, ImageRoad road, SectorsBeyondData &lost) {
+  SourceJudgement judgement{source.toStdString(), road, {}};
   if (platform::FileSize(judgement.Source) < kLongLookBytes) {
     vcl::WaitCursor wait;
-    lost = WhatRoadDrops(judgement.Source.c_str(), ImageRoad::Converted);
+    lost = WhatRoadDrops(judgement.Source.c_str(), road);
     return true;
   }
   std::unique_ptr<TISOConvertProgressForm> progress(
@@ -124,7 +132,7 @@ bool JudgeSourceLoss(QWidget *owner, const QString &source, SectorsBeyondData &l
 
 bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &questions) {
   SectorsBeyondData lost;
-  if (!JudgeSourceLoss(owner, source, lost))
+  if (!JudgeSourceLoss(owner, source, questions.road, lost))
     return false;
   if (lost.Error) {
     vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
@@ -134,7 +142,7 @@ bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &qu
   if (lost.Form2Sectors)
     asked << questions.form2(source);
   if (!lost.AudioTracks.empty())
-    asked << questions.audio(source, lost.AudioTracks);
+    asked << questions.audio(source, lost);
   for (const QString &question : asked)
     if (vcl::MessageBox(owner, question, vcl::MessageText(23, "Query"), vcl::Buttons::YesNo) != vcl::IDYES)
       return false;
@@ -243,7 +251,7 @@ void TISOMakerForm::ISOtoBIN1Click() {
 
 void TISOMakerForm::BINtoISO1Click() {
   RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso, false, &kIntoIso});
+                       ConvertBinToIso, false, &kBinIntoIso});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {

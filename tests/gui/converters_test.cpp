@@ -45,6 +45,7 @@
 #include "support/raw_track.h"
 #include "support/scratch_dir.h"
 #include "support/mpeg_fixtures.h"
+#include "support/tiny_iso.h"
 #include "support/track_table_images.h"
 
 namespace {
@@ -734,8 +735,10 @@ TEST(Converters, AVideoCdConvertedToIsoOrBinAsksBeforeItCutsTheMpegFiles) {
 // its sound told by its sectors, which have no sync pattern, before its
 // volume too; a sheet of one data track does not hide it), name the
 // tracks whose sound would be lost (and, to ISO, the road that keeps them)
-// before anything is written; No writes nothing, Yes converts (an ISO
-// holds the audio sectors behind the data track cut to 2048 bytes each).
+// before anything is written; No writes nothing, Yes converts. An ISO
+// holds the audio sectors behind the data track cut to 2048 bytes each,
+// and none of a BIN's music before it: the question says which tracks are
+// cut and which are left out.
 TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   ScratchDir dir;
   const ConversionSources sources(dir);
@@ -746,15 +749,22 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   const std::string bare = dir / "bare.bin";
   const std::string cue = testsupport::WriteCueImage(disc, dir.path(), "mixed-cue");
   ASSERT_TRUE(std::filesystem::copy_file(dir / "mixed-cue.bin", bare));
-  // A CD whose music comes first, bare and beside the sheet of one data
-  // track written by hand for any BIN, and a copy of a data + audio CD that
-  // starts 150 sectors before its first track.
+  // A CD whose music comes first, bare, beside its own sheet and beside the
+  // sheet of one data track written by hand for any BIN; a copy of a data +
+  // audio CD that starts 150 sectors before its first track, its stored
+  // gap silent and holding sound.
   const std::string data = disc.tracks[0].raw, music = disc.tracks[1].raw;
   testsupport::WriteWholeFile(dir / "ecd.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-sheet.bin", music + data);
+  testsupport::WriteWholeFile(dir / "ecd-sheet.cue", "FILE \"ecd-sheet.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                     "    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+                                                     "    INDEX 01 00:04:00\n");
   testsupport::WriteWholeFile(dir / "ecd-hand.bin", music + data);
   testsupport::WriteWholeFile(dir / "ecd-hand.cue",
                               "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   testsupport::WriteWholeFile(dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+  const std::string gap = testsupport::AudioTrack(150, 3);
+  testsupport::WriteWholeFile(dir / "early-sound.bin", gap + data + music);
   // The audio sectors behind the data track, which an ISO output holds cut
   // to 2048 bytes each: those a track-table reader serves (the first 2048
   // of each), or those a BIN's Mode 1 layout reads after each header.
@@ -767,38 +777,60 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
   const std::string behind = disc.tracks[1].raw + disc.tracks[2].raw;
   const struct {
     std::string path;
-    QString tracks;
+    QString tracks; // every audio track
+    QString before; // those before the data track, which an ISO leaves out
+    QString cutTracks;
     bool bin;
-    std::string cutAudio; // empty: the music comes first
-  } images[] = {{cue, "2, 3", false, cut(behind, 0)},
-                {testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"), "2, 3", false, cut(behind, 0)},
-                {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", false, cut(behind, 0)},
-                {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", false, cut(behind, 0)},
-                {dir / "mixed-cue.bin", "2, 3", true, cut(behind, 16)},
-                {bare, "2", true, cut(behind, 16)},
-                {dir / "ecd.bin", "1", true, ""},
-                {dir / "ecd-hand.bin", "1", true, ""},
-                {dir / "early.bin", "2", true, cut(music, 16)}};
-  const QString intoIso =
-      "'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors would be cut to "
-      "2048 bytes of data and their sound lost. To keep them, save each of them as a WAV file first with the Extract "
-      "Audio button of the session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is "
-      "opened, not a BIN on its own. Convert anyway?";
+    std::string cutAudio; // what the ISO holds behind the data track
+  } images[] = {{cue, "2, 3", "", "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteCcdImage(disc, dir.path(), "mixed-ccd"), "2, 3", "", "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteMdsImage(disc, dir.path(), "mixed-mds"), "2, 3", "", "2, 3", false, cut(behind, 0)},
+                {testsupport::WriteNrgImage(disc, dir.path(), "mixed-nrg"), "2, 3", "", "2, 3", false, cut(behind, 0)},
+                {dir / "mixed-cue.bin", "2, 3", "", "2, 3", true, cut(behind, 16)},
+                {bare, "2", "", "2", true, cut(behind, 16)},
+                {dir / "ecd.bin", "1", "1", "", true, ""},
+                {dir / "ecd-sheet.bin", "1", "1", "", true, ""},
+                {dir / "ecd-hand.bin", "1", "1", "", true, ""},
+                {dir / "early.bin", "2", "", "2", true, cut(music, 16)},
+                {dir / "early-sound.bin", "1, 3", "1", "3", true, cut(music, 16)}};
+  const QString tail = " To keep them, save each of them as a WAV file first with the Extract Audio button of the "
+                       "session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is opened, "
+                       "not a BIN on its own. Convert anyway?";
+  const auto intoIso = [&tail](const std::string &path, const QString &before, const QString &cutTracks) {
+    const QString source = QString::fromStdString(path);
+    if (before.isEmpty())
+      return QString("'%1' holds audio tracks (%2). An ISO image holds data sectors alone, so each of their sectors "
+                     "would be cut to 2048 bytes of data and their sound lost.")
+                 .arg(source, cutTracks) +
+             tail;
+    if (cutTracks.isEmpty())
+      return QString("'%1' holds audio tracks (%2) before its data track. An ISO image holds the data track alone, "
+                     "so they would be left out and their sound lost.")
+                 .arg(source, before) +
+             tail;
+    return QString("'%1' holds audio tracks before its data track (%2) and behind it (%3). An ISO image starts at "
+                   "the data track and holds data sectors alone, so the tracks before it would be left out, each "
+                   "sector of those behind it would be cut to 2048 bytes of data, and the sound of all of them lost.")
+               .arg(source, before, cutTracks) +
+           tail;
+  };
   const struct {
     QAction *TISOMakerForm::*item;
     const char *extension;
-    QString question;
     bool binOnly;
-  } conversions[] = {{&TISOMakerForm::AnyformattoBIN1, ".bin",
-                      "'%1' holds audio tracks (%2). The BIN image is one Mode 1 data track, so their sound would be "
-                      "turned into data sectors and lost. Convert anyway?",
-                      false},
-                     {&TISOMakerForm::Otherformatconvert1, ".iso", intoIso, false},
-                     {&TISOMakerForm::BINtoISO1, ".iso", intoIso, true}};
+  } conversions[] = {{&TISOMakerForm::AnyformattoBIN1, ".bin", false},
+                     {&TISOMakerForm::Otherformatconvert1, ".iso", false},
+                     {&TISOMakerForm::BINtoISO1, ".iso", true}};
   for (const auto &image : images) {
     for (const auto &conversion : conversions) {
       if (conversion.binOnly && !image.bin)
         continue;
+      const bool intoBin = conversion.item == &TISOMakerForm::AnyformattoBIN1;
+      const QString question =
+          intoBin ? QString("'%1' holds audio tracks (%2). The BIN image is one Mode 1 data track, so their sound "
+                            "would be turned into data sectors and lost. Convert anyway?")
+                        .arg(QString::fromStdString(image.path), image.tracks)
+                  : intoIso(image.path, image.before, image.cutTracks);
       for (const bool yes : {false, true}) {
         const std::string output =
             image.path + (conversion.binOnly ? ".b" : "") + (yes ? ".yes" : ".no") + conversion.extension;
@@ -806,21 +838,79 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
         testsupport::MainWindowHarness h;
         ConvertAnswering(h, h.Form->*conversion.item, image.path, output, yes);
         ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, conversion.question.arg(QString::fromStdString(image.path), image.tracks));
+        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question);
         EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::YesNo);
         EXPECT_EQ(std::filesystem::exists(output), yes);
-        if (conversion.item == &TISOMakerForm::AnyformattoBIN1) {
+        if (intoBin) {
           EXPECT_EQ(std::filesystem::exists(CueSheetPath(output)), yes);
         } else if (yes) {
-          // The data track comes first, as it always has, and the audio
-          // sectors behind it follow cut to 2048 bytes, as the question says.
+          // The data track comes first, as it always has, the audio sectors
+          // behind it follow cut to 2048 bytes, and nothing of the music
+          // before it is there, as the question says.
           const std::string iso = ReadWholeFile(output);
-          EXPECT_TRUE(iso.substr(0, sources.IsoBytes.size()) == sources.IsoBytes);
-          if (!image.cutAudio.empty())
-            EXPECT_TRUE(iso.substr(sources.IsoBytes.size()) == image.cutAudio);
+          EXPECT_TRUE(iso == sources.IsoBytes + image.cutAudio);
         }
       }
     }
+  }
+  // The questions of a BIN whose music comes first, as they look, in
+  // English and in German.
+  for (const char *language : {"English", "German"}) {
+    for (const char *name : {"ecd.bin", "early-sound.bin"}) {
+      testsupport::MainWindowHarness h;
+      h.Form->LoadLanguage(language);
+      ConvertAnswering(h, h.Form->BINtoISO1, dir / name, dir / name + std::string(".shot.iso"), false);
+      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      testsupport::ShootMessageBox(
+          h.Ui.MessageBoxes[0], (std::string("gui-bin-to-iso-music-first-") + name + "-" + language + ".png").c_str());
+      h.Form->LoadLanguage("English");
+    }
+  }
+}
+
+// A BIN of an Enhanced CD whose volume gives disc addresses, its music
+// first: Any format to ISO reads it as its reader serves it, every sector
+// in the place of its disc address, so the music is cut into the ISO and
+// the question says so; BIN to ISO starts at the volume and leaves the
+// music out, and its question says that.
+TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesSaysWhatEachRoadDoes) {
+  ScratchDir dir;
+  testsupport::TinyIso disc(324);
+  disc.Primary(316, 318);
+  disc.Terminator(317);
+  const std::string image(disc.bytes.begin(), disc.bytes.end());
+  const std::string music = testsupport::AudioTrack(300, 6);
+  const std::string bin = dir / "enhanced.bin";
+  testsupport::WriteWholeFile(bin, music + testsupport::EncodeDataTrack(image.substr(300 * 2048), 300));
+  std::string cutMusic;
+  for (size_t sector = 18; sector < 300; ++sector)
+    cutMusic += music.substr(sector * 2352 + 16, 2048);
+  const QString tail = " To keep them, save each of them as a WAV file first with the Extract Audio button of the "
+                       "session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is opened, "
+                       "not a BIN on its own. Convert anyway?";
+  const struct {
+    QAction *TISOMakerForm::*item;
+    QString question;
+    std::string iso;
+  } roads[] = {
+      {&TISOMakerForm::Otherformatconvert1,
+       "'%1' holds audio tracks (1). An ISO image holds data sectors alone, so each of their sectors would "
+       "be cut to 2048 bytes of data and their sound lost." +
+           tail,
+       std::string(16 * 2048, '\0') + image.substr(316 * 2048, 2 * 2048) + cutMusic + image.substr(300 * 2048)},
+      {&TISOMakerForm::BINtoISO1,
+       "'%1' holds audio tracks (1) before its data track. An ISO image holds the data track alone, so they "
+       "would be left out and their sound lost." +
+           tail,
+       std::string(16 * 2048, '\0') + image.substr(316 * 2048)}};
+  for (const auto &road : roads) {
+    const std::string output = bin + (road.item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso");
+    SCOPED_TRACE(output);
+    testsupport::MainWindowHarness h;
+    ConvertAnswering(h, h.Form->*road.item, bin, output, true);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, road.question.arg(QString::fromStdString(bin)));
+    EXPECT_TRUE(ReadWholeFile(output) == road.iso);
   }
 }
 

@@ -96,6 +96,10 @@ std::vector<std::string> MessageIds() {
   ids.push_back("350");
   // The save into an ISO file that leaves an image's audio tracks out.
   ids.push_back("360");
+  // A conversion into an ISO that leaves a BIN's music before its data
+  // track out, and cuts the audio tracks behind it.
+  ids.push_back("361");
+  ids.push_back("362");
   // The session list's refusal of a session of audio tracks alone.
   ids.push_back("370");
   // A CUE sheet or track-table image chosen as a file for a DVD.

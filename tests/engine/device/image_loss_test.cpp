@@ -137,6 +137,55 @@ TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
   }
 }
 
+// The audio tracks a conversion leaves out of its output rather than cuts:
+// a BIN's music before its data track (bare, beside its sheet or the sheet
+// of one data track, under the generic reader's name, or the sound in the
+// stored gap of a copy begun early), as the output starts at the volume.
+// A track-table reader serves the sectors before the data track, and so
+// does a BIN whose volume gives disc addresses (an Enhanced CD's second
+// session): those are cut, but BIN to ISO starts at the volume all the same.
+TEST_F(ImageLoss, AConversionTellsTheMusicBeforeTheVolumeItLeavesOut) {
+  const testsupport::TinyIso iso = SmallVolume();
+  const std::string data = testsupport::EncodeDataTrack(std::string(iso.bytes.begin(), iso.bytes.end()), 0);
+  testsupport::WriteWholeFile(dir / "early-sound.bin",
+                              testsupport::AudioTrack(150, 5) + data + testsupport::AudioTrack(300, 3));
+  // A volume made for where it lies on the disc, behind 300 sectors of music.
+  testsupport::TinyIso disc(324);
+  disc.Primary(316, 318);
+  disc.Terminator(317);
+  const std::string volume(disc.bytes.begin() + 300 * 2048, disc.bytes.end());
+  testsupport::WriteWholeFile(dir / "enhanced.bin",
+                              testsupport::AudioTrack(300, 4) + testsupport::EncodeDataTrack(volume, 300));
+  const auto told = [this](const char *name, ImageRoad road) {
+    const SectorsBeyondData lost = WhatRoadDrops((dir / name).c_str(), road);
+    std::string text = "out:";
+    for (size_t i = 0; i < lost.LeftOutTracks.size(); ++i)
+      text += (i ? "," : "") + std::to_string(lost.LeftOutTracks[i]);
+    text += " cut:";
+    const std::vector<int> cut = lost.CutTracks();
+    for (size_t i = 0; i < cut.size(); ++i)
+      text += (i ? "," : "") + std::to_string(cut[i]);
+    return text;
+  };
+  const struct {
+    const char *name;
+    const char *converted;  // any format to ISO or BIN
+    const char *fromVolume; // BIN to ISO
+  } cases[] = {{"bare.bin", "out: cut:2", "out: cut:2"},      {"sheet.bin", "out: cut:2,3", "out: cut:2,3"},
+               {"sheet.cue", "out: cut:2,3", "out: cut:2,3"}, {"ecd.bin", "out:1 cut:", "out:1 cut:"},
+               {"ecd.img", "out:1 cut:", "out:1 cut:"},       {"ecd-sheet.bin", "out:1 cut:", "out:1 cut:"},
+               {"ecd-sheet.cue", "out: cut:1", "out: cut:1"}, {"ecd-hand.bin", "out:1 cut:", "out:1 cut:"},
+               {"early.bin", "out: cut:2", "out: cut:2"},     {"early-sound.bin", "out:1 cut:3", "out:1 cut:3"},
+               {"enhanced.bin", "out: cut:1", "out:1 cut:"}};
+  for (const auto &image : cases) {
+    SCOPED_TRACE(image.name);
+    EXPECT_EQ(told(image.name, ImageRoad::Converted), image.converted);
+    EXPECT_EQ(told(image.name, ImageRoad::ConvertedFromVolume), image.fromVolume);
+    // The roads that lay the image out or burn it leave every track alike.
+    EXPECT_EQ(told(image.name, ImageRoad::SectorsOntoDvd).rfind("out: ", 0), 0u);
+  }
+}
+
 // Every read the judgement makes of the file it reads fails once, in turn:
 // the read is tried again and the answer is the one without the failure.
 // Failing from that read on, the judgement is an error that names the file.
