@@ -68,8 +68,7 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
   SectorsBeyondData lost;
   if (road == ImageRoad::TracksOntoCd)
     return lost;
-  const bool converted = road == ImageRoad::Converted || road == ImageRoad::ConvertedFromVolume;
-  const bool form2Cut = converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
+  const bool form2Cut = road == ImageRoad::Converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
   if (auto *table = dynamic_cast<OrvekCUEFile *>(&reader)) {
     // A CUE sheet, a track-table image or a disc: the table is the reader's.
     lost.AudioTracks = AudioTrackNumbers(*table);
@@ -101,7 +100,7 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
   // A conversion's output starts at the volume, unless the reader serves a
   // volume of disc addresses, whose stored sectors before it come along.
   const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader);
-  if (road == ImageRoad::ConvertedFromVolume || (road == ImageRoad::Converted && !(bin && bin->ServesDiscAddresses())))
+  if (road == ImageRoad::Converted && !(bin && bin->ServesDiscAddresses()))
     lost.LeftOutTracks = AudioTrackNumbersBeforeData(*tracks);
   if (form2Cut)
     LookForForm2(lost, reader.File, path, watch);

@@ -26,14 +26,10 @@ enum class ImageRoad {
   // and are left out; Form 2 files are laid out whole.
   LaidOut,
   // Converted into one track of 2048-byte sectors (any format to ISO or
-  // BIN): audio tracks and Form 2 sectors are cut, as the image's reader
-  // serves them. A reader that serves a BIN from its volume on holds
-  // nothing of the sound before it: those tracks are left out.
+  // BIN, BIN to ISO): audio tracks and Form 2 sectors are cut, as the
+  // image's reader serves them. A reader that serves a BIN from its volume
+  // on holds nothing of the sound before it: those tracks are left out.
   Converted,
-  // Converted as BIN to ISO does, from the raw sectors of the volume on:
-  // the sound before the volume is left out whatever addresses the volume
-  // gives, the sound behind it cut as above.
-  ConvertedFromVolume,
 };
 
 // What a road would drop or cut of an image.

@@ -79,7 +79,7 @@ QString AudioIntoBin(const QString &source, const SectorsBeyondData &lost) {
   return AudioIntoBinQuestion(source, lost.AudioTracks);
 }
 
-constexpr LossQuestions kBinIntoIso{ImageRoad::ConvertedFromVolume, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
+constexpr LossQuestions kBinIntoIso{ImageRoad::Converted, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
 constexpr LossQuestions kIntoIso{ImageRoad::Converted, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
 constexpr LossQuestions kIntoBin{ImageRoad::Converted, Form2IntoBinQuestion, AudioIntoBin};
 

@@ -6,6 +6,7 @@
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/image/bcd.h"
+#include "engine/image/bin_container.h"
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/form2_scan.h"
@@ -22,9 +23,8 @@
 
 namespace {
 
-constexpr int64_t kSystemAreaBytes = 32768; // sectors 0-15 before the first volume descriptor
-constexpr size_t kRawUserOffset = 16;       // Mode 1 user data after sync and header
-constexpr int kUnknownError = 26;           // "Unknown Error"
+constexpr size_t kRawUserOffset = 16; // Mode 1 user data after sync and header
+constexpr int kUnknownError = 26;     // "Unknown Error"
 
 struct RawFileCloser {
   void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
@@ -165,8 +165,8 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
   uint8_t descriptor[kSectorBytes];
-  if (size <= kSystemAreaBytes || size % int64_t(kSectorBytes) != 0 ||
-      SeekRawFile(source.get(), kSystemAreaBytes, 0) != 0 ||
+  if (size <= int64_t(kSystemAreaBytes) || size % int64_t(kSectorBytes) != 0 ||
+      SeekRawFile(source.get(), int64_t(kSystemAreaBytes), 0) != 0 ||
       ReadRawFile(descriptor, 1, kSectorBytes, source.get()) != kSectorBytes || descriptor[0] != 1 ||
       std::memcmp(descriptor + 1, "CD001", 5) != 0)
     return End(progress, ISO_ERR_TOO_SMALL);
@@ -197,7 +197,42 @@ int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
   return End(progress, code);
 }
 
+namespace {
+
+// The 2048-byte sectors an open reader serves, written as they are (ISO)
+// or as raw Mode 1 sectors with a CUE sheet (BIN).
+int ConvertReader(OrvekFile &reader, const ConvertPaths &paths, ConvertProgress &progress, bool raw) {
+  // A track-table image whose data file was cut would give an output that
+  // looks whole and is not: refused before any output is made.
+  if (const auto *table = dynamic_cast<const OrvekImageFile *>(&reader); table && table->DataCutShort())
+    return End(progress, ISO_ERR_IMAGE_CUT_SHORT);
+  platform::WorkFile output;
+  if (!CreateOutput(output, paths.Output))
+    return End(progress, ISO_ERR_NOT_IMAGE);
+  RawSectorWriter sector;
+  int code = CopyStream(progress, reader, [&](const uint8_t *block) {
+    if (!raw)
+      return output.Handle().Write(block, kSectorBytes) == kSectorBytes ? 0 : int(ISO_ERR_DISK_FULL);
+    std::memcpy(sector.UserData(), block, kSectorBytes);
+    return sector.Write(output.Handle()) ? 0 : int(ISO_ERR_DISK_FULL);
+  });
+  // The output first: a sheet never names a BIN that is not there yet.
+  code = PlaceOutput(output, code, progress);
+  if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
+    code = ISO_ERR_NOT_IMAGE;
+  return End(progress, code);
+}
+
+} // namespace
+
 int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
+  // A BIN that stores a whole disc, whose volume (a later session's) gives
+  // disc addresses, is copied as its reader serves it, every sector in the
+  // place of its address: copied from the volume on, the volume's
+  // addresses would point at the wrong sectors.
+  if (OrvekBINFile bin; bin.Open(paths.Source.c_str(), "rb") && bin.ServesDiscAddresses())
+    return ConvertReader(bin, paths, progress, false);
+
   RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
     return End(progress, ISO_ERR_NOT_IMAGE);
@@ -261,25 +296,7 @@ int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool r
   std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
   if (!reader)
     return End(progress, code);
-  // A track-table image whose data file was cut would give an output that
-  // looks whole and is not: refused before any output is made.
-  if (const auto *table = dynamic_cast<const OrvekImageFile *>(reader.get()); table && table->DataCutShort())
-    return End(progress, ISO_ERR_IMAGE_CUT_SHORT);
-  platform::WorkFile output;
-  if (!CreateOutput(output, paths.Output))
-    return End(progress, ISO_ERR_NOT_IMAGE);
-  RawSectorWriter sector;
-  code = CopyStream(progress, *reader, [&](const uint8_t *block) {
-    if (!raw)
-      return output.Handle().Write(block, kSectorBytes) == kSectorBytes ? 0 : int(ISO_ERR_DISK_FULL);
-    std::memcpy(sector.UserData(), block, kSectorBytes);
-    return sector.Write(output.Handle()) ? 0 : int(ISO_ERR_DISK_FULL);
-  });
-  // The output first: a sheet never names a BIN that is not there yet.
-  code = PlaceOutput(output, code, progress);
-  if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
-    code = ISO_ERR_NOT_IMAGE;
-  return End(progress, code);
+  return ConvertReader(*reader, paths, progress, raw);
 }
 
 // The progress form seen by a conversion.

@@ -48,11 +48,9 @@ private:
 // What a conversion and a DVD burn would drop may be unknown only because a
 // read failed; the burn's refusal has no other codes.
 void JudgeEveryRoad(const char *path) {
-  for (const ImageRoad road : {ImageRoad::Converted, ImageRoad::ConvertedFromVolume}) {
-    const SectorsBeyondData lost = WhatRoadDrops(path, road);
-    if (lost.Error != 0 && lost.Error != ISO_ERR_READ)
-      std::abort();
-  }
+  const SectorsBeyondData lost = WhatRoadDrops(path, ImageRoad::Converted);
+  if (lost.Error != 0 && lost.Error != ISO_ERR_READ)
+    std::abort();
   const int refusal = BurnImageRefusal(path, true);
   if (refusal != 0 && refusal != ISO_ERR_CD_SECTORS_ON_DVD && refusal != ISO_ERR_IMAGE_CUT_SHORT &&
       refusal != ISO_ERR_READ)

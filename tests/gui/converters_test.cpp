@@ -869,11 +869,12 @@ TEST(Converters, AnyFormatConversionsOfAnImageWithAudioTracksAskFirst) {
 }
 
 // A BIN of an Enhanced CD whose volume gives disc addresses, its music
-// first: Any format to ISO reads it as its reader serves it, every sector
-// in the place of its disc address, so the music is cut into the ISO and
-// the question says so; BIN to ISO starts at the volume and leaves the
-// music out, and its question says that.
-TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesSaysWhatEachRoadDoes) {
+// first: both conversions into an ISO copy it as its reader serves it,
+// every sector in the place of its disc address, so that the volume's
+// addresses hold in the ISO; the music is cut into it and the question
+// says so. Before, BIN to ISO copied from the volume on, and the ISO's
+// root lay 300 sectors from where its descriptor said.
+TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesKeepsTheVolumesAddresses) {
   ScratchDir dir;
   testsupport::TinyIso disc(324);
   disc.Primary(316, 318);
@@ -888,29 +889,21 @@ TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesSaysWhatEachRoadDoes) {
   const QString tail = " To keep them, save each of them as a WAV file first with the Extract Audio button of the "
                        "session list, which is shown when a CUE sheet, a CCD, MDS or NRG image or a disc is opened, "
                        "not a BIN on its own. Convert anyway?";
-  const struct {
-    QAction *TISOMakerForm::*item;
-    QString question;
-    std::string iso;
-  } roads[] = {
-      {&TISOMakerForm::Otherformatconvert1,
-       "'%1' holds audio tracks (1). An ISO image holds data sectors alone, so each of their sectors would "
-       "be cut to 2048 bytes of data and their sound lost." +
-           tail,
-       std::string(16 * 2048, '\0') + image.substr(316 * 2048, 2 * 2048) + cutMusic + image.substr(300 * 2048)},
-      {&TISOMakerForm::BINtoISO1,
-       "'%1' holds audio tracks (1) before its data track. An ISO image holds the data track alone, so they "
-       "would be left out and their sound lost." +
-           tail,
-       std::string(16 * 2048, '\0') + image.substr(316 * 2048)}};
-  for (const auto &road : roads) {
-    const std::string output = bin + (road.item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso");
+  const QString question = "'%1' holds audio tracks (1). An ISO image holds data sectors alone, so each of their "
+                           "sectors would be cut to 2048 bytes of data and their sound lost." +
+                           tail;
+  const std::string iso =
+      std::string(16 * 2048, '\0') + image.substr(316 * 2048, 2 * 2048) + cutMusic + image.substr(300 * 2048);
+  ASSERT_EQ(iso.size(), image.size());
+  ASSERT_EQ(iso.substr(316 * 2048, 3 * 2048), image.substr(316 * 2048, 3 * 2048)); // descriptors, root
+  for (QAction *TISOMakerForm::*item : {&TISOMakerForm::Otherformatconvert1, &TISOMakerForm::BINtoISO1}) {
+    const std::string output = bin + (item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso");
     SCOPED_TRACE(output);
     testsupport::MainWindowHarness h;
-    ConvertAnswering(h, h.Form->*road.item, bin, output, true);
+    ConvertAnswering(h, h.Form->*item, bin, output, true);
     ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, road.question.arg(QString::fromStdString(bin)));
-    EXPECT_TRUE(ReadWholeFile(output) == road.iso);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question.arg(QString::fromStdString(bin)));
+    EXPECT_TRUE(ReadWholeFile(output) == iso);
   }
 }
 

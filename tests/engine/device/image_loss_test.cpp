@@ -143,7 +143,7 @@ TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
 // stored gap of a copy begun early), as the output starts at the volume.
 // A track-table reader serves the sectors before the data track, and so
 // does a BIN whose volume gives disc addresses (an Enhanced CD's second
-// session): those are cut, but BIN to ISO starts at the volume all the same.
+// session): those are cut.
 TEST_F(ImageLoss, AConversionTellsTheMusicBeforeTheVolumeItLeavesOut) {
   const testsupport::TinyIso iso = SmallVolume();
   const std::string data = testsupport::EncodeDataTrack(std::string(iso.bytes.begin(), iso.bytes.end()), 0);
@@ -169,18 +169,14 @@ TEST_F(ImageLoss, AConversionTellsTheMusicBeforeTheVolumeItLeavesOut) {
   };
   const struct {
     const char *name;
-    const char *converted;  // any format to ISO or BIN
-    const char *fromVolume; // BIN to ISO
-  } cases[] = {{"bare.bin", "out: cut:2", "out: cut:2"},      {"sheet.bin", "out: cut:2,3", "out: cut:2,3"},
-               {"sheet.cue", "out: cut:2,3", "out: cut:2,3"}, {"ecd.bin", "out:1 cut:", "out:1 cut:"},
-               {"ecd.img", "out:1 cut:", "out:1 cut:"},       {"ecd-sheet.bin", "out:1 cut:", "out:1 cut:"},
-               {"ecd-sheet.cue", "out: cut:1", "out: cut:1"}, {"ecd-hand.bin", "out:1 cut:", "out:1 cut:"},
-               {"early.bin", "out: cut:2", "out: cut:2"},     {"early-sound.bin", "out:1 cut:3", "out:1 cut:3"},
-               {"enhanced.bin", "out: cut:1", "out:1 cut:"}};
+    const char *converted;
+  } cases[] = {{"bare.bin", "out: cut:2"},         {"sheet.bin", "out: cut:2,3"},  {"sheet.cue", "out: cut:2,3"},
+               {"ecd.bin", "out:1 cut:"},          {"ecd.img", "out:1 cut:"},      {"ecd-sheet.bin", "out:1 cut:"},
+               {"ecd-sheet.cue", "out: cut:1"},    {"ecd-hand.bin", "out:1 cut:"}, {"early.bin", "out: cut:2"},
+               {"early-sound.bin", "out:1 cut:3"}, {"enhanced.bin", "out: cut:1"}};
   for (const auto &image : cases) {
     SCOPED_TRACE(image.name);
     EXPECT_EQ(told(image.name, ImageRoad::Converted), image.converted);
-    EXPECT_EQ(told(image.name, ImageRoad::ConvertedFromVolume), image.fromVolume);
     // The roads that lay the image out or burn it leave every track alike.
     EXPECT_EQ(told(image.name, ImageRoad::SectorsOntoDvd).rfind("out: ", 0), 0u);
   }
