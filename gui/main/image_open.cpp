@@ -97,11 +97,13 @@ bool TISOMakerForm::OpenImageByName(const QString &path) {
   {
     vcl::WaitCursor wait;
     image = TryOpen(path, 0, ChooseSessionCallback, static_cast<QWidget *>(this), code, reason);
-    if (image == nullptr)
+    // A read that failed again is why the open failed, whatever the file
+    // holds: the further tries would meet it too and say less of it.
+    if (image == nullptr && code != ISO_ERR_READ)
       image = TryOpen(path, 1, ChooseSessionCallback, static_cast<QWidget *>(this), code, reason);
   }
   QString unreadableFloppy;
-  if (image == nullptr && OpenAsDiskImage(path, &unreadableFloppy))
+  if (image == nullptr && code != ISO_ERR_READ && OpenAsDiskImage(path, &unreadableFloppy))
     return true;
   if (image == nullptr) {
     // A floppy image that failed to read says so, not that it is no image.

@@ -65,16 +65,18 @@ TEST(OpenReadRetry, AReadFailingOnceOpensAndOneFailingForGoodIsNamed) {
     EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
     EXPECT_EQ(text.find("isn't CD image file"), std::string::npos) << text;
     EXPECT_NE(text.find("'" + image + "' could not be read"), std::string::npos) << text;
-    // Refused, or opened without the entries it could not load, each named
-    // with the sector that failed.
+    // Refused, or opened without the entries it could not load: either
+    // way the file is named with the sector that failed (before, a refused
+    // open said what the last try, as a floppy image, made of it).
     const bool opened = h.Form->windowTitle() != "Orvek ISO Maker - New image file";
-    if (opened) {
-      const std::string named = "'" + image + "' could not be read whole: sector ";
-      const size_t at = text.find(named);
-      ASSERT_NE(at, std::string::npos) << text;
-      EXPECT_LT(std::stoll(text.substr(at + named.size())) * 2048, bytes) << text;
+    const std::string named = "'" + image + "' could not be read whole: sector ";
+    const size_t at = text.find(named);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_LT(std::stoll(text.substr(at + named.size())) * 2048, bytes) << text;
+    if (opened)
       EXPECT_NE(text.find("entries of the image could not be read"), std::string::npos) << text;
-    }
+    else
+      EXPECT_EQ(text.rfind("Fail to read the ISO file\n", 0), 0u) << text;
     if (!shot[opened]) {
       testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], opened ? "gui-open-names-the-unread-entry.png"
                                                                 : "gui-open-names-the-unread-file.png");
