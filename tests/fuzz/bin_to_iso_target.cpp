@@ -5,7 +5,8 @@
 // conversion and a DVD burn would drop reads the same bytes first (the
 // sheet-less look for audio and Form 2 sectors, the cut check), once under a
 // name of no kind (the generic reader's road) and once as a .bin (the BIN
-// reader's road, which the open and the burn of a BIN take).
+// reader's road, which the open and the burn of a BIN take). A BIN whose
+// volume gives disc addresses is converted through that reader.
 #include "fuzz/fuzz_targets.h"
 
 #include <cstdlib>
