@@ -24,10 +24,7 @@ namespace {
 
 constexpr uint32_t kLeadInGap = 150;
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
+using RawFile = OwnedRawFile;
 
 // Writes count blocks of 2352 bytes read from file from LBA first in chunks
 // of m, with the progress. 0, 5 on a short read, 1 on a refused write.

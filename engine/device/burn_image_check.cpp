@@ -20,10 +20,6 @@
 
 namespace {
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-
 constexpr uint64_t kVolumeDescriptorSector = 16;
 
 // Whether the volume whose primary descriptor an open reader serves as its
@@ -72,7 +68,7 @@ int ReaderCutShort(const char *path, std::string *failure) {
 // Whether a data file of raw sectors, laid out by sheet when one names it,
 // is cut short.
 int RawDataCutShort(const std::string &dataPath, const OrvekCUEFile *sheet, std::string *failure) {
-  const std::unique_ptr<OrvekRAWFile, RawFileCloser> data(OpenRawFile(dataPath.c_str(), "rb"));
+  const OwnedRawFile data(OpenRawFile(dataPath.c_str(), "rb"));
   if (!data)
     return 0;
   const uint64_t length = StoredFileLength(data.get());

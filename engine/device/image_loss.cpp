@@ -22,10 +22,6 @@
 
 namespace {
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-
 void Failed(SectorsBeyondData &lost, std::string failure) {
   lost = SectorsBeyondData();
   lost.Error = ISO_ERR_READ;
@@ -77,7 +73,7 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
     if (form2Cut && dynamic_cast<OrvekRawCDImageFile *>(table) == nullptr) {
       const std::string data = DataFileOf(*table, path);
       // An audio-only sheet does not open, and has no data file open.
-      std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
+      OwnedRawFile own;
       OrvekRAWFile *file = table->File;
       if (file == nullptr && !table->DataFilePath.empty()) {
         own.reset(OpenRawFile(data.c_str(), "rb"));

@@ -236,8 +236,6 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
   return sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);
 }
 
-uint32_t RawBinMode(const OrvekBINFile &bin) { return RawLayoutMode(bin); }
-
 uint32_t RawLayoutMode(const OrvekFile &reader) {
   const uint64_t within = RawDescriptorOffset(reader) % kRawSectorBytes;
   if (within == OrvekBINFile::kMode1Offset % kRawSectorBytes)

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class OrvekBINFile;
 class OrvekFile;
 class OrvekCUEFile;
 class ScanWatch;
@@ -77,8 +76,6 @@ uint32_t RawBinMode(const char *path);
 // cut. The burn takes the road of raw sectors, which reads the file again
 // and ends with an error when it still is no BIN of raw sectors.
 inline constexpr uint32_t kRawBinUnreadable = 0xFFFFFFFFu;
-// The same of an open BIN.
-uint32_t RawBinMode(const OrvekBINFile &bin);
 // The same of any open reader of raw 2352-byte sectors laid out as a CD's
 // (sector boundaries from its first byte): a BIN, or a CIF that found that
 // spacing (an image of a data + audio CD under another name). 0 for any

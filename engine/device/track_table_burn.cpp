@@ -170,15 +170,11 @@ private:
       }
   }
 
-  struct RawFileCloser {
-    void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-  };
-
   const TrackTableBurn &burn_;
   TrackTableBurnSteps &steps_;
   // Destroyed last: the wrapper and the cache's filler read its server.
   std::unique_ptr<OrvekFile> reader_;
-  std::unique_ptr<OrvekRAWFile, RawFileCloser> ownData_;
+  OwnedRawFile ownData_;
   OrvekWrapFile wrapper_;
   _READ_CACHE *cache_ = nullptr;
   bool sheet_ = false;   // the rows are a CUE sheet's (SheetRows)

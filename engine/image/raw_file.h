@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file.h"
@@ -129,6 +130,11 @@ private:
 OrvekRAWFile *OpenRawFile(const char *path, const char *mode);
 // Closes and deletes the file; nothing for null.
 void CloseRawFile(OrvekRAWFile *file);
+// An OrvekRAWFile owned: closed and deleted with its owner.
+struct RawFileCloser {
+  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
+};
+using OwnedRawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
 // As OrvekRAWFile::Seek; 1 for null.
 int SeekRawFile(OrvekRAWFile *file, uint32_t offsetLow, int32_t offsetHigh, int whence);
 // The same with the offset as one 64-bit value.

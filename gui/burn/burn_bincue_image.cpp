@@ -26,10 +26,6 @@
 
 namespace {
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-
 // The capacity of the CD in the drive; 0 when the disc information does not
 // say, or for DVD media, which take no raw sectors.
 uint32_t RawCdCapacity(TBurnThread &thread) {
@@ -116,7 +112,7 @@ int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   // A BIN that keeps the run between its sessions goes on as those sessions.
   if (SheetEndsSessions(*cue))
     return thread.WriteTrackTable(cue.get());
-  std::unique_ptr<OrvekRAWFile, RawFileCloser> own;
+  OwnedRawFile own;
   OrvekRAWFile *data = cue->File;
   if (!data) {
     own.reset(OpenRawFile(cue->DataFilePath.c_str(), "rb"));

@@ -9,6 +9,7 @@
 #include "engine/device/checked_commands.h"
 #include "engine/device/disc_room.h"
 #include "engine/device/mmc_commands.h"
+#include "engine/device/track_table_burn.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/reader_factory.h"
 #include "gui/burn/burn_roads.h"
@@ -16,15 +17,6 @@
 #include "engine/device/read_cache.h"
 #include "gui/vcl/texts.h"
 #include "platform/sector_geometry.h"
-
-namespace {
-
-uint32_t LeadOutFrames(const _CDC_DISC_INFO &info) {
-  return (uint32_t(info.last_possible_lead_out[1]) * 60 + info.last_possible_lead_out[2]) * 75 +
-         info.last_possible_lead_out[3];
-}
-
-} // namespace
 
 std::string TBurnThread::ClosingText() {
   std::string text;
@@ -91,7 +83,7 @@ void TBurnThread::BurnDataDisc() {
     FinishRun(result, cache, source);
     return;
   }
-  const uint32_t capacity = LeadOutFrames(info);
+  const uint32_t capacity = CdCapacity(info);
   if (RunDvdRoad())
     return;
   if (capacity == 0) {

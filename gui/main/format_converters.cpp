@@ -26,10 +26,7 @@ namespace {
 constexpr size_t kRawUserOffset = 16; // Mode 1 user data after sync and header
 constexpr int kUnknownError = 26;     // "Unknown Error"
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-using RawFile = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
+using RawFile = OwnedRawFile;
 
 // A conversion's result, cancel counting as success.
 int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }

@@ -12,10 +12,7 @@ using testsupport::ReadWholeFile;
 using testsupport::ScratchDir;
 using testsupport::WriteWholeFile;
 
-struct RawFileCloser {
-  void operator()(OrvekRAWFile *file) const { CloseRawFile(file); }
-};
-using RawFilePtr = std::unique_ptr<OrvekRAWFile, RawFileCloser>;
+using RawFilePtr = OwnedRawFile;
 
 RawFilePtr Open(const std::string &path, const char *mode) { return RawFilePtr(OpenRawFile(path.c_str(), mode)); }
 
