@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint32_t kLeadInGap = 150;
 
-using RawFile = OwnedRawFile;
-
 // Writes count blocks of 2352 bytes read from file from LBA first in chunks
 // of m, with the progress. 0, 5 on a short read, 1 on a refused write.
 int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m) {
@@ -65,7 +63,7 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   // A BIN that keeps the run between its sessions goes on as those sessions.
   if (SheetEndsSessions(*cue))
     return SheetSessionsBurnSteps(drive, path, maxTransfer, cue.get());
-  RawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
+  OwnedRawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
   if (!data)
     return ISO_ERR_NOT_IMAGE;
   SeekRawFile(data.get(), 0, 2);

@@ -39,8 +39,9 @@ uint32_t RawCdCapacity(TBurnThread &thread) {
   return capacity;
 }
 
-// The session: the cue sheet of sheet's tracks, the 150 zero sectors of the
-// lead-in gap, every whole raw sector of data, and the disc closed.
+// The session: the cue sheet of sheet's tracks, the 150 sectors of the gap
+// before the first track, every whole raw sector of data, and the disc
+// closed.
 int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
@@ -95,6 +96,23 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   return SelectSessionAtOnce(thread, 0x04) ? kBurnOk : kBurnFailed;
 }
 
+// A sheet's tracks from data (the sheet's data file when null): one
+// session at once, or, when the sheet says where its sessions end (a BIN
+// that keeps the run between them), those sessions through the track-table
+// burn.
+int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
+  if (SheetEndsSessions(sheet))
+    return thread.WriteTrackTable(&sheet);
+  OwnedRawFile own;
+  if (!data) {
+    own.reset(OpenRawFile(sheet.DataFilePath.c_str(), "rb"));
+    if (!own)
+      return kBurnNotImage;
+    data = own.get();
+  }
+  return WriteRawSession(thread, sheet, data, capacity);
+}
+
 // The image file: a CUE sheet, or a BIN of raw sectors, with its tracks.
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   if (const int code = thread.RefuseImageFile(false))
@@ -109,18 +127,7 @@ int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
-  // A BIN that keeps the run between its sessions goes on as those sessions.
-  if (SheetEndsSessions(*cue))
-    return thread.WriteTrackTable(cue.get());
-  OwnedRawFile own;
-  OrvekRAWFile *data = cue->File;
-  if (!data) {
-    own.reset(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
-    if (!own)
-      return kBurnNotImage;
-    data = own.get();
-  }
-  return WriteRawSession(thread, *cue, data, capacity);
+  return WriteSheet(thread, *cue, cue->File, capacity);
 }
 
 int BurnBinCue(TBurnThread &thread) {
@@ -157,8 +164,7 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       return true;
     }
     if (auto *sheet = dynamic_cast<OrvekCUEFile *>(Image->Reader); sheet && sheet->File) {
-      result =
-          SheetEndsSessions(*sheet) ? WriteTrackTable(sheet) : WriteRawSession(*this, *sheet, sheet->File, capacity);
+      result = WriteSheet(*this, *sheet, sheet->File, capacity);
       return true;
     }
     // A BIN, or a CIF of the same raw sectors: the tracks of the sheet
@@ -169,10 +175,7 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
     const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(Image->ImagePath.GetData(), *Image->Reader, &failed);
     if (!tracks)
       FailureReason = UnreadSectorText(Image->ImagePath.GetData(), uint32_t(failed));
-    if (tracks && SheetEndsSessions(*tracks))
-      result = WriteTrackTable(tracks.get());
-    else
-      result = tracks ? WriteRawSession(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;
+    result = tracks ? WriteSheet(*this, *tracks, Image->Reader->File, capacity) : kBurnShortRead;
     return true;
   }
   // A BIN that failed to read while it was looked at takes this road too

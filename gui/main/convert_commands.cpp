@@ -33,11 +33,9 @@
 
 namespace {
 
-// The road a conversion takes, by what it keeps of a CD's sectors, and the
-// questions it asks of what its output would cut or leave out: of Form 2
-// sectors, and of audio tracks.
+// The questions a conversion asks of what its output would cut or leave
+// out: of Form 2 sectors, and of audio tracks.
 struct LossQuestions {
-  ImageRoad road;
   QString (*form2)(const QString &source);
   QString (*audio)(const QString &source, const SectorsBeyondData &lost);
 };
@@ -79,13 +77,9 @@ QString AudioIntoBin(const QString &source, const SectorsBeyondData &lost) {
   return AudioIntoBinQuestion(source, lost.AudioTracks);
 }
 
-constexpr LossQuestions kBinIntoIso{ImageRoad::Converted, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
-constexpr LossQuestions kIntoIso{ImageRoad::Converted, Form2IntoIsoQuestion, AudioIntoIsoQuestion};
-constexpr LossQuestions kIntoBin{ImageRoad::Converted, Form2IntoBinQuestion, AudioIntoBin};
+constexpr LossQuestions kIntoIso{Form2IntoIsoQuestion, AudioIntoIsoQuestion};
+constexpr LossQuestions kIntoBin{Form2IntoBinQuestion, AudioIntoBin};
 
-// Says over owner what a conversion would cut of source and asks whether
-// to go on, question by question; a source whose judgement could not read
-// it is named with the sector, and nothing is converted. True to go on.
 // A source from this size on may be looked at for long: on a file system
 // that does not report a sparse file's holes, every byte of them is read.
 constexpr int64_t kLongLookBytes = int64_t(512) << 20;
@@ -93,7 +87,6 @@ constexpr int64_t kLongLookBytes = int64_t(512) << 20;
 // The judgement of what a source would lose, for the progress form's thread.
 struct SourceJudgement {
   std::string Source;
-  ImageRoad Road;
   SectorsBeyondData Lost;
 };
 
@@ -106,7 +99,7 @@ int JudgeSource(TISOConvertProgressForm *form) {
     form->SetGaugeProgress(int64_t(done));
     return !form->IsCancelled();
   });
-  judgement->Lost = WhatRoadDrops(judgement->Source.c_str(), judgement->Road, &watch);
+  judgement->Lost = WhatRoadDrops(judgement->Source.c_str(), ImageRoad::Converted, &watch);
   form->Finish(0, judgement->Lost.Stopped || form->IsCancelled() ? vcl::mrCancel : vcl::mrOk);
   return 0;
 }
@@ -114,11 +107,11 @@ int JudgeSource(TISOConvertProgressForm *form) {
 // What the source would lose: a large one is looked at off the window's
 // thread with a gauge and Cancel, which leaves the converter dialog open.
 // False when the look was cancelled.
-bool JudgeSourceLoss(QWidget *owner, const QString &source, ImageRoad road, SectorsBeyondData &lost) {
-  SourceJudgement judgement{source.toStdString(), road, {}};
+bool JudgeSourceLoss(QWidget *owner, const QString &source, SectorsBeyondData &lost) {
+  SourceJudgement judgement{source.toStdString(), {}};
   if (platform::FileSize(judgement.Source) < kLongLookBytes) {
     vcl::WaitCursor wait;
-    lost = WhatRoadDrops(judgement.Source.c_str(), road);
+    lost = WhatRoadDrops(judgement.Source.c_str(), ImageRoad::Converted);
     return true;
   }
   std::unique_ptr<TISOConvertProgressForm> progress(
@@ -130,9 +123,12 @@ bool JudgeSourceLoss(QWidget *owner, const QString &source, ImageRoad road, Sect
   return !lost.Stopped;
 }
 
+// Says over owner what a conversion would cut of source and asks whether
+// to go on, question by question; a source whose judgement could not read
+// it is named with the sector, and nothing is converted. True to go on.
 bool MayCutSource(QWidget *owner, const QString &source, const LossQuestions &questions) {
   SectorsBeyondData lost;
-  if (!JudgeSourceLoss(owner, source, questions.road, lost))
+  if (!JudgeSourceLoss(owner, source, lost))
     return false;
   if (lost.Error) {
     vcl::MessageBox(owner, EngineFailureText(uint32_t(lost.Error), lost.Failure), vcl::MessageText(2, "ERROR"));
@@ -251,7 +247,7 @@ void TISOMakerForm::ISOtoBIN1Click() {
 
 void TISOMakerForm::BINtoISO1Click() {
   RunConversion(this, {vcl::MessageText(19, "BIN to ISO Convertor"), "BIN", BinFilter(), "ISO", IsoFilter(),
-                       ConvertBinToIso, false, &kBinIntoIso});
+                       ConvertBinToIso, false, &kIntoIso});
 }
 
 void TISOMakerForm::Otherformatconvert1Click() {

@@ -26,8 +26,6 @@ namespace {
 constexpr size_t kRawUserOffset = 16; // Mode 1 user data after sync and header
 constexpr int kUnknownError = 26;     // "Unknown Error"
 
-using RawFile = OwnedRawFile;
-
 // A conversion's result, cancel counting as success.
 int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
 
@@ -156,7 +154,7 @@ template <class Sink> int CopyStream(ConvertProgress &progress, OrvekFile &reade
 } // namespace
 
 int IsoToBin(const ConvertPaths &paths, ConvertProgress &progress) {
-  RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
+  OwnedRawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
     return End(progress, ISO_ERR_NOT_IMAGE);
   SeekRawFile(source.get(), 0, 2);
@@ -230,7 +228,7 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   if (OrvekBINFile bin; bin.Open(paths.Source.c_str(), "rb") && bin.ServesDiscAddresses())
     return ConvertReader(bin, paths, progress, false);
 
-  RawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
+  OwnedRawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
     return End(progress, ISO_ERR_NOT_IMAGE);
 

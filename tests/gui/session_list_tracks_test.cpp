@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -28,6 +29,7 @@
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
+#include "gui/main/language_table.h"
 #include "gui/support/burn_rig.h"
 #include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
@@ -426,6 +428,34 @@ TEST(SessionListTracks, TheListSpeaksTheChosenLanguage) {
     EXPECT_EQ(h.Ui.MessageBoxes[0].Text, c.refusal);
     if (c.shot)
       testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], (std::string("message-") + c.shot).c_str());
+  }
+}
+
+// The list in every language the program offers: its buttons and caption
+// translated, nothing clipped (SaveShot checks), each pictured for looking at.
+TEST(SessionListTracks, TheListFitsEveryLanguage) {
+  testsupport::ScratchDir dir;
+  const std::string cue = testsupport::WriteCueImage(EnhancedCd(), dir.path(), "sheet");
+  for (const LanguageRow *row = LanguageTable; row->Name != nullptr; ++row) {
+    SCOPED_TRACE(row->Name);
+    testsupport::MainWindowHarness h;
+    h.Form->LoadLanguage(row->Name);
+    // "Chinese (Simplified)" -> "gui-session-list-in-chinese-simplified.png"
+    std::string shot = "gui-session-list-in-";
+    for (const char *c = row->Name; *c != '\0'; ++c)
+      if (std::isalpha(static_cast<unsigned char>(*c)))
+        shot += char(std::tolower(static_cast<unsigned char>(*c)));
+      else if (shot.back() != '-')
+        shot += '-';
+    if (shot.back() == '-')
+      shot.pop_back();
+    shot += ".png";
+    OpenThroughSessionList(h, cue, [&](TISOMultiSelForm &form) {
+      if (std::string(row->Name) != "English")
+        EXPECT_NE(form.ExtractBtn->text(), "Extract Audio");
+      SelectTrack(form, 2);
+      testsupport::SaveShot(&form, shot.c_str());
+    });
   }
 }
 
