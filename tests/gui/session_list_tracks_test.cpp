@@ -451,8 +451,9 @@ TEST(SessionListTracks, TheListFitsEveryLanguage) {
       shot.pop_back();
     shot += ".png";
     OpenThroughSessionList(h, cue, [&](TISOMultiSelForm &form) {
-      if (std::string(row->Name) != "English")
+      if (std::string(row->Name) != "English") {
         EXPECT_NE(form.ExtractBtn->text(), "Extract Audio");
+      }
       SelectTrack(form, 2);
       testsupport::SaveShot(&form, shot.c_str());
     });
