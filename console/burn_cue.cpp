@@ -60,17 +60,25 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return ISO_ERR_NOT_IMAGE;
-  // A BIN that keeps the run between its sessions goes on as those sessions.
+  // A sheet of several sessions goes on as those sessions, or not at all.
   if (SheetEndsSessions(*cue))
     return SheetSessionsBurnSteps(drive, path, maxTransfer, cue.get());
+  if (const std::string why = UnplacedSheetSessions(*cue); !why.empty()) {
+    NoteBurnFailure(why);
+    return ISO_ERR_NO_READER;
+  }
   OwnedRawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
   if (!data)
     return ISO_ERR_NOT_IMAGE;
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);
-  // The sectors stored before the first track go into the gap before it.
-  const uint32_t before = SectorsBeforeFirstTrack(*cue);
+  // The sectors of a copy begun at -150 go into the gap before LBA 0.
+  uint32_t before = 0;
+  if (!SectorsBeforeFirstTrack(*cue, data.get(), before)) {
+    NoteBurnFailure(UnreadSectorText(cue->DataFilePath, cue->Tracks[0].StartSector));
+    return ISO_ERR_READ;
+  }
   const uint32_t stored = uint32_t(length / kRawSectorBytes);
   if (stored <= before)
     return ISO_ERR_NOT_IMAGE;
@@ -82,10 +90,10 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return ISO_ERR_FAILED;
   SetCDSpeed(drive, 0xFFFF, CdWriteSpeed);
   uint8_t sheet[kCueSheetBytes];
-  const size_t sheetLength = BuildCueFileSheet(*cue, stored, sheet);
+  const size_t sheetLength = BuildCueFileSheet(*cue, stored, before, sheet);
   if (!SendCueSheet(drive, sheet, uint32_t(sheetLength)))
     return ISO_ERR_FAILED;
-  if (const int code = WriteGapBeforeFirstTrack(drive, *cue, data.get(), m))
+  if (const int code = WriteGapBeforeFirstTrack(drive, data.get(), before, m))
     return code;
   PrintFirstPercent();
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 // console's percentages.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "console/burn_support.h"
 #include "console/console_state.h"
@@ -54,9 +55,13 @@ int SheetSessionsBurnSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTr
   burn.chunkBytes = ChunkSectors(maxTransfer, kRawSectorBytes) * kRawSectorBytes;
   burn.writeSpeed = CdWriteSpeed;
   burn.refused = RefusedRoom();
+  std::string why;
+  burn.why = &why;
   ConsoleSteps steps(drive);
   const int code = BurnTrackTableImage(burn, steps);
   if (code != ISO_ERR_SUCCESS) {
+    if (!why.empty())
+      NoteBurnFailure(why);
     steps.Failed();
     return code;
   }

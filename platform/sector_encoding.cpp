@@ -208,6 +208,26 @@ bool WriteSyncAndHeader(uint8_t *sector, int64_t lba, uint8_t mode, int64_t offs
   return true;
 }
 
+bool ReadSyncAndHeader(const uint8_t *sector, int64_t &lba) {
+  if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) != 0)
+    return false;
+  int64_t parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t bcd = sector[12 + i];
+    if ((bcd >> 4) > 9 || (bcd & 15) > 9)
+      return false;
+    parts[i] = (bcd >> 4) * 10 + (bcd & 15);
+  }
+  if (parts[1] >= 60 || parts[2] >= 75)
+    return false;
+  constexpr int64_t kMsfRange = 100 * 60 * 75;
+  int64_t address = (parts[0] * 60 + parts[1]) * 75 + parts[2];
+  if (parts[0] >= 90)
+    address -= kMsfRange;
+  lba = address - kLbaToMsfOffset;
+  return true;
+}
+
 void EncodeMode1Sector(uint8_t *sector) {
   put_le32(sector + 2064, ComputeEdc(sector, 2064));
   std::memset(sector + 2068, 0, 8);

@@ -29,6 +29,10 @@ void ComputeEccQ(uint8_t *from_header);
 // below 0 wrap into the lead-in range (90:00:00 and up) as drives report
 // them. Returns false, writing nothing, when the address has no MSF form.
 bool WriteSyncAndHeader(uint8_t *sector, int64_t lba, uint8_t mode, int64_t offset = kLbaToMsfOffset);
+// The LBA a raw data sector's header gives (its BCD minute, second, frame
+// less 150): false when the sector has no sync pattern or its address is no
+// BCD time. Lead-in addresses (90:00:00 and up) come back below 0.
+bool ReadSyncAndHeader(const uint8_t *sector, int64_t &lba);
 
 // Each takes a whole 2352-byte sector whose sync, header, (subheader) and
 // user data are filled, and fills the rest.

@@ -16,6 +16,13 @@ inline constexpr uint32_t kForm2SectorBytes = 2324;
 // The subheader and user data of a Mode 2 Form 1 sector: what its EDC covers.
 inline constexpr uint32_t kForm1CheckedBytes = 2056;
 
+// Sectors between a CD session's lead-out start and the next session's
+// first track: lead-out (6750 after the first session, 2250 after a later
+// one), the next lead-in (4500) and the new track's pregap (150), as a
+// recorder lays them out.
+inline constexpr uint32_t kCdFirstSessionGap = 11400;
+inline constexpr uint32_t kCdLaterSessionGap = 6900;
+
 // The logical blocks `bytes` take up: a partial block counts whole.
 inline constexpr uint64_t SectorsForWide(uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 // The same cut to 32 bits, as block addresses are, for sizes known to fit

@@ -23,8 +23,8 @@ struct TrackSpan {
 // lead-out from the disc's table, which ends a session's last track. A CUE
 // sheet's data file holds its sessions one behind the other, so there a
 // track ends where the next row starts, and the last one at `stored`, the
-// data file's sectors; where the sheet's remark says where a session's
-// lead-out begins (its data file then keeps the run between the sessions),
-// the session's last track ends there. An empty span for a row that does
-// not exist.
+// data file's sectors; where the sheet says where a session's lead-out
+// begins (a remark, or the next session's volume: cue_sessions.h), the
+// session's last track ends there. An empty span for a row that does not
+// exist.
 TrackSpan TrackSpanOf(const OrvekCUEFile &table, int row, const OrvekRAWFile *server, uint64_t stored);

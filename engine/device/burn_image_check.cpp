@@ -67,13 +67,17 @@ int ReaderCutShort(const char *path, std::string *failure) {
 
 // Whether a data file of raw sectors, laid out by sheet when one names it,
 // is cut short.
-int RawDataCutShort(const std::string &dataPath, const OrvekCUEFile *sheet, std::string *failure) {
+int RawDataCutShort(const std::string &dataPath, OrvekCUEFile *sheet, std::string *failure) {
   const OwnedRawFile data(OpenRawFile(dataPath.c_str(), "rb"));
   if (!data)
     return 0;
   const uint64_t length = StoredFileLength(data.get());
   if (length % kRawSectorBytes != 0 || (sheet && !TracksStartWithin(*sheet, length / kRawSectorBytes)))
     return ISO_ERR_IMAGE_CUT_SHORT;
+  // A BIN that keeps its sessions back to back holds the mounted volume
+  // where the sheet serves it, at its disc addresses.
+  if (sheet && sheet->File && !sheet->SessionShifts.empty() && sheet->SessionShifts.back() != 0)
+    return CutShortRefusal(*sheet, dataPath, failure);
   // An audio CD's file holds no volume: it is not scanned whole for one.
   if (sheet && sheet->Tracks.begin()->Mode == CUE_MODE_AUDIO)
     return 0;

@@ -84,16 +84,10 @@ size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, 
   return size_t(entry - sheet);
 }
 
-uint32_t SectorsBeforeFirstTrack(const OrvekCUEFile &cue) {
-  return cue.Tracks.GetCount() > 0 ? cue.Tracks[0].StartSector : 0;
-}
-
-size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t sheet[kCueSheetBytes]) {
+size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint32_t before, uint8_t sheet[kCueSheetBytes]) {
   std::memset(sheet, 0, kCueSheetBytes);
   const int t = std::min(cue.Tracks.GetCount(), kMaxCueSheetTracks);
   const bool dataFirst = t > 0 && cue.Tracks[0].Mode != CUE_MODE_AUDIO;
-  // The disc's sector 0 is the first track's start.
-  const uint32_t before = SectorsBeforeFirstTrack(cue);
   const uint8_t zero[3] = {};
   uint8_t *entry =
       PutEntry(sheet, dataFirst ? 0x41 : 0x01, 0, 0, dataFirst ? kFormMode1ByDrive : kFormAudioByDrive, zero);
@@ -103,7 +97,7 @@ size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t shee
     CueTrackForm(track, ctlAdr, form);
     uint8_t start[4] = {0, track.StartMinute, track.StartSecond, track.StartFrame};
     if (before != 0)
-      LbaToMsfField(start, track.StartSector - before);
+      LbaToMsfField(start, track.StartSector - std::min(before, track.StartSector));
     uint8_t indexZero[4] = {};
     if (i > 0) {
       std::copy(start, start + 4, indexZero);

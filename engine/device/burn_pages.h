@@ -21,18 +21,12 @@ inline constexpr size_t kCueEntryBytes = 8;
 inline constexpr int kMaxCueSheetTracks = 63;
 inline constexpr size_t kCueSheetBytes = 1536;
 
-// The stored sectors of a CUE image's data file before its first track's
-// start (INDEX 01): a copy that starts before the disc's sector 0 holds
-// the gap before the first track there. The disc's sector 0 is that
-// track's start; the last 150 of them at most are written into that gap
-// (WriteGapBeforeFirstTrack), any before those are not written.
-uint32_t SectorsBeforeFirstTrack(const OrvekCUEFile &cue);
-
-// The sheet of a CUE image whose data file holds `sectors` raw sectors:
+// The sheet of a CUE image whose data file holds `sectors` raw sectors,
+// `before` of them stored before the disc's LBA 0 (SectorsBeforeFirstTrack):
 // lead-in, index 0 and 1 of each of the first 63 tracks, lead-out at
-// sectors + 150, each counted from the first track's start. Returns the
-// sheet's length in bytes.
-size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint8_t sheet[kCueSheetBytes]);
+// sectors - before + 150, each track at its INDEX 01 less `before`.
+// Returns the sheet's length in bytes.
+size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint32_t before, uint8_t sheet[kCueSheetBytes]);
 
 // The sheet of an audio CD sent as raw audio blocks from the lead-in gap on:
 // the lead-in, index 0 and 1 of each of the first 63 tracks (lengths in

@@ -65,6 +65,8 @@ namespace {
 
 // Stored sectors read at a time while a bare BIN's sectors are looked at.
 constexpr size_t kLookSectors = 64;
+// The pregap of a session's first track.
+constexpr uint64_t kCdPregapSectors = 150;
 
 // Where sound starts among the stored sectors [from, end) of a bare BIN,
 // judged by its sectors: the first of them that has no sync pattern (raw
@@ -163,15 +165,37 @@ uint64_t RawDescriptorOffset(const OrvekFile &reader) {
 }
 
 // A track of the tracks' table from stored sector start.
-void AddTrack(OrvekCUEFile &tracks, uint32_t mode, uint64_t start) {
+void AddTrack(OrvekCUEFile &tracks, uint32_t mode, uint64_t start, int32_t session = 1) {
   _CUE_TRACK_INFO track;
   std::memset(&track, 0, sizeof track);
   track.TrackNumber = tracks.Tracks.GetCount() + 1;
-  track.Session = 1;
+  track.Session = session;
   track.Mode = mode;
   track.StoredSectorSize = kRawSectorBytes;
   SetTrackStart(track, uint32_t(start));
   tracks.Tracks.Add(track);
+}
+
+// Whether the volume of reader, from stored sector volumeStart on behind
+// sound from soundStart, is the second session of an Enhanced CD stored
+// whole (as the disc read keeps one): its volume gives disc addresses, and
+// the first session's lead-out, lead-in and the volume's pregap lie
+// before it as silence. Sets *leadOut to where session 1's lead-out begins
+// then, else to 0. False when a read failed (twice), with *failedSector.
+bool SecondSessionAfterSound(const char *binPath, const OrvekFile &reader, uint64_t volumeStart, uint64_t soundStart,
+                             uint64_t *leadOut, uint64_t *failedSector) {
+  *leadOut = 0;
+  const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader);
+  if (bin == nullptr || !bin->ServesDiscAddresses() || volumeStart < kCdFirstSessionGap ||
+      volumeStart - kCdFirstSessionGap <= soundStart)
+    return true;
+  const uint64_t end = volumeStart - kCdFirstSessionGap;
+  uint64_t sound = 0;
+  if (!FindAudioStart(binPath, end, volumeStart - kCdPregapSectors, &sound, failedSector, nullptr, 0))
+    return false;
+  if (sound == volumeStart - kCdPregapSectors)
+    *leadOut = end;
+  return true;
 }
 
 } // namespace
@@ -228,7 +252,18 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
   tracks->DataFilePath = binPath;
   if (soundBefore < volumeStart)
     AddTrack(*tracks, CUE_MODE_AUDIO, 0);
-  AddTrack(*tracks, mode, volumeStart);
+  // An Enhanced CD kept whole: its music, the run between its sessions
+  // (silence), and a volume of disc addresses: the volume is session 2.
+  uint64_t leadOut = 0;
+  if (soundBefore < volumeStart &&
+      !SecondSessionAfterSound(binPath, reader, volumeStart, soundBefore, &leadOut, &failed)) {
+    if (failedSector)
+      *failedSector = failed;
+    return nullptr;
+  }
+  AddTrack(*tracks, mode, volumeStart, leadOut != 0 ? 2 : 1);
+  if (leadOut != 0)
+    tracks->SessionLeadOuts = {uint32_t(leadOut), 0};
   if (soundAfter < sectors)
     AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter);
   // A sheet of one data track that the sectors bear out is kept: its flags

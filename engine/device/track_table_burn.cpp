@@ -5,8 +5,10 @@
 #include "engine/device/track_table_burn.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/containers/Torvekisocdfile.h"
 #include "engine/containers/raw_image.h"
@@ -16,6 +18,7 @@
 #include "engine/device/mmc_commands.h"
 #include "engine/device/read_cache.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/cue_sessions.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
@@ -73,23 +76,28 @@ bool NextSessionStart(_CDC_HANDLE1 *drive, uint8_t session, int64_t &start) {
   return false;
 }
 
+std::string TimeText(uint64_t lba) {
+  char text[40];
+  std::snprintf(text, sizeof text, "LBA %llu (%02u:%02u:%02u)", static_cast<unsigned long long>(lba),
+                unsigned(lba / 4500), unsigned(lba / 75 % 60), unsigned(lba % 75));
+  return text;
+}
+
 // The rows a sheet SheetEndsSessions takes stands for, as a track-table
 // image's descriptor gives them: each track at its INDEX 01 (the BIN's
-// sector n is the disc's LBA n), each session's first one after the
-// 150-sector pregap the BIN keeps (the first session's lies before LBA 0),
-// and each session's lead-out where the remark puts it, the last one's at
-// the BIN's end. Empty when the sessions do not follow one another.
+// sector n is the disc's LBA n, or n plus its session's shift where the
+// BIN keeps its sessions back to back), each session's first one after
+// the 150-sector pregap, and each session's lead-out where the remark (or
+// the next session's volume) puts it, the last one's at the BIN's end.
+// Empty when a lead-out does not follow its session's last track.
 std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_t stored) {
   std::vector<_ORVEK_TRACK_STRUCTURE> rows;
   const int count = sheet.Tracks.GetCount();
-  uint64_t previousLeadOut = 0;
   for (int i = 0; i < count; ++i) {
     const _CUE_TRACK_INFO &track = sheet.Tracks[i];
     const bool opens = i == 0 || sheet.Tracks[i - 1].Session != track.Session;
     const bool closes = i + 1 == count || sheet.Tracks[i + 1].Session != track.Session;
-    // A later session's pregap lies behind the one before's lead-out.
-    if (opens && i > 0 && uint64_t(track.StartSector) < previousLeadOut + kCdPregap)
-      return {};
+    const uint64_t shift = sheet.SessionShift(track.Session);
     const uint8_t control = uint8_t((track.Mode == CUE_MODE_AUDIO ? 0 : 4) | ((track.Flags >> 4) & 0x0B));
     _ORVEK_TRACK_STRUCTURE row{};
     row.Session = uint8_t(track.Session);
@@ -98,7 +106,7 @@ std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_
     row.Mode = track.Mode == CUE_MODE_1 ? 1 : track.Mode == CUE_MODE_2 ? 2 : 15;
     row.StoredSectorSize = row.DeclaredSectorSize = kRawSectorBytes;
     row.Pregap = opens ? kCdPregap : 0;
-    SetTrackRowAddress(row, track.StartSector + kCdPregap);
+    SetTrackRowAddress(row, uint32_t(std::min<uint64_t>(track.StartSector + shift, UINT32_MAX / 2) + kCdPregap));
     rows.push_back(row);
     if (!closes)
       continue;
@@ -107,11 +115,40 @@ std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_
       return {};
     row.Point = 0xA2;
     row.Pregap = 0;
-    SetTrackRowAddress(row, uint32_t(std::min<uint64_t>(leadOut, UINT32_MAX / 2) + kCdPregap));
+    SetTrackRowAddress(row, uint32_t(std::min<uint64_t>(leadOut + shift, UINT32_MAX / 2) + kCdPregap));
     rows.push_back(row);
-    previousLeadOut = leadOut;
   }
   return rows;
+}
+
+// Why a session of rows does not start where a recorder puts it (the
+// first at LBA 0 behind the lead-in gap, each later one the standard gap
+// behind the lead-out of the one before), told before anything is
+// written: the drive would refuse it only once the sessions before it
+// were written and closed. Empty when every one does.
+std::string MisplacedSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
+  const uint8_t last = rows.empty() ? 0 : rows.back().Session;
+  int64_t expected = 0;      // the session's first index 0 as an absolute time (LBA + 150)
+  int64_t previousEnd = 0;   // the LBA of the lead-out before it
+  for (uint8_t s = 1; s <= last; ++s) {
+    const SessionRows session = RowsOfSession(rows, s);
+    if (session.tracks.empty() || !session.leadOut)
+      return "Session " + std::to_string(s) + " of the image lists no track or no lead-out: nothing was written";
+    const _ORVEK_TRACK_STRUCTURE &opening = session.tracks.front();
+    const int64_t start = int64_t(GetTrackRowAddress(opening)) - int64_t(kCdPregap);
+    if (start + int64_t(kCdPregap) - int64_t(opening.Pregap) != expected) {
+      const uint64_t want = uint64_t(std::max<int64_t>(expected + opening.Pregap - int64_t(kCdPregap), 0));
+      return "Session " + std::to_string(s) + " of the image starts at " +
+             TimeText(uint64_t(std::max<int64_t>(start, 0))) +
+             (s == 1 ? std::string(", but a disc's first track starts at ")
+                     : ", but after session " + std::to_string(s - 1) + " ends at " +
+                           TimeText(uint64_t(previousEnd)) + " a recorder starts it at ") +
+             TimeText(want) + ": nothing was written";
+    }
+    previousEnd = std::max<int64_t>(int64_t(GetTrackRowAddress(*session.leadOut)) - int64_t(kCdPregap), 0);
+    expected = previousEnd + int64_t(SessionGapAfter(s));
+  }
+  return {};
 }
 
 // The sectors of [lba, lba + count) in buffer that lie before trackLba, in
@@ -164,7 +201,7 @@ private:
     cache_ = nullptr;
     uint8_t sector[kRawSectorBytes];
     for (; b < end; ++b)
-      if (wrapper_.Seek(b * kRawSectorBytes, 0) != 0 || wrapper_.Read(sector, sizeof sector) != sizeof sector) {
+      if (wrapper_.Seek((b - shift_) * kRawSectorBytes, 0) != 0 || wrapper_.Read(sector, sizeof sector) != sizeof sector) {
         *burn_.unreadSector = b;
         return;
       }
@@ -178,6 +215,8 @@ private:
   OrvekWrapFile wrapper_;
   _READ_CACHE *cache_ = nullptr;
   bool sheet_ = false;   // the rows are a CUE sheet's (SheetRows)
+  const OrvekCUEFile *sheetTable_ = nullptr; // that sheet
+  int64_t shift_ = 0;    // the session's disc addresses less its stored sectors' numbers
   uint32_t sectors_ = 0; // the progress total: the server's raw sectors
   uint32_t d_ = 0;       // sectors per WRITE(10)
 };
@@ -224,7 +263,12 @@ int RawImageBurn::Run() {
   if (!wrapper_.Attach(data))
     return ISO_ERR_FAILED;
   const uint64_t stored = wrapper_.Length / kRawSectorBytes;
-  sectors_ = uint32_t(std::min<uint64_t>(stored, UINT32_MAX / 2));
+  // The disc reaches past a sheet's BIN by the runs between its sessions
+  // that the BIN does not keep.
+  const uint64_t unstored = image || table->Tracks.GetCount() == 0
+                                ? 0
+                                : table->SessionShift(table->Tracks[table->Tracks.GetCount() - 1].Session);
+  sectors_ = uint32_t(std::min<uint64_t>(stored + unstored, UINT32_MAX / 2));
   // DVD media report no lead-out time: they take no raw CD sectors at all.
   if (free == 0)
     return ISO_ERR_DISK_FULL;
@@ -236,7 +280,16 @@ int RawImageBurn::Run() {
              : SheetRows(*table, stored);
   if (rows.empty())
     return ISO_ERR_NO_READER;
+  // Every session's place is checked before the first is written: a drive
+  // refuses a misplaced one only once those before it are closed.
+  if (std::string why = MisplacedSession(rows); !why.empty()) {
+    if (burn_.why != nullptr)
+      *burn_.why = std::move(why);
+    return ISO_ERR_NO_READER;
+  }
   sheet_ = server == nullptr;
+  if (sheet_)
+    sheetTable_ = table;
   d_ = burn_.chunkBytes / kRawSectorBytes;
   if (d_ == 0)
     return ISO_ERR_FAILED;
@@ -286,26 +339,36 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
   if (b + int64_t(kCdPregap) >= leadOut)
     return ISO_ERR_FAILED;
   const int64_t first = std::max<int64_t>(b, 0);
-  cache_ = OpenReadCache(&wrapper_, kRawBurnCacheBytes, uint64_t(first) * kRawSectorBytes,
-                         uint64_t(end - first) * kRawSectorBytes);
+  // A sheet's BIN that keeps its sessions back to back holds this one that
+  // many sectors before its disc address, and not its pregap: what lies
+  // before its first track there is the session before's. That pregap is
+  // built, not read.
+  shift_ = sheetTable_ ? int64_t(sheetTable_->SessionShift(opening.Session)) : 0;
+  const int64_t storedFrom = shift_ != 0 ? int64_t(GetTrackRowAddress(opening)) - int64_t(kCdPregap) : first;
+  const int64_t readFrom = std::max(first, storedFrom);
+  cache_ = OpenReadCache(&wrapper_, kRawBurnCacheBytes, uint64_t(readFrom - shift_) * kRawSectorBytes,
+                         uint64_t(end - readFrom) * kRawSectorBytes);
   if (b < 0) {
     if (!WriteZeroBlocks(burn_.drive, int32_t(b), uint32_t(-b), d_, kRawSectorBytes))
       return ISO_ERR_FAILED;
     b = 0;
   }
   if (!cache_)
-    wrapper_.Seek(b * kRawSectorBytes, 0);
+    wrapper_.Seek((readFrom - shift_) * kRawSectorBytes, 0);
 
   std::vector<uint8_t> buffer(size_t(d_) * kRawSectorBytes);
   int failure = 0;
   while (b < end && !steps_.Cancelled()) {
-    const uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
-    const uint32_t bytes = n * kRawSectorBytes;
-    if (!Read(buffer.data(), bytes)) {
+    uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
+    if (b < storedFrom) {
+      n = uint32_t(std::min<int64_t>(n, storedFrom - b));
+      std::memset(buffer.data(), 0, size_t(n) * kRawSectorBytes);
+    } else if (!Read(buffer.data(), n * kRawSectorBytes)) {
       failure = ISO_ERR_READ;
       FindUnreadSector(b, end);
       break;
     }
+    const uint32_t bytes = n * kRawSectorBytes;
     if (sheet_ && IsDataRow(opening))
       MendSheetPregap(buffer.data(), b, n, int64_t(GetTrackRowAddress(opening)) - kCdPregap, opening.Mode);
     if (!WriteBurnBlocks(burn_.drive, int32_t(b), n, buffer.data(), bytes)) {
@@ -350,6 +413,16 @@ bool SheetEndsSessions(const OrvekCUEFile &sheet) {
   return true;
 }
 
+std::string UnplacedSheetSessions(const OrvekCUEFile &sheet) {
+  const int count = sheet.Tracks.GetCount();
+  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr || count == 0 ||
+      sheet.Tracks[count - 1].Session < 2 || SheetEndsSessions(sheet))
+    return {};
+  return (sheet.SessionLayoutError.empty() ? "Where the sessions of the CUE sheet lie on the disc cannot be told"
+                                           : sheet.SessionLayoutError) +
+         ": nothing was written";
+}
+
 std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader) {
   const uint32_t size = reader.GetDescriptorSize();
   if (size < kDescriptorHeadBytes)
@@ -375,9 +448,24 @@ bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t 
   return true;
 }
 
-int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, const OrvekCUEFile &cue, OrvekRAWFile *data,
-                             uint32_t blocksPerChunk) {
-  const uint32_t before = SectorsBeforeFirstTrack(cue);
+bool SectorsBeforeFirstTrack(const OrvekCUEFile &cue, OrvekRAWFile *data, uint32_t &before) {
+  before = 0;
+  if (cue.Tracks.GetCount() == 0)
+    return true;
+  const _CUE_TRACK_INFO &first = cue.Tracks[0];
+  if (first.Mode == CUE_MODE_AUDIO || first.StartSector < kCdPregap)
+    return true;
+  uint8_t header[16];
+  if (SeekRawFile(data, int64_t(first.StartSector) * kRawSectorBytes, 0) != 0 ||
+      ReadRawFile(header, 1, sizeof header, data) != sizeof header)
+    return false;
+  int64_t lba = 0;
+  if (ReadSyncAndHeader(header, lba) && lba == int64_t(first.StartSector) - int64_t(kCdPregap))
+    before = kCdPregap;
+  return true;
+}
+
+int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t before, uint32_t blocksPerChunk) {
   const uint32_t stored = std::min(before, kCdPregap);
   if (!WriteZeroBlocks(drive, -int32_t(kCdPregap), kCdPregap - stored, blocksPerChunk, kRawSectorBytes))
     return ISO_ERR_FAILED;

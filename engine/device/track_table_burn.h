@@ -6,6 +6,7 @@
 // for the window's burn and the console's: each program supplies only how it
 // selects the write parameters and shows the progress.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/containers/disc_descriptor.h"
@@ -35,21 +36,35 @@ uint32_t CdCapacity(const _CDC_DISC_INFO &info);
 // has none or the block does not hold what its head claims.
 std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 
-// True for a CUE sheet of several sessions whose remarks say where each one
-// but the last ends (its BIN keeps the run between them): it is burnt here,
-// session by session, never as one session with that run as sound.
+// True for a CUE sheet of several sessions where each one but the last
+// ends, by its remarks or by the volume of the session behind it
+// (cue_sessions.h): it is burnt here, session by session, never as one
+// session with the run between them as sound.
 bool SheetEndsSessions(const OrvekCUEFile &sheet);
+// Why a CUE sheet of several sessions that SheetEndsSessions does not take
+// cannot be burnt (where its sessions lie is not known: one session would
+// take the run between them for sound, or the disc would not hold its
+// volume where it points); empty for any other sheet or image.
+std::string UnplacedSheetSessions(const OrvekCUEFile &sheet);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of
 // blocksPerChunk. False when the drive refused a write.
 bool WriteZeroBlocks(_CDC_HANDLE1 *drive, int32_t lba, uint32_t count, uint32_t blocksPerChunk, uint32_t sectorBytes);
 
+// The stored sectors of a CUE image's data file (open as data) that lie
+// before the disc's LBA 0: 150 for a copy begun at -150, as the header of
+// its first track's first sector tells (a data track whose header gives
+// the address that sector has when the file's first sector is -150), else
+// 0: every stored sector goes onto the disc, a track's sound before its
+// INDEX 01 (a hidden first track) too. False when the read failed.
+bool SectorsBeforeFirstTrack(const OrvekCUEFile &cue, OrvekRAWFile *data, uint32_t &before);
+
 // The 150 raw sectors of the gap before LBA 0 of a CUE image's session-at-
-// once burn: zeros, but for the stored sectors of its data file before its
-// first track (SectorsBeforeFirstTrack), the last 150 of which go in at
-// its end. Leaves data at the first track's start. 0, ISO_ERR_READ when a
-// read of data failed, ISO_ERR_FAILED when the drive refused a write.
-int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, const OrvekCUEFile &cue, OrvekRAWFile *data, uint32_t blocksPerChunk);
+// once burn: zeros, but for the `before` sectors of its data file stored
+// before LBA 0 (SectorsBeforeFirstTrack), which go in at its end. Leaves
+// data at the disc's LBA 0. 0, ISO_ERR_READ when a read of data failed,
+// ISO_ERR_FAILED when the drive refused a write.
+int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t before, uint32_t blocksPerChunk);
 
 // What the program running a track-table burn does around it.
 class TrackTableBurnSteps {
@@ -86,6 +101,9 @@ struct TrackTableBurn {
   int64_t *unreadSector = nullptr;
   // When given, set on ISO_ERR_DISK_FULL to the room that did not do.
   DiscRoom *refused = nullptr;
+  // When given, set to why a session cannot lie where the disc puts it,
+  // when that ends the burn before anything is written.
+  std::string *why = nullptr;
 };
 
 // Burns the image at burn.path (or burn.open) onto the blank CD in

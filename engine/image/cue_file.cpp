@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/cue_sessions.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_sector_map.h"
@@ -46,6 +47,9 @@ void OrvekCUEFile::Close() {
   DataFilePath.clear();
   Tracks.Clear();
   SessionLeadOuts.clear();
+  SessionShifts.clear();
+  SessionLayoutError.clear();
+  UnplacedSession = 0;
 }
 
 bool OrvekCUEFile::Open(const char *path, const char *) {
@@ -117,6 +121,15 @@ bool OrvekCUEFile::OpenDataAndMount() {
       DropDataFile();
       return false;
     }
+  // A sheet of several sessions: where each lies on the disc, before any
+  // sector is served by its disc address.
+  if (SessionLeadOuts.size() > 1) {
+    SheetSessionPlaces places = PlaceSheetSessions(File, stored, Tracks, SessionLeadOuts);
+    SessionLeadOuts = std::move(places.leadOuts);
+    SessionShifts = std::move(places.shifts);
+    SessionLayoutError = std::move(places.error);
+    UnplacedSession = places.unplaced;
+  }
   if (!MountOpenDataFile()) {
     DropDataFile();
     return false;
@@ -154,13 +167,19 @@ bool OrvekCUEFile::MountOpenDataFile() {
     ErrorText = "The session choice was cancelled";
     return false;
   }
+  // A session whose place on the disc is not known would be read at
+  // addresses its volume does not mean.
+  if (UnplacedSession != 0 && proposal >= UnplacedSession) {
+    ErrorText = SessionLayoutError;
+    return false;
+  }
   if (!LoadTrackVolumeDescriptors(proposal)) {
     ErrorText = "The chosen session does not start with a data track";
     return false;
   }
   // The stream's length is what the stored sectors give, so readers that
   // bound their requests by it see the whole image.
-  Length = uint64_t(SectorCount) * kSectorBytes;
+  Length = LogicalSectors() * kSectorBytes;
   Position = 0;
   return true;
 }
@@ -200,11 +219,21 @@ bool OrvekCUEFile::LoadTrackVolumeDescriptors(int32_t session) {
   return true;
 }
 
+uint64_t OrvekCUEFile::LogicalSectors() const {
+  return uint64_t(SectorCount) + (SessionShifts.empty() ? 0 : SessionShifts.back());
+}
+
+bool OrvekCUEFile::StoredOf(uint64_t logical, int track, uint64_t &stored) const {
+  stored = logical - SessionShift(Tracks[track].Session);
+  return track + 1 >= Tracks.GetCount() || stored < Tracks[track + 1].StartSector;
+}
+
 int OrvekCUEFile::FindTrackOfSector(uint32_t sector, uint32_t *userDataOffset) const {
-  if (sector >= SectorCount)
+  if (sector >= LogicalSectors())
     return -1;
   int found = -1;
-  for (int i = 0; i < Tracks.GetCount() && sector >= Tracks[i].StartSector; ++i)
+  for (int i = 0; i < Tracks.GetCount() && sector >= uint64_t(Tracks[i].StartSector) + SessionShift(Tracks[i].Session);
+       ++i)
     found = i;
   if (found >= 0 && userDataOffset)
     *userDataOffset = RawUserDataOffset(Tracks[found].Mode);
@@ -222,11 +251,17 @@ size_t OrvekCUEFile::Read(void *buffer, size_t count) {
     if (logical > 0xFFFFFFFFu || FindTrackOfSector(uint32_t(logical), &offset) < 0)
       break;
     size_t got;
+    uint64_t stored = 0;
     if (logical >= 16 && logical < 16 + uint64_t(MountedDescriptors.GetCount())) {
       std::memcpy(out + done, MountedDescriptors[int(logical - 16)].data() + within, piece);
       got = piece;
+    } else if (!StoredOf(logical, FindTrackOfSector(uint32_t(logical)), stored)) {
+      // The run between two sessions, which the data file does not keep:
+      // zeros, as a disc read keeps it where it does.
+      std::memset(out + done, 0, piece);
+      got = piece;
     } else {
-      got = ReadRawSectorBytes(File, logical, offset, within, out + done, piece);
+      got = ReadRawSectorBytes(File, stored, offset, within, out + done, piece);
     }
     Position += got;
     done += got;
@@ -237,16 +272,23 @@ size_t OrvekCUEFile::Read(void *buffer, size_t count) {
 }
 
 bool OrvekCUEFile::ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) {
-  if (!File || count == 0 || uint64_t(first) + count > SectorCount)
+  if (!File || count == 0 || uint64_t(first) + count > LogicalSectors())
     return false;
-  // Form 2 user data begins where Form 1's does, behind the subheader.
+  // Form 2 user data begins where Form 1's does, behind the subheader; the
+  // run is stored in one piece.
+  uint64_t from = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
-    if (FindTrackOfSector(first + i, &offset) < 0 || offset != RawUserDataOffset(CUE_MODE_2))
+    uint64_t at = 0;
+    const int track = FindTrackOfSector(first + i, &offset);
+    if (track < 0 || offset != RawUserDataOffset(CUE_MODE_2) || !StoredOf(first + i, track, at) ||
+        (i > 0 && at != from + i))
       return false;
+    if (i == 0)
+      from = at;
   }
   std::vector<uint8_t> stored(size_t(count) * kRawSectorBytes);
-  if (ReadRawSectorBytes(File, first, 0, 0, stored.data(), stored.size()) != stored.size())
+  if (ReadRawSectorBytes(File, from, 0, 0, stored.data(), stored.size()) != stored.size())
     return false;
   for (uint32_t i = 0; i < count; ++i)
     std::memcpy(out + size_t(i) * kForm2SectorBytes,
@@ -265,13 +307,13 @@ int OrvekCUEFile::Seek(int64_t offset, int whence) {
   else if (whence == 1)
     base = int64_t(Position);
   else if (whence == 2)
-    base = int64_t(std::min<uint64_t>(StoredSectors(), SectorCount) * kSectorBytes);
+    base = int64_t((std::min<uint64_t>(StoredSectors(), SectorCount) + LogicalSectors() - SectorCount) * kSectorBytes);
   else
     return 1;
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return 1;
   uint64_t target = uint64_t(base + offset);
-  uint64_t end = uint64_t(SectorCount) * kSectorBytes;
+  uint64_t end = LogicalSectors() * kSectorBytes;
   Position = target > end ? end : target;
   return 0;
 }

@@ -54,7 +54,10 @@ public:
   bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) override;
 
   // Index of the track holding logical sector `sector`, or -1; the offset of
-  // the user data inside its stored sectors goes to userDataOffset.
+  // the user data inside its stored sectors goes to userDataOffset. Logical
+  // sectors are the disc's addresses: where a data file keeps its sessions
+  // back to back (SessionShifts), the run between two sessions belongs to
+  // the last track before it, as it does where the file stores that run.
   int FindTrackOfSector(uint32_t sector, uint32_t *userDataOffset = nullptr) const;
   // Appends the volume descriptors of `session`'s first track to the mounted
   // descriptors. False when the session has no track or starts with an
@@ -67,10 +70,27 @@ public:
     return session >= 1 && size_t(session) <= SessionLeadOuts.size() ? SessionLeadOuts[size_t(session) - 1] : 0;
   }
 
+  // How far the disc's addresses of session s run ahead of the stored
+  // sectors' numbers (cue_sessions.h); 0 where the data file keeps the run
+  // before the session, and for derived readers.
+  uint32_t SessionShift(int32_t session) const {
+    return session >= 1 && size_t(session) <= SessionShifts.size() ? SessionShifts[size_t(session) - 1] : 0;
+  }
+
   std::string DataFilePath;           // the data file named by FILE; empty when none
   _Array<_CUE_TRACK_INFO> Tracks{28}; // one row per TRACK line
   // One entry per session, as ParseCueSheet gives them (cue_sheet.h).
+  // The remarks' lead-outs, and for a session no remark ends, where the
+  // next session's volume shows it ended (cue_sessions.h).
   std::vector<uint32_t> SessionLeadOuts;
+  std::vector<uint32_t> SessionShifts; // one entry per session of a sheet of several
+  // Why the sheet's sessions could not be placed on a disc; empty when
+  // they could, or the sheet has one session.
+  std::string SessionLayoutError;
+  // The session it names when its ISO 9660 volume would be read at
+  // addresses it does not mean: that one and those behind it are not
+  // mounted. 0 when none.
+  int32_t UnplacedSession = 0;
   _Array<std::array<uint8_t, kSectorBytes>> MountedDescriptors{1};
   uint64_t Position = 0;    // logical read position
   uint32_t SectorCount = 0; // stored sectors in the data file
@@ -93,5 +113,12 @@ private:
   bool ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out);
   // Data-file length / 2352, measured now.
   uint64_t StoredSectors();
+  // The stored sector of logical sector `logical` in track `track` (as
+  // FindTrackOfSector gives it); false for one of the run between two
+  // sessions that the data file does not store, which reads as zeros.
+  bool StoredOf(uint64_t logical, int track, uint64_t &stored) const;
+  // The logical sectors: the stored ones and the runs between sessions
+  // the data file does not store.
+  uint64_t LogicalSectors() const;
   void DropDataFile();
 };

@@ -47,8 +47,12 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
   const uint32_t stored = uint32_t(std::min<int64_t>(length / kRawSectorBytes, capacity));
-  // The sectors stored before the first track go into the gap before it.
-  const uint32_t before = SectorsBeforeFirstTrack(sheet);
+  // The sectors of a copy begun at -150 go into the gap before LBA 0.
+  uint32_t before = 0;
+  if (!SectorsBeforeFirstTrack(sheet, data, before)) {
+    thread.FailureReason = UnreadSectorText(sheet.DataFilePath, sheet.Tracks[0].StartSector);
+    return kBurnShortRead;
+  }
   // An empty data file would close an empty session.
   if (stored <= before)
     return kBurnNotImage;
@@ -61,10 +65,10 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
     return kBurnFailed;
   SetCDSpeed(thread.Drive, 0xFFFF, thread.WriteSpeed);
   uint8_t cueSheet[kCueSheetBytes];
-  const size_t sheetLength = BuildCueFileSheet(sheet, stored, cueSheet);
+  const size_t sheetLength = BuildCueFileSheet(sheet, stored, before, cueSheet);
   if (!SendCueSheet(thread.Drive, cueSheet, uint32_t(sheetLength)))
     return kBurnFailed;
-  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, sheet, data, d))
+  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, data, before, d))
     return code == ISO_ERR_READ ? kBurnShortRead : kBurnFailed;
 
   thread.SetProgressRange(0, int32_t(sectors));
@@ -103,6 +107,10 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
 int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
   if (SheetEndsSessions(sheet))
     return thread.WriteTrackTable(&sheet);
+  if (std::string why = UnplacedSheetSessions(sheet); !why.empty()) {
+    thread.FailureReason = std::move(why);
+    return kBurnNoReader;
+  }
   OwnedRawFile own;
   if (!data) {
     own.reset(OpenRawFile(sheet.DataFilePath.c_str(), "rb"));

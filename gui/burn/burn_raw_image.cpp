@@ -44,6 +44,7 @@ int TBurnThread::WriteTrackTable(OrvekCUEFile *open) {
   int64_t unread = -1;
   burn.unreadSector = &unread;
   burn.refused = &RefusedRoom;
+  burn.why = &FailureReason;
   DialogSteps steps(*this);
   const int result = BurnTrackTableImage(burn, steps);
   // The open image (a disc in a drive among them) names the entry that

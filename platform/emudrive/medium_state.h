@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sector_geometry.h"
+
 namespace platform::emu {
 
 enum class DiscStatus { Blank = 0, Appendable = 1, Complete = 2 };
@@ -105,8 +107,8 @@ uint32_t LastLeadout(const MediumState &state);
 
 // Blocks between a session's lead-out start and the next session's first
 // track: lead-out, lead-in and pregap, longer after the first session.
-constexpr uint32_t kFirstSessionGap = 11400;
-constexpr uint32_t kLaterSessionGap = 6900;
+constexpr uint32_t kFirstSessionGap = kCdFirstSessionGap;
+constexpr uint32_t kLaterSessionGap = kCdLaterSessionGap;
 // Border-out and border-in between DVD±R sessions (a fixed 32 MiB here).
 constexpr uint32_t kDvdSessionGap = 16384;
 

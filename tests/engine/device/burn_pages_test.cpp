@@ -52,7 +52,7 @@ TEST(BurnPages, OneModeOneTrackCueSheet) {
   OrvekCUEFile cue;
   cue.Tracks.Add(Track(CUE_MODE_1, 0));
   uint8_t sheet[kCueSheetBytes];
-  const size_t n = BuildCueFileSheet(cue, 1000, sheet);
+  const size_t n = BuildCueFileSheet(cue, 1000, 0, sheet);
   ASSERT_EQ(n, 32u);
   // Lead-out at 1000 + 150 frames = 00:15:25.
   EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 01aa010100000f19");
@@ -64,14 +64,29 @@ TEST(BurnPages, SectorsStoredBeforeTheFirstTrackAreItsGap) {
   OrvekCUEFile cue;
   cue.Tracks.Add(Track(CUE_MODE_1, 150));
   cue.Tracks.Add(Track(CUE_MODE_AUDIO, 450));
-  EXPECT_EQ(SectorsBeforeFirstTrack(cue), 150u);
   uint8_t sheet[kCueSheetBytes];
-  const size_t n = BuildCueFileSheet(cue, 1150, sheet);
+  const size_t n = BuildCueFileSheet(cue, 1150, 150, sheet);
   ASSERT_EQ(n, 48u);
   // Track 1 at 00:02:00, track 2 (no pregap) at 300 + 150 frames =
   // 00:06:00, the lead-out at 1000 + 150 frames = 00:15:25.
   EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 0102000000000600 "
                            "0102010000000600 01aa010100000f19");
+}
+
+// A hidden first track (sound before track 1's INDEX 01, from the file's
+// first sector): every stored sector goes onto the disc from LBA 0, track
+// 1's index 0 from the lead-in gap on, its index 1 where the sheet puts it.
+TEST(BurnPages, SoundBeforeTheFirstIndexOneStaysOnTheDisc) {
+  OrvekCUEFile cue;
+  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 600));
+  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 1050));
+  uint8_t sheet[kCueSheetBytes];
+  const size_t n = BuildCueFileSheet(cue, 1500, 0, sheet);
+  ASSERT_EQ(n, 48u);
+  // Track 1's index 1 at 600 + 150 frames = 00:10:00, track 2 at 1050 +
+  // 150 = 00:16:00, the lead-out at 1500 + 150 = 00:22:00.
+  EXPECT_EQ(Hex(sheet, n), "0100000100000000 0101000000000000 0101010000000a00 0102000000001000 "
+                           "0102010000001000 01aa010100001600");
 }
 
 TEST(BurnPages, CueSheetFlagsAndTrackLimit) {
@@ -80,7 +95,7 @@ TEST(BurnPages, CueSheetFlagsAndTrackLimit) {
   for (int i = 1; i < 70; ++i)
     cue.Tracks.Add(Track(i % 2 ? CUE_MODE_2 : CUE_MODE_AUDIO, uint32_t(i) * 300, i == 1 ? 150 : 0));
   uint8_t sheet[kCueSheetBytes];
-  const size_t n = BuildCueFileSheet(cue, 70 * 300, sheet);
+  const size_t n = BuildCueFileSheet(cue, 70 * 300, 0, sheet);
   ASSERT_EQ(n, size_t(2 * 63 + 2) * 8) << "only the first 63 tracks are described";
   EXPECT_EQ(Hex(sheet, 24), "0100000100000000 2101000000000000 2101010000000200") << "DCP on an audio track";
   // Track 2 (Mode 2): index 0 at its start + 150, index 1 behind its pregap too.

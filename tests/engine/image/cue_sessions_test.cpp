@@ -1,0 +1,159 @@
+// Where the sessions of a one-file CUE sheet lie on the disc when no remark
+// says where a session ends: an Enhanced CD's BIN keeps the run between its
+// sessions (a disc read into one file), or its sessions back to back
+// (tracks ripped one by one and joined). The data session's volume gives
+// disc addresses and tells which; a sheet where it cannot tell is read no
+// further than the sessions it can place, and says why.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "engine/containers/track_span.h"
+#include "engine/device/track_table_burn.h"
+#include "engine/image/cue_file.h"
+#include "engine/image/cue_sessions.h"
+#include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
+
+namespace {
+
+constexpr uint32_t kSound1 = 225, kSound2 = 300;
+constexpr uint32_t kLeadOut = kSound1 + kSound2;
+constexpr uint32_t kDisc = kLeadOut + 11400; // where a recorder puts session 2
+
+// A volume of 24 sectors whose addresses count from disc address `start`:
+// its root directory at start + 18, and there a file "DATA" at start + 20.
+std::string VolumeFrom(uint32_t start) {
+  testsupport::TinyIso iso(24);
+  iso.Primary(16, start + 18);
+  iso.Terminator(17);
+  iso.Directory(18, 18, {testsupport::TinyIso::Record("DATA;1", start + 20, 2048, false)});
+  // "." and ".." name the root by its disc address.
+  for (uint32_t record : {0u, 34u}) {
+    const uint32_t root = start + 18;
+    testsupport::Bytes both(8);
+    for (int i = 0; i < 4; ++i) {
+      both[size_t(i)] = uint8_t(root >> (8 * i));
+      both[size_t(7 - i)] = uint8_t(root >> (8 * i));
+    }
+    iso.Put(18, record + 2, both);
+  }
+  std::memset(iso.Sector(20), 'D', 2048);
+  return std::string(iso.bytes.begin(), iso.bytes.end());
+}
+
+// Writes the BIN: the sound, `gap` sectors of silence left as a hole, the
+// data track encoded for disc address `disc`; and its sheet, session 2 at
+// the stored sector the data track lands on, with a remark when given.
+std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::string &name, uint32_t gap,
+                            const std::string &volume, uint32_t disc, const std::string &remark = "",
+                            bool audioSecond = false) {
+  const std::string sound = testsupport::AudioTrack(kSound1, 1) + testsupport::AudioTrack(kSound2, 2);
+  const std::string data =
+      audioSecond ? testsupport::AudioTrack(24, 3) : testsupport::EncodeDataTrack(volume, disc);
+  {
+    std::ofstream bin(dir / (name + ".bin"), std::ios::binary);
+    bin.write(sound.data(), std::streamsize(sound.size()));
+    bin.seekp(std::streamoff(kLeadOut + gap) * 2352);
+    bin.write(data.data(), std::streamsize(data.size()));
+  }
+  const uint32_t s2 = kLeadOut + gap;
+  auto msf = [](uint32_t f) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%02u:%02u:%02u", f / 4500, f / 75 % 60, f % 75);
+    return std::string(t);
+  };
+  std::string cue = "FILE \"" + name + ".bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 " +
+                    msf(kSound1) + "\n" + remark + "REM SESSION 02\n  TRACK 03 " +
+                    (audioSecond ? "AUDIO" : "MODE1/2352") + "\n    INDEX 01 " + msf(s2) + "\n";
+  testsupport::WriteWholeFile(dir / (name + ".cue"), cue);
+  return dir / (name + ".cue");
+}
+
+// The 2048 bytes of logical sector `sector` of the open sheet.
+std::string LogicalSector(OrvekCUEFile &cue, uint32_t sector) {
+  std::string bytes(2048, '\0');
+  if (cue.Seek(int64_t(sector) * 2048, 0) != 0 || cue.Read(bytes.data(), bytes.size()) != bytes.size())
+    return "unread";
+  return bytes;
+}
+
+TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStored) {
+  testsupport::ScratchDir dir;
+  const std::string volume = VolumeFrom(kDisc);
+  const struct {
+    const char *name;
+    uint32_t gap;    // sectors stored between the sessions
+    uint32_t shift;  // session 2's disc addresses less its stored sectors'
+  } cases[] = {
+      {"stored", 11400, 0},
+      {"back-to-back", 0, 11400},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteEnhancedCd(dir, c.name, c.gap, volume, kDisc);
+    OrvekCUEFile cue;
+    ASSERT_TRUE(cue.Open(path.c_str(), "rb")) << cue.ErrorText;
+    EXPECT_EQ(cue.SessionLayoutError, "");
+    EXPECT_EQ(cue.SheetLeadOut(1), kLeadOut);
+    EXPECT_EQ(cue.SessionShift(2), c.shift);
+    EXPECT_TRUE(SheetEndsSessions(cue));
+    EXPECT_EQ(UnplacedSheetSessions(cue), "");
+    // Session 1's last track ends at its lead-out, not at the volume.
+    const TrackSpan last = TrackSpanOf(cue, 1, cue.File, cue.SectorCount);
+    EXPECT_EQ(last.start, kSound1);
+    EXPECT_EQ(last.end, kLeadOut);
+    // Session 2 is mounted (the last data session), its file read at its
+    // disc address; the run between the sessions reads as zeros.
+    EXPECT_EQ(LogicalSector(cue, kDisc + 20), std::string(2048, 'D'));
+    EXPECT_EQ(LogicalSector(cue, kLeadOut + 100), std::string(2048, '\0'));
+    EXPECT_EQ(cue.Length, uint64_t(kDisc + 24) * 2048);
+  }
+}
+
+// Where the sheet cannot tell, the session that cannot be placed is not
+// mounted, and the burn has the reason; a remark is taken as it stands.
+TEST(SheetSessions, ASessionThatCannotBePlacedIsNamedWithTheReason) {
+  testsupport::ScratchDir dir;
+  const struct {
+    const char *name;
+    std::string path;
+    const char *why; // "" when it is placed
+  } cases[] = {
+      // A volume of its own addresses, not the disc's.
+      {"own-addresses", WriteEnhancedCd(dir, "own", 0, VolumeFrom(0), 0),
+       "Session 2 of the CUE sheet starts at 00:07:00 of its data file, and no remark says where session 1 ends"},
+      {"audio-second", WriteEnhancedCd(dir, "audio", 0, "", 0, "", true),
+       "Session 2 of the CUE sheet starts with an audio track"},
+      {"remark", WriteEnhancedCd(dir, "remark", 11400, VolumeFrom(kDisc), kDisc, "REM LEAD-OUT 00:07:00\n"), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvekCUEFile cue;
+    const bool opened = cue.Open(c.path.c_str(), "rb");
+    if (std::string(c.why).empty()) {
+      EXPECT_TRUE(opened) << cue.ErrorText;
+      EXPECT_EQ(cue.SheetLeadOut(1), kLeadOut);
+      EXPECT_EQ(cue.SessionShift(2), 0u);
+      continue;
+    }
+    // A sheet of sound alone mounts no session anyway; the data session
+    // that cannot be placed is not mounted, for the reason.
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(cue.UnplacedSession, std::string(c.name) == "own-addresses" ? 2 : 0);
+    EXPECT_EQ(cue.SessionLayoutError.rfind(c.why, 0), 0u) << cue.SessionLayoutError;
+    if (std::string(c.name) == "own-addresses") {
+      EXPECT_EQ(cue.ErrorText, cue.SessionLayoutError);
+    }
+    EXPECT_FALSE(SheetEndsSessions(cue));
+    EXPECT_EQ(UnplacedSheetSessions(cue).rfind(c.why, 0), 0u) << UnplacedSheetSessions(cue);
+    // Session 1's tracks are still listed, the last one to the next row.
+    EXPECT_EQ(cue.Tracks.GetCount(), 3);
+  }
+}
+
+} // namespace
