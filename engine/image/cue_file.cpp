@@ -49,7 +49,6 @@ void OrvekCUEFile::Close() {
   SessionLeadOuts.clear();
   SessionShifts.clear();
   SessionLayoutError.clear();
-  UnplacedSession = 0;
 }
 
 bool OrvekCUEFile::Open(const char *path, const char *) {
@@ -128,7 +127,6 @@ bool OrvekCUEFile::OpenDataAndMount() {
     SessionLeadOuts = std::move(places.leadOuts);
     SessionShifts = std::move(places.shifts);
     SessionLayoutError = std::move(places.error);
-    UnplacedSession = places.unplaced;
   }
   if (!MountOpenDataFile()) {
     DropDataFile();
@@ -165,12 +163,6 @@ bool OrvekCUEFile::MountOpenDataFile() {
   if (cancelled) {
     Cancelled = 1;
     ErrorText = "The session choice was cancelled";
-    return false;
-  }
-  // A session whose place on the disc is not known would be read at
-  // addresses its volume does not mean.
-  if (UnplacedSession != 0 && proposal >= UnplacedSession) {
-    ErrorText = SessionLayoutError;
     return false;
   }
   if (!LoadTrackVolumeDescriptors(proposal)) {

@@ -85,12 +85,10 @@ public:
   std::vector<uint32_t> SessionLeadOuts;
   std::vector<uint32_t> SessionShifts; // one entry per session of a sheet of several
   // Why the sheet's sessions could not be placed on a disc; empty when
-  // they could, or the sheet has one session.
+  // they could, or the sheet has one session. Such a sheet still opens,
+  // every session numbered as the data file numbers it, as it always did;
+  // only a burn, which must put it on a disc, refuses it.
   std::string SessionLayoutError;
-  // The session it names when its ISO 9660 volume would be read at
-  // addresses it does not mean: that one and those behind it are not
-  // mounted. 0 when none.
-  int32_t UnplacedSession = 0;
   _Array<std::array<uint8_t, kSectorBytes>> MountedDescriptors{1};
   uint64_t Position = 0;    // logical read position
   uint32_t SectorCount = 0; // stored sectors in the data file

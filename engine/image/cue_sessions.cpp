@@ -84,22 +84,24 @@ SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const
     // stored sectors here as before; or nothing of it stored: they run the
     // gap further ahead.
     const uint64_t last = tracks[i - 1].StartSector;
-    if (volume && start >= gap && start - gap > last &&
-        RootFoundAt(data, stored, track.Mode, primary, start, start + shift, failed)) {
+    const bool storedNumbers = volume && RootFoundAt(data, stored, track.Mode, primary, start, start + shift, failed);
+    if (storedNumbers && start >= gap && start - gap > last) {
       places.leadOuts[k] = uint32_t(start - gap);
-    } else if (volume && !failed &&
+    } else if (volume && !storedNumbers && !failed &&
                RootFoundAt(data, stored, track.Mode, primary, start, start + shift + gap, failed)) {
       places.leadOuts[k] = uint32_t(start);
       places.shifts[k + 1] = uint32_t(shift + gap);
     } else {
-      places.unplaced = volume || failed ? track.Session : 0;
       const std::string where = session + " starts at " + Msf(start) +
                                 " of its data file, and no remark says where session " + std::to_string(before) +
                                 " ends: ";
-      places.error = failed    ? session + ": the volume of its first track could not be read from the data file"
-                     : volume ? where + "its volume gives no disc addresses that tell whether the run between "
-                                        "the sessions is stored"
-                              : where + "its first track holds no ISO 9660 volume to tell where the disc had it";
+      places.error =
+          failed          ? session + ": the volume of its first track could not be read from the data file"
+          : storedNumbers ? where + "the run a recorder leaves between two sessions (" + std::to_string(gap) +
+                                " sectors) does not fit before it"
+          : volume        ? where + "its volume gives no disc addresses that tell whether the run between the "
+                                    "sessions is stored"
+                          : where + "its first track holds no ISO 9660 volume to tell where the disc had it";
       return places;
     }
   }

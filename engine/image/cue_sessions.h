@@ -32,11 +32,8 @@ struct SheetSessionPlaces {
   // (0 where the data file keeps the run before the session).
   std::vector<uint32_t> shifts;
   // Why a session could not be placed (sessions behind it are not placed
-  // either); empty when every one was.
+  // either: they keep the shift before them); empty when every one was.
   std::string error;
-  // That session when it holds an ISO 9660 volume, which read at addresses
-  // it does not mean would show files it cannot find; else 0.
-  int32_t unplaced = 0;
 };
 
 // Places the sessions of tracks, whose data file `data` holds `stored` raw

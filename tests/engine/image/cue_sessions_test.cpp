@@ -115,8 +115,9 @@ TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStor
   }
 }
 
-// Where the sheet cannot tell, the session that cannot be placed is not
-// mounted, and the burn has the reason; a remark is taken as it stands.
+// Where the sheet cannot tell, it opens as it always did, its sessions
+// numbered as the data file numbers them, and a burn has the reason; a
+// remark is taken as it stands.
 TEST(SheetSessions, ASessionThatCannotBePlacedIsNamedWithTheReason) {
   testsupport::ScratchDir dir;
   const struct {
@@ -126,7 +127,12 @@ TEST(SheetSessions, ASessionThatCannotBePlacedIsNamedWithTheReason) {
   } cases[] = {
       // A volume of its own addresses, not the disc's.
       {"own-addresses", WriteEnhancedCd(dir, "own", 0, VolumeFrom(0), 0),
-       "Session 2 of the CUE sheet starts at 00:07:00 of its data file, and no remark says where session 1 ends"},
+       "Session 2 of the CUE sheet starts at 00:07:00 of its data file, and no remark says where session 1 ends: "
+       "its volume gives no disc addresses"},
+      // A volume of the file's numbers, with no room for the run between.
+      {"short-run", WriteEnhancedCd(dir, "short", 1000, VolumeFrom(kLeadOut + 1000), kLeadOut + 1000),
+       "Session 2 of the CUE sheet starts at 00:20:25 of its data file, and no remark says where session 1 ends: "
+       "the run a recorder leaves between two sessions (11400 sectors) does not fit before it"},
       {"audio-second", WriteEnhancedCd(dir, "audio", 0, "", 0, "", true),
        "Session 2 of the CUE sheet starts with an audio track"},
       {"remark", WriteEnhancedCd(dir, "remark", 11400, VolumeFrom(kDisc), kDisc, "REM LEAD-OUT 00:07:00\n"), ""},
@@ -134,25 +140,18 @@ TEST(SheetSessions, ASessionThatCannotBePlacedIsNamedWithTheReason) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     OrvekCUEFile cue;
-    const bool opened = cue.Open(c.path.c_str(), "rb");
+    // A sheet of sound alone mounts no session.
+    EXPECT_EQ(cue.Open(c.path.c_str(), "rb"), std::string(c.name) != "audio-second") << cue.ErrorText;
+    EXPECT_EQ(cue.SessionShift(2), 0u);
+    EXPECT_EQ(cue.SessionLayoutError.rfind(c.why, 0), 0u) << cue.SessionLayoutError;
     if (std::string(c.why).empty()) {
-      EXPECT_TRUE(opened) << cue.ErrorText;
       EXPECT_EQ(cue.SheetLeadOut(1), kLeadOut);
-      EXPECT_EQ(cue.SessionShift(2), 0u);
+      EXPECT_TRUE(SheetEndsSessions(cue));
       continue;
     }
-    // A sheet of sound alone mounts no session anyway; the data session
-    // that cannot be placed is not mounted, for the reason.
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(cue.UnplacedSession, std::string(c.name) == "own-addresses" ? 2 : 0);
-    EXPECT_EQ(cue.SessionLayoutError.rfind(c.why, 0), 0u) << cue.SessionLayoutError;
-    if (std::string(c.name) == "own-addresses") {
-      EXPECT_EQ(cue.ErrorText, cue.SessionLayoutError);
-    }
+    EXPECT_EQ(cue.SheetLeadOut(1), 0u);
     EXPECT_FALSE(SheetEndsSessions(cue));
     EXPECT_EQ(UnplacedSheetSessions(cue).rfind(c.why, 0), 0u) << UnplacedSheetSessions(cue);
-    // Session 1's tracks are still listed, the last one to the next row.
-    EXPECT_EQ(cue.Tracks.GetCount(), 3);
   }
 }
 
