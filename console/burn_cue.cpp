@@ -65,7 +65,7 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     return SheetSessionsBurnSteps(drive, path, maxTransfer, cue.get());
   if (const std::string why = UnplacedSheetSessions(*cue); !why.empty()) {
     NoteBurnFailure(why);
-    return ISO_ERR_NO_READER;
+    return ISO_ERR_FAILED;
   }
   OwnedRawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
   if (!data)

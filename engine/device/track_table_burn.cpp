@@ -285,7 +285,7 @@ int RawImageBurn::Run() {
   if (std::string why = MisplacedSession(rows); !why.empty()) {
     if (burn_.why != nullptr)
       *burn_.why = std::move(why);
-    return ISO_ERR_NO_READER;
+    return ISO_ERR_FAILED;
   }
   sheet_ = server == nullptr;
   if (sheet_)

@@ -109,7 +109,7 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
     return thread.WriteTrackTable(&sheet);
   if (std::string why = UnplacedSheetSessions(sheet); !why.empty()) {
     thread.FailureReason = std::move(why);
-    return kBurnNoReader;
+    return kBurnFailed;
   }
   OwnedRawFile own;
   if (!data) {

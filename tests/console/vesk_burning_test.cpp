@@ -444,6 +444,53 @@ TEST_F(VeskBurning, SheetThatSaysWhereItsSessionsEndGoesOnCdAsThem) {
   }
 }
 
+// A sheet whose remarks put a session where no recorder starts it (the
+// sessions back to back in its BIN, a lead-out short of the run between
+// the sessions, a first remark that is wrong and a second that is right)
+// is refused before anything is written, with the reason: the CD stays
+// blank, never left with session 1 written and closed.
+TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlank) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  const std::string sound = testsupport::AudioTrack(225, 31) + testsupport::AudioTrack(300, 32);
+  const std::string data = testsupport::EncodeDataTrack(image, second);
+  const struct {
+    const char *name;
+    uint32_t stored;     // the stored sector of session 2's track
+    const char *remarks; // after session 1's last track
+    const char *why;
+  } cases[] = {
+      {"back-to-back", 525, "REM LEAD-OUT 00:07:00\n",
+       "Session 2 of the image starts at LBA 525 (00:07:00), but after session 1 ends at LBA 525 (00:07:00) a "
+       "recorder starts it at LBA 11925 (02:39:00): nothing was written"},
+      {"short-gap", 5525, "REM LEAD-OUT 00:07:00\n",
+       "Session 2 of the image starts at LBA 5525 (01:13:50), but after session 1 ends at LBA 525 (00:07:00) a "
+       "recorder starts it at LBA 11925 (02:39:00)"},
+      {"two-remarks", second, "REM LEAD-OUT 00:06:00\nREM LEAD-OUT 00:07:00\n",
+       "Session 2 of the image starts at LBA 11925 (02:39:00), but after session 1 ends at LBA 450 (00:06:00) a "
+       "recorder starts it at LBA 11850 (02:38:00)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    std::string bin = sound;
+    bin.resize(size_t(c.stored) * 2352, '\0');
+    testsupport::WriteWholeFile(dir / (name + ".bin"), bin + data);
+    char sheet[512];
+    std::snprintf(sheet, sizeof sheet,
+                  "FILE \"%s.bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                  "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n%sREM SESSION 02\n  TRACK 03 MODE1/2352\n"
+                  "    INDEX 01 %02u:%02u:%02u\n",
+                  c.name, c.remarks, c.stored / 4500, c.stored / 75 % 60, c.stored % 75);
+    testsupport::WriteWholeFile(dir / (name + ".cue"), sheet);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({name + ".cue", "-b", "1"});
+    EXPECT_NE(burn.status, 0) << burn.out;
+    EXPECT_NE(burn.out.find(c.why), std::string::npos) << burn.out;
+    EXPECT_EQ(burn.out.find("closing session"), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  }
+}
+
 // All-audio CCD, MDS and NRG images go onto a CD as the same disc their
 // CUE sheet gives: every sample of every track, the sound in pregaps (a live
 // disc's) included, and the disc closed as the CUE sheet's burn closes it

@@ -664,4 +664,45 @@ TEST_F(BurnRawImages, EditedOpenImageIsLaidOutAsOneDataTrackAfterTheAudioQuestio
   }
 }
 
+// A sheet whose remark puts session 1's lead-out short of the run a
+// recorder leaves before session 2 is refused before anything is written,
+// chosen for the burn and opened and burnt unchanged: the message says
+// which session lies where, and the CD stays blank, never left with
+// session 1 written and closed.
+TEST_F(BurnRawImages, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlank) {
+  // The data session's volume, made for where the sheet puts it.
+  platform::MakeDirectory(rig.dir / "short-gap-tree");
+  testsupport::WriteWholeFile(rig.dir / "short-gap-tree/readme.txt", "the data session\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0,5525 -o " + ShellQuote(rig.dir / "short-gap.iso") +
+                       " " + ShellQuote(rig.dir / "short-gap-tree") + " 2>/dev/null");
+  const std::string iso = testsupport::ReadWholeFile(rig.dir / "short-gap.iso");
+  testsupport::WriteWholeFile(rig.dir / "short-gap.bin", testsupport::AudioTrack(525, 43) +
+                                                           std::string(5000 * 2352, '\0') +
+                                                           testsupport::EncodeDataTrack(iso, 5525));
+  const std::string cue = rig.dir / "short-gap.cue";
+  testsupport::WriteWholeFile(cue, "FILE \"short-gap.bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n"
+                                   "    INDEX 01 00:00:00\nREM LEAD-OUT 00:07:00\nREM SESSION 02\n"
+                                   "  TRACK 02 MODE1/2352\n    INDEX 01 01:13:50\n");
+  const std::string why = "Session 2 of the image starts at LBA 5525 (01:13:50), but after session 1 ends at LBA "
+                          "525 (00:07:00) a recorder starts it at LBA 11925 (02:39:00): nothing was written";
+  const std::string chosen = RefusedOnANewBlank(cue, "cd-r", ISO_ERR_FAILED);
+  EXPECT_NE(chosen.find(why), std::string::npos) << chosen;
+  if (!ui.MessageBoxes.empty())
+    testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-misplaced-session.png");
+
+  const std::string medium = NewBlank("cd-r");
+  testsupport::MainWindowHarness h;
+  h.Ui.FileAnswers = {QString::fromStdString(cue)};
+  h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its proposed session, the data one
+  h.Form->Open1->trigger();
+  ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + cue));
+  h.Ui.Modals.clear();
+  EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), ISO_ERR_FAILED);
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_NE(h.Ui.MessageBoxes[0].Text.toStdString().find(why), std::string::npos)
+      << h.Ui.MessageBoxes[0].Text.toStdString();
+  EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+  EXPECT_EQ(rig.ProtocolLog(medium), "");
+}
+
 } // namespace
