@@ -1,7 +1,9 @@
 #include "engine/image/cue_sessions.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_directory_record.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_sector_map.h"
@@ -10,20 +12,10 @@
 
 namespace {
 
-// A sector read, or the reason it was not.
-enum class Read { Done, Failed };
-
-Read UserData(OrvekRAWFile *data, uint64_t stored, uint32_t mode, uint8_t out[kSectorBytes]) {
-  return ReadRawSectorBytes(data, stored, RawUserDataOffset(mode), 0, out, kSectorBytes) == kSectorBytes
-             ? Read::Done
-             : Read::Failed;
-}
-
-std::string Msf(uint64_t sectors) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sectors / 4500), unsigned(sectors / 75 % 60),
-                unsigned(sectors % 75));
-  return text;
+// The user data of stored sector `stored` of a track of mode; false when
+// the read failed.
+bool UserData(OrvekRAWFile *data, uint64_t stored, uint32_t mode, uint8_t out[kSectorBytes]) {
+  return ReadRawSectorBytes(data, stored, RawUserDataOffset(mode), 0, out, kSectorBytes) == kSectorBytes;
 }
 
 // Whether the volume whose primary descriptor is `primary`, its track's
@@ -37,7 +29,7 @@ bool RootFoundAt(OrvekRAWFile *data, uint64_t stored, uint32_t mode, const uint8
   if (root < disc + 17 || start + (root - disc) >= stored)
     return false;
   uint8_t sector[kSectorBytes];
-  if (UserData(data, start + (root - disc), mode, sector) != Read::Done) {
+  if (!UserData(data, start + (root - disc), mode, sector)) {
     failed = true;
     return false;
   }
@@ -76,9 +68,7 @@ SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const
       return places;
     }
     uint8_t primary[kSectorBytes];
-    bool failed = false;
-    if (UserData(data, start + 16, track.Mode, primary) != Read::Done)
-      failed = true;
+    bool failed = !UserData(data, start + 16, track.Mode, primary);
     const bool volume = !failed && primary[0] == 1 && std::memcmp(primary + 1, "CD001", 5) == 0;
     // The run between the sessions stored: the disc's addresses number the
     // stored sectors here as before; or nothing of it stored: they run the
@@ -92,16 +82,15 @@ SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const
       places.leadOuts[k] = uint32_t(start);
       places.shifts[k + 1] = uint32_t(shift + gap);
     } else {
-      const std::string where = session + " starts at " + Msf(start) +
+      const std::string where = session + " starts at " + SheetTime(uint32_t(start)) +
                                 " of its data file, and no remark says where session " + std::to_string(before) +
                                 " ends: ";
-      places.error =
-          failed          ? session + ": the volume of its first track could not be read from the data file"
-          : storedNumbers ? where + "the run a recorder leaves between two sessions (" + std::to_string(gap) +
-                                " sectors) does not fit before it"
-          : volume        ? where + "its volume gives no disc addresses that tell whether the run between the "
-                                    "sessions is stored"
-                          : where + "its first track holds no ISO 9660 volume to tell where the disc had it";
+      places.error = failed          ? session + ": the volume of its first track could not be read from the data file"
+                     : storedNumbers ? where + "the run a recorder leaves between two sessions (" +
+                                           std::to_string(gap) + " sectors) does not fit before it"
+                     : volume ? where + "its volume gives no disc addresses that tell whether the run between the "
+                                        "sessions is stored"
+                              : where + "its first track holds no ISO 9660 volume to tell where the disc had it";
       return places;
     }
   }

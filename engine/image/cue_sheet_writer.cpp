@@ -10,17 +10,12 @@ std::string CueSheetPath(const std::string &binPath) {
   return binPath.substr(0, dot + 1) + "cue";
 }
 
-namespace {
-
-// 75 frames a second, 4500 a minute; no 150-frame lead-in, the BIN starts at 0.
 std::string SheetTime(uint32_t sector) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(sector / 4500), unsigned(sector / 75 % 60),
                 unsigned(sector % 75));
   return text;
 }
-
-} // namespace
 
 CueSheetWriter::CueSheetWriter(std::string_view binName, int trackIndent) : trackIndent_(trackIndent) {
   text_.append("FILE \"").append(binName).append("\" BINARY\r\n");

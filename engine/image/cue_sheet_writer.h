@@ -12,6 +12,11 @@
 // Blanks before a TRACK line in most sheets; an INDEX line has twice as many.
 inline constexpr int kCueTrackIndent = 3;
 
+// A sector count as a sheet's time "mm:ss:ff" (75 frames a second, no
+// 150-frame lead-in: a BIN starts at 0), as INDEX lines and the messages
+// that name a place in a BIN or on a disc give it.
+std::string SheetTime(uint32_t sector);
+
 // The CUE sheet's path beside a BIN: the file name's extension replaced by
 // "cue" (".cue" added when the name has none); dots in folder names are
 // left alone.

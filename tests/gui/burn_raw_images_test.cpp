@@ -673,12 +673,12 @@ TEST_F(BurnRawImages, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBl
   // The data session's volume, made for where the sheet puts it.
   platform::MakeDirectory(rig.dir / "short-gap-tree");
   testsupport::WriteWholeFile(rig.dir / "short-gap-tree/readme.txt", "the data session\n");
-  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0,5525 -o " + ShellQuote(rig.dir / "short-gap.iso") +
-                       " " + ShellQuote(rig.dir / "short-gap-tree") + " 2>/dev/null");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0,5525 -o " + ShellQuote(rig.dir / "short-gap.iso") + " " +
+                       ShellQuote(rig.dir / "short-gap-tree") + " 2>/dev/null");
   const std::string iso = testsupport::ReadWholeFile(rig.dir / "short-gap.iso");
   testsupport::WriteWholeFile(rig.dir / "short-gap.bin", testsupport::AudioTrack(525, 43) +
-                                                           std::string(5000 * 2352, '\0') +
-                                                           testsupport::EncodeDataTrack(iso, 5525));
+                                                             std::string(5000 * 2352, '\0') +
+                                                             testsupport::EncodeDataTrack(iso, 5525));
   const std::string cue = rig.dir / "short-gap.cue";
   testsupport::WriteWholeFile(cue, "FILE \"short-gap.bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n"
                                    "    INDEX 01 00:00:00\nREM LEAD-OUT 00:07:00\nREM SESSION 02\n"

@@ -52,8 +52,7 @@ std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::strin
                             const std::string &volume, uint32_t disc, const std::string &remark = "",
                             bool audioSecond = false) {
   const std::string sound = testsupport::AudioTrack(kSound1, 1) + testsupport::AudioTrack(kSound2, 2);
-  const std::string data =
-      audioSecond ? testsupport::AudioTrack(24, 3) : testsupport::EncodeDataTrack(volume, disc);
+  const std::string data = audioSecond ? testsupport::AudioTrack(24, 3) : testsupport::EncodeDataTrack(volume, disc);
   {
     std::ofstream bin(dir / (name + ".bin"), std::ios::binary);
     bin.write(sound.data(), std::streamsize(sound.size()));
@@ -66,7 +65,8 @@ std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::strin
     std::snprintf(t, sizeof t, "%02u:%02u:%02u", f / 4500, f / 75 % 60, f % 75);
     return std::string(t);
   };
-  std::string cue = "FILE \"" + name + ".bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+  std::string cue = "FILE \"" + name +
+                    ".bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                     "  TRACK 02 AUDIO\n    INDEX 01 " +
                     msf(kSound1) + "\n" + remark + "REM SESSION 02\n  TRACK 03 " +
                     (audioSecond ? "AUDIO" : "MODE1/2352") + "\n    INDEX 01 " + msf(s2) + "\n";
@@ -87,8 +87,8 @@ TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStor
   const std::string volume = VolumeFrom(kDisc);
   const struct {
     const char *name;
-    uint32_t gap;    // sectors stored between the sessions
-    uint32_t shift;  // session 2's disc addresses less its stored sectors'
+    uint32_t gap;   // sectors stored between the sessions
+    uint32_t shift; // session 2's disc addresses less its stored sectors'
   } cases[] = {
       {"stored", 11400, 0},
       {"back-to-back", 0, 11400},
