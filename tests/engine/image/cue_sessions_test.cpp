@@ -115,6 +115,30 @@ TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStor
   }
 }
 
+// A third session lies the shorter run of a later session (6900 sectors)
+// behind the second one's lead-out; back to back in the BIN, each session
+// runs further ahead of its stored sectors.
+TEST(SheetSessions, ALaterSessionFollowsTheShorterRun) {
+  testsupport::ScratchDir dir;
+  const uint32_t third = kDisc + 24 + 6900;
+  const std::string sound = testsupport::AudioTrack(kLeadOut, 1);
+  testsupport::WriteWholeFile(dir / "three.bin", sound + testsupport::EncodeDataTrack(VolumeFrom(kDisc), kDisc) +
+                                                      testsupport::EncodeDataTrack(VolumeFrom(third), third));
+  testsupport::WriteWholeFile(dir / "three.cue",
+                              "FILE \"three.bin\" BINARY\nREM SESSION 01\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                              "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:07:00\n"
+                              "REM SESSION 03\nTRACK 03 MODE1/2352\nINDEX 01 00:07:24\n");
+  OrvekCUEFile cue;
+  ASSERT_TRUE(cue.Open((dir / "three.cue").c_str(), "rb")) << cue.ErrorText;
+  EXPECT_EQ(cue.SessionLayoutError, "");
+  EXPECT_EQ(cue.SheetLeadOut(1), kLeadOut);
+  EXPECT_EQ(cue.SheetLeadOut(2), kLeadOut + 24);
+  EXPECT_EQ(cue.SessionShift(2), 11400u);
+  EXPECT_EQ(cue.SessionShift(3), 11400u + 6900u);
+  // The last session is mounted: its file at its disc address.
+  EXPECT_EQ(LogicalSector(cue, third + 20), std::string(2048, 'D'));
+}
+
 // Where the sheet cannot tell, it opens as it always did, its sessions
 // numbered as the data file numbers them, and a burn has the reason; a
 // remark is taken as it stands.
