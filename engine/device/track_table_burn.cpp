@@ -127,8 +127,9 @@ std::string MisplacedSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
   const uint8_t last = rows.empty() ? 0 : rows.back().Session;
   int64_t expected = 0;    // the session's first index 0 as an absolute time (LBA + 150)
   int64_t previousEnd = 0; // the LBA of the lead-out before it
-  for (uint8_t s = 1; s <= last; ++s) {
-    const SessionRows session = RowsOfSession(rows, s);
+  // A session byte of 255 must not wrap the count.
+  for (uint32_t s = 1; s <= last; ++s) {
+    const SessionRows session = RowsOfSession(rows, uint8_t(s));
     if (session.tracks.empty() || !session.leadOut)
       return "Session " + std::to_string(s) + " of the image lists no track or no lead-out: nothing was written";
     const _ORVEK_TRACK_STRUCTURE &opening = session.tracks.front();
@@ -143,7 +144,7 @@ std::string MisplacedSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
              TimeText(want) + ": nothing was written";
     }
     previousEnd = std::max<int64_t>(int64_t(GetTrackRowAddress(*session.leadOut)) - int64_t(kCdPregap), 0);
-    expected = previousEnd + int64_t(SessionGapAfter(s));
+    expected = previousEnd + int64_t(SessionGapAfter(int32_t(s)));
   }
   return {};
 }
