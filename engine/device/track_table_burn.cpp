@@ -128,8 +128,8 @@ std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_
 // were written and closed. Empty when every one does.
 std::string MisplacedSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
   const uint8_t last = rows.empty() ? 0 : rows.back().Session;
-  int64_t expected = 0;      // the session's first index 0 as an absolute time (LBA + 150)
-  int64_t previousEnd = 0;   // the LBA of the lead-out before it
+  int64_t expected = 0;    // the session's first index 0 as an absolute time (LBA + 150)
+  int64_t previousEnd = 0; // the LBA of the lead-out before it
   for (uint8_t s = 1; s <= last; ++s) {
     const SessionRows session = RowsOfSession(rows, s);
     if (session.tracks.empty() || !session.leadOut)
@@ -141,8 +141,8 @@ std::string MisplacedSession(const std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
       return "Session " + std::to_string(s) + " of the image starts at " +
              TimeText(uint64_t(std::max<int64_t>(start, 0))) +
              (s == 1 ? std::string(", but a disc's first track starts at ")
-                     : ", but after session " + std::to_string(s - 1) + " ends at " +
-                           TimeText(uint64_t(previousEnd)) + " a recorder starts it at ") +
+                     : ", but after session " + std::to_string(s - 1) + " ends at " + TimeText(uint64_t(previousEnd)) +
+                           " a recorder starts it at ") +
              TimeText(want) + ": nothing was written";
     }
     previousEnd = std::max<int64_t>(int64_t(GetTrackRowAddress(*session.leadOut)) - int64_t(kCdPregap), 0);
@@ -201,7 +201,8 @@ private:
     cache_ = nullptr;
     uint8_t sector[kRawSectorBytes];
     for (; b < end; ++b)
-      if (wrapper_.Seek((b - shift_) * kRawSectorBytes, 0) != 0 || wrapper_.Read(sector, sizeof sector) != sizeof sector) {
+      if (wrapper_.Seek((b - shift_) * kRawSectorBytes, 0) != 0 ||
+          wrapper_.Read(sector, sizeof sector) != sizeof sector) {
         *burn_.unreadSector = b;
         return;
       }
@@ -214,11 +215,11 @@ private:
   OwnedRawFile ownData_;
   OrvekWrapFile wrapper_;
   _READ_CACHE *cache_ = nullptr;
-  bool sheet_ = false;   // the rows are a CUE sheet's (SheetRows)
+  bool sheet_ = false;                       // the rows are a CUE sheet's (SheetRows)
   const OrvekCUEFile *sheetTable_ = nullptr; // that sheet
-  int64_t shift_ = 0;    // the session's disc addresses less its stored sectors' numbers
-  uint32_t sectors_ = 0; // the progress total: the server's raw sectors
-  uint32_t d_ = 0;       // sectors per WRITE(10)
+  int64_t shift_ = 0;                        // the session's disc addresses less its stored sectors' numbers
+  uint32_t sectors_ = 0;                     // the progress total: the server's raw sectors
+  uint32_t d_ = 0;                           // sectors per WRITE(10)
 };
 
 int RawImageBurn::Run() {
@@ -281,11 +282,12 @@ int RawImageBurn::Run() {
   if (rows.empty())
     return ISO_ERR_NO_READER;
   // Every session's place is checked before the first is written: a drive
-  // refuses a misplaced one only once those before it are closed.
+  // refuses a misplaced one only once those before it are closed. The
+  // reason goes under ISO_ERR_FAILED's text: ISO_ERR_NO_READER has none.
   if (std::string why = MisplacedSession(rows); !why.empty()) {
     if (burn_.why != nullptr)
       *burn_.why = std::move(why);
-    return ISO_ERR_NO_READER;
+    return ISO_ERR_FAILED;
   }
   sheet_ = server == nullptr;
   if (sheet_)
@@ -415,8 +417,8 @@ bool SheetEndsSessions(const OrvekCUEFile &sheet) {
 
 std::string UnplacedSheetSessions(const OrvekCUEFile &sheet) {
   const int count = sheet.Tracks.GetCount();
-  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr || count == 0 ||
-      sheet.Tracks[count - 1].Session < 2 || SheetEndsSessions(sheet))
+  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr || count == 0 || sheet.Tracks[count - 1].Session < 2 ||
+      SheetEndsSessions(sheet))
     return {};
   return (sheet.SessionLayoutError.empty() ? "Where the sessions of the CUE sheet lie on the disc cannot be told"
                                            : sheet.SessionLayoutError) +

@@ -113,5 +113,7 @@ struct TrackTableBurn {
 // open), ISO_ERR_IMAGE_CUT_SHORT (its data file ends before its table does:
 // nothing is written), ISO_ERR_DISK_FULL (it does not fit, or the disc is no
 // CD), ISO_ERR_READ (a short read of the image), ISO_ERR_FAILED (a refused
-// command, a drive without raw writing, or a cancel). The caller ejects.
+// command, a drive without raw writing, a cancel, or a session that does
+// not lie where a recorder puts it, burn.why then saying so before anything
+// is written). The caller ejects.
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps);
