@@ -63,6 +63,8 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   // A sheet of several sessions goes on as those sessions, or not at all.
   if (SheetEndsSessions(*cue))
     return SheetSessionsBurnSteps(drive, path, maxTransfer, cue.get());
+  // A refusal with its reason below "ISO action is Failed": the code of a
+  // missing reader has no text, and the headline would say "Unknown Error".
   if (const std::string why = UnplacedSheetSessions(*cue); !why.empty()) {
     NoteBurnFailure(why);
     return ISO_ERR_FAILED;

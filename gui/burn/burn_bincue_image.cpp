@@ -107,6 +107,7 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
 int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
   if (SheetEndsSessions(sheet))
     return thread.WriteTrackTable(&sheet);
+  // A refusal with its reason, under a headline that has a text.
   if (std::string why = UnplacedSheetSessions(sheet); !why.empty()) {
     thread.FailureReason = std::move(why);
     return kBurnFailed;

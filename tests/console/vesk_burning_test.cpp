@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +92,19 @@ protected:
   }
 
   static std::string Log(const std::string &medium) { return testsupport::ReadWholeFile(medium + "/protocol.log"); }
+
+  // An Enhanced CD: sound of 225 and 300 sectors in session 1, and in
+  // session 2, where a recorder puts it (LBA 11925), a data track whose
+  // volume is made for that place.
+  testsupport::DiscModel EnhancedCdOfDiscAddresses() {
+    const uint32_t second = testsupport::NextSessionStart(525);
+    testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -o " +
+                         ShellQuote(dir / "enhanced.iso") + " " + ShellQuote(dir / "a.txt") + " 2>/dev/null");
+    const std::string volume = testsupport::ReadWholeFile(dir / "enhanced.iso");
+    return testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 31)},
+                                  {1, true, 0, testsupport::AudioTrack(300, 32)},
+                                  {2, false, second, testsupport::EncodeDataTrack(volume, second)}});
+  }
 
   static std::string Info(const std::string &medium) {
     return testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " info " + ShellQuote(medium));
@@ -412,28 +426,38 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
   }
 }
 
-// The sheet of an Enhanced CD whose BIN keeps the run between its sessions
-// and which says where session 1's lead-out begins, as the disc read writes
-// it, goes onto the CD as its two sessions: session 1's sound up to its
-// lead-out, the data session where the disc had it, nothing of the run
-// between them as a track's sound. Its BIN, with the sheet beside it, too.
-TEST_F(VeskBurning, SheetThatSaysWhereItsSessionsEndGoesOnCdAsThem) {
-  const uint32_t second = testsupport::NextSessionStart(525);
-  const testsupport::DiscModel disc =
-      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 31)},
-                             {1, true, 0, testsupport::AudioTrack(300, 32)},
-                             {2, false, second, testsupport::EncodeDataTrack(image, second)}});
+// An Enhanced CD kept as one BIN goes onto the CD as its two sessions,
+// however the BIN keeps them: the run between them stored and a remark
+// saying where session 1's lead-out begins (as the disc read writes it),
+// the run stored and no remark (the data session's volume gives the disc's
+// addresses), and the sessions back to back (tracks ripped one by one and
+// joined); the first two's BIN burnt by its own name too, beside its sheet
+// and bare (which, with no sheet to part its sound, gives session 1 as one
+// track). Session 1's sound ends at its lead-out, the data session lies
+// where the disc had it, nothing of the run between them is a track's sound.
+TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
+  const testsupport::DiscModel disc = EnhancedCdOfDiscAddresses();
   ASSERT_EQ(disc.tracks[2].start, 11925u);
+  const testsupport::DiscModel oneSoundTrack =
+      testsupport::MakeDisc({{1, true, 0, disc.tracks[0].raw + disc.tracks[1].raw}, disc.tracks[2]});
   testsupport::WriteCueImageWithLeadOuts(disc, dir.path(), "rd");
-  for (const char *name : {"rd.cue", "rd.bin"}) {
-    SCOPED_TRACE(name);
+  testsupport::WriteCueImage(disc, dir.path(), "stored");
+  std::filesystem::copy_file(dir / "stored.bin", dir / "bare.bin");
+  testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
+  const struct {
+    const char *name;
+    const testsupport::DiscModel &tracks;
+  } cases[] = {
+      {"rd.cue", disc}, {"rd.bin", disc}, {"stored.cue", disc}, {"bare.bin", oneSoundTrack}, {"joined.cue", disc}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string medium = NewMedium("cd-r");
-    const testsupport::VeskRun burn = Vesk({name, "-b", "1"});
+    const testsupport::VeskRun burn = Vesk({c.name, "-b", "1"});
     EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
     EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
     EXPECT_EQ(Log(medium), "");
-    for (size_t i = 0; i < disc.tracks.size(); ++i)
-      EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == disc.tracks[i].raw)
+    for (size_t i = 0; i < c.tracks.tracks.size(); ++i)
+      EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == c.tracks.tracks[i].raw)
           << "track " << i + 1;
     const std::string info = Info(medium);
     EXPECT_NE(info.find("disc complete"), std::string::npos) << info;
@@ -488,6 +512,52 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlan
     EXPECT_NE(burn.out.find(c.why), std::string::npos) << burn.out;
     EXPECT_EQ(burn.out.find("closing session"), std::string::npos) << burn.out;
     EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  }
+}
+
+// A one-file sheet of two sessions that says nothing of where session 1
+// ends, and whose data session cannot tell it either (its volume counts
+// from its own start, not the disc's, or session 2 starts with sound), is
+// refused before anything is written, with the reason, and the disc stays
+// blank: burnt as one session, the run between the sessions (or nothing of
+// it) would go on as sound. So is one whose remark ends session 1 too near
+// session 2 for the run a recorder leaves: the drive would refuse session 2
+// only once session 1 was written and closed.
+TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  auto enhanced = [](testsupport::DiscTrack last) {
+    return testsupport::MakeDisc(
+        {{1, true, 0, testsupport::AudioTrack(225, 31)}, {1, true, 0, testsupport::AudioTrack(300, 32)}, last});
+  };
+  const testsupport::DiscModel ownAddresses = enhanced({2, false, second, testsupport::EncodeDataTrack(image, 0)});
+  const testsupport::DiscModel soundSecond = enhanced({2, true, second, testsupport::AudioTrack(90, 33)});
+  const testsupport::DiscModel tooNear = enhanced({2, false, 1525, testsupport::EncodeDataTrack(image, 1525)});
+  const std::string ownVolume = ": its volume gives no disc addresses that tell whether the run between the "
+                                "sessions is stored: nothing was written";
+  const struct {
+    std::string image, why;
+  } cases[] = {
+      {testsupport::WriteCueImage(ownAddresses, dir.path(), "own-stored"),
+       "Session 2 of the CUE sheet starts at 02:39:00 of its data file, and no remark says where session 1 ends" +
+           ownVolume},
+      {testsupport::WriteCueImageBackToBack(ownAddresses, dir.path(), "own-joined"),
+       "Session 2 of the CUE sheet starts at 00:07:00 of its data file, and no remark says where session 1 ends" +
+           ownVolume},
+      {testsupport::WriteCueImageBackToBack(soundSecond, dir.path(), "sound-second"),
+       "Session 2 of the CUE sheet starts with an audio track, and no remark says where session 1 ends: where its "
+       "tracks lie on the disc cannot be told: nothing was written"},
+      {testsupport::WriteCueImageWithLeadOuts(tooNear, dir.path(), "too-near"),
+       "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
+       "recorder starts it at LBA 11925 (02:39:00): nothing was written"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string medium = NewMedium("cd-r");
+    const testsupport::VeskRun burn = Vesk({c.image, "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find(" : error - 'ISO action is Failed'\r\n  " + c.why + "\r\n"), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+    EXPECT_EQ(Log(medium), "");
   }
 }
 

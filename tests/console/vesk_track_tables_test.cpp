@@ -1,7 +1,8 @@
 // vesk opens CCD, MDS and NRG images: -x extracts the mounted session's
-// files (the last session of a two-session disc); an edit cannot be saved
-// into such an image, which is reported; a data file cut short ends the
-// image where its sectors end.
+// files (the last session of a two-session disc, also of an Enhanced CD's
+// one-file CUE sheet however its BIN keeps the sessions); an edit cannot be
+// saved into such an image, which is reported; a data file cut short ends
+// the image where its sectors end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +183,38 @@ TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
       else
         EXPECT_TRUE(testsupport::ReadWholeFile(out + "/" + name) == contents[size_t(starts[k].second)]);
     }
+  }
+}
+
+// A one-file sheet of an Enhanced CD without remarks, its data session's
+// volume made for where the disc has it, opens on that session however the
+// BIN keeps the sessions: the run between them stored, or back to back (the
+// volume then lies 11400 sectors before where its addresses point). -x
+// extracts its files with their bytes.
+TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "files"));
+  const std::string big = testsupport::AudioTrack(7, 5).substr(0, 15000), small = "the data session\n";
+  testsupport::WriteWholeFile(dir / "files/big.bin", big);
+  testsupport::WriteWholeFile(dir / "files/small.txt", small);
+  const uint32_t second = testsupport::NextSessionStart(525);
+  testsupport::RunPeer("genisoimage -quiet -R -J -C 0," + std::to_string(second) + " -o " +
+                       ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
+  const testsupport::DiscModel disc = testsupport::MakeDisc(
+      {DiscTrack{1, true, 0, testsupport::AudioTrack(225, 1)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)},
+       DiscTrack{2, false, second,
+                 testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "data.iso"), second)}});
+  for (auto write : {testsupport::WriteCueImage, testsupport::WriteCueImageBackToBack}) {
+    const std::string path = write(disc, dir.path(), write == testsupport::WriteCueImage ? "stored" : "joined");
+    SCOPED_TRACE(path);
+    const std::string out = dir / ("out-" + path.substr(dir.path().size() + 1));
+    testsupport::RunPeer("mkdir -p " + ShellQuote(out));
+    const testsupport::VeskRun run = testsupport::RunVesk({path, "-x", out, "*"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(testsupport::ReadWholeFile(out + "/big.bin") == big);
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/small.txt"), small);
   }
 }
 

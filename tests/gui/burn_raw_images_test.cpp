@@ -7,7 +7,10 @@
 // drive, and burnt unchanged through "Burn the current image without
 // saving" goes onto the CD as the same tracks, and is refused before the
 // burn on a DVD or when its BIN is cut short; edited, it is laid out as one
-// data track. A BIN whose sound lies before its volume goes the same roads.
+// data track. A BIN whose sound lies before its volume goes the same roads;
+// so does an Enhanced CD kept as one BIN, which goes on as its two sessions
+// however the BIN keeps them, or, where that cannot be told, is refused
+// with the reason before anything is written.
 // Chosen for a burn onto a DVD, each raw image is refused with the reason.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
@@ -56,12 +59,14 @@ protected:
       testsupport::RequirePeer(peer);
   }
 
-  // An ISO image of one file holding text, as 2048-byte sectors.
-  std::string MakeIso(const std::string &name, const std::string &text) {
+  // An ISO image of one file holding text, as 2048-byte sectors, its
+  // addresses counted from the disc's LBA `at` (where a later session lies).
+  std::string MakeIso(const std::string &name, const std::string &text, uint32_t at = 0) {
     platform::MakeDirectory(rig.dir / name);
     testsupport::WriteWholeFile(rig.dir / name + "/readme.txt", text);
-    testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -o " + ShellQuote(rig.dir / name + ".iso") + " " +
-                         ShellQuote(rig.dir / name) + " 2>/dev/null");
+    const std::string place = at != 0 ? " -C 0," + std::to_string(at) : "";
+    testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J" + place + " -o " + ShellQuote(rig.dir / name + ".iso") +
+                         " " + ShellQuote(rig.dir / name) + " 2>/dev/null");
     return testsupport::ReadWholeFile(rig.dir / name + ".iso");
   }
 
@@ -110,10 +115,30 @@ protected:
     }
   }
 
+  // cd-info's report of the disc in the drive, or of the image file its
+  // option names ("--cue-file X").
+  std::string CdInfo(const std::string &image = "") {
+    const std::string command = "cd-info --no-header --no-device-info --no-cddb ";
+    return image.empty()
+               ? testsupport::RunWithFakeDrives(rig.dir.path(), rig.dir / "drives.txt", command + "-C /dev/sr7")
+               : testsupport::RunPeer(command + image + " 2>&1");
+  }
+
+  // "Enhanced CD, session 2 at LSN n" when cd-info takes the disc in the
+  // drive (or the image) for one, else its whole report.
+  std::string EnhancedCdAsCdInfoSees(const std::string &image = "") {
+    const std::string out = CdInfo(image);
+    const size_t session = out.find("session #2 starts at track");
+    unsigned track = 0, lsn = 0;
+    if (out.find("CD-Plus/Extra") == std::string::npos || session == std::string::npos ||
+        std::sscanf(out.c_str() + session, "session #2 starts at track %u, LSN: %u", &track, &lsn) != 2)
+      return out;
+    return "Enhanced CD, session 2 at LSN " + std::to_string(lsn);
+  }
+
   // "track:LBA:type " for each track cd-info finds on the drive.
   std::string CdInfoTracks() {
-    const std::string out = testsupport::RunWithFakeDrives(
-        rig.dir.path(), rig.dir / "drives.txt", "cd-info --no-header --no-device-info --no-cddb -C /dev/sr7");
+    const std::string out = CdInfo();
     std::string tracks;
     for (size_t at = 0; at < out.size();) {
       size_t end = out.find('\n', at);
@@ -283,31 +308,50 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
   EXPECT_EQ(CdInfoTracks(), Expected(disc));
 }
 
-// The sheet of an Enhanced CD whose BIN keeps the run between its sessions
-// and says where session 1's lead-out begins, as the disc read writes it:
-// chosen for the burn, or opened and burnt unchanged, it goes onto the CD
-// as its two sessions, the data session where the disc had it, never as one
-// session with the run between them as sound.
-TEST_F(BurnRawImages, SheetThatSaysWhereItsSessionsEndBurnsSessionBySession) {
+// An Enhanced CD kept as one BIN, however the BIN keeps its sessions: the
+// run between them stored and a remark saying where session 1's lead-out
+// begins (as the disc read writes it), the run stored and no remark (the
+// data session's volume gives the disc's addresses), and the sessions back
+// to back (tracks ripped one by one and joined). Chosen for the burn (the
+// sheet, and the BIN of the first two beside its sheet and bare), or opened
+// and burnt unchanged, it goes onto the CD as its two sessions, the data
+// session where the disc had it, never as one session with the run between
+// them as sound; the bare BIN, with no sheet to part its sound, gives
+// session 1 as one track. cd-info reads the sheet of the run stored, and
+// the CD, as an Enhanced CD whose session 2 starts at LBA 11925.
+TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   const uint32_t second = testsupport::NextSessionStart(525);
-  // The data session's volume, made for where it lies on the disc.
-  platform::MakeDirectory(rig.dir / "iso-tree");
-  testsupport::WriteWholeFile(rig.dir / "iso-tree/readme.txt", "the data session\n");
-  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -o " +
-                       ShellQuote(rig.dir / "enhanced.iso") + " " + ShellQuote(rig.dir / "iso-tree") + " 2>/dev/null");
-  const testsupport::DiscModel disc = testsupport::MakeDisc(
-      {{1, true, 0, testsupport::AudioTrack(225, 41)},
-       {1, true, 0, testsupport::AudioTrack(300, 42)},
-       {2, false, second, testsupport::EncodeDataTrack(testsupport::ReadWholeFile(rig.dir / "enhanced.iso"), second)}});
-  const std::string cue = testsupport::WriteCueImageWithLeadOuts(disc, rig.dir.path(), "rd");
-  // The sheet, and its BIN with the sheet beside it chosen for the burn
-  // (its first track's sound shows no layout of raw sectors: the sheet
-  // tells them).
+  const std::string volume = MakeIso("enhanced", "the data session\n", second);
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 41)},
+                             {1, true, 0, testsupport::AudioTrack(300, 42)},
+                             {2, false, second, testsupport::EncodeDataTrack(volume, second)}});
+  const testsupport::DiscModel oneSoundTrack =
+      testsupport::MakeDisc({{1, true, 0, disc.tracks[0].raw + disc.tracks[1].raw}, disc.tracks[2]});
+  const std::string enhancedCd = "Enhanced CD, session 2 at LSN 11925";
+  const std::string remarked = testsupport::WriteCueImageWithLeadOuts(disc, rig.dir.path(), "rd");
+  const std::string stored = testsupport::WriteCueImage(disc, rig.dir.path(), "stored");
+  std::filesystem::copy_file(rig.dir / "stored.bin", rig.dir / "bare.bin");
+  const std::string joined = testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
+  // A peer takes the sheet of the run stored for what it is.
+  EXPECT_EQ(EnhancedCdAsCdInfoSees("--cue-file " + ShellQuote(stored)), enhancedCd);
+  // A BIN beside its sheet is read by the sheet: its first track's sound
+  // shows no layout of raw sectors. The bare one shows its sessions by its
+  // sectors: sound, the run between the sessions as silence, a volume.
   const struct {
     std::string image;
     bool opened;
-  } cases[] = {{cue, false}, {cue, true}, {rig.dir / "rd.bin", false}};
-  for (const auto &[image, opened] : cases) {
+    const testsupport::DiscModel &tracks;
+  } cases[] = {{remarked, false, disc},
+               {remarked, true, disc},
+               {rig.dir / "rd.bin", false, disc},
+               {stored, false, disc},
+               {stored, true, disc},
+               {rig.dir / "bare.bin", false, oneSoundTrack},
+               {rig.dir / "bare.bin", true, oneSoundTrack},
+               {joined, false, disc},
+               {joined, true, disc}};
+  for (const auto &[image, opened, tracks] : cases) {
     SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
     rig.StopLayer();
     std::filesystem::remove_all(rig.dir / "m-cd-r");
@@ -320,10 +364,86 @@ TEST_F(BurnRawImages, SheetThatSaysWhereItsSessionsEndBurnsSessionBySession) {
       EXPECT_EQ(Burn(image), 0);
       EXPECT_TRUE(ui.MessageBoxes.empty());
     }
-    ExpectWholeDisc(medium, disc);
+    ExpectWholeDisc(medium, tracks);
+    EXPECT_EQ(EnhancedCdAsCdInfoSees(), enhancedCd);
     const std::string info = rig.Info(medium);
     EXPECT_NE(info.find("session 1: complete, lead-out at 525\n"), std::string::npos) << info;
     EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+  }
+}
+
+// A one-file sheet of two sessions that says nothing of where session 1
+// ends, and whose data session cannot tell it either, is refused before
+// anything is written, the message naming the reason, and the disc stays
+// blank: its volume counts from its own start (not the disc's), session 2
+// starts with sound, or its volume's addresses leave no room for the run
+// between the sessions. So is one whose remark ends session 1 too near
+// session 2 for that run (a drive would refuse session 2 only once session
+// 1 was written and closed). Each is refused chosen for the burn; the two
+// that open (their volumes match the data file's numbering) burnt unchanged
+// from the window too.
+TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  const std::vector<testsupport::DiscTrack> sound = {{1, true, 0, testsupport::AudioTrack(225, 41)},
+                                                     {1, true, 0, testsupport::AudioTrack(300, 42)}};
+  auto enhanced = [&](testsupport::DiscTrack last) {
+    std::vector<testsupport::DiscTrack> tracks = sound;
+    tracks.push_back(std::move(last));
+    return testsupport::MakeDisc(tracks);
+  };
+  const testsupport::DiscModel own =
+      enhanced({2, false, second, testsupport::EncodeDataTrack(MakeIso("own", "its own addresses\n"), 0)});
+  const testsupport::DiscModel fileNumbers =
+      enhanced({2, false, second, testsupport::EncodeDataTrack(MakeIso("near", "no room\n", 525), 525)});
+  const testsupport::DiscModel soundSecond = enhanced({2, true, second, testsupport::AudioTrack(90, 43)});
+  const testsupport::DiscModel nearRemark =
+      enhanced({2, false, 1525, testsupport::EncodeDataTrack(MakeIso("too-near", "too near\n", 1525), 1525)});
+  const std::string noRemark = ", and no remark says where session 1 ends: ";
+  const std::string ownVolume = noRemark + "its volume gives no disc addresses that tell whether the run between "
+                                           "the sessions is stored: nothing was written";
+  const std::string noRoom =
+      "Session 2 of the CUE sheet starts at 00:07:00 of its data file" + noRemark +
+      "the run a recorder leaves between two sessions (11400 sectors) does not fit before it: nothing was written";
+  const std::string tooNear =
+      "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
+      "recorder starts it at LBA 11925 (02:39:00): nothing was written";
+  const struct {
+    std::string image, why;
+    bool opens; // in the window, where its volume's addresses point
+  } cases[] = {
+      {testsupport::WriteCueImage(own, rig.dir.path(), "own-stored"),
+       "Session 2 of the CUE sheet starts at 02:39:00 of its data file" + ownVolume, false},
+      {testsupport::WriteCueImageBackToBack(own, rig.dir.path(), "own-joined"),
+       "Session 2 of the CUE sheet starts at 00:07:00 of its data file" + ownVolume, false},
+      {testsupport::WriteCueImageBackToBack(soundSecond, rig.dir.path(), "sound-second"),
+       "Session 2 of the CUE sheet starts with an audio track" + noRemark +
+           "where its tracks lie on the disc cannot be told: nothing was written",
+       false},
+      {testsupport::WriteCueImageBackToBack(fileNumbers, rig.dir.path(), "no-room"), noRoom, true},
+      {testsupport::WriteCueImageWithLeadOuts(nearRemark, rig.dir.path(), "too-near"), tooNear, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.image);
+    EXPECT_EQ(RefusedOnANewBlank(c.image, "cd-r", ISO_ERR_FAILED), "ISO action is Failed\n" + c.why);
+    if (&c == &cases[0] && ui.MessageBoxes.size() == 1)
+      testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-unplaced-sheet-sessions.png");
+  }
+  for (const auto &c : cases) {
+    if (!c.opens)
+      continue;
+    SCOPED_TRACE(c.image + " burnt unchanged from the window");
+    const std::string medium = NewBlank("cd-r");
+    testsupport::MainWindowHarness h;
+    h.Ui.FileAnswers = {QString::fromStdString(c.image)};
+    h.Ui.ModalAnswers = {[](QDialog *) { return int(vcl::mrOk); }}; // its proposed session, the data one
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + c.image));
+    h.Ui.Modals.clear();
+    EXPECT_EQ(BurnWithoutSaving(h, "EMU WRITER"), ISO_ERR_FAILED);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+    EXPECT_EQ(h.Ui.MessageBoxes[0].Text.toStdString(), "ISO action is Failed\n" + c.why);
+    EXPECT_NE(rig.Info(medium).find("disc blank"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
   }
 }
 

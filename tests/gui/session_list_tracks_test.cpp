@@ -1,11 +1,13 @@
 // The session list of an Enhanced CD (two audio tracks in session 1, a data
 // track in session 2), opened from an emulated drive (File > Open CD/DVD
-// Driver) or from its CCD, MDS and NRG images (File > Open): a session's
-// last track ends where the session's lead-out begins, as the list shows it
-// and as Extract Audio writes it, never running on into the gap between the
-// sessions; the track chooser of reading the disc into an image sizes it so
-// too. Extract Audio refuses every file of the image being opened as its
-// output, naming it, and leaves the file as it was.
+// Driver) or from its CCD, MDS and NRG images and its one-BIN CUE sheets
+// (File > Open): a session's last track ends where the session's lead-out
+// begins, as the list shows it and as Extract Audio writes it, never running
+// on into the gap between the sessions, and session 2's file comes out of
+// the window as the disc holds it; the track chooser of reading the disc
+// into an image sizes it so too. Extract Audio refuses every file of the
+// image being opened as its output, naming it, and leaves the file as it
+// was.
 // thread lane: the image the window opened is deleted on a background
 // thread when the window closes, and the disc is read on a worker thread.
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <functional>
 
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/extract_form.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
@@ -148,6 +152,21 @@ void SelectTrack(TISOMultiSelForm &form, int track) {
   EXPECT_TRUE(form.ExtractBtn->isEnabled());
 }
 
+// Every file of the window's image extracted into folder through the
+// toolbar's Extract, as a person does.
+void ExtractEverything(testsupport::MainWindowHarness &h, const std::string &folder) {
+  h.Ui.ModalAnswers.push_back([folder](QDialog *dialog) {
+    auto *form = static_cast<TISOExtractForm *>(dialog);
+    EXPECT_TRUE(form->SelectPathName(QString::fromStdString(folder)));
+    form->AllRadioButton->setChecked(true);
+    return int(vcl::mrOk);
+  });
+  h.Ui.ModalAnswers.push_back(testsupport::WaitForModalResult);
+  h.Form->ToolButton11Click();
+  EXPECT_TRUE(h.Ui.ModalAnswers.empty());
+  EXPECT_TRUE(h.Ui.MessageBoxes.empty()) << h.Ui.MessageBoxes.front().Text.toStdString();
+}
+
 // The rows of the session list, session by session.
 QStringList ListedRows(const TISOMultiSelForm &form) {
   QStringList rows;
@@ -168,10 +187,19 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
   testsupport::WriteCcdImage(disc, rig.dir.path(), "clone");
   testsupport::WriteMdsImage(disc, rig.dir.path(), "media");
   testsupport::WriteNrgImage(disc, rig.dir.path(), "burnt");
+  testsupport::WriteCueImage(disc, rig.dir.path(), "stored");
+  testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
   // Each track's start as the disc's time (2 seconds before LBA 0), then its length.
   const QStringList rows = {"Session 1", "Track 1: 00:02:00 00:04:00 (0 MB) Audio(RAW)",
                             "Track 2: 00:06:00 00:04:00 (0 MB) Audio(RAW)", "Session 2",
                             "Track 3: 02:42:00 00:00:24 (0 MB) ISO 9660(Mode 1)"};
+  // A CUE sheet's rows start where its INDEX 01 lines put them in its data
+  // file.
+  auto sheetRows = [](const char *dataStart) {
+    return QStringList{"Session 1", "Track 1: 00:00:00 00:04:00 (0 MB) Audio(RAW)",
+                       "Track 2: 00:04:00 00:04:00 (0 MB) Audio(RAW)", "Session 2",
+                       QString("Track 3: %1 00:00:24 (0 MB) ISO 9660(Mode 1)").arg(dataStart)};
+  };
   // Track 2's sound, as the disc holds it.
   std::string sound;
   for (uint32_t lba = kTrackSectors; lba < 2 * kTrackSectors; ++lba)
@@ -179,11 +207,16 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
   const struct Case {
     const char *name;
     std::string image; // empty: the disc in the drive
+    QStringList rows;
   } cases[] = {
-      {"disc in a drive", ""},
-      {"CCD image", rig.dir / "clone.ccd"},
-      {"MDS image", rig.dir / "media.mds"},
-      {"NRG image", rig.dir / "burnt.nrg"},
+      {"disc in a drive", "", rows},
+      {"CCD image", rig.dir / "clone.ccd", rows},
+      {"MDS image", rig.dir / "media.mds", rows},
+      {"NRG image", rig.dir / "burnt.nrg", rows},
+      // One BIN without remarks, which keeps the run between the sessions,
+      // or the sessions back to back; the data session's volume tells which.
+      {"CUE sheet, the run between sessions stored", rig.dir / "stored.cue", sheetRows("02:40:00")},
+      {"CUE sheet, the sessions back to back", rig.dir / "joined.cue", sheetRows("00:08:00")},
   };
   bool pictured = false;
   for (const Case &c : cases) {
@@ -193,7 +226,7 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
     const std::string wav = folder + "/track2.wav";
     testsupport::MainWindowHarness h;
     OpenThroughSessionList(h, c.image, [&](TISOMultiSelForm &form) {
-      EXPECT_EQ(ListedRows(form), rows);
+      EXPECT_EQ(ListedRows(form), c.rows);
       if (!pictured) {
         form.SessionTreeView->expandAll();
         testsupport::SaveShot(&form, "gui-session-list-enhanced-cd.png");
@@ -212,6 +245,12 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
                                uint32_t(uint8_t(written[43])) << 24;
     EXPECT_EQ(dataBytes, sound.size());
     EXPECT_TRUE(written.substr(44) == sound);
+    // Session 2's file, read where its volume points, as the disc holds it.
+    const std::string files = folder + "/files";
+    std::filesystem::create_directory(files);
+    ExtractEverything(h, files);
+    EXPECT_EQ(NamesIn(files), std::vector<std::string>{"EXTRA.TXT"});
+    EXPECT_EQ(ReadWholeFile(files + "/EXTRA.TXT"), "extra");
   }
 }
 

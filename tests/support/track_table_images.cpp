@@ -22,18 +22,35 @@ std::string Msf(uint32_t frames) {
   return text;
 }
 
+// The sector of the data file at which track i is stored: its LBA, or
+// where the sessions are kept back to back, its LBA less the runs between
+// the sessions before it.
+uint32_t StoredStart(const DiscModel &disc, size_t i, bool backToBack) {
+  uint32_t unstored = 0;
+  for (size_t k = 1; backToBack && k <= i; ++k)
+    if (disc.tracks[k].session != disc.tracks[k - 1].session)
+      unstored += disc.tracks[k].start - disc.LeadOut(disc.tracks[k - 1].session);
+  return disc.tracks[i].start - unstored;
+}
+
 // Writes the disc's sectors from LBA 0 to the last lead-out as one file,
-// leaving the gaps between sessions as holes.
-void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sectorBytes = kRawSectorBytes) {
+// leaving the gaps between sessions as holes, or, backToBack, with nothing
+// of them.
+void WriteFlatData(const DiscModel &disc, const std::string &path, uint32_t sectorBytes = kRawSectorBytes,
+                   bool backToBack = false) {
   FILE *file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
-  for (const DiscTrack &t : disc.tracks) {
-    ASSERT_EQ(std::fseek(file, long(t.start) * sectorBytes, SEEK_SET), 0);
+  for (size_t i = 0; i < disc.tracks.size(); ++i) {
+    const DiscTrack &t = disc.tracks[i];
+    ASSERT_EQ(std::fseek(file, long(StoredStart(disc, i, backToBack)) * sectorBytes, SEEK_SET), 0);
     ASSERT_EQ(std::fwrite(t.raw.data(), 1, t.raw.size(), file), t.raw.size());
   }
   std::fclose(file);
-  if (sectorBytes == kRawSectorBytes) { // the file ends at the last lead-out even when it is a hole
-    ASSERT_EQ(truncate(path.c_str(), off_t(disc.LeadOut(disc.Sessions())) * kRawSectorBytes), 0);
+  if (sectorBytes == kRawSectorBytes && !disc.tracks.empty()) {
+    // The file ends at the last lead-out even when it is a hole.
+    const size_t last = disc.tracks.size() - 1;
+    const uint32_t end = StoredStart(disc, last, backToBack) + disc.LeadOut(disc.Sessions()) - disc.tracks[last].start;
+    ASSERT_EQ(truncate(path.c_str(), off_t(end) * kRawSectorBytes), 0);
   }
 }
 
@@ -122,9 +139,13 @@ DiscModel MakeDisc(const std::vector<DiscTrack> &tracks) {
 
 namespace {
 
-std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, bool leadOuts) {
+// How a one-file sheet keeps a disc of several sessions.
+enum class CueLayout { GapStored, GapStoredWithLeadOuts, BackToBack };
+
+std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, CueLayout layout) {
   const std::string bin = folder + "/" + name + ".bin";
-  WriteFlatData(disc, bin);
+  const bool backToBack = layout == CueLayout::BackToBack, leadOuts = layout == CueLayout::GapStoredWithLeadOuts;
+  WriteFlatData(disc, bin, kRawSectorBytes, backToBack);
   std::string cue = "FILE \"" + name + ".bin\" BINARY\r\n";
   uint32_t session = 0;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -140,11 +161,12 @@ std::string WriteCue(const DiscModel &disc, const std::string &folder, const std
     char line[96];
     std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352");
     cue += line;
+    const uint32_t stored = StoredStart(disc, i, backToBack);
     if (t.pregap) {
-      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(t.start - t.pregap).c_str());
+      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(stored - t.pregap).c_str());
       cue += line;
     }
-    std::snprintf(line, sizeof line, "    INDEX 01 %s\r\n", Msf(t.start).c_str());
+    std::snprintf(line, sizeof line, "    INDEX 01 %s\r\n", Msf(stored).c_str());
     cue += line;
   }
   const std::string path = folder + "/" + name + ".cue";
@@ -155,11 +177,15 @@ std::string WriteCue(const DiscModel &disc, const std::string &folder, const std
 } // namespace
 
 std::string WriteCueImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
-  return WriteCue(disc, folder, name, false);
+  return WriteCue(disc, folder, name, CueLayout::GapStored);
 }
 
 std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &folder, const std::string &name) {
-  return WriteCue(disc, folder, name, true);
+  return WriteCue(disc, folder, name, CueLayout::GapStoredWithLeadOuts);
+}
+
+std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::BackToBack);
 }
 
 namespace {

@@ -48,6 +48,10 @@ std::string WriteCueImage(const DiscModel &disc, const std::string &folder, cons
 // The same sheet with a "REM LEAD-OUT mm:ss:ff" line after each session's
 // last track but the disc's last, as the disc read writes it.
 std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &folder, const std::string &name);
+// The same sheet without remarks over a BIN that keeps the sessions back to
+// back, nothing of the runs between them stored (tracks ripped one by one
+// and joined): each INDEX gives the track's stored sector.
+std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // The same without INDEX 0 lines (their tracks start at INDEX 1), as many
 // CCD images are written.
