@@ -170,6 +170,30 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   return 0;
 }
 
+uint32_t TOrvekAudioControl::LeadSectors() const {
+  if (ImageReader == nullptr || ImageFile == nullptr || Tracks.GetCount() == 0)
+    return 0;
+  const TOrvekAudioTrack &first = *Tracks[0];
+  if (first.SourceKind != AUDIO_SOURCE_IMAGE || first.TrackNumber != 1 || first.StartSector <= 0)
+    return 0;
+  return uint32_t(std::clamp<int64_t>(ImageFile->SizeAtOpen() / kRawSectorBytes, 0, first.StartSector));
+}
+
+int32_t TOrvekAudioControl::ReadLeadSectors(uint32_t first, void *buffer, int32_t count) {
+  const uint32_t lead = LeadSectors();
+  if (count <= 0 || first >= lead)
+    return 0;
+  // Read as a track of the image from its data file's first sector, whose
+  // reads fail as the list's own tracks' do: never silence for sound.
+  TOrvekAudioTrack run(this);
+  run.Pause = 0;
+  run.SetImageTrack(1, 0, int32_t(lead));
+  const int32_t read = run.ReadSectors(int32_t(first), std::min<int32_t>(count, int32_t(lead - first)), buffer);
+  if (read < 0)
+    LastError = run.ReadFailure;
+  return read;
+}
+
 int32_t TOrvekAudioControl::ReadSectors(uint32_t first, void *buffer, int32_t count) {
   if (count <= 0)
     return 0;

@@ -55,6 +55,16 @@ public:
   // sectors delivered; 0 past the end; -1 when a track's source could not
   // be read (LastError names it and says why).
   int32_t ReadSectors(uint32_t first, void *buffer, int32_t count);
+  // The stored sectors of the opened image before its track 1's INDEX 01
+  // (a hidden first track's sound, or a long pregap's) while the list still
+  // starts with that track: a burn writes them first, as that track's index
+  // 0, so that the disc keeps them. Within what the data file holds; 0 for
+  // any other list. No list track counts them.
+  uint32_t LeadSectors() const;
+  // count of those sectors from first into buffer, from the image's data
+  // file. The sectors delivered; -1 when the read failed (LastError names
+  // the file and says why).
+  int32_t ReadLeadSectors(uint32_t first, void *buffer, int32_t count);
   // Writes the BIN file (named from cuePath, see BinPathForCue) and the CUE
   // sheet. 0 done, also for an empty model (nothing written); 1 a file
   // cannot be created or written, or either would replace a file a track is

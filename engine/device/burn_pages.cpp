@@ -67,12 +67,13 @@ uint8_t HostForm(const _ORVEK_TRACK_STRUCTURE &row) {
 
 } // namespace
 
-size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint8_t sheet[kCueSheetBytes]) {
+size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint32_t lead,
+                          uint8_t sheet[kCueSheetBytes]) {
   std::memset(sheet, 0, kCueSheetBytes);
   const uint8_t zero[3] = {};
   uint8_t *entry = PutEntry(sheet, 0x01, 0, 0, kFormAudioByDrive, zero);
   const size_t t = std::min(lengths.size(), size_t(kMaxCueSheetTracks));
-  uint64_t first = 0;
+  uint64_t first = lead;
   for (size_t i = 0; i < t; ++i) {
     const Msf start(uint32_t(first + kLeadInGap));
     const uint8_t tno = uint8_t(i + 1);
@@ -80,7 +81,7 @@ size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, 
     entry = PutEntry(entry, 0x01, tno, 1, kFormAudio, start.bytes);
     first += lengths[i];
   }
-  entry = PutEntry(entry, 0x01, 0xAA, 1, kFormAudioByDrive, Msf(total + kLeadInGap).bytes);
+  entry = PutEntry(entry, 0x01, 0xAA, 1, kFormAudioByDrive, Msf(lead + total + kLeadInGap).bytes);
   return size_t(entry - sheet);
 }
 

@@ -30,9 +30,13 @@ size_t BuildCueFileSheet(const OrvekCUEFile &cue, uint32_t sectors, uint32_t bef
 
 // The sheet of an audio CD sent as raw audio blocks from the lead-in gap on:
 // the lead-in, index 0 and 1 of each of the first 63 tracks (lengths in
-// sectors, each with its pause), every index 0 on its index 1 but the first
-// track's at 00:00:00, and the lead-out at total + 150. Returns the length.
-size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint8_t sheet[kCueSheetBytes]);
+// sectors, each with its pause, total in all), every index 0 on its index 1
+// but the first track's at 00:00:00, and the lead-out at lead + total + 150.
+// `lead` sectors sent from LBA 0 before the first track's index 1 are that
+// track's index 0 (the sound an image keeps before its track 1's INDEX 01).
+// Returns the length.
+size_t BuildAudioCueSheet(const std::vector<uint32_t> &lengths, uint32_t total, uint32_t lead,
+                          uint8_t sheet[kCueSheetBytes]);
 
 // The sheet of one session of a track-table image: its track rows (POINT
 // 1-63, in order, at least one; only the first 63 are described) and its

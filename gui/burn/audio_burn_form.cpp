@@ -1,6 +1,7 @@
 // The audio CD burn: a cue sheet of every track, 150 blocks of silence from
-// LBA -150, then the model's sectors as raw 2352-byte blocks, session at once
-// (the drive closes the session after the last block).
+// LBA -150, then the model's sectors as raw 2352-byte blocks (behind the
+// sound an opened image keeps before its first track's INDEX 01), session
+// at once (the drive closes the session after the last block).
 #include "gui/burn/audio_burn_form.h"
 
 #include <algorithm>
@@ -66,13 +67,17 @@ void TAudioBurnThread::BurnAudioCD() {
   if (!ReadDiscInformation(Drive, info))
     return finish();
   const uint32_t capacity = CdCapacity(info);
-  const uint32_t total = Audio->TotalSectors;
+  // An opened image's sound before its track 1's INDEX 01 goes first, as
+  // that track's index 0: the disc keeps what the image's disc held.
+  const uint32_t lead = Audio->LeadSectors();
+  const uint32_t listed = Audio->TotalSectors;
   // The lead-in gap and every sector must lie before the last possible
   // lead-out; an empty model was sent away above.
-  if (total == 0) {
+  if (listed == 0 || listed > UINT32_MAX - lead) {
     result = kBurnNoSpace;
     return finish();
   }
+  const uint32_t total = lead + listed;
   if (const int code = CheckDiscRoom({uint64_t(total) + kLastBlockKept, CdFreeBlocks(capacity)}, &RefusedRoom)) {
     result = code;
     return finish();
@@ -85,7 +90,7 @@ void TAudioBurnThread::BurnAudioCD() {
   for (int i = 0; i < Audio->Tracks.GetCount(); ++i)
     lengths.push_back(uint32_t(std::max(Audio->Tracks[i]->Length, 0)));
   uint8_t sheet[kCueSheetBytes];
-  const size_t sheetLength = BuildAudioCueSheet(lengths, total, sheet);
+  const size_t sheetLength = BuildAudioCueSheet(lengths, listed, lead, sheet);
   if (!SendCueSheet(Drive, sheet, uint32_t(sheetLength)))
     return finish();
 
@@ -106,10 +111,13 @@ void TAudioBurnThread::BurnAudioCD() {
   uint32_t written = 0;
   bool failed = false;
   while (!CancelRequested() && written < total) {
-    const uint32_t n = std::min(blocksPerChunk, total - written);
+    const bool leading = written < lead;
+    const uint32_t n = std::min(blocksPerChunk, (leading ? lead : total) - written);
     // A track that cannot be read (its file went away) would burn as noise
     // or silence: the burn stops with a read failure instead.
-    if (Audio->ReadSectors(written, buffer.data(), int32_t(n)) != int32_t(n)) {
+    const int32_t read = leading ? Audio->ReadLeadSectors(written, buffer.data(), int32_t(n))
+                                 : Audio->ReadSectors(written - lead, buffer.data(), int32_t(n));
+    if (read != int32_t(n)) {
       result = kBurnShortRead;
       FailureReason = Audio->LastError;
       failed = true;

@@ -323,7 +323,14 @@ const TrackState *FindTrackAt(const MediumState &state, uint32_t lba) {
   for (const TrackState &t : state.tracks)
     if (lba >= t.start && uint64_t(lba) < uint64_t(t.start) + t.length)
       return &t;
-  return nullptr;
+  // The program area starts at LBA 0 whatever the disc's first index 1:
+  // what lies before it is that track's index 0 (a session-at-once burn
+  // writes it before the track, a hidden first track keeps its sound
+  // there), and a drive reads it as that track's.
+  if (state.tracks.empty())
+    return nullptr;
+  const TrackState &first = state.tracks.front();
+  return lba < first.start && (first.closed || first.recorded > 0) ? &first : nullptr;
 }
 
 const TrackState *FindTrack(const MediumState &state, uint32_t number) {

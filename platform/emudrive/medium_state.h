@@ -11,7 +11,8 @@
 // Disc-level keys may share lines or stand on lines of their own. Addresses
 // and lengths are in blocks (LBA 0 is disc time 00:02:00). A track's length
 // runs from its start (index 1) to the next track's start in its session, or
-// to the session's lead-out, so pregaps belong to the track before them.
+// to the session's lead-out, so pregaps belong to the track before them;
+// the first track's, from LBA 0 to its start, belongs to it.
 // Sessions and tracks are listed in order; the medium's sector data lives
 // beside the state in the sector file (sector_store.h).
 //
@@ -96,7 +97,8 @@ bool LoadMediumState(const std::string &folder, MediumState &state, std::string 
 // a killed process, not a power loss).
 bool SaveMediumState(const std::string &folder, const MediumState &state, std::string *error);
 
-// The track holding lba, or null.
+// The track holding lba (the disc's first track, once written to, for any
+// lba before its start: its index 0), or null.
 const TrackState *FindTrackAt(const MediumState &state, uint32_t lba);
 // The track with that number, or null.
 const TrackState *FindTrack(const MediumState &state, uint32_t number);

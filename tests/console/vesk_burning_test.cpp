@@ -24,8 +24,10 @@
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/failing_reads.h"
+#include "support/hidden_track_sheet.h"
 #include "support/mpeg_fixtures.h"
 #include "support/peer_tools.h"
+#include "support/preload_peer.h"
 #include "support/scratch_dir.h"
 #include "support/track_table_images.h"
 #include "support/vesk_runner.h"
@@ -304,6 +306,56 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
     for (size_t at = sheet.find("TRACK"); at != std::string::npos; at = sheet.find("TRACK", at + 1))
       tracks += (tracks.empty() ? "" : " ") + sheet.substr(at, sheet.find_first_of("\r\n", at) - at);
     EXPECT_EQ(tracks, road.tracks) << sheet;
+  }
+}
+
+// A sheet whose first track keeps sectors before its INDEX 01 goes onto the
+// CD whole, and so does a BIN of data sectors beside such a sheet: a hidden
+// first track's sound, and the long pregap of a data track whose headers
+// give their place in the BIN (no copy begun at -150, whose first 150
+// sectors alone would go before LBA 0). The disc's LBA n holds the BIN's
+// sector n, as the drive reads it back, and cd-info finds track 1 at its
+// INDEX 01 and track 2 where the sheet puts it.
+TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
+  for (const char *peer : {"cd-info", "cd-read"})
+    testsupport::RequirePeer(peer);
+  const std::string sound = testsupport::WriteHiddenTrackSheet(dir.path(), "hidden");
+  const std::string data = testsupport::WriteHiddenTrackSheet(dir.path(), "pregap", image);
+  const size_t before = size_t(testsupport::kHiddenSectors) * 2352;
+  const std::string count = std::to_string(testsupport::kHiddenSectors);
+  // What a read of the drive as a block device gives of a data sector: its
+  // 2048 bytes of user data.
+  std::string dataUser;
+  for (size_t at = 0; at < before; at += 2352)
+    dataUser += data.substr(at + 16, 2048);
+  const struct {
+    const char *image;
+    const std::string &bin;
+    std::string read;   // of the disc's sectors before INDEX 01 into hidden.raw
+    std::string hidden; // what it reads of them
+    const char *firstTrack;
+  } roads[] = {
+      {"hidden.cue", sound,
+       "cd-read --mode audio --start 0 --number " + count + " --output-file hidden.raw -C /dev/sr7",
+       sound.substr(0, before), "  1: 00:10:00  000600 audio"},
+      {"pregap.cue", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
+       "  1: 00:10:00  000600 data"},
+      {"pregap.bin", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
+       "  1: 00:10:00  000600 data"},
+  };
+  for (const auto &road : roads) {
+    SCOPED_TRACE(road.image);
+    BurnOntoCdAndDumpWhole(road.image, "cd-r");
+    // The tracks from track 1's INDEX 01 on.
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "whole.bin") == road.bin.substr(before));
+    std::remove((dir / "hidden.raw").c_str());
+    testsupport::RunWithFakeDrives(dir.path(), dir / "drives.txt", road.read);
+    EXPECT_TRUE(testsupport::ReadWholeFile(dir / "hidden.raw") == road.hidden)
+        << "the sectors before track 1's INDEX 01 are not on the disc from LBA 0";
+    const std::string listing = testsupport::RunWithFakeDrives(
+        dir.path(), dir / "drives.txt", "cd-info --no-header --no-device-info --no-cddb -C /dev/sr7");
+    EXPECT_NE(listing.find(road.firstTrack), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  2: 00:16:00  001050 audio"), std::string::npos) << listing;
   }
 }
 

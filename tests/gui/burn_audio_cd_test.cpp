@@ -2,7 +2,8 @@
 // burned through its burn button (or popup item) onto the emulated
 // recorder's CD-R and CD-RW session at once, read back through the device
 // layer and by cd-info and cd-read through the preload library: the track
-// list and every sample as the audio model holds them.
+// list and every sample as the audio model holds them, and an opened
+// image's sound before its first track's INDEX 01 where the image has it.
 // thread lane: the burn runs on a worker thread.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "gui/support/gui_fixtures.h"
 #include "support/audio_fixtures.h"
 #include "support/emudisc_tool.h"
+#include "support/hidden_track_sheet.h"
 #include "support/peer_tools.h"
 
 using namespace testsupport;
@@ -143,6 +145,67 @@ TEST_F(BurnAudioCd, BurnsOntoCdRAndCdRwAndEverySampleReadsBack) {
                     " --output-file peer.raw -i /dev/sr7");
     EXPECT_TRUE(ReadWholeFile(rig.dir / "peer.raw") == expected);
     rig.CloseTray();
+  }
+}
+
+// An audio CD image whose track 1 keeps sound before its INDEX 01 (a hidden
+// first track), opened through File > Open into the audio list and burnt
+// through the list's burn button: while the list starts with that track,
+// the disc takes that sound first, from LBA 0, as track 1's index 0, and the
+// tracks behind it where the image has them; a list that starts with
+// another track burns as it shows, from LBA 0. The list shows the image's
+// tracks from their INDEX 01 all the same.
+TEST_F(BurnAudioCd, OpenedImageKeepsTheSoundBeforeItsFirstTrackWhileTheListStartsWithIt) {
+  const std::string bin = WriteHiddenTrackSheet(rig.dir.path(), "hidden");
+  const size_t hidden = kHiddenSectors * kSector, second = kHiddenTrackTwo * kSector;
+  const std::string one = bin.substr(hidden, second - hidden), two = bin.substr(second);
+  const uint32_t length = kHiddenTrackTwo - kHiddenSectors; // of each track
+  const struct {
+    const char *name;
+    int row;                      // the list's row selected, then
+    const char *button;           // that button clicked (none: the list as opened)
+    std::string sectors;          // the disc's from LBA 0
+    std::vector<uint32_t> starts; // of its tracks and its lead-out
+  } cases[] = {
+      {"as opened", -1, nullptr, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors}},
+      {"track 2 deleted", 1, "AudioDeleteButton", bin.substr(0, second), {kHiddenSectors, kHiddenTrackTwo}},
+      {"track 2 moved up", 1, "AudioMoveUpButton", two + one, {0, length, 2 * length}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.StopLayer();
+    RunPeer("rm -rf " + ShellQuote(rig.dir / "m-cd-r"));
+    const std::string medium = rig.NewMedium("cd-r");
+    MainWindowHarness window;
+    window.Ui.FileAnswers = {QString::fromStdString(rig.dir / "hidden.cue")};
+    window.Form->Open1->trigger();
+    ASSERT_EQ(window.Form->GetImageMode(), 4);
+    TOrvekAudioControl &audio = *window.Form->AudioControl;
+    ASSERT_EQ(audio.Tracks.GetCount(), 2);
+    EXPECT_EQ(audio.Tracks[0]->Length, int32_t(length));
+    EXPECT_EQ(audio.TotalSectors, 2 * length);
+    if (c.button) {
+      window.Form->AudioListView->clearSelection();
+      window.Form->AudioListView->topLevelItem(c.row)->setSelected(true);
+      window.Form->findChild<QToolButton *>(c.button)->click();
+    }
+    QString title;
+    window.Ui.ModalAnswers.push_back([&](QDialog *dialog) { return BurnAvDialogAndClose(dialog, {nullptr, &title}); });
+    window.Form->AudioBurnButton->click();
+    EXPECT_EQ(title, "Burn Audio CD! (Success)");
+    EXPECT_TRUE(window.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    std::vector<uint32_t> starts;
+    std::string read;
+    ASSERT_TRUE(rig.ReadCdBack(starts, read));
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(read.size(), c.sectors.size());
+    EXPECT_TRUE(read == c.sectors) << "the disc does not hold the image's sectors at their places";
+    char first[48];
+    std::snprintf(first, sizeof first, "1: %02u:%02u:%02u  %06u audio", (c.starts[0] + 150) / 4500,
+                  (c.starts[0] + 150) / 75 % 60, (c.starts[0] + 150) % 75, c.starts[0]);
+    const std::string listing = rig.PeerOnDrive("cd-info --no-cddb --no-device-info --no-header /dev/sr7");
+    EXPECT_NE(listing.find(first), std::string::npos) << listing;
   }
 }
 

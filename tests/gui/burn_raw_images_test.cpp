@@ -7,7 +7,8 @@
 // drive, and burnt unchanged through "Burn the current image without
 // saving" goes onto the CD as the same tracks, and is refused before the
 // burn on a DVD or when its BIN is cut short; edited, it is laid out as one
-// data track. A BIN whose sound lies before its volume goes the same roads;
+// data track. A BIN whose sound lies before its volume goes the same roads,
+// and so does a sheet whose first track keeps sectors before its INDEX 01;
 // so does an Enhanced CD kept as one BIN, which goes on as its two sessions
 // however the BIN keeps them, or, where that cannot be told, is refused
 // with the reason before anything is written.
@@ -38,6 +39,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "support/emudisc_tool.h"
+#include "support/hidden_track_sheet.h"
 #include "support/peer_tools.h"
 #include "support/preload_peer.h"
 #include "support/raw_track.h"
@@ -559,6 +561,51 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     const bool early = std::string(c.name) == "early.bin";
     EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + behind));
     EXPECT_EQ(CdInfoTracks(), c.tracks);
+  }
+}
+
+// A sheet whose first track keeps sectors before its INDEX 01 burns whole:
+// a hidden first track's sound, and the long pregap of a data track whose
+// headers give their place in the BIN, not a copy begun at -150, chosen
+// for the burn (the sheet, and that BIN beside it) and that BIN opened
+// through File > Open and burnt unchanged. The CD holds every sector of
+// the BIN at its place, closed, with track 1 at its INDEX 01 and track 2
+// where the sheet puts it.
+TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
+  const std::string sound = testsupport::WriteHiddenTrackSheet(rig.dir.path(), "hidden");
+  const std::string data =
+      testsupport::WriteHiddenTrackSheet(rig.dir.path(), "pregap", MakeIso("pregap-volume", "a long pregap\n"));
+  const std::string audioTracks = "1:600:audio 2:1050:audio ", dataTracks = "1:600:data 2:1050:audio ";
+  const struct {
+    const char *name;
+    bool open;
+    const std::string &bin;
+    const std::string &tracks;
+  } cases[] = {
+      {"hidden.cue", false, sound, audioTracks},
+      {"pregap.cue", false, data, dataTracks},
+      {"pregap.bin", false, data, dataTracks},
+      {"pregap.bin", true, data, dataTracks},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.open ? " opened" : " chosen"));
+    const std::string medium = NewBlank("cd-r");
+    if (c.open) {
+      testsupport::MainWindowHarness h;
+      OpenAndBurnUnchanged(h, rig.dir / c.name);
+    } else {
+      ASSERT_EQ(Burn(rig.dir / c.name), 0);
+    }
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
+    EXPECT_EQ(CdInfoTracks(), c.tracks);
+    std::vector<uint32_t> starts;
+    std::string sectors;
+    ASSERT_TRUE(rig.ReadCdBack(starts, sectors));
+    EXPECT_EQ(starts, std::vector<uint32_t>(
+                          {testsupport::kHiddenSectors, testsupport::kHiddenTrackTwo, testsupport::kHiddenBinSectors}));
+    EXPECT_EQ(sectors.size(), c.bin.size());
+    EXPECT_TRUE(sectors == c.bin) << "the disc does not hold the BIN's sectors at their places";
   }
 }
 

@@ -2,10 +2,12 @@
 // pulled USB stick, a network share that drops), on every road of the audio
 // CD mode that reads them: adding the file (opening the image), Save As
 // BIN/CUE, the burn and the extraction to WAV. The sources are a WAV, an MP3
-// and an opened BIN/CUE audio image. Each read of the source fails in turn
-// with EIO (strace, attached to this process, injects it); each run either
-// shows an error that names the file and leaves no output (a burn: ends as
-// a failure), or leaves what the run without the failure leaves.
+// and opened BIN/CUE audio images, one of them keeping sound before its
+// first track's INDEX 01, which its burn reads too. Each read of the source
+// fails in turn with EIO (strace, attached to this process, injects it);
+// each run either shows an error that names the file and leaves no output
+// (a burn: ends as a failure), or leaves what the run without the failure
+// leaves.
 // thread lane: saves, burns and extractions run on worker threads.
 #include <QAction>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include "support/audio_fixtures.h"
 #include "support/failing_reads.h"
 #include "support/peer_tools.h"
+#include "support/raw_track.h"
 
 using namespace testsupport;
 
@@ -44,11 +47,12 @@ const char *RoadName(Road road) {
 struct Source {
   std::string path;   // what is added or opened
   std::string broken; // the file whose reads fail
+  std::string shot;   // what its pictures are named after
 };
 
-// The name of a road's picture: the source's extension and the road.
+// The name of a road's picture: the source's and the road's.
 std::string ShotName(const Source &source, Road road) {
-  std::string name = std::filesystem::path(source.broken).extension().string().substr(1) + "-" + RoadName(road);
+  std::string name = source.shot + "-" + RoadName(road);
   std::replace(name.begin(), name.end(), ' ', '-');
   return name;
 }
@@ -143,18 +147,26 @@ protected:
   Source Make(const std::string &kind) {
     if (kind == "wav") {
       WriteWholeFile(dir / "one.wav", PcmWav(TonePcm(30001, 1)));
-      return {dir / "one.wav", dir / "one.wav"};
+      return {dir / "one.wav", dir / "one.wav", "wav"};
     }
     if (kind == "mp3") {
       WriteWholeFile(dir / "three-src.wav", PcmWav(TonePcm(40000, 3)));
       RunPeer("lame --quiet -b 160 " + ShellQuote(dir / "three-src.wav") + " " + ShellQuote(dir / "three.mp3"));
-      return {dir / "three.mp3", dir / "three.mp3"};
+      return {dir / "three.mp3", dir / "three.mp3", "mp3"};
+    }
+    // An audio CD image of one track that keeps sound before its INDEX 01,
+    // which the burn reads first.
+    if (kind == "hidden image") {
+      WriteWholeFile(dir / "hidden.bin", RawAudioSectors(1050, 5));
+      WriteWholeFile(dir / "hidden.cue", "FILE \"hidden.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n"
+                                         "    INDEX 01 00:08:00\n");
+      return {dir / "hidden.cue", dir / "hidden.bin", "hidden-bin"};
     }
     // An audio CD image of one track, as a BIN/CUE pair.
     const std::string pcm = TonePcm(44100, 4);
     WriteWholeFile(dir / "disc.bin", pcm + Silence((2352 - pcm.size() % 2352) % 2352));
     WriteWholeFile(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    return {dir / "disc.cue", dir / "disc.bin"};
+    return {dir / "disc.cue", dir / "disc.bin", "bin"};
   }
 
   ScratchDir dir;
@@ -188,6 +200,6 @@ TEST_P(FailedAudioSourceReads, EachFailedReadShowsAnErrorNamingTheFileAndLeavesN
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, FailedAudioSourceReads, ::testing::Values("wav", "mp3", "image"));
+INSTANTIATE_TEST_SUITE_P(Sources, FailedAudioSourceReads, ::testing::Values("wav", "mp3", "image", "hidden image"));
 
 } // namespace

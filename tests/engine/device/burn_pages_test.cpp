@@ -156,13 +156,19 @@ TEST(BurnPages, AudioCdSheetPutsEachTrackBehindTheOneBefore) {
   // Two tracks of 13650 and 2000 sectors, pauses included: the first
   // track's index 0 at 00:00:00, the second's index 0 on its index 1, the
   // lead-out at 15650 + 150 frames = 3:30:50 (binary, not BCD).
-  ASSERT_EQ(BuildAudioCueSheet({13650, 2000}, 15650, sheet), 48u);
+  ASSERT_EQ(BuildAudioCueSheet({13650, 2000}, 15650, 0, sheet), 48u);
   EXPECT_EQ(Hex(sheet, 48), "0100000100000000 0101000000000000 0101010000000200 0102000000030400 "
                             "0102010000030400 01aa010100031e32");
+  // The same behind 600 sectors of the first track's index 0 from LBA 0:
+  // its index 1 at 600 + 150 frames = 00:10:00, the second's at 14250 +
+  // 150 = 3:12:00, the lead-out at 16250 + 150 = 3:38:50.
+  ASSERT_EQ(BuildAudioCueSheet({13650, 2000}, 15650, 600, sheet), 48u);
+  EXPECT_EQ(Hex(sheet, 48), "0100000100000000 0101000000000000 0101010000000a00 0102000000030c00 "
+                            "0102010000030c00 01aa010100032632");
   // Only the first 63 tracks are described; the lead-out still lies
   // behind every sector.
   std::vector<uint32_t> many(70, 300);
-  ASSERT_EQ(BuildAudioCueSheet(many, 70 * 300, sheet), size_t(2 * 63 + 2) * 8);
+  ASSERT_EQ(BuildAudioCueSheet(many, 70 * 300, 0, sheet), size_t(2 * 63 + 2) * 8);
   const uint8_t *leadOut = sheet + 127 * 8;
   EXPECT_EQ(Hex(leadOut, 4), "01aa0101");
   EXPECT_EQ(leadOut[5] * 4500 + leadOut[6] * 75 + leadOut[7], 70 * 300 + 150);

@@ -57,6 +57,19 @@ void PutEntry(std::vector<uint8_t> &sheet, uint8_t ctl_adr, uint8_t track, uint8
   sheet.insert(sheet.end(), e, e + 8);
 }
 
+// The cue sheet of one track whose index 0 starts at LBA -150 and index 1
+// at indexOne, its lead-out at leadOut: the drive makes the lead-in and
+// lead-out in form `generated`, the host sends the track in form `host`.
+std::vector<uint8_t> OneTrackSheet(uint8_t ctl_adr, uint8_t generated, uint8_t host, int64_t indexOne,
+                                   int64_t leadOut) {
+  std::vector<uint8_t> sheet;
+  PutEntry(sheet, ctl_adr, 0, 0, generated, -150);
+  PutEntry(sheet, ctl_adr, 1, 0, host, -150);
+  PutEntry(sheet, ctl_adr, 1, 1, host, indexOne);
+  PutEntry(sheet, ctl_adr, 0xAA, 1, generated, leadOut);
+  return sheet;
+}
+
 class RecorderFlows : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -248,11 +261,7 @@ TEST_F(RecorderFlows, CdSessionAtOnceFromACueSheetThenAContinuedSession) {
   std::vector<uint8_t> page = WritePage(0x02, 0xC0, 8);
   Select(drive, page);
   std::vector<uint8_t> data = Pattern(300, 4);
-  std::vector<uint8_t> sheet;
-  PutEntry(sheet, 0x41, 0, 0, 0x14, -150);
-  PutEntry(sheet, 0x41, 1, 0, 0x10, -150);
-  PutEntry(sheet, 0x41, 1, 1, 0x10, 0);
-  PutEntry(sheet, 0x41, 0xAA, 1, 0x14, 300);
+  const std::vector<uint8_t> sheet = OneTrackSheet(0x41, 0x14, 0x10, 0, 300);
   ASSERT_TRUE(SendCueSheet(drive, sheet.data(), uint32_t(sheet.size())));
   WriteAll(drive, -150, std::vector<uint8_t>(150 * kSectorBytes, 0));
   _CDC_DISC_INFO info = DiscInfo(drive);
@@ -286,6 +295,36 @@ TEST_F(RecorderFlows, CdSessionAtOnceFromACueSheetThenAContinuedSession) {
   EXPECT_EQ(list[1].start_lba, uint32_t(s + 150));
   ExpectMode1Track(drive, uint32_t(s + 150), more);
   EXPECT_EQ(NextProgramArea(drive, 2), s + 450 + 6900);
+  EXPECT_EQ(ProtocolLog(), "");
+}
+
+// A first track whose index 1 lies past LBA 0, as the sheet of a hidden
+// first track gives it: the TOC starts the track at its index 1, and the
+// blocks from LBA 0 to there (its index 0, written with it) read back as
+// they were written, as that track's.
+TEST_F(RecorderFlows, CdSessionAtOnceFirstTracksIndexZeroReadsBackFromLbaZero) {
+  _CDC_HANDLE1 *drive = Insert("cd-r");
+  ASSERT_TRUE(drive);
+  Select(drive, WritePage(0x02, 0x00, 0));
+  const std::vector<uint8_t> sheet = OneTrackSheet(0x01, 0x01, 0x00, 40, 100);
+  ASSERT_TRUE(SendCueSheet(drive, sheet.data(), uint32_t(sheet.size())));
+  std::vector<uint8_t> sound(100 * kRawSectorBytes);
+  for (size_t i = 0; i < sound.size(); ++i)
+    sound[i] = uint8_t(i * 13 + i / kRawSectorBytes);
+  WriteAll(drive, -150, std::vector<uint8_t>(150 * kRawSectorBytes, 0), kRawSectorBytes, 20);
+  WriteAll(drive, 0, sound, kRawSectorBytes, 20);
+  uint8_t first = 0, last = 0;
+  _Array<_CDC_TOC_DESC> toc;
+  ASSERT_TRUE(ReadTocEntries(drive, first, last, toc));
+  ASSERT_EQ(last, 1);
+  EXPECT_EQ(toc[0].start_lba, 40u);
+  _CDC_TRACK_INFO info;
+  ASSERT_TRUE(ReadTrackInfo(drive, 0, kTrackByLba, info));
+  EXPECT_EQ(info.track_number, 1);
+  std::vector<uint8_t> back(sound.size());
+  for (uint32_t lba = 0; lba < 100; lba += 20)
+    ASSERT_TRUE(ReadCDRaw(drive, lba, 20, back.data() + size_t(lba) * kRawSectorBytes, 20 * kRawSectorBytes)) << lba;
+  EXPECT_TRUE(back == sound);
   EXPECT_EQ(ProtocolLog(), "");
 }
 
