@@ -123,7 +123,7 @@ TEST(SheetSessions, ALaterSessionFollowsTheShorterRun) {
   const uint32_t third = kDisc + 24 + 6900;
   const std::string sound = testsupport::AudioTrack(kLeadOut, 1);
   testsupport::WriteWholeFile(dir / "three.bin", sound + testsupport::EncodeDataTrack(VolumeFrom(kDisc), kDisc) +
-                                                      testsupport::EncodeDataTrack(VolumeFrom(third), third));
+                                                     testsupport::EncodeDataTrack(VolumeFrom(third), third));
   testsupport::WriteWholeFile(dir / "three.cue",
                               "FILE \"three.bin\" BINARY\nREM SESSION 01\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
                               "REM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:07:00\n"
