@@ -63,6 +63,9 @@ void PutEntry(std::vector<uint8_t> &sheet, uint8_t ctl_adr, uint8_t track, uint8
 std::vector<uint8_t> OneTrackSheet(uint8_t ctl_adr, uint8_t generated, uint8_t host, int64_t indexOne,
                                    int64_t leadOut) {
   std::vector<uint8_t> sheet;
+  // Room for the four entries at once: growing the vector entry by entry
+  // is what the optimizer's overflow warning misreads.
+  sheet.reserve(4 * 8);
   PutEntry(sheet, ctl_adr, 0, 0, generated, -150);
   PutEntry(sheet, ctl_adr, 1, 0, host, -150);
   PutEntry(sheet, ctl_adr, 1, 1, host, indexOne);
