@@ -58,35 +58,37 @@ TEST(BurnPages, OneModeOneTrackCueSheet) {
   EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 01aa010100000f19");
 }
 
-// A copy that starts 150 sectors before the disc's first track: those
-// sectors go into the gap before it, and the disc counts from the track.
-TEST(BurnPages, SectorsStoredBeforeTheFirstTrackAreItsGap) {
-  OrvekCUEFile cue;
-  cue.Tracks.Add(Track(CUE_MODE_1, 150));
-  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 450));
-  uint8_t sheet[kCueSheetBytes];
-  const size_t n = BuildCueFileSheet(cue, 1150, 150, sheet);
-  ASSERT_EQ(n, 48u);
-  // Track 1 at 00:02:00, track 2 (no pregap) at 300 + 150 frames =
-  // 00:06:00, the lead-out at 1000 + 150 frames = 00:15:25.
-  EXPECT_EQ(Hex(sheet, n), "4100001400000000 4101001100000000 4101011100000200 0102000000000600 "
-                           "0102010000000600 01aa010100000f19");
-}
-
-// A hidden first track (sound before track 1's INDEX 01, from the file's
-// first sector): every stored sector goes onto the disc from LBA 0, track
-// 1's index 0 from the lead-in gap on, its index 1 where the sheet puts it.
-TEST(BurnPages, SoundBeforeTheFirstIndexOneStaysOnTheDisc) {
-  OrvekCUEFile cue;
-  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 600));
-  cue.Tracks.Add(Track(CUE_MODE_AUDIO, 1050));
-  uint8_t sheet[kCueSheetBytes];
-  const size_t n = BuildCueFileSheet(cue, 1500, 0, sheet);
-  ASSERT_EQ(n, 48u);
-  // Track 1's index 1 at 600 + 150 frames = 00:10:00, track 2 at 1050 +
-  // 150 = 00:16:00, the lead-out at 1500 + 150 = 00:22:00.
-  EXPECT_EQ(Hex(sheet, n), "0100000100000000 0101000000000000 0101010000000a00 0102000000001000 "
-                           "0102010000001000 01aa010100001600");
+// Stored sectors before track 1's INDEX 01. A copy that starts 150
+// sectors before the disc's first track: those sectors go into the gap
+// before it, and the disc counts from the track. A hidden first track
+// (sound from the file's first sector): every stored sector goes onto the
+// disc from LBA 0, track 1's index 0 from the lead-in gap on, its index 1
+// where the sheet puts it.
+TEST(BurnPages, SectorsStoredBeforeTheFirstIndexOne) {
+  const struct {
+    const char *name;
+    uint32_t mode1, start1, start2, sectors, before;
+    const char *hex;
+  } cases[] = {
+      // Track 1 at 00:02:00, track 2 (no pregap) at 300 + 150 frames =
+      // 00:06:00, the lead-out at 1000 + 150 frames = 00:15:25.
+      {"copy from -150", CUE_MODE_1, 150, 450, 1150, 150,
+       "4100001400000000 4101001100000000 4101011100000200 0102000000000600 0102010000000600 01aa010100000f19"},
+      // Track 1's index 1 at 600 + 150 frames = 00:10:00, track 2 at 1050 +
+      // 150 = 00:16:00, the lead-out at 1500 + 150 = 00:22:00.
+      {"hidden first track", CUE_MODE_AUDIO, 600, 1050, 1500, 0,
+       "0100000100000000 0101000000000000 0101010000000a00 0102000000001000 0102010000001000 01aa010100001600"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvekCUEFile cue;
+    cue.Tracks.Add(Track(c.mode1, c.start1));
+    cue.Tracks.Add(Track(CUE_MODE_AUDIO, c.start2));
+    uint8_t sheet[kCueSheetBytes];
+    const size_t n = BuildCueFileSheet(cue, c.sectors, c.before, sheet);
+    ASSERT_EQ(n, 48u);
+    EXPECT_EQ(Hex(sheet, n), c.hex);
+  }
 }
 
 TEST(BurnPages, CueSheetFlagsAndTrackLimit) {
