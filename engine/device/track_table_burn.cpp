@@ -213,8 +213,7 @@ private:
   OwnedRawFile ownData_;
   OrvekWrapFile wrapper_;
   _READ_CACHE *cache_ = nullptr;
-  bool sheet_ = false;                       // the rows are a CUE sheet's (SheetRows)
-  const OrvekCUEFile *sheetTable_ = nullptr; // that sheet
+  const OrvekCUEFile *sheetTable_ = nullptr; // the sheet whose rows these are (SheetRows), else null
   int64_t shift_ = 0;                        // the session's disc addresses less its stored sectors' numbers
   uint32_t sectors_ = 0;                     // the progress total: the server's raw sectors
   uint32_t d_ = 0;                           // sectors per WRITE(10)
@@ -286,8 +285,7 @@ int RawImageBurn::Run() {
       *burn_.why = std::move(why);
     return ISO_ERR_FAILED;
   }
-  sheet_ = server == nullptr;
-  if (sheet_)
+  if (server == nullptr)
     sheetTable_ = table;
   d_ = burn_.chunkBytes / kRawSectorBytes;
   if (d_ == 0)
@@ -368,7 +366,7 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
       break;
     }
     const uint32_t bytes = n * kRawSectorBytes;
-    if (sheet_ && IsDataRow(opening))
+    if (sheetTable_ && IsDataRow(opening))
       MendSheetPregap(buffer.data(), b, n, int64_t(GetTrackRowAddress(opening)) - kCdPregap, opening.Mode);
     if (!WriteBurnBlocks(burn_.drive, int32_t(b), n, buffer.data(), bytes)) {
       failure = ISO_ERR_FAILED;
