@@ -32,6 +32,15 @@ private:
   std::string old_;
 };
 
+// The real time as NowSeconds reads it. time(nullptr) reads the kernel's
+// coarse clock, which may still show the second before when the fine one
+// has just turned, so bounding NowSeconds by it fails now and then.
+int64_t RealSeconds() {
+  std::timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t(now.tv_sec);
+}
+
 TEST(Clock, SourceDateEpochIsNowWhenWellFormed) {
   EnvVar env("SOURCE_DATE_EPOCH");
   struct Case {
@@ -53,13 +62,13 @@ TEST(Clock, SourceDateEpochIsNowWhenWellFormed) {
   };
   for (const Case &c : cases) {
     env.Set(c.text);
-    int64_t real_before = time(nullptr);
+    int64_t real_before = RealSeconds();
     int64_t now = NowSeconds();
     if (c.now >= 0) {
       EXPECT_EQ(now, c.now) << c.text;
     } else {
       EXPECT_GE(now, real_before) << (c.text ? c.text : "(unset)");
-      EXPECT_LE(now, time(nullptr)) << (c.text ? c.text : "(unset)");
+      EXPECT_LE(now, RealSeconds()) << (c.text ? c.text : "(unset)");
     }
   }
 }
