@@ -24,10 +24,14 @@ constexpr uint64_t kVolumeDescriptorSector = 16;
 
 // Whether the volume whose primary descriptor an open reader serves as its
 // logical sector 16 runs past the logical sectors the reader holds, in
-// *past: false when there is no such descriptor. False when the
+// *past: false when there is no such descriptor. A later session's volume,
+// its first track at disc address `sessionStart`, counts its size from
+// there or from the disc's start, as its maker chose: a size that does not
+// reach past sessionStart is the session's own. False when the
 // descriptor's sector could not be read (twice: a flaky disk fails a read
 // now and then), with *failure naming name and the sector.
-bool VolumeRunsPastEnd(OrvekFile &reader, const std::string &name, bool *past, std::string *failure) {
+bool VolumeRunsPastEnd(OrvekFile &reader, const std::string &name, bool *past, std::string *failure,
+                       uint64_t sessionStart) {
   *past = false;
   if (reader.Seek(0, 2) != 0)
     return true;
@@ -45,15 +49,29 @@ bool VolumeRunsPastEnd(OrvekFile &reader, const std::string &name, bool *past, s
   }
   if (descriptor[0] != 1 || std::memcmp(descriptor + 1, "CD001", 5) != 0)
     return true;
-  *past = get_le32(descriptor + kVolDescSpaceSize) > sectors;
+  const uint64_t size = get_le32(descriptor + kVolDescSpaceSize);
+  *past = (size > sessionStart ? size : sessionStart + size) > sectors;
   return true;
 }
 
-int CutShortRefusal(OrvekFile &reader, const std::string &name, std::string *failure) {
+int CutShortRefusal(OrvekFile &reader, const std::string &name, std::string *failure, uint64_t sessionStart = 0) {
   bool past = false;
-  if (!VolumeRunsPastEnd(reader, name, &past, failure))
+  if (!VolumeRunsPastEnd(reader, name, &past, failure, sessionStart))
     return ISO_ERR_READ;
   return past ? ISO_ERR_IMAGE_CUT_SHORT : 0;
+}
+
+// The disc address of the first track of the session whose volume the
+// sessions' sheet mounts: the last one that holds a data track.
+uint64_t MountedSessionStart(const OrvekCUEFile &sessions) {
+  int32_t session = 0;
+  for (const _CUE_TRACK_INFO &track : sessions.Tracks)
+    if (track.Mode != CUE_MODE_AUDIO)
+      session = track.Session;
+  for (const _CUE_TRACK_INFO &track : sessions.Tracks)
+    if (track.Session == session)
+      return uint64_t(track.StartSector) + sessions.SessionShift(session);
+  return 0;
 }
 
 // Whether the image at path, read through the reader its name calls for,
@@ -74,17 +92,20 @@ int RawDataCutShort(const std::string &dataPath, OrvekCUEFile *sheet, std::strin
   const uint64_t length = StoredFileLength(data.get());
   if (length % kRawSectorBytes != 0 || (sheet && !TracksStartWithin(*sheet, length / kRawSectorBytes)))
     return ISO_ERR_IMAGE_CUT_SHORT;
-  // A BIN that keeps its sessions back to back holds the mounted volume
-  // where the sheet serves it, at its disc addresses.
-  if (sheet && sheet->File && !sheet->SessionShifts.empty() && sheet->SessionShifts.back() != 0)
-    return CutShortRefusal(*sheet, dataPath, failure);
+  // A sheet of several sessions serves its data session's volume at its
+  // disc addresses, where its sessions are placed, whether its BIN keeps
+  // the run between them or keeps them back to back: that volume is what
+  // the file must hold, whatever sound comes before it.
+  if (sheet && sheet->File && !sheet->SessionShifts.empty() && sheet->SessionLayoutError.empty())
+    return CutShortRefusal(*sheet, dataPath, failure, MountedSessionStart(*sheet));
   // An audio CD's file holds no volume: it is not scanned whole for one.
   if (sheet && sheet->Tracks.begin()->Mode == CUE_MODE_AUDIO)
     return 0;
   OrvekBINFile bin;
   if (!OpenReaderTwice(bin, dataPath.c_str()))
     return bin.ScanFailed ? (*failure = UnreadFileText(dataPath), ISO_ERR_READ) : 0;
-  return CutShortRefusal(bin, dataPath, failure);
+  // A bare BIN of several sessions is served as their sheet would be.
+  return CutShortRefusal(bin, dataPath, failure, bin.Sessions() ? MountedSessionStart(*bin.Sessions()) : 0);
 }
 
 // The refusal of what a DVD cannot hold, from the answer of WhatRoadDrops.

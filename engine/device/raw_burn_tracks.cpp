@@ -10,8 +10,10 @@
 #include "engine/image/block_mapping.h"
 #include "engine/image/cif_container.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/cue_sessions.h"
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_volume_descriptor.h"
+#include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/scan_watch.h"
 #include "platform/byte_order.h"
@@ -68,6 +70,14 @@ constexpr size_t kLookSectors = 64;
 // The pregap of a session's first track.
 constexpr uint64_t kCdPregapSectors = 150;
 
+// A data track that follows a run of sectors without sync, all of them
+// zeros: a later session's, where a disc read keeps the run between two
+// sessions as zeros.
+struct DataAfterRun {
+  uint64_t start = UINT64_MAX; // its first sector; UINT64_MAX when there is none
+  uint32_t mode = 0;           // CUE_MODE_1 or CUE_MODE_2, by its header
+};
+
 // Where sound starts among the stored sectors [from, end) of a bare BIN,
 // judged by its sectors: the first of them that has no sync pattern (raw
 // audio has none: its samples fill the sector from its first byte, while
@@ -76,14 +86,19 @@ constexpr uint64_t kCdPregapSectors = 150;
 // (a file padded with zeros holds no audio). Sets *audioStart to that
 // sector, or to end when the sectors hold no audio. The holes of a sparse
 // file read as zeros and are passed over unread, so that a file of a few
-// real sectors and a hole of terabytes is judged at once. False when a read
-// failed twice before that could be told, with *failedSector the stored
-// sector it failed at, or when watch stopped the look (told how far it has
-// come of the file's total sectors).
+// real sectors and a hole of terabytes is judged at once. When the first
+// sector that holds anything after that run is a data sector, *later (when
+// given) says so: whether that is a later session's track, or sound after
+// all, is the caller's to tell. False when a read failed twice before that
+// could be told, with *failedSector the stored sector it failed at, or when
+// watch stopped the look (told how far it has come of the file's total
+// sectors).
 bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *audioStart, uint64_t *failedSector,
-                    ScanWatch *watch, uint64_t total) {
+                    ScanWatch *watch, uint64_t total, DataAfterRun *later = nullptr) {
   *audioStart = end;
   *failedSector = 0;
+  if (later)
+    *later = DataAfterRun();
   platform::File file;
   if (!file.Open(binPath, platform::OpenMode::Read))
     return false;
@@ -112,14 +127,17 @@ bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *
     }
     for (size_t k = 0; k < count; ++k) {
       const uint8_t *sector = block.data() + k * kRawSectorBytes;
+      const bool synced = std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0;
       if (!met) {
-        if (std::memcmp(sector, kSectorSync, sizeof kSectorSync) == 0)
+        if (synced)
           continue;
         met = true;
         first = at + k;
       }
       if (std::any_of(sector, sector + kRawSectorBytes, [](uint8_t byte) { return byte != 0; })) {
         *audioStart = first;
+        if (later && synced && (sector[15] == 1 || sector[15] == 2))
+          *later = {at + k, sector[15] == 1 ? uint32_t(CUE_MODE_1) : uint32_t(CUE_MODE_2)};
         return true;
       }
     }
@@ -176,25 +194,52 @@ void AddTrack(OrvekCUEFile &tracks, uint32_t mode, uint64_t start, int32_t sessi
   tracks.Tracks.Add(track);
 }
 
-// Whether the volume of reader, from stored sector volumeStart on behind
-// sound from soundStart, is the second session of an Enhanced CD stored
-// whole (as the disc read keeps one): its volume gives disc addresses, and
-// the first session's lead-out, lead-in and the volume's pregap lie
-// before it as silence. Sets *leadOut to where session 1's lead-out begins
-// then, else to 0. False when a read failed (twice), with *failedSector.
-bool SecondSessionAfterSound(const char *binPath, const OrvekFile &reader, uint64_t volumeStart, uint64_t soundStart,
-                             uint64_t *leadOut, uint64_t *failedSector) {
-  *leadOut = 0;
-  const auto *bin = dynamic_cast<const OrvekBINFile *>(&reader);
-  if (bin == nullptr || !bin->ServesDiscAddresses() || volumeStart < kCdFirstSessionGap ||
-      volumeStart - kCdFirstSessionGap <= soundStart)
+// Moves the last of tracks, a data track, into a session of its own when
+// the placement of a sheet of these tracks (PlaceSheetSessions, as the
+// sheet's own open asks it, no remark saying where a session ends) puts it
+// there by its volume: at its disc address behind the run a recorder
+// leaves between two sessions, stored, or that run further ahead (the
+// sessions back to back). A run the BIN stores must hold no sound (an
+// Enhanced CD's music ends at its lead-out) and begin no later than that
+// lead-out (runStart: the first sector of silence behind the track before,
+// or 0 behind sound), so that nothing of the track before is cut. The
+// lead-outs and shifts of the tracks' sessions are set when it moves;
+// otherwise it stays in the session before. False when a read failed
+// (twice), with *failedSector the stored sector it failed at.
+bool MoveIntoSessionOfItsOwn(const char *binPath, uint64_t sectors, OrvekCUEFile &tracks, uint64_t runStart,
+                             uint64_t *failedSector) {
+  const int count = tracks.Tracks.GetCount();
+  _CUE_TRACK_INFO &track = tracks.Tracks[count - 1];
+  const int32_t before = tracks.Tracks[count - 2].Session;
+  track.Session = before + 1;
+  SheetSessionPlaces places;
+  {
+    OwnedRawFile data(OpenRawFile(binPath, "rb"));
+    const RawReadRetry retry;
+    if (data) {
+      data->StoredSectorBytes = kRawSectorBytes;
+      places = PlaceSheetSessions(data.get(), sectors, tracks.Tracks, std::vector<uint32_t>(size_t(track.Session), 0));
+    }
+    if (!data || retry.Failed()) {
+      *failedSector = data ? uint64_t(retry.First().Offset) / kRawSectorBytes : track.StartSector;
+      return false;
+    }
+  }
+  const size_t k = size_t(before) - 1;
+  bool placed = places.error.empty();
+  if (placed && places.shifts[k + 1] == places.shifts[k]) {
+    const uint64_t leadOut = places.leadOuts[k], pregap = track.StartSector - kCdPregapSectors;
+    uint64_t sound = 0;
+    if (!FindAudioStart(binPath, leadOut, pregap, &sound, failedSector, nullptr, 0))
+      return false;
+    placed = leadOut >= runStart && sound == pregap;
+  }
+  if (!placed) {
+    track.Session = before;
     return true;
-  const uint64_t end = volumeStart - kCdFirstSessionGap;
-  uint64_t sound = 0;
-  if (!FindAudioStart(binPath, end, volumeStart - kCdPregapSectors, &sound, failedSector, nullptr, 0))
-    return false;
-  if (sound == volumeStart - kCdPregapSectors)
-    *leadOut = end;
+  }
+  tracks.SessionLeadOuts = std::move(places.leadOuts);
+  tracks.SessionShifts = std::move(places.shifts);
   return true;
 }
 
@@ -241,31 +286,46 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
   // that starts 150 sectors early holds the gap before its first track.
   const uint64_t volumeStart = descriptor / kRawSectorBytes - 16;
   uint64_t soundBefore = volumeStart, volumeEnd = 0, soundAfter = sectors, failed = 0;
-  if (mode == 0 || !FindAudioStart(binPath, 0, volumeStart, &soundBefore, &failed, watch, sectors) ||
-      !VolumeEnd(binPath, descriptor, volumeStart, &volumeEnd, &failed) ||
-      !FindAudioStart(binPath, volumeEnd, sectors, &soundAfter, &failed, watch, sectors)) {
+  auto fail = [&] {
     if (failedSector)
       *failedSector = failed;
     return nullptr;
-  }
+  };
+  if (mode == 0 || !FindAudioStart(binPath, 0, volumeStart, &soundBefore, &failed, watch, sectors) ||
+      !VolumeEnd(binPath, descriptor, volumeStart, &volumeEnd, &failed))
+    return fail();
   auto tracks = std::make_unique<OrvekCUEFile>();
   tracks->DataFilePath = binPath;
+  // An Enhanced CD kept whole or its sessions back to back: its music, and
+  // a volume that lies where a session of its own would.
   if (soundBefore < volumeStart)
     AddTrack(*tracks, CUE_MODE_AUDIO, 0);
-  // An Enhanced CD kept whole: its music, the run between its sessions
-  // (silence), and a volume of disc addresses: the volume is session 2.
-  uint64_t leadOut = 0;
-  if (soundBefore < volumeStart &&
-      !SecondSessionAfterSound(binPath, reader, volumeStart, soundBefore, &leadOut, &failed)) {
-    if (failedSector)
-      *failedSector = failed;
-    return nullptr;
+  AddTrack(*tracks, mode, volumeStart);
+  if (soundBefore < volumeStart && !MoveIntoSessionOfItsOwn(binPath, sectors, *tracks, 0, &failed))
+    return fail();
+  // Behind a data track: sound, or a later session's data track behind the
+  // run between the sessions, as a disc read of several sessions keeps it.
+  for (uint64_t from = volumeEnd; tracks->Tracks.GetCount() < int(kMaxCueTracks);) {
+    DataAfterRun later;
+    if (!FindAudioStart(binPath, from, sectors, &soundAfter, &failed, watch, sectors, &later))
+      return fail();
+    if (later.start >= sectors)
+      break;
+    const int32_t session = tracks->Tracks[tracks->Tracks.GetCount() - 1].Session;
+    AddTrack(*tracks, later.mode, later.start, session);
+    if (!MoveIntoSessionOfItsOwn(binPath, sectors, *tracks, soundAfter, &failed))
+      return fail();
+    // No session of its own: the sectors from the run on go on as sound, as
+    // they always did.
+    if (tracks->Tracks[tracks->Tracks.GetCount() - 1].Session == session) {
+      tracks->Tracks.RemoveAt(tracks->Tracks.GetCount() - 1);
+      break;
+    }
+    soundAfter = sectors;
+    from = later.start;
   }
-  AddTrack(*tracks, mode, volumeStart, leadOut != 0 ? 2 : 1);
-  if (leadOut != 0)
-    tracks->SessionLeadOuts = {uint32_t(leadOut), 0};
   if (soundAfter < sectors)
-    AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter);
+    AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter, tracks->Tracks[tracks->Tracks.GetCount() - 1].Session);
   // A sheet of one data track that the sectors bear out is kept: its flags
   // are its maker's.
   return sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);

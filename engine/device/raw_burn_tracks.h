@@ -47,8 +47,14 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 // from the first sector of its volume, and sound behind the volume it
 // declares as an audio track from the first of those sectors on. A data
 // track that starts inside the file without sound before it starts behind
-// its stored pregap (BuildCueFileSheet). Each read that fails is tried
-// once more. Null when a read of the BIN failed again before its tracks
+// its stored pregap (BuildCueFileSheet). The sessions are those the
+// placement of a sheet of these tracks gives (cue_sessions.h), as a sheet
+// that said nothing of where its sessions end would be read: the data
+// track behind the sound is a session of its own when its volume puts it
+// where a recorder puts one (an Enhanced CD kept whole or its sessions
+// back to back), and so is each data track behind a run of zeros after
+// the one before (a disc of several data sessions read into one file).
+// Each read that fails is tried once more. Null when a read of the BIN failed again before its tracks
 // could be told (a burn would write a data + audio CD as data), with
 // *failedSector (when given) the stored sector it failed at. A watch, when
 // given, is told how far the look through the sectors has come and may

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/device/raw_burn_tracks.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/descriptor_scan.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
@@ -77,6 +79,8 @@ uint64_t DiscAddressedDescriptors(OrvekRAWFile *file, uint64_t offset, uint64_t 
 
 } // namespace
 
+OrvekBINFile::OrvekBINFile() = default;
+
 OrvekBINFile::~OrvekBINFile() {
   if (IsOpen())
     OrvekBINFile::Close();
@@ -104,6 +108,11 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
   // A begun last sector is no sector yet: it is padded and framed as new.
   existing_ = StoredFileLength(File) / kStored;
   mounted_ = DiscAddressedDescriptors(File, DescriptorOffset, existing_);
+  if (!OpenSessions(path)) {
+    ScanFailed = true;
+    Close();
+    return false;
+  }
   Written = 0;
   failed_ = false;
   created_ = false;
@@ -114,9 +123,43 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
   return true;
 }
 
+bool OrvekBINFile::OpenSessions(const char *path) {
+  sessions_.reset();
+  if (RawLayoutMode(*this) == 0)
+    return true;
+  // The one judgement of what a BIN holds, the burn's: the sheet beside it
+  // that names it, else the tracks and sessions its sectors show.
+  uint64_t failed = 0;
+  std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, *this, &failed);
+  if (!tracks) {
+    if (RawReadRetry *retry = RawReadRetry::Active())
+      retry->Note({path, int64_t(failed * kStored), uint32_t(kStored)});
+    return false;
+  }
+  const int count = tracks->Tracks.GetCount();
+  if (count == 0 || tracks->Tracks[count - 1].Session < 2)
+    return true;
+  // Tracks its sectors show are opened as a sheet of them would be, which
+  // places their sessions again from no remark. A sheet whose sessions
+  // cannot be placed opens as it always did, numbering the sectors as the
+  // file does: so does the BIN.
+  if (tracks->File == nullptr) {
+    tracks->SessionLeadOuts.assign(size_t(tracks->Tracks[count - 1].Session), 0);
+    tracks->SessionShifts.clear();
+    tracks->OpenTable();
+  }
+  if (tracks->File != nullptr && tracks->SessionLayoutError.empty())
+    sessions_ = std::move(tracks);
+  // Like the sheet, a save writes a new file rather than into this one.
+  ReadOnly = sessions_ ? 1 : 0;
+  return true;
+}
+
 size_t OrvekBINFile::Read(void *buffer, size_t count) {
   if (!IsOpen() || !buffer)
     return 0;
+  if (sessions_)
+    return sessions_->Read(buffer, count);
   if (mounted_ == 0)
     return ReadMapped(File, Mapping(), Position, buffer, count);
   // The mounted descriptors come from where they are stored, every other
@@ -139,6 +182,8 @@ size_t OrvekBINFile::Read(void *buffer, size_t count) {
 }
 
 bool OrvekBINFile::ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) {
+  if (sessions_)
+    return IsOpen() && sessions_->ReadForm2Sectors(first, count, out);
   if (!IsOpen() || !out || FramedMode() != 2 || first < 16 + mounted_ || count == 0)
     return false;
   // Form 2 user data begins where Form 1's does, behind the subheader; the
@@ -161,7 +206,8 @@ uint8_t OrvekBINFile::FramedMode() const {
 }
 
 size_t OrvekBINFile::Write(const void *buffer, size_t count) {
-  if (!IsOpen() || !buffer)
+  // Sessions served at their disc addresses take no writes, as a sheet's.
+  if (!IsOpen() || !buffer || sessions_)
     return 0;
   const auto *in = static_cast<const uint8_t *>(buffer);
   size_t done = 0;
@@ -245,10 +291,12 @@ bool OrvekBINFile::WriteEmptySectors(uint64_t first, uint64_t end, uint8_t mode)
 }
 
 int OrvekBINFile::Seek(int64_t offset, int whence) {
+  if (sessions_)
+    return sessions_->Seek(offset, whence);
   return SeekMappedStream(File, Mapping(), Position, offset, whence);
 }
 
-uint64_t OrvekBINFile::Tell() { return Position; }
+uint64_t OrvekBINFile::Tell() { return sessions_ ? sessions_->Tell() : Position; }
 
 bool OrvekBINFile::FrameRun(uint64_t first, uint64_t end, uint8_t mode) {
   std::vector<uint8_t> batch(size_t(std::min(end - first, kFrameBatch) * kStored));
@@ -284,6 +332,8 @@ bool OrvekBINFile::Finish() {
   if (ok && created_)
     ok = FrameRun(0, std::min<uint64_t>(16, StoredFileLength(File) / kStored), mode);
   OrvekFile::Close();
+  sessions_.reset();
+  ReadOnly = 0;
   DescriptorOffset = 0;
   Position = 0;
   Written = 0;

@@ -53,6 +53,13 @@ public:
   // other track.
   bool ReadForm2Sectors(uint32_t first, uint32_t count, uint8_t *out) override;
 
+  // Opens the data file of a track table its owner filled as a sheet would
+  // (DataFilePath, Tracks, and SessionLeadOuts with one entry per session,
+  // 0 where no remark says where it ends) and mounts a session, as Open
+  // does behind its parsing; the sessions are placed as a sheet's are. False
+  // as Open.
+  bool OpenTable() { return OpenDataAndMount(); }
+
   // Index of the track holding logical sector `sector`, or -1; the offset of
   // the user data inside its stored sectors goes to userDataOffset. Logical
   // sectors are the disc's addresses: where a data file keeps its sessions

@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/containers/track_span.h"
+#include "engine/device/raw_burn_tracks.h"
 #include "engine/device/track_table_burn.h"
+#include "engine/image/bin_container.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/cue_sessions.h"
 #include "support/scratch_dir.h"
@@ -74,8 +79,8 @@ std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::strin
   return dir / (name + ".cue");
 }
 
-// The 2048 bytes of logical sector `sector` of the open sheet.
-std::string LogicalSector(OrvekCUEFile &cue, uint32_t sector) {
+// The 2048 bytes of logical sector `sector` of an open reader.
+std::string LogicalSector(OrvekFile &cue, uint32_t sector) {
   std::string bytes(2048, '\0');
   if (cue.Seek(int64_t(sector) * 2048, 0) != 0 || cue.Read(bytes.data(), bytes.size()) != bytes.size())
     return "unread";
@@ -137,6 +142,73 @@ TEST(SheetSessions, ALaterSessionFollowsTheShorterRun) {
   EXPECT_EQ(cue.SessionShift(3), 11400u + 6900u);
   // The last session is mounted: its file at its disc address.
   EXPECT_EQ(LogicalSector(cue, third + 20), std::string(2048, 'D'));
+}
+
+// A disc of data sessions read into one BIN: each session's volume of 24
+// sectors (VolumeFrom) at the disc address a recorder gives it, the runs
+// between them stored as zeros (a hole). The BIN's path.
+std::string WriteDataSessions(const testsupport::ScratchDir &dir, const std::string &name,
+                              const std::vector<uint32_t> &starts) {
+  std::ofstream bin(dir / name, std::ios::binary);
+  for (uint32_t start : starts) {
+    const std::string data = testsupport::EncodeDataTrack(VolumeFrom(start), start);
+    bin.seekp(std::streamoff(start) * 2352);
+    bin.write(data.data(), std::streamsize(data.size()));
+  }
+  return dir / name;
+}
+
+// A BIN of several sessions is read as the sheet of those sessions reads
+// it, its last data session mounted and every sector at its disc address,
+// bare or beside its sheet, whether it stores the runs between the
+// sessions or keeps the sessions back to back: an Enhanced CD's, and a
+// disc of two or three data sessions read into one file. Its tracks for a
+// burn are those sessions, placed as the sheet's are. Before, the bare
+// back-to-back BIN and the BIN beside its back-to-back sheet were read
+// from the volume on (its root far past the file's end), and a BIN of data
+// sessions as its first session alone, the rest as one audio track.
+TEST(SheetSessions, ABinOfSeveralSessionsIsReadAsItsSheetReadsIt) {
+  testsupport::ScratchDir dir;
+  const uint32_t second = 24 + 11400, third = second + 24 + 6900;
+  WriteEnhancedCd(dir, "stored", 11400, VolumeFrom(kDisc), kDisc);
+  WriteEnhancedCd(dir, "joined", 0, VolumeFrom(kDisc), kDisc);
+  std::filesystem::copy_file(dir / "stored.bin", dir / "bare-stored.bin");
+  std::filesystem::copy_file(dir / "joined.bin", dir / "bare-joined.bin");
+  WriteEnhancedCd(dir, "remark", 11400, VolumeFrom(kDisc), kDisc, "REM LEAD-OUT 00:07:00\n");
+  const struct {
+    std::string bin;
+    uint32_t mounted;               // the disc address of the mounted session's track
+    std::vector<int32_t> sessions;  // of each track its sectors show
+    std::vector<uint32_t> leadOuts; // the stored sector of each session's lead-out
+    std::vector<uint32_t> shifts;   // per session
+  } cases[] = {
+      {dir / "stored.bin", kDisc, {1, 1, 2}, {kLeadOut, 0}, {0, 0}},
+      {dir / "bare-stored.bin", kDisc, {1, 2}, {kLeadOut, 0}, {0, 0}},
+      {dir / "remark.bin", kDisc, {1, 1, 2}, {kLeadOut, 0}, {0, 0}},
+      {dir / "joined.bin", kDisc, {1, 1, 2}, {kLeadOut, 0}, {0, 11400}},
+      {dir / "bare-joined.bin", kDisc, {1, 2}, {kLeadOut, 0}, {0, 11400}},
+      {WriteDataSessions(dir, "two.bin", {0, second}), second, {1, 2}, {24, 0}, {0, 0}},
+      {WriteDataSessions(dir, "three.bin", {0, second, third}), third, {1, 2, 3}, {24, second + 24, 0}, {0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bin);
+    OrvekBINFile bin;
+    ASSERT_TRUE(bin.Open(c.bin.c_str(), "rb"));
+    EXPECT_TRUE(bin.ServesDiscAddresses());
+    // The last session's descriptors, its file at its disc address.
+    EXPECT_TRUE(LogicalSector(bin, 16) == VolumeFrom(c.mounted).substr(16 * 2048, 2048));
+    EXPECT_TRUE(LogicalSector(bin, c.mounted + 20) == std::string(2048, 'D'));
+    EXPECT_EQ(bin.Length, uint64_t(c.mounted + 24) * 2048);
+    uint64_t failed = 0;
+    const std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(c.bin.c_str(), bin, &failed);
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_EQ(size_t(tracks->Tracks.GetCount()), c.sessions.size());
+    for (size_t i = 0; i < c.sessions.size(); ++i)
+      EXPECT_EQ(tracks->Tracks[int(i)].Session, c.sessions[i]) << "track " << i + 1;
+    EXPECT_EQ(tracks->SessionLeadOuts, c.leadOuts);
+    EXPECT_EQ(tracks->SessionShifts, c.shifts);
+    EXPECT_TRUE(SheetEndsSessions(*tracks));
+  }
 }
 
 // Where the sheet cannot tell, it opens as it always did, its sessions
