@@ -171,7 +171,8 @@ void RunConversion(TISOMakerForm *owner, const Conversion &conversion) {
   std::unique_ptr<TISOConvertProgressForm> progress(
       vcl::CreateForm<TISOConvertProgressForm>(owner, &paths, conversion.Routine));
   if (progress->ShowModal() == vcl::mrCancel && !progress->IsCancelled())
-    vcl::MessageBox(owner, GetErrorMessage(uint32_t(progress->ResultCode.load())), vcl::MessageText(2, "ERROR"));
+    vcl::MessageBox(owner, EngineFailureText(uint32_t(progress->ResultCode.load()), paths.Failure),
+                    vcl::MessageText(2, "ERROR"));
 }
 
 } // namespace

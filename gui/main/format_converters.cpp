@@ -10,10 +10,14 @@
 #include "engine/image/container_base.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/form2_scan.h"
+#include "engine/image/iso_directory_record.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/cue_sheet_writer.h"
+#include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/unread_data.h"
+#include "platform/byte_order.h"
 #include "gui/dialogs/convert_progress_form.h"
 #include "gui/vcl/modal_result.h"
 #include "platform/sector_encoding.h"
@@ -28,6 +32,33 @@ constexpr int kUnknownError = 26;     // "Unknown Error"
 
 // A conversion's result, cancel counting as success.
 int End(ConvertProgress &progress, int code) { return progress.Cancelled() ? 0 : code; }
+
+// The end of a conversion whose read of its source came back short: a read
+// error naming the file and the sector when one failed again (each is
+// tried once more while the conversion's RawReadRetry lives), else code.
+int ShortReadEnd(ConvertProgress &progress, int code) {
+  if (const RawReadRetry *retry = RawReadRetry::Active(); retry && retry->Failed()) {
+    progress.SetFailure(UnreadReadText(retry->First()));
+    code = ISO_ERR_READ;
+  }
+  return End(progress, code);
+}
+
+// Why an ISO image of `sectors` sectors whose sector 16 is `descriptor`
+// would show no file: its primary descriptor puts the root directory past
+// the image's end, so the sectors were not taken from where the volume's
+// addresses point. Empty when it does not, or is no primary descriptor.
+std::string RootPastEnd(const std::string &source, const uint8_t *descriptor, uint64_t sectors) {
+  if (descriptor[0] != 1 || std::memcmp(descriptor + 1, "CD001", 5) != 0)
+    return {};
+  const uint32_t root = get_le32(descriptor + kVolDescRootRecord + kDirRecordExtent);
+  if (root < sectors)
+    return {};
+  return "'" + source + "' holds a volume whose root directory lies at sector " + std::to_string(root) +
+         ", past the end of the " + std::to_string(sectors) +
+         " sectors an image of it would hold: where its sectors lay on the disc cannot be told, and nothing was "
+         "written";
+}
 
 // A raw Mode 1 sector being written: sync, header from 00:02:00 on, mode 1;
 // the zero bytes 2068-2075 stay zero because only the user data and the
@@ -201,6 +232,19 @@ int ConvertReader(OrvekFile &reader, const ConvertPaths &paths, ConvertProgress 
   // looks whole and is not: refused before any output is made.
   if (const auto *table = dynamic_cast<const OrvekImageFile *>(&reader); table && table->DataCutShort())
     return End(progress, ISO_ERR_IMAGE_CUT_SHORT);
+  // So is a reader that serves its volume from where its addresses do not
+  // point: the output's root would lie past its end.
+  reader.Seek(0, 2);
+  const uint64_t sectors = (reader.Tell() + kSectorBytes - 1) / kSectorBytes;
+  uint8_t descriptor[kSectorBytes];
+  if (sectors > 16 && reader.Seek(int64_t(16 * kSectorBytes), 0) == 0) {
+    if (reader.Read(descriptor, kSectorBytes) != kSectorBytes)
+      return ShortReadEnd(progress, ISO_ERR_READ);
+    if (std::string why = RootPastEnd(paths.Source, descriptor, sectors); !why.empty()) {
+      progress.SetFailure(why);
+      return End(progress, ISO_ERR_FAILED);
+    }
+  }
   platform::WorkFile output;
   if (!CreateOutput(output, paths.Output))
     return End(progress, ISO_ERR_NOT_IMAGE);
@@ -211,6 +255,8 @@ int ConvertReader(OrvekFile &reader, const ConvertPaths &paths, ConvertProgress 
     std::memcpy(sector.UserData(), block, kSectorBytes);
     return sector.Write(output.Handle()) ? 0 : int(ISO_ERR_DISK_FULL);
   });
+  if (code == ISO_ERR_READ)
+    code = ShortReadEnd(progress, code);
   // The output first: a sheet never names a BIN that is not there yet.
   code = PlaceOutput(output, code, progress);
   if (raw && code == 0 && !progress.Cancelled() && !WriteCueSheet(paths.Output))
@@ -221,16 +267,28 @@ int ConvertReader(OrvekFile &reader, const ConvertPaths &paths, ConvertProgress 
 } // namespace
 
 int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
+  // Each read of the BIN is tried once more, as an open tries it: one that
+  // fails once must not make a BIN of disc addresses look like one copied
+  // from its volume on, and one that fails again is named.
+  const RawReadRetry retry;
   // A BIN that stores a whole disc, whose volume (a later session's) gives
-  // disc addresses, is copied as its reader serves it, every sector in the
-  // place of its address: copied from the volume on, the volume's
-  // addresses would point at the wrong sectors.
-  if (OrvekBINFile bin; bin.Open(paths.Source.c_str(), "rb") && bin.ServesDiscAddresses())
-    return ConvertReader(bin, paths, progress, false);
+  // disc addresses, or that keeps several sessions (bare or beside their
+  // sheet), is copied as its reader serves it, every sector in the place
+  // of its address: copied from the volume on, the volume's addresses
+  // would point at the wrong sectors.
+  {
+    OrvekBINFile bin;
+    const bool opened = bin.Open(paths.Source.c_str(), "rb");
+    if (retry.Failed())
+      return ShortReadEnd(progress, ISO_ERR_READ);
+    if (opened && bin.ServesDiscAddresses())
+      return ConvertReader(bin, paths, progress, false);
+  }
 
   OwnedRawFile source(OpenRawFile(paths.Source.c_str(), "rb"));
   if (!source)
     return End(progress, ISO_ERR_NOT_IMAGE);
+  source->StoredSectorBytes = kRawSectorBytes; // a failed read is named by its sector
 
   // The primary volume descriptor's type byte marks where the user data of
   // the sectors starts, whatever the sector mode.
@@ -240,7 +298,7 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
     if (progress.Cancelled())
       return End(progress, 0);
     if (ReadRawFile(block, 1, kRawSectorBytes, source.get()) != kRawSectorBytes)
-      return End(progress, kUnknownError);
+      return ShortReadEnd(progress, kUnknownError);
     if (const int descriptor = DescriptorAt(block); descriptor >= 0) {
       if (block[descriptor] != 1)
         return End(progress, kUnknownError);
@@ -249,6 +307,18 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
   }
   SeekRawFile(source.get(), 0, 2);
   const int64_t size = GetRawFilePos(source.get());
+  // The copy below takes each 2048 bytes that the file holds whole from the
+  // descriptor on, a sector apart, behind the 16 of the system area; the
+  // volume's root must lie among them.
+  uint8_t descriptor[kSectorBytes];
+  SeekRawFile(source.get(), start, 0);
+  if (ReadRawFile(descriptor, 1, kSectorBytes, source.get()) != kSectorBytes)
+    return ShortReadEnd(progress, kUnknownError);
+  const uint64_t copied = 16 + uint64_t(size - start - int64_t(kSectorBytes)) / kRawSectorBytes + 1;
+  if (std::string why = RootPastEnd(paths.Source, descriptor, copied); !why.empty()) {
+    progress.SetFailure(why);
+    return End(progress, ISO_ERR_FAILED);
+  }
   SeekRawFile(source.get(), start, 0);
   progress.SetRange(size / int64_t(kSectorBytes));
 
@@ -266,7 +336,7 @@ int BinToIso(const ConvertPaths &paths, ConvertProgress &progress) {
       // The file ends inside its last sector's user data; before that the
       // read failed, and the ISO would lack the rest.
       if (start + counter + int64_t(kSectorBytes) <= size)
-        code = ISO_ERR_READ;
+        code = ShortReadEnd(progress, ISO_ERR_READ);
       break;
     }
     if (output.Handle().Write(user, kSectorBytes) != kSectorBytes) {
@@ -287,30 +357,38 @@ namespace {
 // Any image the readers know, read as 2048-byte sectors, written as they
 // are (ISO) or as raw Mode 1 sectors with a CUE sheet (BIN).
 int ConvertAnyImage(const ConvertPaths &paths, ConvertProgress &progress, bool raw) {
+  // Each read of the source is tried once more, as an open tries it; one
+  // that fails again is named, never taken for a file of no image.
+  const RawReadRetry retry;
   int code = 0;
   std::unique_ptr<OrvekFile> reader = OpenAnyImage(paths.Source, code);
   if (!reader)
-    return End(progress, code);
+    return ShortReadEnd(progress, code);
   return ConvertReader(*reader, paths, progress, raw);
 }
 
 // The progress form seen by a conversion.
 class FormProgress : public ConvertProgress {
 public:
-  explicit FormProgress(TISOConvertProgressForm *form) : form_(form) {}
+  FormProgress(TISOConvertProgressForm *form, ConvertPaths &paths) : form_(form), paths_(paths) {}
   bool Cancelled() override { return form_->IsCancelled(); }
   void SetRange(int64_t maximum) override { form_->SetGaugeRange(maximum); }
   void SetPosition(int64_t position) override { form_->SetGaugeProgress(position); }
+  // Read by the window once the form has ended, which hands the thread's
+  // work over.
+  void SetFailure(const std::string &reason) override { paths_.Failure = reason; }
 
 private:
   TISOConvertProgressForm *form_;
+  ConvertPaths &paths_;
 };
 
 // Runs a conversion as the form's routine and ends the form: mrOk only for
 // a finished run; a cancel reports 0.
 int RunOnForm(TISOConvertProgressForm *form, int (*conversion)(const ConvertPaths &, ConvertProgress &)) {
-  FormProgress progress(form);
-  const int code = conversion(*static_cast<const ConvertPaths *>(form->Data), progress);
+  auto &paths = *static_cast<ConvertPaths *>(form->Data);
+  FormProgress progress(form, paths);
+  const int code = conversion(paths, progress);
   form->Finish(code, code == 0 && !form->IsCancelled() ? vcl::mrOk : vcl::mrCancel);
   return 0;
 }

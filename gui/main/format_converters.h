@@ -21,6 +21,10 @@ class TISOConvertProgressForm;
 struct ConvertPaths {
   std::string Source;
   std::string Output;
+  // Why the routine failed, in the engine's words (which file, which
+  // sector), when it said more than its code; set on the routine's thread
+  // before the progress form ends.
+  std::string Failure;
 };
 
 // What a conversion tells whoever shows it, and asks of it (any thread).
@@ -31,6 +35,9 @@ public:
   virtual bool Cancelled() = 0;
   virtual void SetRange(int64_t maximum) = 0;
   virtual void SetPosition(int64_t position) = 0;
+  // Why the conversion is failing, when its code alone would not say which
+  // file or sector; told before the conversion returns that code.
+  virtual void SetFailure(const std::string &) {}
 };
 
 // The conversions themselves: 0 when done or cancelled, else the error code.

@@ -907,6 +907,198 @@ TEST(Converters, ToIsoOfAMusicFirstBinOfDiscAddressesKeepsTheVolumesAddresses) {
   }
 }
 
+// An Enhanced CD kept as one BIN, session 2's volume made for LBA 11925:
+// the sheet with the remark the disc read writes ("rd"), without it
+// ("stored"), the sessions back to back ("joined"), and the BINs of the
+// last two without their sheets ("bare-stored.bin", "bare-joined.bin");
+// and a disc of two data sessions read into one BIN ("data", its sheet
+// with the remark, and "bare-data.bin"), session 2's volume importing
+// session 1's. In dir.
+void WriteBinsOfSeveralSessions(const ScratchDir &dir) {
+  testsupport::RequirePeer("genisoimage");
+  auto iso = [&dir](const std::string &name, const std::string &options) {
+    std::filesystem::create_directories(dir / name);
+    testsupport::WriteWholeFile(dir / name + "/" + name + ".txt", "the files of " + name + "\n");
+    testsupport::RunPeer("genisoimage -quiet -R -J " + options + " -o " + ShellQuote(dir / name + ".iso") + " " +
+                         ShellQuote(dir / name) + " 2>&1");
+    return ReadWholeFile(dir / name + ".iso");
+  };
+  const uint32_t second = testsupport::NextSessionStart(525);
+  const std::string volume = iso("enhanced", "-C 0," + std::to_string(second));
+  const testsupport::DiscModel enhanced =
+      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 51)},
+                             {1, true, 0, testsupport::AudioTrack(300, 52)},
+                             {2, false, second, testsupport::EncodeDataTrack(volume, second)}});
+  testsupport::WriteCueImageWithLeadOuts(enhanced, dir.path(), "rd");
+  testsupport::WriteCueImage(enhanced, dir.path(), "stored");
+  testsupport::WriteCueImageBackToBack(enhanced, dir.path(), "joined");
+  const std::string one = iso("one", "");
+  const uint32_t two = testsupport::NextSessionStart(uint32_t(one.size() / 2048));
+  const std::string both = iso("two", "-C 0," + std::to_string(two) + " -M " + ShellQuote(dir / "one.iso"));
+  testsupport::WriteCueImageWithLeadOuts(
+      testsupport::MakeDisc({{1, false, 0, testsupport::EncodeDataTrack(one, 0)},
+                             {2, false, two, testsupport::EncodeDataTrack(both, two)}}),
+      dir.path(), "data");
+  for (const char *name : {"stored", "joined", "data"})
+    std::filesystem::copy_file(dir / name + std::string(".bin"), dir / "bare-" + name + ".bin");
+}
+
+// A conversion's progress that nobody watches.
+class Unwatched : public ConvertProgress {
+public:
+  bool Cancelled() override { return false; }
+  void SetRange(int64_t) override {}
+  void SetPosition(int64_t) override {}
+};
+
+// The ISO that Any format to ISO makes of the sheet at cue.
+std::string IsoOfSheet(const std::string &cue) {
+  Unwatched progress;
+  EXPECT_EQ(AnyToIso({cue, cue + ".iso"}, progress), 0);
+  return ReadWholeFile(cue + ".iso");
+}
+
+// A BIN of several sessions, beside its sheet or bare, whichever way it
+// keeps the run between them (an Enhanced CD kept whole or back to back,
+// a disc of two data sessions read into one file), converted through BIN
+// to ISO and Any format to ISO (answering Yes to the question about its
+// sound), gives the ISO that Any format to ISO of its sheet gives: every
+// sector at its disc address, the last session's volume, whose files 7z
+// extracts. Before, the back-to-back BIN was copied from its volume on, its
+// root far past the ISO's end and no file readable, "done"; the BIN of data
+// sessions gave session 1's volume alone.
+TEST(Converters, ToIsoOfABinOfSeveralSessionsIsTheIsoOfItsSheet) {
+  testsupport::RequirePeer("7z");
+  ScratchDir dir;
+  WriteBinsOfSeveralSessions(dir);
+  const std::string enhanced = IsoOfSheet(dir / "stored.cue"), data = IsoOfSheet(dir / "data.cue");
+  ASSERT_EQ(enhanced.size(), (11925 + ReadWholeFile(dir / "enhanced.iso").size() / 2048) * 2048);
+  for (const auto &[iso, files] : {std::pair(dir / "stored.cue.iso", std::vector<std::string>{"enhanced.txt"}),
+                                   std::pair(dir / "data.cue.iso", std::vector<std::string>{"one.txt", "two.txt"})}) {
+    const std::string out = dir / "x-" + iso.substr(dir.path().size() + 1);
+    testsupport::RunPeer("7z x -o" + ShellQuote(out) + " " + ShellQuote(iso) + " >/dev/null");
+    for (const std::string &file : files)
+      EXPECT_TRUE(std::filesystem::exists(out + "/" + file)) << iso << " " << file;
+  }
+  const struct {
+    const char *bin;
+    const std::string &iso;
+    bool sound; // asks about it first
+  } cases[] = {{"rd.bin", enhanced, true},     {"bare-stored.bin", enhanced, true},
+               {"joined.bin", enhanced, true}, {"bare-joined.bin", enhanced, true},
+               {"data.bin", data, false},      {"bare-data.bin", data, false}};
+  for (const auto &c : cases)
+    for (QAction *TISOMakerForm::*item : {&TISOMakerForm::BINtoISO1, &TISOMakerForm::Otherformatconvert1}) {
+      const std::string output = dir / (std::string(c.bin) + (item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso"));
+      SCOPED_TRACE(output);
+      testsupport::MainWindowHarness h;
+      ConvertAnswering(h, h.Form->*item, dir / c.bin, output, true);
+      EXPECT_EQ(h.Ui.MessageBoxes.size(), c.sound ? 1u : 0u);
+      for (const vcl::MessageBoxCall &shown : h.Ui.MessageBoxes)
+        EXPECT_EQ(shown.Caption, "Query") << shown.Text.toStdString();
+      const std::string got = ReadWholeFile(output);
+      EXPECT_EQ(got.size(), c.iso.size());
+      EXPECT_TRUE(got == c.iso);
+    }
+}
+
+// A BIN whose data track lies behind sound where no session of the disc
+// could lie (its volume made for LBA 20000, not where the sound leaves it
+// nor a session behind it) cannot tell where its sectors lay on the disc:
+// BIN to ISO and Any format to ISO refuse it with the reason and write
+// nothing. Before, each wrote an ISO whose root lay past its end, "done".
+TEST(Converters, ToIsoOfABinWhoseRootWouldLiePastTheIsosEndIsRefused) {
+  testsupport::RequirePeer("genisoimage");
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "files");
+  testsupport::WriteWholeFile(dir / "files/readme.txt", "nowhere\n");
+  testsupport::RunPeer("genisoimage -quiet -R -C 0,20000 -o " + ShellQuote(dir / "far.iso") + " " +
+                       ShellQuote(dir / "files"));
+  const std::string volume = ReadWholeFile(dir / "far.iso");
+  const std::string bin = dir / "far.bin";
+  testsupport::WriteWholeFile(bin, testsupport::AudioTrack(525, 61) + testsupport::EncodeDataTrack(volume, 525));
+  const auto *root32 = reinterpret_cast<const uint8_t *>(volume.data()) + 16 * 2048 + 158;
+  const uint32_t root = uint32_t(root32[0] | root32[1] << 8 | root32[2] << 16 | root32[3] << 24);
+  const uint32_t sectors = uint32_t(volume.size() / 2048);
+  ASSERT_GT(root, 20000u);
+  for (QAction *TISOMakerForm::*item : {&TISOMakerForm::BINtoISO1, &TISOMakerForm::Otherformatconvert1}) {
+    const std::string output = bin + (item == &TISOMakerForm::BINtoISO1 ? ".b.iso" : ".iso");
+    SCOPED_TRACE(output);
+    testsupport::MainWindowHarness h;
+    ConvertAnswering(h, h.Form->*item, bin, output, true);
+    ASSERT_EQ(h.Ui.MessageBoxes.size(), 2u);
+    EXPECT_EQ(h.Ui.MessageBoxes[1].Caption, "ERROR");
+    EXPECT_EQ(h.Ui.MessageBoxes[1].Text,
+              QString::fromStdString("ISO action is Failed\n'" + bin +
+                                     "' holds a volume whose root directory lies at "
+                                     "sector " +
+                                     std::to_string(root) + ", past the end of the " + std::to_string(sectors) +
+                                     " sectors an image of it would hold: where its sectors "
+                                     "lay on the disc cannot be told, and nothing was written"));
+    EXPECT_FALSE(std::filesystem::exists(output));
+    if (item == &TISOMakerForm::BINtoISO1)
+      testsupport::ShootMessageBox(h.Ui.MessageBoxes[1], "gui-convert-root-past-end.png");
+  }
+}
+
+// BIN to ISO of bin into output through the window, its question answered
+// yes or no, with the failAt-th read of bin failing (0: none; onward: and
+// every read after it): the message boxes the window showed, and in *reads
+// (when given) the reads of bin the run made.
+std::vector<vcl::MessageBoxCall> BinToIsoFailing(const std::string &bin, const std::string &output, bool yes,
+                                                 unsigned failAt, bool onward, size_t *reads = nullptr) {
+  testsupport::MainWindowHarness h;
+  testsupport::FailingReadsHere failing(bin, failAt, onward);
+  ConvertAnswering(h, h.Form->BINtoISO1, bin, output, yes);
+  const size_t made = failing.End();
+  if (reads)
+    *reads = made;
+  return h.Ui.MessageBoxes;
+}
+
+// BIN to ISO of an Enhanced CD kept as one BIN with the run between its
+// sessions stored reads the BIN as a flaky disk serves it: one read failing,
+// in turn, is tried again and the ISO is the one made without the failure;
+// reads failing for good from there on end in an error box naming the BIN
+// (and the sector, where the conversion met it), and nothing is written.
+// The tracer counts each thread's reads on its own, so a count past those
+// of the window's thread (the question) and of the conversion's fails
+// none. Before, one failure while the BIN was looked at for its volume of
+// disc addresses made the conversion copy the volume alone from its stored
+// start, its root past its end, without a word.
+TEST(Converters, BinToIsoOfSessionsReadsAFailedReadAgainAndNamesOneThatKeepsFailing) {
+  testsupport::RequirePeer("strace");
+  ScratchDir dir;
+  WriteBinsOfSeveralSessions(dir);
+  const std::string iso = IsoOfSheet(dir / "stored.cue"), bin = dir / "bare-stored.bin", output = dir / "out.iso";
+  size_t reads = 0;
+  ASSERT_EQ(BinToIsoFailing(bin, output, true, 0, false, &reads).size(), 1u);
+  ASSERT_TRUE(ReadWholeFile(output) == iso);
+  ASSERT_GT(reads, 0u);
+  size_t namedBySector = 0; // errors of the conversion itself
+  for (unsigned n : testsupport::ReadsToFail(reads))
+    for (const bool onward : {false, true}) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + (onward ? " on" : "") + " fails");
+      std::filesystem::remove(output);
+      const std::vector<vcl::MessageBoxCall> shown = BinToIsoFailing(bin, output, true, n, onward);
+      ASSERT_FALSE(shown.empty());
+      if (shown.back().Caption != "ERROR") {
+        EXPECT_FALSE(onward && shown.size() != 1u);
+        EXPECT_TRUE(ReadWholeFile(output) == iso) << shown.back().Text.toStdString();
+        continue;
+      }
+      EXPECT_TRUE(onward);
+      EXPECT_TRUE(shown.back().Text.contains(QString::fromStdString("'" + bin + "' could not be read")))
+          << shown.back().Text.toStdString();
+      const bool bySector = shown.back().Text.startsWith("Fail to read the ISO file\n'" + QString::fromStdString(bin) +
+                                                         "' could not be read whole: sector ");
+      if (bySector && namedBySector++ == 0)
+        testsupport::ShootMessageBox(shown.back(), "gui-convert-bin-read-error.png");
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+  EXPECT_GT(namedBySector, 0u);
+}
+
 // The judgement behind BIN to ISO's question reads the BIN as a flaky disk
 // serves it: one read failing, in turn, is tried again and the question is
 // asked as without the failure; reads failing for good name the BIN in an
@@ -927,31 +1119,23 @@ TEST(Converters, BinToIsoAsksAsWithoutAReadThatFailsOnceAndNamesAReadThatKeepsFa
                                .arg(QString::fromStdString(bare));
   const std::string output = dir / "out.iso";
   size_t reads = 0;
-  {
-    testsupport::MainWindowHarness h;
-    testsupport::FailingReadsHere counting(bare, 0);
-    ConvertAnswering(h, h.Form->BINtoISO1, bare, output, false);
-    reads = counting.End();
-    ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
-    ASSERT_EQ(h.Ui.MessageBoxes[0].Text, question);
-  }
+  const std::vector<vcl::MessageBoxCall> asked = BinToIsoFailing(bare, output, false, 0, false, &reads);
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(asked[0].Text, question);
   ASSERT_GT(reads, 0u);
   for (unsigned n : testsupport::ReadsToFail(reads)) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
     for (const bool onward : {false, true}) {
-      testsupport::MainWindowHarness h;
-      testsupport::FailingReadsHere failing(bare, n, onward);
-      ConvertAnswering(h, h.Form->BINtoISO1, bare, output, false);
-      failing.End();
-      ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+      const std::vector<vcl::MessageBoxCall> shown = BinToIsoFailing(bare, output, false, n, onward);
+      ASSERT_EQ(shown.size(), 1u);
       if (!onward) {
-        EXPECT_EQ(h.Ui.MessageBoxes[0].Text, question);
+        EXPECT_EQ(shown[0].Text, question);
       } else {
-        EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
-        EXPECT_TRUE(h.Ui.MessageBoxes[0].Text.contains(QString::fromStdString("'" + bare + "' could not be read")))
-            << h.Ui.MessageBoxes[0].Text.toStdString();
+        EXPECT_EQ(shown[0].Caption, "ERROR");
+        EXPECT_TRUE(shown[0].Text.contains(QString::fromStdString("'" + bare + "' could not be read")))
+            << shown[0].Text.toStdString();
         if (n == 1)
-          testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-convert-judgement-read-error.png");
+          testsupport::ShootMessageBox(shown[0], "gui-convert-judgement-read-error.png");
       }
       EXPECT_FALSE(std::filesystem::exists(output));
     }
