@@ -158,8 +158,17 @@ bool OrvekBINFile::OpenSessions(const char *path) {
 size_t OrvekBINFile::Read(void *buffer, size_t count) {
   if (!IsOpen() || !buffer)
     return 0;
-  if (sessions_)
-    return sessions_->Read(buffer, count);
+  if (sessions_) {
+    // The system area reads as zeros, as every BIN's does; the sheet would
+    // serve the sound stored there.
+    auto *out = static_cast<uint8_t *>(buffer);
+    const uint64_t at = sessions_->Tell();
+    const size_t zeros = at < kSystemAreaBytes ? size_t(std::min<uint64_t>(count, kSystemAreaBytes - at)) : 0;
+    std::memset(out, 0, zeros);
+    if (zeros != 0 && sessions_->Seek(int64_t(at + zeros), 0) != 0)
+      return 0;
+    return zeros + sessions_->Read(out + zeros, count - zeros);
+  }
   if (mounted_ == 0)
     return ReadMapped(File, Mapping(), Position, buffer, count);
   // The mounted descriptors come from where they are stored, every other

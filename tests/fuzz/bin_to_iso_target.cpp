@@ -1,12 +1,14 @@
 // The BIN-to-ISO converter over any bytes: the search for the volume
 // descriptor and the sector copy must end, write at most one 2048-byte
-// sector per 2352 bytes of input after a 32 KB system area, and never fail
-// in any other way than with its codes. The judgement of what the
+// sector per 2352 bytes of input after a 32 KB system area (and the runs
+// between sessions a BIN keeping them back to back leaves out), and never
+// fail in any other way than with its codes. The judgement of what the
 // conversion and a DVD burn would drop reads the same bytes first (the
 // sheet-less look for audio and Form 2 sectors, the cut check), once under a
 // name of no kind (the generic reader's road) and once as a .bin (the BIN
 // reader's road, which the open and the burn of a BIN take). A BIN whose
-// volume gives disc addresses is converted through that reader.
+// volume gives disc addresses, or that keeps several sessions, is converted
+// through that reader.
 #include "fuzz/fuzz_targets.h"
 
 #include <cstdlib>
@@ -69,12 +71,16 @@ int FuzzBinToIso(const uint8_t *data, size_t size) {
     JudgeEveryRoad(input->path().c_str());
   }
   NoProgress progress;
+  // 1: a volume whose root would lie past the ISO's end is refused.
   const int code = BinToIso({source.path(), output.path()}, progress);
-  if (code != 0 && code != 2 && code != 24 && code != 26)
+  if (code != 0 && code != 1 && code != 2 && code != 24 && code != 26)
     std::abort();
+  // Beside one sector for each stored one, the ISO of a BIN that keeps its
+  // sessions back to back holds the runs between them it does not store: at
+  // most 11400 sectors for each of at most 98 session boundaries.
   struct stat written {};
   if (stat(output.path().c_str(), &written) == 0 && code == 0 &&
-      uint64_t(written.st_size) > 32768 + (size / 2352 + 1) * 2048)
+      uint64_t(written.st_size) > 32768 + (size / 2352 + 1 + 98 * 11400) * 2048)
     std::abort();
   return 0;
 }
