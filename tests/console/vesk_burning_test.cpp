@@ -134,6 +134,18 @@ protected:
     EXPECT_EQ(dumped.find_first_not_of('\0', expected.size()), std::string::npos);
   }
 
+  // Burns image onto a new blank of profile, which must refuse it before
+  // anything is written, saying why: the disc stays blank.
+  void ExpectRefusedBlank(const std::string &image, const std::string &profile, const std::string &why) {
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({image, "-b", "1"});
+    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find(why), std::string::npos) << burn.out;
+    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+    EXPECT_EQ(Log(medium), "");
+  }
+
   testsupport::ScratchDir dir;
   testsupport::EnvOverride drives{"ORVEK_DRIVES", (dir / "drives.txt").c_str()};
   testsupport::EnvOverride sleep{"ORVEK_SLEEP_SCALE", "0"};
@@ -483,10 +495,12 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
 // saying where session 1's lead-out begins (as the disc read writes it),
 // the run stored and no remark (the data session's volume gives the disc's
 // addresses), and the sessions back to back (tracks ripped one by one and
-// joined); the first two's BIN burnt by its own name too, beside its sheet
-// and bare (which, with no sheet to part its sound, gives session 1 as one
-// track). Session 1's sound ends at its lead-out, the data session lies
-// where the disc had it, nothing of the run between them is a track's sound.
+// joined); each BIN burnt by its own name too, beside its sheet and bare
+// (which, with no sheet to part its sound, gives session 1 as one track).
+// Session 1's sound ends at its lead-out, the data session lies where the
+// disc had it, nothing of the run between them is a track's sound. Before,
+// the bare BIN of the sessions back to back went on as one session, its
+// data track at 525.
 TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   const testsupport::DiscModel disc = EnhancedCdOfDiscAddresses();
   ASSERT_EQ(disc.tracks[2].start, 11925u);
@@ -496,11 +510,17 @@ TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   testsupport::WriteCueImage(disc, dir.path(), "stored");
   std::filesystem::copy_file(dir / "stored.bin", dir / "bare.bin");
   testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
+  std::filesystem::copy_file(dir / "joined.bin", dir / "bare-joined.bin");
   const struct {
     const char *name;
     const testsupport::DiscModel &tracks;
-  } cases[] = {
-      {"rd.cue", disc}, {"rd.bin", disc}, {"stored.cue", disc}, {"bare.bin", oneSoundTrack}, {"joined.cue", disc}};
+  } cases[] = {{"rd.cue", disc},
+               {"rd.bin", disc},
+               {"stored.cue", disc},
+               {"bare.bin", oneSoundTrack},
+               {"joined.cue", disc},
+               {"joined.bin", disc},
+               {"bare-joined.bin", oneSoundTrack}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string medium = NewMedium("cd-r");
@@ -517,6 +537,70 @@ TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
     EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
     EXPECT_NE(info.find("start 11925, length " + std::to_string(disc.tracks[2].Length()) + "\n"), std::string::npos)
         << info;
+  }
+}
+
+// A disc of two or three data sessions read into one BIN (each session's
+// volume at the disc address a recorder gives it, the runs between the
+// sessions stored as zeros, the sheet with the remarks the disc read
+// writes) goes onto the CD as its sessions, each where the disc had it,
+// chosen by its sheet, by the BIN beside it and by the bare BIN; -x of the
+// bare BIN gives the last session's files, those of session 1 that its
+// volume imports too. Before, the bare BIN went on as one session, an
+// audio track holding the run and the later sessions, and -x gave
+// session 1's files alone.
+TEST_F(VeskBurning, DataSessionsInOneBinGoOnCdAsTheirSessions) {
+  testsupport::RequirePeer("genisoimage");
+  auto volume = [this](const std::string &name, const std::string &options) {
+    testsupport::RunPeer("mkdir -p " + ShellQuote(dir / name));
+    testsupport::WriteWholeFile(dir / (name + "/" + name + ".txt"), "the files of " + name);
+    testsupport::RunPeer("genisoimage -quiet -R -J " + options + " -o " + ShellQuote(dir / (name + ".iso")) + " " +
+                         ShellQuote(dir / name));
+    return testsupport::ReadWholeFile(dir / (name + ".iso"));
+  };
+  const std::string one = volume("one", "");
+  const uint32_t second = testsupport::NextSessionStart(uint32_t(one.size() / 2048));
+  const std::string two = volume("two", "-C 0," + std::to_string(second) + " -M " + ShellQuote(dir / "one.iso"));
+  const uint32_t third = second + uint32_t(two.size() / 2048) + 6900;
+  const std::string three = volume("three", "-C 0," + std::to_string(third));
+  const testsupport::DiscModel discs[] = {
+      testsupport::MakeDisc({{1, false, 0, testsupport::EncodeDataTrack(one, 0)},
+                             {2, false, second, testsupport::EncodeDataTrack(two, second)}}),
+      testsupport::MakeDisc({{1, false, 0, testsupport::EncodeDataTrack(one, 0)},
+                             {2, false, second, testsupport::EncodeDataTrack(two, second)},
+                             {3, false, third, testsupport::EncodeDataTrack(three, third)}})};
+  for (const testsupport::DiscModel &disc : discs) {
+    const std::string name = disc.Sessions() == 2 ? "two-sessions" : "three-sessions";
+    testsupport::WriteCueImageWithLeadOuts(disc, dir.path(), name);
+    std::filesystem::copy_file(dir / (name + ".bin"), dir / ("bare-" + name + ".bin"));
+    for (const std::string &image : {name + ".cue", name + ".bin", "bare-" + name + ".bin"}) {
+      SCOPED_TRACE(image);
+      const std::string medium = NewMedium("cd-r");
+      const testsupport::VeskRun burn = Vesk({image, "-b", "1"});
+      EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+      EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+      EXPECT_EQ(Log(medium), "");
+      const std::string info = Info(medium);
+      for (size_t i = 0; i < disc.tracks.size(); ++i) {
+        const testsupport::DiscTrack &track = disc.tracks[i];
+        EXPECT_TRUE(Dump(medium, "--track " + std::to_string(i + 1) + " --raw") == track.raw) << "track " << i + 1;
+        EXPECT_NE(info.find("session " + std::to_string(track.session) + ": complete, lead-out at " +
+                            std::to_string(disc.LeadOut(track.session)) + "\n"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find("start " + std::to_string(track.start) + ", length " + std::to_string(track.Length())),
+                  std::string::npos)
+            << info;
+      }
+    }
+    const std::string out = dir / ("out-" + name);
+    testsupport::RunPeer("mkdir -p " + ShellQuote(out));
+    const testsupport::VeskRun run = Vesk({"bare-" + name + ".bin", "-x", out, "*"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string last = disc.Sessions() == 2 ? "two" : "three";
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + last + ".txt"), "the files of " + last);
+    if (disc.Sessions() == 2)
+      EXPECT_EQ(testsupport::ReadWholeFile(out + "/one.txt"), "the files of one");
   }
 }
 
@@ -948,13 +1032,58 @@ TEST_F(VeskBurning, CutBinsAndIsosAreRefusedBeforeTheBurn) {
     testsupport::WriteCueImage(testsupport::MakeDisc({{1, false, 0, data}}), dir.path(), "c");
     testsupport::WriteWholeFile(dir / "x.iso", image);
     ASSERT_EQ(truncate((dir / c.cutOne).c_str(), off_t(c.length)), 0);
-    const std::string medium = NewMedium(c.profile);
-    const testsupport::VeskRun burn = Vesk({c.burnt, "-b", "1"});
-    EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
-    EXPECT_NE(burn.out.find(kCutShort), std::string::npos) << burn.out;
-    EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
-    EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
-    EXPECT_EQ(Log(medium), "");
+    ExpectRefusedBlank(c.burnt, c.profile, kCutShort);
+  }
+}
+
+// An Enhanced CD kept as one BIN whose last sectors are missing (a
+// half-loaded download) is refused by name before anything is written,
+// however the BIN keeps its sessions and whether it is burnt by its sheet
+// (with the remark or without), by the BIN beside its sheet or by the bare
+// BIN, on a CD-R and on a DVD-R alike: the disc stays blank. So is the BIN
+// of a disc of two data sessions. The data session's volume says how far
+// the file must reach. Before, every layout but the sessions back to back
+// went on "OK", the data track cut.
+TEST_F(VeskBurning, EnhancedCdBinCutShortIsRefusedInEveryLayout) {
+  const uint32_t second = testsupport::NextSessionStart(525);
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -o " +
+                       ShellQuote(dir / "big.iso") + " " + ShellQuote(dir / "a.txt") + " " +
+                       ShellQuote(dir / "data.bin") + " 2>/dev/null");
+  const std::string volume = testsupport::ReadWholeFile(dir / "big.iso");
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 31)},
+                             {1, true, 0, testsupport::AudioTrack(300, 32)},
+                             {2, false, second, testsupport::EncodeDataTrack(volume, second)}});
+  const std::string one = MakeIso("one.iso", "session one");
+  const uint32_t after = testsupport::NextSessionStart(uint32_t(one.size() / 2048));
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(after) + " -o " +
+                       ShellQuote(dir / "later.iso") + " " + ShellQuote(dir / "a.txt") + " " +
+                       ShellQuote(dir / "data.bin") + " 2>/dev/null");
+  const testsupport::DiscModel data = testsupport::MakeDisc(
+      {{1, false, 0, testsupport::EncodeDataTrack(one, 0)},
+       {2, false, after, testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "later.iso"), after)}});
+  const struct {
+    const char *burnt, *cut; // the file given to -b, and the BIN cut
+    const char *profile;
+  } cases[] = {{"rd.cue", "rd.bin", "cd-r"},         {"rd.bin", "rd.bin", "cd-r"},
+               {"stored.cue", "stored.bin", "cd-r"}, {"bare.bin", "bare.bin", "cd-r"},
+               {"bare.bin", "bare.bin", "dvd-r"},    {"joined.cue", "joined.bin", "cd-r"},
+               {"joined.bin", "joined.bin", "cd-r"}, {"bare-joined.bin", "bare-joined.bin", "cd-r"},
+               {"data.cue", "data.bin", "cd-r"},     {"bare-data.bin", "bare-data.bin", "cd-r"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.burnt) + " " + c.profile);
+    testsupport::WriteCueImageWithLeadOuts(disc, dir.path(), "rd");
+    testsupport::WriteCueImage(disc, dir.path(), "stored");
+    std::filesystem::copy_file(dir / "stored.bin", dir / "bare.bin", std::filesystem::copy_options::overwrite_existing);
+    testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
+    std::filesystem::copy_file(dir / "joined.bin", dir / "bare-joined.bin",
+                               std::filesystem::copy_options::overwrite_existing);
+    testsupport::WriteCueImageWithLeadOuts(data, dir.path(), "data");
+    std::filesystem::copy_file(dir / "data.bin", dir / "bare-data.bin",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(truncate((dir / c.cut).c_str(), off_t(std::filesystem::file_size(dir / c.cut) - 100 * kRawSectorBytes)),
+              0);
+    ExpectRefusedBlank(c.burnt, c.profile, kCutShort);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,8 +190,12 @@ TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
 // A one-file sheet of an Enhanced CD without remarks, its data session's
 // volume made for where the disc has it, opens on that session however the
 // BIN keeps the sessions: the run between them stored, or back to back (the
-// volume then lies 11400 sectors before where its addresses point). -x
-// extracts its files with their bytes.
+// volume then lies 11400 sectors before where its addresses point); so
+// does its BIN, beside the sheet and bare, read as the sheet reads it. -x
+// extracts its files with their bytes; -a adds a file, and the save is
+// refused as the sheet's is, the BIN left as it was. Before, the BIN of the
+// sessions back to back, beside its sheet or bare, was refused at the open
+// ("The entry's sectors lie past the end of the image.").
 TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
   testsupport::RequirePeer("genisoimage");
   ASSERT_FALSE(HasFatalFailure());
@@ -206,15 +211,27 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
       {DiscTrack{1, true, 0, testsupport::AudioTrack(225, 1)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)},
        DiscTrack{2, false, second,
                  testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "data.iso"), second)}});
-  for (auto write : {testsupport::WriteCueImage, testsupport::WriteCueImageBackToBack}) {
-    const std::string path = write(disc, dir.path(), write == testsupport::WriteCueImage ? "stored" : "joined");
-    SCOPED_TRACE(path);
-    const std::string out = dir / ("out-" + path.substr(dir.path().size() + 1));
+  testsupport::WriteCueImage(disc, dir.path(), "stored");
+  testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
+  for (const char *name : {"stored", "joined"})
+    std::filesystem::copy_file(dir / (name + std::string(".bin")), dir / ("bare-" + std::string(name) + ".bin"));
+  testsupport::WriteWholeFile(dir / "added.txt", "added");
+  for (const char *image :
+       {"stored.cue", "stored.bin", "bare-stored.bin", "joined.cue", "joined.bin", "bare-joined.bin"}) {
+    SCOPED_TRACE(image);
+    const std::string out = dir / ("out-" + std::string(image));
     testsupport::RunPeer("mkdir -p " + ShellQuote(out));
-    const testsupport::VeskRun run = testsupport::RunVesk({path, "-x", out, "*"}, dir.path());
+    const testsupport::VeskRun run = testsupport::RunVesk({image, "-x", out, "*"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(testsupport::ReadWholeFile(out + "/big.bin") == big);
     EXPECT_EQ(testsupport::ReadWholeFile(out + "/small.txt"), small);
+    const std::string bin = dir / (std::string(image).substr(0, std::string(image).rfind('.')) + ".bin");
+    const std::string before = testsupport::ReadWholeFile(bin);
+    const testsupport::VeskRun add = testsupport::RunVesk({image, "-a", dir / "added.txt"}, dir.path());
+    EXPECT_EQ(add.status, 1);
+    EXPECT_NE(add.out.find("Adding 'added.txt': ok"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find("Can't write CD image file!"), std::string::npos) << add.out;
+    EXPECT_TRUE(testsupport::ReadWholeFile(bin) == before);
   }
 }
 

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "support/preload_peer.h"
 #include "support/raw_track.h"
 #include "support/track_table_images.h"
+#include "support/tree_listing.h"
 
 namespace {
 
@@ -315,12 +317,14 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
 // begins (as the disc read writes it), the run stored and no remark (the
 // data session's volume gives the disc's addresses), and the sessions back
 // to back (tracks ripped one by one and joined). Chosen for the burn (the
-// sheet, and the BIN of the first two beside its sheet and bare), or opened
-// and burnt unchanged, it goes onto the CD as its two sessions, the data
-// session where the disc had it, never as one session with the run between
-// them as sound; the bare BIN, with no sheet to part its sound, gives
-// session 1 as one track. cd-info reads the sheet of the run stored, and
-// the CD, as an Enhanced CD whose session 2 starts at LBA 11925.
+// sheet, and the BIN beside its sheet and bare), or opened and burnt
+// unchanged, it goes onto the CD as its two sessions, the data session
+// where the disc had it, never as one session with the run between them as
+// sound; the bare BIN, with no sheet to part its sound, gives session 1 as
+// one track. cd-info reads the sheet of the run stored, and the CD, as an
+// Enhanced CD whose session 2 starts at LBA 11925. Before, the BIN of the
+// sessions back to back was refused at the open beside its sheet and bare,
+// and chosen bare went on as one session, its data track at 525.
 TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   const uint32_t second = testsupport::NextSessionStart(525);
   const std::string volume = MakeIso("enhanced", "the data session\n", second);
@@ -335,6 +339,7 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   const std::string stored = testsupport::WriteCueImage(disc, rig.dir.path(), "stored");
   std::filesystem::copy_file(rig.dir / "stored.bin", rig.dir / "bare.bin");
   const std::string joined = testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
+  std::filesystem::copy_file(rig.dir / "joined.bin", rig.dir / "bare-joined.bin");
   // A peer takes the sheet of the run stored for what it is.
   EXPECT_EQ(EnhancedCdAsCdInfoSees("--cue-file " + ShellQuote(stored)), enhancedCd);
   // A BIN beside its sheet is read by the sheet: its first track's sound
@@ -352,7 +357,11 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
                {rig.dir / "bare.bin", false, oneSoundTrack},
                {rig.dir / "bare.bin", true, oneSoundTrack},
                {joined, false, disc},
-               {joined, true, disc}};
+               {joined, true, disc},
+               {rig.dir / "joined.bin", false, disc},
+               {rig.dir / "joined.bin", true, disc},
+               {rig.dir / "bare-joined.bin", false, oneSoundTrack},
+               {rig.dir / "bare-joined.bin", true, oneSoundTrack}};
   for (const auto &[image, opened, tracks] : cases) {
     SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
     rig.StopLayer();
@@ -370,6 +379,67 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
     EXPECT_EQ(EnhancedCdAsCdInfoSees(), enhancedCd);
     const std::string info = rig.Info(medium);
     EXPECT_NE(info.find("session 1: complete, lead-out at 525\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
+  }
+}
+
+// A disc of two data sessions read into one BIN (session 2's volume at the
+// disc address a recorder gives it, importing session 1's files, the run
+// between the sessions stored as zeros, the sheet with the remark the disc
+// read writes): opened through File > Open, the BIN beside its sheet and
+// the bare BIN show the last session's files, those of both sessions, and
+// burnt unchanged, or chosen for the burn, each goes onto the CD as its two
+// sessions, every track where the disc had it. Before, the BIN opened on
+// session 1's files, and bare went on as one session, an audio track
+// holding the run and session 2.
+TEST_F(BurnRawImages, DataSessionsInOneBinBurnSessionBySession) {
+  const std::string one = MakeIso("one", "session one\n");
+  const uint32_t second = testsupport::NextSessionStart(uint32_t(one.size() / 2048));
+  testsupport::RunPeer("mkdir -p " + ShellQuote(rig.dir / "two"));
+  testsupport::WriteWholeFile(rig.dir / "two/later.txt", "session two\n");
+  testsupport::RunPeer("xorriso -as mkisofs -quiet -R -J -C 0," + std::to_string(second) + " -M " +
+                       ShellQuote(rig.dir / "one.iso") + " -o " + ShellQuote(rig.dir / "two.iso") + " " +
+                       ShellQuote(rig.dir / "two") + " 2>/dev/null");
+  const std::string two = testsupport::ReadWholeFile(rig.dir / "two.iso");
+  const testsupport::DiscModel disc =
+      testsupport::MakeDisc({{1, false, 0, testsupport::EncodeDataTrack(one, 0)},
+                             {2, false, second, testsupport::EncodeDataTrack(two, second)}});
+  const std::string cue = testsupport::WriteCueImageWithLeadOuts(disc, rig.dir.path(), "data");
+  std::filesystem::copy_file(rig.dir / "data.bin", rig.dir / "bare-data.bin");
+  for (const std::string &image : {rig.dir / "data.bin", rig.dir / "bare-data.bin"}) {
+    testsupport::MainWindowHarness h;
+    h.Ui.FileAnswers = {QString::fromStdString(image)};
+    h.Form->Open1->trigger();
+    ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + image));
+    EXPECT_TRUE(h.Ui.Modals.empty()); // a BIN shows no sessions to choose from
+    const std::map<std::string, testsupport::ListedNode> files = testsupport::ListTree(*h.Form->ImageControl);
+    EXPECT_EQ(files.count("/readme.txt"), 1u) << image;
+    EXPECT_EQ(files.count("/later.txt"), 1u) << image;
+  }
+  const struct {
+    std::string image;
+    bool opened;
+  } cases[] = {{cue, false},
+               {rig.dir / "data.bin", false},
+               {rig.dir / "data.bin", true},
+               {rig.dir / "bare-data.bin", false},
+               {rig.dir / "bare-data.bin", true}};
+  for (const auto &[image, opened] : cases) {
+    SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
+    const std::string medium = NewBlank("cd-r");
+    if (opened) {
+      testsupport::MainWindowHarness h;
+      OpenAndBurnUnchanged(h, image);
+    } else {
+      ui.MessageBoxes.clear();
+      EXPECT_EQ(Burn(image), 0);
+      EXPECT_TRUE(ui.MessageBoxes.empty());
+    }
+    ExpectWholeDisc(medium, disc);
+    const std::string info = rig.Info(medium);
+    EXPECT_NE(info.find("session 1: complete, lead-out at " + std::to_string(disc.LeadOut(1)) + "\n"),
+              std::string::npos)
+        << info;
     EXPECT_NE(info.find("session 2: complete"), std::string::npos) << info;
   }
 }
