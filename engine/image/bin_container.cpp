@@ -139,11 +139,11 @@ bool OrvekBINFile::OpenSessions(const char *path) {
   const int count = tracks->Tracks.GetCount();
   if (count == 0 || tracks->Tracks[count - 1].Session < 2)
     return true;
-  // Tracks its sectors show are opened as a sheet of them would be, which
-  // places their sessions again from no remark. A sheet whose sessions
-  // cannot be placed opens as it always did, numbering the sectors as the
-  // file does: so does the BIN.
-  if (tracks->File == nullptr) {
+  // Tracks its sectors show (a table never opened) are opened as a sheet of
+  // them would be, which places their sessions again from no remark. A
+  // sheet whose sessions cannot be placed opens as it always did, numbering
+  // the sectors as the file does: so does the BIN.
+  if (tracks->File == nullptr && tracks->ErrorText.empty()) {
     tracks->SessionLeadOuts.assign(size_t(tracks->Tracks[count - 1].Session), 0);
     tracks->SessionShifts.clear();
     tracks->OpenTable();
