@@ -706,9 +706,11 @@ TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
 // Burnt unchanged, the open image is refused by name before anything is
 // written, as the same file chosen for the burn is, when it holds audio
 // tracks and the blank is a DVD (which takes 2048-byte sectors alone), and
-// when its BIN is cut short by part of a sector: the disc stays blank. A
-// data + audio CD opened from its BIN is refused as the one opened from its
-// sheet is.
+// when its BIN is cut short by part of a sector, or an Enhanced CD's BIN
+// by its last sectors: the disc stays blank. A data + audio CD opened from
+// its BIN is refused as the one opened from its sheet is. Before, the cut
+// Enhanced CD went on "OK", its data track cut, unless its BIN kept the
+// sessions back to back.
 TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "refused\n"));
   const testsupport::DiscModel data = testsupport::MakeDisc({DataAndAudio(1, 0, "refused\n")[0]});
@@ -737,7 +739,28 @@ TEST_F(BurnRawImages, UnchangedOpenImageACdAloneHoldsOrCutShortIsRefused) {
       {"music-first bin beside a one-track sheet on dvd", rig.dir / "ecd-hand.bin", "dvd+rw",
        ISO_ERR_CD_SECTORS_ON_DVD},
       {"early copy on dvd", rig.dir / "early.bin", "dvd-r", ISO_ERR_CD_SECTORS_ON_DVD},
+      // An Enhanced CD kept as one BIN, its last 100 sectors missing: its
+      // data session's volume says how far the file must reach, however the
+      // BIN keeps the run between the sessions.
+      {"cut enhanced cd sheet with the remark", rig.dir / "cut-rd.cue", "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
+      {"cut enhanced cd bin beside its sheet", rig.dir / "cut-rd.bin", "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
+      {"cut bare enhanced cd bin", rig.dir / "cut-bare.bin", "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
+      {"cut enhanced cd bin of sessions back to back", rig.dir / "cut-joined.bin", "cd-r", ISO_ERR_IMAGE_CUT_SHORT},
   };
+  const uint32_t second = testsupport::NextSessionStart(525);
+  platform::MakeDirectory(rig.dir / "enhanced");
+  testsupport::WriteWholeFile(rig.dir / "enhanced/big.dat", std::string(300000, 'b'));
+  const std::string volume = MakeIso("enhanced", "the data session\n", second);
+  const testsupport::DiscModel enhanced =
+      testsupport::MakeDisc({{1, true, 0, testsupport::AudioTrack(225, 41)},
+                             {1, true, 0, testsupport::AudioTrack(300, 42)},
+                             {2, false, second, testsupport::EncodeDataTrack(volume, second)}});
+  testsupport::WriteCueImageWithLeadOuts(enhanced, rig.dir.path(), "cut-rd");
+  testsupport::WriteCueImage(enhanced, rig.dir.path(), "cut-stored");
+  std::filesystem::rename(rig.dir / "cut-stored.bin", rig.dir / "cut-bare.bin");
+  testsupport::WriteCueImageBackToBack(enhanced, rig.dir.path(), "cut-joined");
+  for (const char *bin : {"cut-rd.bin", "cut-bare.bin", "cut-joined.bin"})
+    std::filesystem::resize_file(rig.dir / bin, std::filesystem::file_size(rig.dir / bin) - 100 * 2352);
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "bare.bin");
   std::filesystem::copy_file(rig.dir / "audio-cue.bin", rig.dir / "copy.img");
   WriteSoundBeforeVolume(disc, disc.tracks[0].raw);
