@@ -150,8 +150,6 @@ bool OrvekBINFile::OpenSessions(const char *path) {
   }
   if (tracks->File != nullptr && tracks->SessionLayoutError.empty())
     sessions_ = std::move(tracks);
-  // Like the sheet, a save writes a new file rather than into this one.
-  ReadOnly = sessions_ ? 1 : 0;
   return true;
 }
 
@@ -342,7 +340,6 @@ bool OrvekBINFile::Finish() {
     ok = FrameRun(0, std::min<uint64_t>(16, StoredFileLength(File) / kStored), mode);
   OrvekFile::Close();
   sessions_.reset();
-  ReadOnly = 0;
   DescriptorOffset = 0;
   Position = 0;
   Written = 0;

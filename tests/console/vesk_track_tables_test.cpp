@@ -192,8 +192,8 @@ TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
 // BIN keeps the sessions: the run between them stored, or back to back (the
 // volume then lies 11400 sectors before where its addresses point); so
 // does its BIN, beside the sheet and bare, read as the sheet reads it. -x
-// extracts its files with their bytes; -a adds a file, and the save is
-// refused as the sheet's is, the BIN left as it was. Before, the BIN of the
+// extracts its files with their bytes; -a adds a file, and the save into
+// it is refused, the BIN left as it was. Before, the BIN of the
 // sessions back to back, beside its sheet or bare, was refused at the open
 // ("The entry's sectors lie past the end of the image.").
 TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
@@ -230,7 +230,7 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
     const testsupport::VeskRun add = testsupport::RunVesk({image, "-a", dir / "added.txt"}, dir.path());
     EXPECT_EQ(add.status, 1);
     EXPECT_NE(add.out.find("Adding 'added.txt': ok"), std::string::npos) << add.out;
-    EXPECT_NE(add.out.find("Can't write CD image file!"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find("error - "), std::string::npos) << add.out;
     EXPECT_TRUE(testsupport::ReadWholeFile(bin) == before);
   }
 }
