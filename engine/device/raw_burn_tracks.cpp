@@ -14,6 +14,7 @@
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/raw_sector_map.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/scan_watch.h"
 #include "platform/byte_order.h"
@@ -78,6 +79,22 @@ struct DataAfterRun {
   uint32_t mode = 0;           // CUE_MODE_1 or CUE_MODE_2, by its header
 };
 
+// The longest run of sectors without sync that a disc read keeps between
+// two sessions: the run a recorder leaves before the second one, and a
+// pregap's worth more for the last sectors of a track a drive may read as
+// nothing (its run-out).
+constexpr uint64_t kLongestRunBetweenSessions = kCdFirstSessionGap + kCdPregapSectors;
+
+// FindAudioStart's step onto the first sector without sync, at sector
+// `at`: it notes it in first and met, and gives the end of the look, which
+// a look for a later session's track (later given) keeps within the
+// longest run between two sessions.
+uint64_t RunMet(uint64_t at, uint64_t end, const DataAfterRun *later, uint64_t &first, bool &met) {
+  first = at;
+  met = true;
+  return later ? std::min(end, at + kLongestRunBetweenSessions) : end;
+}
+
 // Where sound starts among the stored sectors [from, end) of a bare BIN,
 // judged by its sectors: the first of them that has no sync pattern (raw
 // audio has none: its samples fill the sector from its first byte, while
@@ -86,10 +103,12 @@ struct DataAfterRun {
 // (a file padded with zeros holds no audio). Sets *audioStart to that
 // sector, or to end when the sectors hold no audio. The holes of a sparse
 // file read as zeros and are passed over unread, so that a file of a few
-// real sectors and a hole of terabytes is judged at once. When the first
-// sector that holds anything after that run is a data sector, *later (when
-// given) says so: whether that is a later session's track, or sound after
-// all, is the caller's to tell. False when a read failed twice before that
+// real sectors and a hole of terabytes is judged at once. With *later
+// given, the look is for a later session's data track instead: the first
+// sector that holds anything after that run, when it is a data sector, and
+// it ends once the run is longer than any between two sessions (what lies
+// behind that is no session's); *audioStart is then that run's first
+// sector when something ends it. False when a read failed twice before that
 // could be told, with *failedSector the stored sector it failed at, or when
 // watch stopped the look (told how far it has come of the file's total
 // sectors).
@@ -114,8 +133,7 @@ bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *
     if (data > at) {
       // A hole: sectors of zeros, without sync and without sound.
       if (!met)
-        first = at;
-      met = true;
+        end = RunMet(at, end, later, first, met);
       at = data;
       continue;
     }
@@ -131,8 +149,7 @@ bool FindAudioStart(const char *binPath, uint64_t from, uint64_t end, uint64_t *
       if (!met) {
         if (synced)
           continue;
-        met = true;
-        first = at + k;
+        end = RunMet(at + k, end, later, first, met);
       }
       if (std::any_of(sector, sector + kRawSectorBytes, [](uint8_t byte) { return byte != 0; })) {
         *audioStart = first;
@@ -273,8 +290,11 @@ bool SameTracks(const OrvekCUEFile &a, const OrvekCUEFile &b) {
 
 } // namespace
 
-std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
-                                           ScanWatch *watch) {
+namespace {
+
+// RawBinTracks, or with soundBehind false RawBinSessions.
+std::unique_ptr<OrvekCUEFile> TracksOfBin(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
+                                          ScanWatch *watch, bool soundBehind) {
   const uint64_t descriptor = RawDescriptorOffset(reader);
   const uint32_t mode = RawLayoutMode(reader);
   const uint64_t sectors = StoredFileLength(reader.File) / kRawSectorBytes;
@@ -303,32 +323,53 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
   AddTrack(*tracks, mode, volumeStart);
   if (soundBefore < volumeStart && !MoveIntoSessionOfItsOwn(binPath, sectors, *tracks, 0, &failed))
     return fail();
-  // Behind a data track: sound, or a later session's data track behind the
-  // run between the sessions, as a disc read of several sessions keeps it.
-  for (uint64_t from = volumeEnd; tracks->Tracks.GetCount() < int(kMaxCueTracks);) {
+  // Behind a data track: a later session's data track behind the run
+  // between the sessions, as a disc read of several sessions keeps it.
+  uint64_t from = volumeEnd;
+  while (tracks->Tracks.GetCount() < int(kMaxCueTracks)) {
     DataAfterRun later;
-    if (!FindAudioStart(binPath, from, sectors, &soundAfter, &failed, watch, sectors, &later))
+    uint64_t runStart = 0;
+    if (!FindAudioStart(binPath, from, sectors, &runStart, &failed, watch, sectors, &later))
       return fail();
     if (later.start >= sectors)
       break;
     const int32_t session = tracks->Tracks[tracks->Tracks.GetCount() - 1].Session;
     AddTrack(*tracks, later.mode, later.start, session);
-    if (!MoveIntoSessionOfItsOwn(binPath, sectors, *tracks, soundAfter, &failed))
+    if (!MoveIntoSessionOfItsOwn(binPath, sectors, *tracks, runStart, &failed))
       return fail();
-    // No session of its own: the sectors from the run on go on as sound, as
-    // they always did.
+    // No session of its own: what lies from the run on is told as it
+    // always was.
     if (tracks->Tracks[tracks->Tracks.GetCount() - 1].Session == session) {
       tracks->Tracks.RemoveAt(tracks->Tracks.GetCount() - 1);
       break;
     }
-    soundAfter = sectors;
-    from = later.start;
+    // The look goes on behind its volume, which may count its size from the
+    // disc's start rather than its own.
+    const uint64_t at = (later.start + 16) * kRawSectorBytes + RawUserDataOffset(later.mode);
+    if (!VolumeEnd(binPath, at, later.start, &from, &failed))
+      return fail();
+    if (from - later.start > later.start)
+      from -= later.start;
   }
+  // And behind the last of them, sound, the rest of the file looked at.
+  if (soundBehind && !FindAudioStart(binPath, from, sectors, &soundAfter, &failed, watch, sectors))
+    return fail();
   if (soundAfter < sectors)
     AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter, tracks->Tracks[tracks->Tracks.GetCount() - 1].Session);
   // A sheet of one data track that the sectors bear out is kept: its flags
   // are its maker's.
   return sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);
+}
+
+} // namespace
+
+std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
+                                           ScanWatch *watch) {
+  return TracksOfBin(binPath, reader, failedSector, watch, true);
+}
+
+std::unique_ptr<OrvekCUEFile> RawBinSessions(const char *binPath, const OrvekFile &reader, uint64_t *failedSector) {
+  return TracksOfBin(binPath, reader, failedSector, nullptr, false);
 }
 
 uint32_t RawLayoutMode(const OrvekFile &reader) {

@@ -61,6 +61,12 @@ bool TracksStartWithin(const OrvekCUEFile &sheet, uint64_t sectors);
 // stop it: null then too.
 std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile &reader,
                                            uint64_t *failedSector = nullptr, ScanWatch *watch = nullptr);
+// The same as far as the BIN's sessions go, for its open: the sectors
+// behind its last data track are not looked through for sound (a file of
+// zeros behind its volume would be read to its end at every open), so no
+// audio track follows that one.
+std::unique_ptr<OrvekCUEFile> RawBinSessions(const char *binPath, const OrvekFile &reader,
+                                             uint64_t *failedSector = nullptr);
 
 // The sheet beside the BIN at binPath (SheetNamingBin) when it says where
 // the BIN's sessions end (SheetEndsSessions): the BIN is then raw sectors

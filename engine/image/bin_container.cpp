@@ -130,7 +130,7 @@ bool OrvekBINFile::OpenSessions(const char *path) {
   // The one judgement of what a BIN holds, the burn's: the sheet beside it
   // that names it, else the tracks and sessions its sectors show.
   uint64_t failed = 0;
-  std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, *this, &failed);
+  std::unique_ptr<OrvekCUEFile> tracks = RawBinSessions(path, *this, &failed);
   if (!tracks) {
     if (RawReadRetry *retry = RawReadRetry::Active())
       retry->Note({path, int64_t(failed * kStored), uint32_t(kStored)});
