@@ -24,7 +24,7 @@ struct ConvertPaths {
   // Why the routine failed, in the engine's words (which file, which
   // sector), when it said more than its code; set on the routine's thread
   // before the progress form ends.
-  std::string Failure;
+  std::string Failure = {};
 };
 
 // What a conversion tells whoever shows it, and asks of it (any thread).

@@ -599,8 +599,9 @@ TEST_F(VeskBurning, DataSessionsInOneBinGoOnCdAsTheirSessions) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string last = disc.Sessions() == 2 ? "two" : "three";
     EXPECT_EQ(testsupport::ReadWholeFile(out + "/" + last + ".txt"), "the files of " + last);
-    if (disc.Sessions() == 2)
+    if (disc.Sessions() == 2) {
       EXPECT_EQ(testsupport::ReadWholeFile(out + "/one.txt"), "the files of one");
+    }
   }
 }
 
