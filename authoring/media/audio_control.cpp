@@ -9,6 +9,7 @@
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
 #include "platform/sector_geometry.h"
+#include "wave_file.h"
 
 TOrvekAudioControl::TOrvekAudioControl() = default;
 
@@ -28,6 +29,8 @@ void TOrvekAudioControl::Reset() {
   CloseRawFile(ImageFile);
   ImageFile = nullptr;
   ImageFileName.clear();
+  ImageDataStart = 0;
+  ImageDataBytes = -1;
   TotalSectors = 0;
   CursorTrack = CursorSector = CursorTrackSector = -1;
   Modified = 0;
@@ -99,6 +102,32 @@ std::unique_ptr<OrvekCUEFile> OpenTrackTable(const char *path, bool &opened) {
   return owned;
 }
 
+// A sheet's data file that is a WAV file (a sheet's "FILE ... WAVE"): its
+// sound is its data chunk, whose place start and bytes receive. True for
+// any other file too, which is sound as it stands (start and bytes left);
+// false when the file's chunks cannot be read or its sound is not stored as
+// an audio CD plays it (why names the file and says why).
+bool FindWaveSound(const std::string &path, int64_t &start, int64_t &bytes, std::string &why) {
+  if (!StartsAsRiff(path))
+    return true;
+  sbinfile file;
+  WaveFileLayout layout;
+  if (file.open(path, kStreamReadOnly) != 0)
+    why = path + ": cannot be opened";
+  else if (WalkWaveChunks(file, layout) != WAVE_ACCEPTED || file.ReadError() != 0)
+    why = path + ": " +
+          (file.ReadError() != 0 ? StreamReadErrorText(file.ReadError())
+                                 : "not a WAV file with a format and a data chunk");
+  else if (!IsCdAudioFormat(layout))
+    why = path + ": a WAV file named by a sheet must hold 44100 Hz 16-bit stereo PCM";
+  else {
+    start = layout.dataStart;
+    bytes = layout.dataCount;
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool IsAudioCDImage(const char *path) {
@@ -143,7 +172,11 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   }
   if (!ImageFile)
     return 1;
-  const int64_t fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kRawSectorBytes : 0;
+  if (!reader->DataFilePath.empty() && !FindWaveSound(reader->DataFilePath, ImageDataStart, ImageDataBytes, LastError))
+    return 1;
+  int64_t fileSectors = ImageSectors();
+  if (ImageDataBytes < 0)
+    fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kRawSectorBytes : 0;
 
   const int32_t keptPause = DefaultPause;
   DefaultPause = 0;
@@ -170,13 +203,21 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   return 0;
 }
 
+int64_t TOrvekAudioControl::ImageSectors() const {
+  if (ImageFile == nullptr)
+    return 0;
+  if (ImageDataBytes >= 0)
+    return (ImageDataBytes + kRawSectorBytes - 1) / kRawSectorBytes;
+  return std::max<int64_t>(ImageFile->SizeAtOpen(), 0) / kRawSectorBytes;
+}
+
 uint32_t TOrvekAudioControl::LeadSectors() const {
   if (ImageReader == nullptr || ImageFile == nullptr || Tracks.GetCount() == 0)
     return 0;
   const TOrvekAudioTrack &first = *Tracks[0];
   if (first.SourceKind != AUDIO_SOURCE_IMAGE || first.TrackNumber != 1 || first.StartSector <= 0)
     return 0;
-  return uint32_t(std::clamp<int64_t>(ImageFile->SizeAtOpen() / kRawSectorBytes, 0, first.StartSector));
+  return uint32_t(std::clamp<int64_t>(ImageSectors(), 0, first.StartSector));
 }
 
 int32_t TOrvekAudioControl::ReadLeadSectors(uint32_t first, void *buffer, int32_t count) {

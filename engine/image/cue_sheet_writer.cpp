@@ -1,5 +1,6 @@
 #include "engine/image/cue_sheet_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string CueSheetPath(const std::string &binPath) {
@@ -27,14 +28,20 @@ void CueSheetWriter::Session(unsigned number) {
   text_ += line;
 }
 
-void CueSheetWriter::Track(unsigned number, std::string_view type, uint32_t startSector) {
+void CueSheetWriter::Track(unsigned number, std::string_view type, uint32_t startSector, uint32_t beforeIndexOne) {
   char line[64];
   std::snprintf(line, sizeof line, "TRACK %02u", number);
   text_.append(size_t(trackIndent_), ' ').append(line);
   if (!type.empty())
     text_.append(" ").append(type);
   text_ += "\r\n";
-  text_.append(size_t(trackIndent_) * 2, ' ').append("INDEX 01 ").append(SheetTime(startSector)).append("\r\n");
+  const std::string indent(size_t(trackIndent_) * 2, ' ');
+  if (beforeIndexOne != 0)
+    text_.append(indent)
+        .append("INDEX 00 ")
+        .append(SheetTime(startSector - std::min(beforeIndexOne, startSector)))
+        .append("\r\n");
+  text_.append(indent).append("INDEX 01 ").append(SheetTime(startSector)).append("\r\n");
 }
 
 void CueSheetWriter::LeadOut(uint32_t sector) {

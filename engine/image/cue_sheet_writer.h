@@ -3,7 +3,7 @@
 // Every BIN/CUE pair this system saves takes its sheet from here, so that
 // all of them share one form: CR LF line ends, the BIN named in quotes
 // without its folder (readers look for it beside the sheet), two-digit track
-// numbers, and INDEX 01 times in minutes, seconds and frames from the start
+// numbers, and INDEX times in minutes, seconds and frames from the start
 // of the BIN.
 #include <cstdint>
 #include <string>
@@ -36,8 +36,10 @@ public:
   // a remark as a comment).
   void LeadOut(uint32_t sector);
   // A TRACK line and its INDEX 01 line. type is "AUDIO", "MODE1/2352" and
-  // the like; an empty type leaves the line without one.
-  void Track(unsigned number, std::string_view type, uint32_t startSector);
+  // the like; an empty type leaves the line without one. A track that keeps
+  // sectors before its INDEX 01 (a hidden first track's sound) gets an
+  // INDEX 00 line that many sectors earlier.
+  void Track(unsigned number, std::string_view type, uint32_t startSector, uint32_t beforeIndexOne = 0);
 
   const std::string &Text() const { return text_; }
 
