@@ -236,8 +236,9 @@ TEST_F(BurnAudioCd, SaveAsKeepsTheSoundBeforeTheFirstTracksIndexOne) {
   const std::string bin = WriteHiddenTrackSheet(rig.dir.path(), "hidden");
   ASSERT_TRUE(WriteHiddenTrackWaveSheet(rig.dir.path(), "wave") == bin);
   const size_t hidden = kHiddenSectors * kSector, second = kHiddenTrackTwo * kSector;
-  for (const std::string name : {"hidden", "wave"}) {
-    SCOPED_TRACE(name);
+  for (const char *sheet : {"hidden", "wave"}) {
+    SCOPED_TRACE(sheet);
+    const std::string name = sheet;
     MainWindowHarness window;
     window.Ui.FileAnswers = {QString::fromStdString(rig.dir / (name + ".cue"))};
     window.Form->Open1->trigger();
@@ -274,6 +275,16 @@ TEST_F(BurnAudioCd, SaveAsKeepsTheSoundBeforeTheFirstTracksIndexOne) {
     EXPECT_EQ(audio.Tracks[0]->Length, int32_t(kHiddenTrackTwo - kHiddenSectors));
     EXPECT_EQ(audio.Tracks[1]->Length, int32_t(kHiddenBinSectors - kHiddenTrackTwo));
     EXPECT_EQ(audio.LeadSectors(), kHiddenSectors);
+    // Saved onto itself (Yes to replacing both files): the same two files.
+    const std::string cue = ReadWholeFile(rig.dir / (saved + ".cue"));
+    window.Ui.FileAnswers.push_back(QString::fromStdString(rig.dir / (saved + ".cue")));
+    window.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
+    window.Ui.ModalAnswers.push_back(WaitForModalResult);
+    window.Form->SaveAs1->trigger();
+    EXPECT_EQ(window.Ui.MessageBoxes.size(), 1u);
+    window.Ui.MessageBoxes.clear();
+    EXPECT_TRUE(ReadWholeFile(rig.dir / (saved + ".bin")) == bin);
+    EXPECT_EQ(ReadWholeFile(rig.dir / (saved + ".cue")), cue);
     BurnListAndReadBack(window, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors});
   }
 }
