@@ -17,6 +17,7 @@
 #include "engine/device/track_table_burn.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/unread_data.h"
 #include "platform/sector_geometry.h"
 
@@ -69,9 +70,12 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     NoteBurnFailure(why);
     return ISO_ERR_FAILED;
   }
-  OwnedRawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
-  if (!data)
+  std::string why;
+  OwnedRawFile data(OpenSheetDataFile(cue->DataFilePath, why));
+  if (!data) {
+    NoteBurnFailure(why);
     return ISO_ERR_NOT_IMAGE;
+  }
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);

@@ -8,8 +8,8 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/wave_chunks.h"
 #include "platform/sector_geometry.h"
-#include "wave_file.h"
 
 TOrvekAudioControl::TOrvekAudioControl() = default;
 
@@ -100,32 +100,6 @@ std::unique_ptr<OrvekCUEFile> OpenTrackTable(const char *path, bool &opened) {
   // track; an audio CD ends in failure with its track table kept.
   opened = owned->Open(path, "rb");
   return owned;
-}
-
-// A sheet's data file that is a WAV file (a sheet's "FILE ... WAVE"): its
-// sound is its data chunk, whose place start and bytes receive. True for
-// any other file too, which is sound as it stands (start and bytes left);
-// false when the file's chunks cannot be read or its sound is not stored as
-// an audio CD plays it (why names the file and says why).
-bool FindWaveSound(const std::string &path, int64_t &start, int64_t &bytes, std::string &why) {
-  if (!StartsAsRiff(path))
-    return true;
-  sbinfile file;
-  WaveFileLayout layout;
-  if (file.open(path, kStreamReadOnly) != 0)
-    why = path + ": cannot be opened";
-  else if (WalkWaveChunks(file, layout) != WAVE_ACCEPTED || file.ReadError() != 0)
-    why = path + ": " +
-          (file.ReadError() != 0 ? StreamReadErrorText(file.ReadError())
-                                 : "not a WAV file with a format and a data chunk");
-  else if (!IsCdAudioFormat(layout))
-    why = path + ": a WAV file named by a sheet must hold 44100 Hz 16-bit stereo PCM";
-  else {
-    start = layout.dataStart;
-    bytes = layout.dataCount;
-    return true;
-  }
-  return false;
 }
 
 } // namespace

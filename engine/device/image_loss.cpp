@@ -15,6 +15,7 @@
 #include "engine/image/form2_scan.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/scan_watch.h"
 #include "engine/image/unread_data.h"
@@ -76,7 +77,8 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
       OwnedRawFile own;
       OrvekRAWFile *file = table->File;
       if (file == nullptr && !table->DataFilePath.empty()) {
-        own.reset(OpenRawFile(data.c_str(), "rb"));
+        std::string ignored;
+        own.reset(OpenSheetDataFile(data, ignored));
         file = own.get();
       }
       LookForForm2(lost, file, data.c_str(), watch);

@@ -21,6 +21,7 @@
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/reader_factory.h"
 #include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
@@ -250,7 +251,8 @@ int RawImageBurn::Run() {
   // A sheet of sound alone mounts no session and so keeps no data file open.
   OrvekRAWFile *data = table->File;
   if (!data && !image) {
-    ownData_.reset(OpenRawFile(table->DataFilePath.c_str(), "rb"));
+    std::string why;
+    ownData_.reset(OpenSheetDataFile(table->DataFilePath, why));
     data = ownData_.get();
   }
   if (!data)

@@ -10,6 +10,7 @@
 #include "engine/image/raw_file.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_sector_map.h"
+#include "engine/image/sheet_data_file.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -104,11 +105,9 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "The data file " + DataFilePath + " is missing or not a regular file";
     return false;
   }
-  File = OpenRawFile(DataFilePath.c_str(), "rb");
-  if (!File) {
-    ErrorText = "Cannot open the data file " + DataFilePath;
+  File = OpenSheetDataFile(DataFilePath, ErrorText);
+  if (!File)
     return false;
-  }
   File->StoredSectorBytes = kRawSectorBytes;
   // A track that starts where the data file has no sectors cannot be read
   // or burnt (the recorder refuses the cue sheet it would make).

@@ -20,6 +20,7 @@
 #include "engine/image/block_mapping.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
 #include "platform/sector_geometry.h"
@@ -114,7 +115,7 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
   }
   OwnedRawFile own;
   if (!data) {
-    own.reset(OpenRawFile(sheet.DataFilePath.c_str(), "rb"));
+    own.reset(OpenSheetDataFile(sheet.DataFilePath, thread.FailureReason));
     if (!own)
       return kBurnNotImage;
     data = own.get();
