@@ -21,6 +21,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
+#include "support/audio_fixtures.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/failing_reads.h"
@@ -315,12 +316,15 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
 // give their place in the BIN (no copy begun at -150, whose first 150
 // sectors alone would go before LBA 0). The disc's LBA n holds the BIN's
 // sector n, as the drive reads it back, and cd-info finds track 1 at its
-// INDEX 01 and track 2 where the sheet puts it.
+// INDEX 01 and track 2 where the sheet puts it. A sheet over a WAV file
+// ("FILE ... WAVE") puts the file's samples there, never its header.
 TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
   for (const char *peer : {"cd-info", "cd-read"})
     testsupport::RequirePeer(peer);
   const std::string sound = testsupport::WriteHiddenTrackSheet(dir.path(), "hidden");
   const std::string data = testsupport::WriteHiddenTrackSheet(dir.path(), "pregap", image);
+  // The same sound in a WAV file, whose header is no sound.
+  const std::string wave = testsupport::WriteHiddenTrackWaveSheet(dir.path(), "wave");
   const size_t before = size_t(testsupport::kHiddenSectors) * 2352;
   const std::string count = std::to_string(testsupport::kHiddenSectors);
   // What a read of the drive as a block device gives of a data sector: its
@@ -338,6 +342,8 @@ TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
       {"hidden.cue", sound,
        "cd-read --mode audio --start 0 --number " + count + " --output-file hidden.raw -C /dev/sr7",
        sound.substr(0, before), "  1: 00:10:00  000600 audio"},
+      {"wave.cue", wave, "cd-read --mode audio --start 0 --number " + count + " --output-file hidden.raw -C /dev/sr7",
+       wave.substr(0, before), "  1: 00:10:00  000600 audio"},
       {"pregap.cue", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
        "  1: 00:10:00  000600 data"},
       {"pregap.bin", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
@@ -357,6 +363,22 @@ TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
     EXPECT_NE(listing.find(road.firstTrack), std::string::npos) << listing;
     EXPECT_NE(listing.find("  2: 00:16:00  001050 audio"), std::string::npos) << listing;
   }
+}
+
+// A sheet over a WAV file whose sound a CD does not take as it stands
+// (22050 Hz) is refused before the first write, the file named.
+TEST_F(VeskBurning, SheetOverAWavFileThatIsNotCdAudioIsRefusedBlank) {
+  testsupport::WriteWholeFile(dir / "slow.wav", testsupport::PcmWav(testsupport::AudioTrack(20, 7), 22050));
+  testsupport::WriteWholeFile(dir / "slow.cue", "FILE \"slow.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  const std::string medium = NewMedium("cd-r");
+  const testsupport::VeskRun burn = Vesk({"slow.cue", "-b", "1"});
+  EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+  EXPECT_NE(burn.out.find("slow.wav: a WAV file named by a sheet must hold 44100 Hz 16-bit stereo PCM\r\n"),
+            std::string::npos)
+      << burn.out;
+  EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+  EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  EXPECT_EQ(Log(medium), "");
 }
 
 // A Video CD's BIN by vcdimager goes onto a CD as its raw sectors, and the

@@ -570,11 +570,14 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
 // for the burn (the sheet, and that BIN beside it) and that BIN opened
 // through File > Open and burnt unchanged. The CD holds every sector of
 // the BIN at its place, closed, with track 1 at its INDEX 01 and track 2
-// where the sheet puts it.
+// where the sheet puts it. A sheet over a WAV file ("FILE ... WAVE") puts
+// the file's samples there, never its header.
 TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
   const std::string sound = testsupport::WriteHiddenTrackSheet(rig.dir.path(), "hidden");
   const std::string data =
       testsupport::WriteHiddenTrackSheet(rig.dir.path(), "pregap", MakeIso("pregap-volume", "a long pregap\n"));
+  // The same sound in a WAV file, whose header is no sound.
+  const std::string wave = testsupport::WriteHiddenTrackWaveSheet(rig.dir.path(), "wave");
   const std::string audioTracks = "1:600:audio 2:1050:audio ", dataTracks = "1:600:data 2:1050:audio ";
   const struct {
     const char *name;
@@ -582,9 +585,8 @@ TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
     const std::string &bin;
     const std::string &tracks;
   } cases[] = {
-      {"hidden.cue", false, sound, audioTracks},
-      {"pregap.cue", false, data, dataTracks},
-      {"pregap.bin", false, data, dataTracks},
+      {"hidden.cue", false, sound, audioTracks}, {"wave.cue", false, wave, audioTracks},
+      {"pregap.cue", false, data, dataTracks},   {"pregap.bin", false, data, dataTracks},
       {"pregap.bin", true, data, dataTracks},
   };
   for (const auto &c : cases) {
