@@ -32,8 +32,9 @@ public:
   void Session(unsigned number);
   // A "REM LEAD-OUT mm:ss:ff" line after a session's last track: where that
   // session's lead-out begins in the BIN, for a BIN that keeps the run
-  // between the sessions (the sheet reader ends the track there; peers read
-  // a remark as a comment).
+  // between the sessions (the sheet reader ends the track there). Some
+  // peers read such a remark as the lead-out's length, so it is written
+  // only where the sheet reader could not tell the place otherwise.
   void LeadOut(uint32_t sector);
   // A TRACK line and its INDEX 01 line. type is "AUDIO", "MODE1/2352" and
   // the like; an empty type leaves the line without one. A track that keeps
