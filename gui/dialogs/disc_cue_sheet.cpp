@@ -71,7 +71,7 @@ DiscCueSheet BuildDiscCueSheet(const std::string &binName, const _Array<_CDC_TOC
       writer.Session(s);
     for (uint32_t t = F; t <= E; ++t) {
       const _CDC_TOC_DESC &track = toc[int(t) - 1];
-      writer.Track(t, types[t - F], track.start_lba);
+      writer.Track(t, types[t - F], track.start_lba, 0, CueFlagsOfControl(track.control));
     }
     // The lead-out's address counts the 150 sectors before LBA 0; one that
     // does not lie behind the session's last track start is not written.

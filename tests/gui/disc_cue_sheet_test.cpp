@@ -3,12 +3,15 @@
 // session gets no remark (the sheet reader finds the data session by its
 // volume, and peers that take the remark for the lead-out's length are not
 // misled); any other end keeps the remark of where its lead-out begins.
+// Each track's control bits become its FLAGS, as its type reads them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/image/cue_sheet.h"
+#include "engine/image/cue_sheet_writer.h"
 #include "gui/dialogs/disc_cue_sheet.h"
 #include "platform/byte_order.h"
 
@@ -74,9 +77,10 @@ std::string SheetOf(const std::vector<Track> &tracks, const std::vector<uint32_t
   return sheet.Text;
 }
 
-std::string TrackLines(unsigned number, const char *type, const char *start) {
+std::string TrackLines(unsigned number, const char *type, const char *start, const char *flags = "") {
   char text[160];
-  std::snprintf(text, sizeof text, "   TRACK %02u %s\r\n      INDEX 01 %s\r\n", number, type, start);
+  std::snprintf(text, sizeof text, "   TRACK %02u %s\r\n%s%s%s      INDEX 01 %s\r\n", number, type,
+                *flags ? "      FLAGS " : "", flags, *flags ? "\r\n" : "", start);
   return text;
 }
 
@@ -112,11 +116,28 @@ TEST(DiscCueSheet, ASessionEndedTheStandardRunBeforeADataSessionNeedsNoRemark) {
        {8625, 20049},
        file + one + TrackLines(1, "AUDIO", "00:00:00") + "REM LEAD-OUT 01:55:00\r\n" + two + "   TRACK 02\r\n" +
            "      INDEX 01 04:27:00\r\n"},
+      // Copy permitted on any track; pre-emphasis and four channels on
+      // sound alone (a data track's bit 0 says it was recorded in packets).
+      {"the control bits",
+       {{1, 6, 0}, {1, 7, 300}, {1, 3, 400}, {1, 8, 500}, {1, 0xB, 600}},
+       {700},
+       file + one + TrackLines(1, "MODE1/2352", "00:00:00", "DCP") + TrackLines(2, "MODE1/2352", "00:04:00", "DCP") +
+           TrackLines(3, "AUDIO", "00:05:25", "DCP PRE") + TrackLines(4, "AUDIO", "00:06:50", "4CH") +
+           TrackLines(5, "AUDIO", "00:08:00", "DCP 4CH PRE")},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const std::string sheet = SheetOf(c.tracks, c.leadOuts);
     EXPECT_EQ(sheet, c.sheet);
+    if (sheet.find("TRACK 02\r\n") != std::string::npos)
+      continue; // a track of no type, which the reader refuses
+    // The sheet reader takes each track's flags back.
+    std::string dataFile, error;
+    _Array<_CUE_TRACK_INFO> rows(28);
+    ASSERT_TRUE(ParseCueSheet(sheet.c_str(), sheet.size(), "/discs/disc.cue", dataFile, rows, error)) << error;
+    ASSERT_EQ(rows.GetCount(), int(c.tracks.size()));
+    for (int i = 0; i < rows.GetCount(); ++i)
+      EXPECT_EQ(rows[i].Flags, CueFlagsOfControl(c.tracks[size_t(i)].control)) << "track " << i + 1;
   }
 }
 
