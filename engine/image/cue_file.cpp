@@ -49,6 +49,7 @@ void OrvekCUEFile::Close() {
   Tracks.Clear();
   SessionLeadOuts.clear();
   SessionShifts.clear();
+  SheetSessionGaps.clear();
   SessionLayoutError.clear();
 }
 
@@ -77,7 +78,8 @@ bool OrvekCUEFile::Open(const char *path, const char *) {
     ErrorText = "The CUE sheet cannot be read (or is too large to be one)";
     return false;
   }
-  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText, &SessionLeadOuts))
+  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText, &SessionLeadOuts,
+                     &SheetSessionGaps))
     return false;
   if (DataFilePath.empty() || Tracks.GetCount() == 0) {
     ErrorText = DataFilePath.empty() ? "The CUE sheet names no data file" : "The CUE sheet lists no track";
@@ -122,7 +124,7 @@ bool OrvekCUEFile::OpenDataAndMount() {
   // A sheet of several sessions: where each lies on the disc, before any
   // sector is served by its disc address.
   if (SessionLeadOuts.size() > 1) {
-    SheetSessionPlaces places = PlaceSheetSessions(File, stored, Tracks, SessionLeadOuts);
+    SheetSessionPlaces places = PlaceSheetSessions(File, stored, Tracks, SessionLeadOuts, SheetSessionGaps);
     SessionLeadOuts = std::move(places.leadOuts);
     SessionShifts = std::move(places.shifts);
     SessionLayoutError = std::move(places.error);

@@ -84,6 +84,9 @@ public:
   // next session's volume shows it ended (cue_sessions.h).
   std::vector<uint32_t> SessionLeadOuts;
   std::vector<uint32_t> SessionShifts; // one entry per session of a sheet of several
+  // One entry per session: the run behind it as the sheet's remarks of the
+  // length form measure it, 0 where they do not (ParseCueSheet).
+  std::vector<uint32_t> SheetSessionGaps;
   // Why the sheet's sessions could not be placed on a disc; empty when
   // they could, or the sheet has one session. Such a sheet still opens,
   // every session numbered as the data file numbers it, as it always did;

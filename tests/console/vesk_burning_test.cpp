@@ -502,12 +502,13 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
 
 // An Enhanced CD kept as one BIN goes onto the CD as its two sessions,
 // however the BIN keeps them: the run between them stored and a remark
-// saying where session 1's lead-out begins (as the disc read writes it),
+// saying where session 1's lead-out begins (as the disc read wrote it),
 // the run stored and no remark (the data session's volume gives the disc's
 // addresses), and the sessions back to back (tracks ripped one by one and
-// joined); the first two's BIN burnt by its own name too, beside its sheet
-// and bare (which, with no sheet to part its sound, gives session 1 as one
-// track). Session 1's sound ends at its lead-out, the data session lies
+// joined), either layout with remarks that give the lead-out's length (as
+// sheets made of one file per track keep them); the first two's BIN burnt
+// by its own name too, beside its sheet and bare (which, with no sheet to
+// part its sound, gives session 1 as one track). Session 1's sound ends at its lead-out, the data session lies
 // where the disc had it, nothing of the run between them is a track's sound.
 TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   const testsupport::DiscModel disc = EnhancedCdOfDiscAddresses();
@@ -518,11 +519,18 @@ TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   testsupport::WriteCueImage(disc, dir.path(), "stored");
   std::filesystem::copy_file(dir / "stored.bin", dir / "bare.bin");
   testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
+  testsupport::WriteCueImageWithLengthRemarks(disc, dir.path(), "stored-lengths");
+  testsupport::WriteCueImageBackToBackWithLengthRemarks(disc, dir.path(), "joined-lengths");
   const struct {
     const char *name;
     const testsupport::DiscModel &tracks;
-  } cases[] = {
-      {"rd.cue", disc}, {"rd.bin", disc}, {"stored.cue", disc}, {"bare.bin", oneSoundTrack}, {"joined.cue", disc}};
+  } cases[] = {{"rd.cue", disc},
+               {"rd.bin", disc},
+               {"stored.cue", disc},
+               {"bare.bin", oneSoundTrack},
+               {"joined.cue", disc},
+               {"stored-lengths.cue", disc},
+               {"joined-lengths.cue", disc}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string medium = NewMedium("cd-r");

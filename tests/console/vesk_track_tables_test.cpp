@@ -189,7 +189,8 @@ TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
 // A one-file sheet of an Enhanced CD without remarks, its data session's
 // volume made for where the disc has it, opens on that session however the
 // BIN keeps the sessions: the run between them stored, or back to back (the
-// volume then lies 11400 sectors before where its addresses point). -x
+// volume then lies 11400 sectors before where its addresses point); so does
+// one whose remarks give the lead-out's length, in either layout. -x
 // extracts its files with their bytes.
 TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
   testsupport::RequirePeer("genisoimage");
@@ -206,8 +207,15 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
       {DiscTrack{1, true, 0, testsupport::AudioTrack(225, 1)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)},
        DiscTrack{2, false, second,
                  testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "data.iso"), second)}});
-  for (auto write : {testsupport::WriteCueImage, testsupport::WriteCueImageBackToBack}) {
-    const std::string path = write(disc, dir.path(), write == testsupport::WriteCueImage ? "stored" : "joined");
+  const struct {
+    std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    const char *name;
+  } layouts[] = {{testsupport::WriteCueImage, "stored"},
+                 {testsupport::WriteCueImageBackToBack, "joined"},
+                 {testsupport::WriteCueImageWithLengthRemarks, "stored-lengths"},
+                 {testsupport::WriteCueImageBackToBackWithLengthRemarks, "joined-lengths"}};
+  for (const auto &[write, name] : layouts) {
+    const std::string path = write(disc, dir.path(), name);
     SCOPED_TRACE(path);
     const std::string out = dir / ("out-" + path.substr(dir.path().size() + 1));
     testsupport::RunPeer("mkdir -p " + ShellQuote(out));

@@ -314,7 +314,8 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
 // run between them stored and a remark saying where session 1's lead-out
 // begins (as the disc read writes it), the run stored and no remark (the
 // data session's volume gives the disc's addresses), and the sessions back
-// to back (tracks ripped one by one and joined). Chosen for the burn (the
+// to back (tracks ripped one by one and joined), and either layout with
+// remarks that give the lead-out's length. Chosen for the burn (the
 // sheet, and the BIN of the first two beside its sheet and bare), or opened
 // and burnt unchanged, it goes onto the CD as its two sessions, the data
 // session where the disc had it, never as one session with the run between
@@ -335,6 +336,9 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   const std::string stored = testsupport::WriteCueImage(disc, rig.dir.path(), "stored");
   std::filesystem::copy_file(rig.dir / "stored.bin", rig.dir / "bare.bin");
   const std::string joined = testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
+  const std::string storedLengths = testsupport::WriteCueImageWithLengthRemarks(disc, rig.dir.path(), "stored-len");
+  const std::string joinedLengths =
+      testsupport::WriteCueImageBackToBackWithLengthRemarks(disc, rig.dir.path(), "joined-len");
   // A peer takes the sheet of the run stored for what it is.
   EXPECT_EQ(EnhancedCdAsCdInfoSees("--cue-file " + ShellQuote(stored)), enhancedCd);
   // A BIN beside its sheet is read by the sheet: its first track's sound
@@ -352,7 +356,11 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
                {rig.dir / "bare.bin", false, oneSoundTrack},
                {rig.dir / "bare.bin", true, oneSoundTrack},
                {joined, false, disc},
-               {joined, true, disc}};
+               {joined, true, disc},
+               {storedLengths, false, disc},
+               {storedLengths, true, disc},
+               {joinedLengths, false, disc},
+               {joinedLengths, true, disc}};
   for (const auto &[image, opened, tracks] : cases) {
     SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
     rig.StopLayer();

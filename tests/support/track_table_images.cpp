@@ -140,11 +140,13 @@ DiscModel MakeDisc(const std::vector<DiscTrack> &tracks) {
 namespace {
 
 // How a one-file sheet keeps a disc of several sessions.
-enum class CueLayout { GapStored, GapStoredWithLeadOuts, BackToBack };
+enum class CueLayout { GapStored, GapStoredWithLeadOuts, BackToBack, GapStoredWithLengths, BackToBackWithLengths };
 
 std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, CueLayout layout) {
   const std::string bin = folder + "/" + name + ".bin";
-  const bool backToBack = layout == CueLayout::BackToBack, leadOuts = layout == CueLayout::GapStoredWithLeadOuts;
+  const bool backToBack = layout == CueLayout::BackToBack || layout == CueLayout::BackToBackWithLengths,
+             leadOuts = layout == CueLayout::GapStoredWithLeadOuts,
+             lengths = layout == CueLayout::GapStoredWithLengths || layout == CueLayout::BackToBackWithLengths;
   WriteFlatData(disc, bin, kRawSectorBytes, backToBack);
   std::string cue = "FILE \"" + name + ".bin\" BINARY\r\n";
   uint32_t session = 0;
@@ -153,10 +155,16 @@ std::string WriteCue(const DiscModel &disc, const std::string &folder, const std
     if (disc.Sessions() > 1 && t.session != session) {
       if (leadOuts && session != 0)
         cue += "REM LEAD-OUT " + Msf(disc.LeadOut(session)) + "\r\n";
+      // The run to this track: lead-out, lead-in of 4500 sectors, pregap of 150.
+      if (lengths && session != 0)
+        cue += "REM LEAD-OUT " + Msf(t.start - disc.LeadOut(session) - 4650) + "\r\n";
+      const bool opening = lengths && session != 0;
       session = t.session;
       char line[32];
       std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", session);
       cue += line;
+      if (opening)
+        cue += "REM LEAD-IN 01:00:00\r\nREM PREGAP 00:02:00\r\n";
     }
     char line[96];
     std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352");
@@ -186,6 +194,15 @@ std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &
 
 std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name) {
   return WriteCue(disc, folder, name, CueLayout::BackToBack);
+}
+
+std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::GapStoredWithLengths);
+}
+
+std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
+                                                     const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::BackToBackWithLengths);
 }
 
 namespace {

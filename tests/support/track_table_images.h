@@ -52,6 +52,14 @@ std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &
 // back, nothing of the runs between them stored (tracks ripped one by one
 // and joined): each INDEX gives the track's stored sector.
 std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name);
+// The sheets of the two layouts with the remarks that sheets made of one
+// file per track keep when their files are joined: "REM LEAD-OUT" as the
+// length of each session's lead-out (the run to the next session less the
+// lead-in and pregap), and at the next session's opening "REM LEAD-IN
+// 01:00:00" and "REM PREGAP 00:02:00".
+std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::string &folder, const std::string &name);
+std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
+                                                     const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // The same without INDEX 0 lines (their tracks start at INDEX 1), as many
 // CCD images are written.
