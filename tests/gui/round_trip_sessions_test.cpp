@@ -15,16 +15,28 @@
 namespace {
 
 using testsupport::DiscKind;
+using testsupport::KeptAs;
 using testsupport::ReadFormat;
 using testsupport::RoundTripCell;
 using testsupport::RoundTripEnd;
 
 const char kVideoCdQuery[] = "OrvekISO has detected";
 
+// A cell whose image, its BIN kept as `kept`, is also converted into ISO
+// images before the open.
+RoundTripCell Converted(const char *name, DiscKind kind, ReadFormat format, KeptAs kept, RoundTripEnd end,
+                        const char *pending = nullptr) {
+  RoundTripCell cell{name, kind, format, end};
+  cell.kept = kept;
+  cell.toIso = true;
+  cell.pending = pending;
+  return cell;
+}
+
 const RoundTripCell kCells[] = {
     {"EnhancedIso", DiscKind::EnhancedCd, ReadFormat::Iso, RoundTripEnd::DataOnly, "1-2"},
     {"EnhancedCue", DiscKind::EnhancedCd, ReadFormat::Cue, RoundTripEnd::Equal},
-    {"EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, RoundTripEnd::Equal},
+    Converted("EnhancedBin", DiscKind::EnhancedCd, ReadFormat::Bin, KeptAs::Read, RoundTripEnd::Equal),
     {"EnhancedNrg", DiscKind::EnhancedCd, ReadFormat::Nrg, RoundTripEnd::Equal},
     // The ISO holds the Video CD's volume without its MPEG track: the open
     // says its MPEG file cannot be read.
@@ -50,6 +62,9 @@ TEST_P(SessionsRoundTrip, CopyEqualsTheOriginalOrTheRoadSaysWhy) {
   if (GetParam().kind == DiscKind::VideoCd)
     for (const char *peer : {"vcdimager", "vcd-info", "ffmpeg"})
       testsupport::RequirePeer(peer);
+  // 7z reads the files of the ISO images made of the copy.
+  if (GetParam().toIso)
+    testsupport::RequirePeer("7z");
   ASSERT_FALSE(HasFatalFailure());
   testsupport::CheckRoundTrip(GetParam());
 }
