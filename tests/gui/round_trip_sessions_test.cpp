@@ -63,9 +63,9 @@ const RoundTripCell kCells[] = {
     // Sheets as disc-dumping programs write them: the remark gives the
     // lead-out's length, then the next session's lead-in and pregap.
     Converted("EnhancedLengthRemarkCue", DiscKind::EnhancedCd, ReadFormat::Cue, KeptAs::LengthRemark,
-              RoundTripEnd::Equal, kLengthRemarkAsPosition),
+              RoundTripEnd::Equal),
     Converted("EnhancedBackToBackLengthRemarkCue", DiscKind::EnhancedCd, ReadFormat::Cue,
-              KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal, kLengthRemarkBackToBack),
+              KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal),
     // The sessions back to back: the data track's volume gives where it lay.
     Converted("EnhancedBackToBackCue", DiscKind::EnhancedCd, ReadFormat::Cue, KeptAs::BackToBack, RoundTripEnd::Equal),
     Converted("EnhancedBackToBackBin", DiscKind::EnhancedCd, ReadFormat::Bin, KeptAs::BackToBack, RoundTripEnd::Equal,
@@ -94,7 +94,7 @@ const RoundTripCell kCells[] = {
               RoundTripEnd::Equal, kDataBinBare),
     // A later session's lead-out is shorter than the first one's.
     Converted("ThreeSessionDataBackToBackLengthRemarkCue", DiscKind::ThreeSessionDataCd, ReadFormat::Cue,
-              KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal, kLengthRemarkBackToBack),
+              KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal),
     {"DvdIso", DiscKind::DvdRom, ReadFormat::Iso, RoundTripEnd::Equal},
     // A DVD holds no raw CD sectors, of which a BIN is made: the read makes
     // no image.
