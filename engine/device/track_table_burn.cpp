@@ -5,6 +5,7 @@
 #include "engine/device/track_table_burn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,6 +118,24 @@ std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_
     rows.push_back(row);
   }
   return rows;
+}
+
+// A disc's first track has its index 0 at LBA -150, the start of the gap
+// a recorder writes before LBA 0 with the lead-in. A track table whose
+// first track starts at LBA 0 with a shorter pregap (0 in a CCD or MDS
+// copied from a disc, as such copies often give it) holds nothing of that
+// gap: the track is burnt with the whole of it, its sectors from LBA 0 on
+// as the table has them. A first track that starts later keeps its pregap:
+// the image's sectors before it are not known to be that pregap's.
+void GiveFirstTrackTheLeadInGap(std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
+  for (_ORVEK_TRACK_STRUCTURE &row : rows) {
+    if (row.Session != 1 || row.Point < 1 || row.Point > kMaxCueSheetTracks)
+      continue;
+    // Its index 1, an absolute time, at LBA 0.
+    if (GetTrackRowAddress(row) == kCdPregap && row.Pregap < kCdPregap)
+      row.Pregap = kCdPregap;
+    return;
+  }
 }
 
 // Why a session of rows does not start where a recorder puts it (the
@@ -275,13 +294,21 @@ int RawImageBurn::Run() {
   if (const int code = CheckDiscRoom({uint64_t(sectors_) + kLastBlockKept, free}, burn_.refused))
     return code;
   _DISC_DESCRIPTOR head;
-  const std::vector<_ORVEK_TRACK_STRUCTURE> rows =
+  // A sheet's track that holds no sector would make a cue sheet a drive
+  // takes and writes nothing of.
+  if (std::string why = SheetTrackWithoutSectors(*table); !why.empty()) {
+    if (burn_.why != nullptr)
+      *burn_.why = std::move(why);
+    return ISO_ERR_FAILED;
+  }
+  std::vector<_ORVEK_TRACK_STRUCTURE> rows =
       server ? ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head)
              : SheetRows(*table, stored);
   if (rows.empty())
     return ISO_ERR_NO_READER;
   // Every session's place is checked before the first is written: a drive
   // refuses a misplaced one only once those before it are closed.
+  GiveFirstTrackTheLeadInGap(rows);
   if (std::string why = MisplacedSession(rows); !why.empty()) {
     if (burn_.why != nullptr)
       *burn_.why = std::move(why);
@@ -412,7 +439,33 @@ bool SheetEndsSessions(const OrvekCUEFile &sheet) {
   return true;
 }
 
+std::string SheetTrackWithoutSectors(const OrvekCUEFile &sheet) {
+  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr)
+    return {};
+  const int count = sheet.Tracks.GetCount();
+  for (int i = 1; i < count; ++i) {
+    const _CUE_TRACK_INFO &before = sheet.Tracks[i - 1], &track = sheet.Tracks[i];
+    if (track.StartSector > before.StartSector)
+      continue;
+    // A track that opens a session is named as that session.
+    const bool opens = track.Session != before.Session;
+    const std::string next =
+        opens ? "session " + std::to_string(track.Session) : "track " + std::to_string(track.TrackNumber);
+    const std::string at = SheetTime(track.StartSector) + " of its data file";
+    if (track.StartSector == before.StartSector)
+      return "Track " + std::to_string(before.TrackNumber) + " of the CUE sheet holds no sector: " + next +
+             " starts where it does, at " + at + ": nothing was written";
+    const std::string last = "track " + std::to_string(before.TrackNumber) +
+                             (opens ? " of session " + std::to_string(before.Session) : std::string());
+    return char(std::toupper(next[0])) + next.substr(1) + " of the CUE sheet starts at " + at + ", before " + last +
+           " (at " + SheetTime(before.StartSector) + "): nothing was written";
+  }
+  return {};
+}
+
 std::string UnplacedSheetSessions(const OrvekCUEFile &sheet) {
+  if (std::string why = SheetTrackWithoutSectors(sheet); !why.empty())
+    return why;
   const int count = sheet.Tracks.GetCount();
   if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr || count == 0 || sheet.Tracks[count - 1].Session < 2 ||
       SheetEndsSessions(sheet))

@@ -41,10 +41,18 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 // (cue_sessions.h): it is burnt here, session by session, never as one
 // session with the run between them as sound.
 bool SheetEndsSessions(const OrvekCUEFile &sheet);
-// Why a CUE sheet of several sessions that SheetEndsSessions does not take
-// cannot be burnt (where its sessions lie is not known: one session would
-// take the run between them for sound, or the disc would not hold its
-// volume where it points); empty for any other sheet or image.
+// Why a CUE sheet cannot be burnt because one of its tracks holds no
+// sector: it starts where the track before it starts in the data file, or
+// before it (a session that starts before the last track of the one before
+// among them). A drive takes the cue sheet of such a track and writes
+// nothing of it. Empty when every track starts after the one before, and
+// for a track-table image.
+std::string SheetTrackWithoutSectors(const OrvekCUEFile &sheet);
+// Why a CUE sheet that is not burnt as the sessions SheetEndsSessions takes
+// cannot be burnt: a track without sectors (SheetTrackWithoutSectors), or
+// several sessions whose places are not known (one session would take the
+// run between them for sound, or the disc would not hold its volume where
+// it points); empty for any other sheet or image.
 std::string UnplacedSheetSessions(const OrvekCUEFile &sheet);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of

@@ -443,7 +443,9 @@ TEST_F(VeskBurning, WrittenDvdPlusRwIsWrittenOverWithErase) {
 }
 
 // CCD, MDS and NRG images go onto a CD raw, session by session, as the
-// window burns them: every track reads back raw as the image holds it. A
+// window burns them: every track reads back raw as the image holds it, a
+// CCD or MDS whose track 1 has a pregap of 0 too (the recorder writes the
+// first track's pregap before LBA 0, where the image holds nothing). A
 // DVD is refused with the reason before anything is written.
 TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
   const uint32_t dataSectors = uint32_t(image.size() / 2048);
@@ -461,17 +463,19 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
     const char *name;
     std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
     const testsupport::DiscModel *disc;
+    bool noFirstPregap = false;
   } cases[] = {
-      {"disc.ccd", testsupport::WriteCcdImage, &one},
-      {"disc.mds", testsupport::WriteMdsImage, &one},
-      {"disc.nrg", testsupport::WriteNrgImage, &two},
-      {"two.ccd", testsupport::WriteCcdImage, &two},
+      {"disc.ccd", testsupport::WriteCcdImage, &one},        {"disc.mds", testsupport::WriteMdsImage, &one},
+      {"disc.nrg", testsupport::WriteNrgImage, &two},        {"two.ccd", testsupport::WriteCcdImage, &two},
+      {"nogap.ccd", testsupport::WriteCcdImage, &two, true}, {"nogap.mds", testsupport::WriteMdsImage, &one, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
     const std::string path = c.write(*c.disc, dir.path(), stem);
     ASSERT_EQ(path, dir / c.name);
+    if (c.noFirstPregap)
+      testsupport::DropFirstTrackPregap(path);
     for (const char *profile : {"cd-r", "cd-rw"}) {
       SCOPED_TRACE(profile);
       const std::string medium = NewMedium(profile);
@@ -604,7 +608,10 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlan
 // blank: burnt as one session, the run between the sessions (or nothing of
 // it) would go on as sound. So is one whose remark ends session 1 too near
 // session 2 for the run a recorder leaves: the drive would refuse session 2
-// only once session 1 was written and closed.
+// only once session 1 was written and closed. So is a sheet one of whose
+// tracks holds no sector, of one session or two (session 2 starting where
+// session 1's last track does, or before it), which a drive would take and
+// write nothing of.
 TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const uint32_t second = testsupport::NextSessionStart(525);
   auto enhanced = [](testsupport::DiscTrack last) {
@@ -616,9 +623,7 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const testsupport::DiscModel tooNear = enhanced({2, false, 1525, testsupport::EncodeDataTrack(image, 1525)});
   const std::string ownVolume = ": its volume gives no disc addresses that tell whether the run between the "
                                 "sessions is stored: nothing was written";
-  const struct {
-    std::string image, why;
-  } cases[] = {
+  const testsupport::RefusedSheet unplaced[] = {
       {testsupport::WriteCueImage(ownAddresses, dir.path(), "own-stored"),
        "Session 2 of the CUE sheet starts at 02:39:00 of its data file, and no remark says where session 1 ends" +
            ownVolume},
@@ -632,10 +637,17 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
        "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
        "recorder starts it at LBA 11925 (02:39:00): nothing was written"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.image);
+  const testsupport::DiscModel mixed = testsupport::MakeDisc(
+      {{1, false, 0, testsupport::EncodeDataTrack(image, 0)}, {1, true, 0, testsupport::AudioTrack(300, 34)}});
+  const std::vector<testsupport::RefusedSheet> empty =
+      testsupport::WriteSheetsWithTracksWithoutSectors(dir.path(), EnhancedCdOfDiscAddresses(), mixed);
+  // Sized once: g++ 12 at -O3 misjudges the bounds of a short vector appended to.
+  std::vector<testsupport::RefusedSheet> sheets(std::size(unplaced) + empty.size());
+  std::copy(empty.begin(), empty.end(), std::copy(std::begin(unplaced), std::end(unplaced), sheets.begin()));
+  for (const testsupport::RefusedSheet &c : sheets) {
+    SCOPED_TRACE(c.path);
     const std::string medium = NewMedium("cd-r");
-    const testsupport::VeskRun burn = Vesk({c.image, "-b", "1"});
+    const testsupport::VeskRun burn = Vesk({c.path, "-b", "1"});
     EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
     EXPECT_NE(burn.out.find(" : error - 'ISO action is Failed'\r\n  " + c.why + "\r\n"), std::string::npos) << burn.out;
     EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);

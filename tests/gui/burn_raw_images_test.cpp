@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -389,9 +390,11 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
 // starts with sound, or its volume's addresses leave no room for the run
 // between the sessions. So is one whose remark ends session 1 too near
 // session 2 for that run (a drive would refuse session 2 only once session
-// 1 was written and closed). Each is refused chosen for the burn; the two
-// that open (their volumes match the data file's numbering) burnt unchanged
-// from the window too.
+// 1 was written and closed), and one of whose tracks holds no sector, of
+// one session or two (a drive would take it and write nothing of that
+// track). Each is refused chosen for the burn; those that open (their
+// volumes match the data file's numbering) burnt unchanged from the window
+// too.
 TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const uint32_t second = testsupport::NextSessionStart(525);
   const std::vector<testsupport::DiscTrack> sound = {{1, true, 0, testsupport::AudioTrack(225, 41)},
@@ -417,10 +420,11 @@ TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const std::string tooNear =
       "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
       "recorder starts it at LBA 11925 (02:39:00): nothing was written";
-  const struct {
+  struct Case {
     std::string image, why;
-    bool opens; // in the window, where its volume's addresses point
-  } cases[] = {
+    bool opens = false; // in the window, where its volume's addresses point
+  };
+  const Case unplaced[] = {
       {testsupport::WriteCueImage(own, rig.dir.path(), "own-stored"),
        "Session 2 of the CUE sheet starts at 02:39:00 of its data file" + ownVolume, false},
       {testsupport::WriteCueImageBackToBack(own, rig.dir.path(), "own-joined"),
@@ -432,11 +436,26 @@ TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
       {testsupport::WriteCueImageBackToBack(fileNumbers, rig.dir.path(), "no-room"), noRoom, true},
       {testsupport::WriteCueImageWithLeadOuts(nearRemark, rig.dir.path(), "too-near"), tooNear, true},
   };
+  const testsupport::DiscModel discAddresses =
+      enhanced({2, false, second, testsupport::EncodeDataTrack(MakeIso("disc", "disc addresses\n", second), second)});
+  const testsupport::DiscModel mixed = testsupport::MakeDisc(DataAndAudio(1, 0, "a track without sectors\n"));
+  const std::vector<testsupport::RefusedSheet> empty =
+      testsupport::WriteSheetsWithTracksWithoutSectors(rig.dir.path(), discAddresses, mixed);
+  // Sized once: g++ 12 at -O3 misjudges the bounds of a short vector appended to.
+  std::vector<Case> cases(std::size(unplaced) + empty.size());
+  std::copy(std::begin(unplaced), std::end(unplaced), cases.begin());
+  const size_t firstEmpty = std::size(unplaced);
+  std::transform(empty.begin(), empty.end(), cases.begin() + long(firstEmpty),
+                 [](const testsupport::RefusedSheet &sheet) {
+                   return Case{sheet.path, sheet.why, true};
+                 });
   for (const auto &c : cases) {
     SCOPED_TRACE(c.image);
     EXPECT_EQ(RefusedOnANewBlank(c.image, "cd-r", ISO_ERR_FAILED), "ISO action is Failed\n" + c.why);
     if (&c == &cases[0] && ui.MessageBoxes.size() == 1)
       testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-unplaced-sheet-sessions.png");
+    if (&c == &cases[firstEmpty] && ui.MessageBoxes.size() == 1)
+      testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-sheet-track-without-sectors.png");
   }
   for (const auto &c : cases) {
     if (!c.opens)
@@ -621,19 +640,30 @@ TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
 
 // Opened through File > Open and unchanged, an image of a data and an audio
 // track burns as its tracks from each track-table format: the audio PCM
-// and the data sectors whole, the disc closed.
+// and the data sectors whole, the disc closed. So does a CCD or MDS whose
+// track 1 has a pregap of 0 (the recorder writes the first track's pregap
+// before LBA 0, where the image holds nothing), chosen for the burn too.
 TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an open image\n"));
   const struct {
     const char *name;
     std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    bool noFirstPregap = false;
   } formats[] = {{"cue", testsupport::WriteCueImage},
                  {"ccd", testsupport::WriteCcdImage},
                  {"mds", testsupport::WriteMdsImage},
-                 {"nrg", testsupport::WriteNrgImage}};
+                 {"nrg", testsupport::WriteNrgImage},
+                 {"nogap-ccd", testsupport::WriteCcdImage, true},
+                 {"nogap-mds", testsupport::WriteMdsImage, true}};
   for (const auto &format : formats) {
     SCOPED_TRACE(format.name);
     const std::string image = format.write(disc, rig.dir.path(), std::string("open-") + format.name);
+    if (format.noFirstPregap) {
+      testsupport::DropFirstTrackPregap(image);
+      const std::string chosen = NewBlank("cd-r");
+      EXPECT_EQ(Burn(image), 0);
+      ExpectWholeDisc(chosen, disc);
+    }
     rig.StopLayer();
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");

@@ -370,6 +370,63 @@ void CutImageData(const std::string &imagePath, uint32_t keptSectors) {
   WriteWholeFile(imagePath, cut);
 }
 
+std::vector<RefusedSheet> WriteSheetsWithTracksWithoutSectors(const std::string &folder, const DiscModel &enhanced,
+                                                              const DiscModel &mixed) {
+  WriteCueImageBackToBack(enhanced, folder, "joined");
+  WriteCueImage(mixed, folder, "mixed");
+  auto sheet = [&folder](const std::string &name, const std::string &bin, const std::string &tracks) {
+    WriteWholeFile(folder + "/" + name, "FILE \"" + bin + "\" BINARY\n" + tracks);
+    return folder + "/" + name;
+  };
+  auto track = [](int number, const char *mode, uint32_t at) {
+    return "  TRACK 0" + std::to_string(number) + " " + mode + "\n    INDEX 01 " + Msf(at) + "\n";
+  };
+  auto enhancedSheet = [&](const std::string &name, uint32_t secondTrack) {
+    return sheet(name, "joined.bin",
+                 "REM SESSION 01\n" + track(1, "AUDIO", 0) + track(2, "AUDIO", secondTrack) + "REM SESSION 02\n" +
+                     track(3, "MODE1/2352", 525));
+  };
+  const uint32_t sound = mixed.tracks[0].Length(); // where the sound starts
+  return {
+      {enhancedSheet("late-track.cue", 600), "Session 2 of the CUE sheet starts at 00:07:00 of its data file, before "
+                                             "track 2 of session 1 (at 00:08:00): nothing was written"},
+      {enhancedSheet("empty-last-track.cue", 525), "Track 2 of the CUE sheet holds no sector: session 2 starts where "
+                                                   "it does, at 00:07:00 of its data file: nothing was written"},
+      {sheet("empty-track.cue", "mixed.bin",
+             track(1, "MODE1/2352", 0) + track(2, "AUDIO", sound) + track(3, "AUDIO", sound)),
+       "Track 2 of the CUE sheet holds no sector: track 3 starts where it does, at " + Msf(sound) +
+           " of its data file: nothing was written"},
+      {sheet("backwards.cue", "mixed.bin",
+             track(1, "MODE1/2352", 0) + track(2, "AUDIO", sound + 100) + track(3, "AUDIO", sound)),
+       "Track 3 of the CUE sheet starts at " + Msf(sound) + " of its data file, before track 2 (at " +
+           Msf(sound + 100) + "): nothing was written"},
+  };
+}
+
+void DropFirstTrackPregap(const std::string &imagePath) {
+  std::string bytes = ReadWholeFile(imagePath);
+  if (imagePath.ends_with(".ccd")) {
+    const size_t track = bytes.find("[TRACK 1]\r\n");
+    const size_t index = bytes.find("INDEX 1=", track);
+    ASSERT_NE(track, std::string::npos);
+    ASSERT_NE(index, std::string::npos);
+    const std::string start = bytes.substr(index + 8, bytes.find('\r', index) - index - 8);
+    bytes.insert(index, "INDEX 0=" + start + "\r\n");
+  } else {
+    ASSERT_TRUE(imagePath.ends_with(".mds")) << imagePath;
+    ASSERT_GE(bytes.size(), 84u);
+    auto *m = reinterpret_cast<uint8_t *>(bytes.data());
+    // Session 1's block, its entries, and track 1's extra block: pregap first.
+    const uint8_t *session = m + get_le32(m + 80);
+    const uint8_t *entry = m + get_le32(session + 20);
+    for (uint32_t e = 0; e < session[10] && entry[4] != 1; ++e)
+      entry += 80;
+    ASSERT_EQ(entry[4], 1);
+    put_le32(m + get_le32(entry + 12), 0);
+  }
+  WriteWholeFile(imagePath, bytes);
+}
+
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name) {
   // Sectors: track 1's 150-sector pregap is kept in the file, as recorders'
   // disc-at-once images do; Mode 1 tracks as 2048-byte sectors, Mode 2
