@@ -175,6 +175,21 @@ TEST_F(VeskBurning, EveryMediumGivesTheImageBack) {
   }
 }
 
+// A plain ISO named .bin is no BIN of raw sectors: it goes onto a CD and a
+// DVD as its sectors, as the same file named .iso does.
+TEST_F(VeskBurning, IsoNamedBinGoesOnAsItsSectors) {
+  testsupport::WriteWholeFile(dir / "iso.bin", image);
+  for (const char *profile : {"cd-r", "dvd+r"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({"iso.bin", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    ExpectImageThenZeros(Dump(medium), image);
+  }
+}
+
 TEST_F(VeskBurning, WrittenRewritableIsErasedBeforeTheBurnOnlyWhenAsked) {
   const std::string second = MakeIso("y.iso", "second image");
   for (const char *profile : {"cd-rw", "dvd-rw"}) {

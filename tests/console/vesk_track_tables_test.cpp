@@ -218,12 +218,12 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
   }
 }
 
-// Files whose sectors the sheet does not tell as they lie open as their
-// BIN opened bare does: the sheet of one data track written by hand for any
-// BIN over a BIN whose music comes first, and the sheet of a copy begun 150
-// sectors before the disc's first track. -x extracts their files with their
-// bytes.
-TEST(VeskTrackTables, ExtractsWhatTheSectorsHoldWhereTheSheetMisleads) {
+// Files whose sectors the sheet or the name do not tell as they lie open
+// as their BIN opened bare does: the sheet of one data track written by
+// hand for any BIN over a BIN whose music comes first, the sheet of a copy
+// begun 150 sectors before the disc's first track, and a plain ISO named
+// .bin. -x extracts their files with their bytes.
+TEST(VeskTrackTables, ExtractsWhatTheSectorsHoldWhereTheSheetOrTheNameMisleads) {
   testsupport::RequirePeer("genisoimage");
   ASSERT_FALSE(HasFatalFailure());
   testsupport::ScratchDir dir;
@@ -240,7 +240,8 @@ TEST(VeskTrackTables, ExtractsWhatTheSectorsHoldWhereTheSheetMisleads) {
       testsupport::MakeDisc({DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)},
                              DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}}),
       dir.path(), "early");
-  for (const char *image : {"hand.cue", "early.cue"}) {
+  testsupport::WriteWholeFile(dir / "plain.bin", iso);
+  for (const char *image : {"hand.cue", "early.cue", "plain.bin"}) {
     SCOPED_TRACE(image);
     const std::string out = dir / (std::string("out-") + image);
     testsupport::RunPeer("mkdir -p " + ShellQuote(out));
