@@ -51,12 +51,12 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (const int code = RefuseBurnImage(path, false))
     return code;
   // An audio-only sheet does not open as an image but keeps its track table.
-  uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path, &failed);
+  std::string failure;
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path, &failure);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
   if (!cue) {
-    NoteBurnFailure(UnreadSectorText(path, uint32_t(failed)));
+    NoteBurnFailure(failure);
     return ISO_ERR_READ;
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)

@@ -58,11 +58,15 @@ int CutShortRefusal(OrvekFile &reader, const std::string &name, std::string *fai
   return past ? ISO_ERR_IMAGE_CUT_SHORT : 0;
 }
 
-// Whether the image at path, read through the reader its name calls for,
-// ends before its volume does.
+// Whether the image at path, read through the reader its burn reads it
+// with, ends before its volume does.
 int ReaderCutShort(const char *path, std::string *failure) {
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
-  if (!reader || !OpenReaderTwice(*reader, path))
+  // Opened once more when that fails, as OpenReaderTwice opens: an open
+  // reads the file, and a flaky disk fails a read now and then.
+  std::unique_ptr<OrvekFile> reader = OpenImageFileReader(path);
+  if (!reader)
+    reader = OpenImageFileReader(path);
+  if (!reader)
     return 0;
   return CutShortRefusal(*reader, path, failure);
 }

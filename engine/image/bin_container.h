@@ -27,8 +27,10 @@ public:
 
   // Opens path (mode passed on) and scans the whole file for the first
   // volume descriptor. False, with the file closed, when there is none or
-  // the first one met cannot head a set (a boot record, for instance);
-  // ScanFailed then says whether a read failed before one was found.
+  // the first one met cannot head a set (a boot record, for instance), and
+  // for a file of plain 2048-byte sectors (an ISO image named .bin, which
+  // the generic reader reads); ScanFailed then says whether a read failed
+  // before that could be told.
   bool Open(const char *path, const char *mode) override;
   // Zeros for the system area.
   size_t Read(void *buffer, size_t count) override;

@@ -127,14 +127,11 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   if (const int code = thread.RefuseImageFile(false))
     return code;
-  uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData(), &failed);
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData(), &thread.FailureReason);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
-  if (!cue) {
-    thread.FailureReason = UnreadSectorText(thread.ImagePath.GetData(), uint32_t(failed));
+  if (!cue)
     return kBurnShortRead;
-  }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
   return WriteSheet(thread, *cue, cue->File, capacity);
@@ -174,7 +171,12 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       return true;
     }
     if (auto *sheet = dynamic_cast<OrvekCUEFile *>(Image->Reader); sheet && sheet->File) {
-      result = WriteSheet(*this, *sheet, sheet->File, capacity);
+      // A sheet of one data track goes on as its BIN's sectors show it.
+      std::unique_ptr<OrvekCUEFile> shown;
+      if (!SheetTracksBySectors(*sheet, shown, &FailureReason))
+        result = kBurnShortRead;
+      else
+        result = WriteSheet(*this, shown ? *shown : *sheet, sheet->File, capacity);
       return true;
     }
     // A BIN, or a CIF of the same raw sectors: the tracks of the sheet

@@ -117,9 +117,10 @@ protected:
 
   // Burns image onto a new blank of profile, which must go well, and dumps
   // the whole CD into dir/whole.cue and dir/whole.bin; the medium's folder.
-  std::string BurnOntoCdAndDumpWhole(const std::string &image, const std::string &profile) {
+  // With answers, every question is answered Yes (-py) before the burn.
+  std::string BurnOntoCdAndDumpWhole(const std::string &image, const std::string &profile, bool answers = false) {
     const std::string medium = NewMedium(profile);
-    const testsupport::VeskRun burn = Vesk({image, "-b", "1"});
+    const testsupport::VeskRun burn = answers ? Vesk({image, "-py", "-b", "1"}) : Vesk({image, "-b", "1"});
     EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
     EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
     EXPECT_EQ(Log(medium), "");
@@ -172,6 +173,21 @@ TEST_F(VeskBurning, EveryMediumGivesTheImageBack) {
     const testsupport::VeskRun copy = Vesk({"copy.iso", "-i", "1"});
     EXPECT_EQ(copy.status, 0) << copy.out;
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "copy.iso"), image);
+  }
+}
+
+// A plain ISO named .bin is no BIN of raw sectors: it goes onto a CD and a
+// DVD as its sectors, as the same file named .iso does.
+TEST_F(VeskBurning, IsoNamedBinGoesOnAsItsSectors) {
+  testsupport::WriteWholeFile(dir / "iso.bin", image);
+  for (const char *profile : {"cd-r", "dvd+r"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({"iso.bin", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    ExpectImageThenZeros(Dump(medium), image);
   }
 }
 
@@ -268,10 +284,11 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
 // A BIN whose sound lies before its volume goes onto a CD as its tracks:
 // a CD whose music comes first and its data track after it (bare, beside
 // its sheet, beside the sheet of one data track written by hand for any
-// BIN, and as an .img file), and a copy of a data + audio CD that starts
-// 150 sectors before its first track, whose gap goes before the disc's
-// sector 0. The disc holds the sound and the data sectors as the file
-// does, and its data track reads back as the image.
+// BIN, that sheet itself, and as an .img file), and a copy of a data +
+// audio CD that starts 150 sectors before its first track, whose gap goes
+// before the disc's sector 0 (bare, and its sheet). The disc holds the
+// sound and the data sectors as the file does, and its data track reads
+// back as the image; the same when every question is answered Yes.
 TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
   const std::string data = testsupport::EncodeDataTrack(image, 0);
   const std::string music = testsupport::AudioTrack(300, 7);
@@ -285,20 +302,25 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
                                                      "    INDEX 01 00:04:00\n");
   testsupport::WriteWholeFile(dir / "ecd-hand.cue",
                               "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-  testsupport::WriteWholeFile(dir / "early.bin", early);
+  testsupport::WriteCueImageBegunEarly(testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, music}}), dir.path(),
+                                       "early");
   const struct {
     const char *image;
     const char *profile;
     const char *tracks; // of the dumped disc's sheet
     int dataTrack;
-  } roads[] = {{"ecd.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd-sheet.bin", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd-hand.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd.img", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1}};
+    bool answers; // -py before -b
+  } roads[] = {{"ecd.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-sheet.bin", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.cue", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.cue", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, true},
+               {"ecd.img", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1, false},
+               {"early.cue", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1, true}};
   for (const auto &road : roads) {
-    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
-    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile);
+    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile + (road.answers ? " with -py" : ""));
+    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile, road.answers);
     const std::string out = dir / "whole";
     EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == (road.dataTrack == 1 ? early.substr(150 * 2352) : ecd));
     EXPECT_TRUE(Dump(medium, "--track " + std::to_string(road.dataTrack)) == image);

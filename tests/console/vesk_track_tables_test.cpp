@@ -226,4 +226,38 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
   }
 }
 
+// Files whose sectors the sheet or the name do not tell as they lie open
+// as their BIN opened bare does: the sheet of one data track written by
+// hand for any BIN over a BIN whose music comes first, the sheet of a copy
+// begun 150 sectors before the disc's first track, and a plain ISO named
+// .bin. -x extracts their files with their bytes.
+TEST(VeskTrackTables, ExtractsWhatTheSectorsHoldWhereTheSheetOrTheNameMisleads) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "files"));
+  const std::string text = "read from where the volume lies\n";
+  testsupport::WriteWholeFile(dir / "files/a.txt", text);
+  testsupport::RunPeer("genisoimage -quiet -R -J -o " + ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
+  testsupport::WriteWholeFile(dir / "hand.bin",
+                              testsupport::AudioTrack(225, 1) + testsupport::EncodeDataTrack(iso, 225));
+  testsupport::WriteWholeFile(dir / "hand.cue",
+                              "FILE \"hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  testsupport::WriteCueImageBegunEarly(
+      testsupport::MakeDisc({DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)},
+                             DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}}),
+      dir.path(), "early");
+  testsupport::WriteWholeFile(dir / "plain.bin", iso);
+  for (const char *image : {"hand.cue", "early.cue", "plain.bin"}) {
+    SCOPED_TRACE(image);
+    const std::string out = dir / (std::string("out-") + image);
+    testsupport::RunPeer("mkdir -p " + ShellQuote(out));
+    const testsupport::VeskRun run = testsupport::RunVesk({image, "-x", out}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/a.txt"), text);
+  }
+}
+
 } // namespace

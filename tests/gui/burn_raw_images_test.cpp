@@ -242,14 +242,14 @@ protected:
   // data track from LBA 300), "ecd-hand.bin" the same beside the sheet of
   // one data track written by hand for any BIN, and "early.bin", a copy of
   // disc that starts 150 sectors before its first track, the gap's zeros
-  // first.
+  // first, with its sheet "early.cue".
   void WriteSoundBeforeVolume(const testsupport::DiscModel &disc, const std::string &dataBehind) {
-    const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
+    const std::string &music = disc.tracks[1].raw;
     testsupport::WriteWholeFile(rig.dir / "ecd.bin", music + dataBehind);
     testsupport::WriteWholeFile(rig.dir / "ecd-hand.bin", music + dataBehind);
     testsupport::WriteWholeFile(rig.dir / "ecd-hand.cue",
                                 "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-    testsupport::WriteWholeFile(rig.dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+    testsupport::WriteCueImageBegunEarly(disc, rig.dir.path(), "early");
   }
 
   testsupport::BurnRig rig;
@@ -548,10 +548,11 @@ TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
 
 // A BIN whose sound lies before its volume burns as its tracks, chosen for
 // the burn and opened unchanged through File > Open: a CD whose music comes
-// first (bare and beside a sheet of one data track) as its audio track and
-// its data track after it, a copy that starts 150 sectors before its first
-// track as the disc it was copied from. The CD holds the sound and the data
-// sectors as the file does, closed, where cd-info finds them.
+// first (bare, beside a sheet of one data track, and that sheet itself) as
+// its audio track and its data track after it, a copy that starts 150
+// sectors before its first track (bare, and its sheet) as the disc it was
+// copied from. The CD holds the sound and the data sectors as the file
+// does, closed, where cd-info finds them.
 TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "music first\n"));
   // The data sectors' headers carry their addresses on the disc.
@@ -566,8 +567,9 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     bool open;
     std::string tracks;
   } cases[] = {
-      {"ecd.bin", false, ecdTracks}, {"ecd-hand.bin", false, ecdTracks}, {"early.bin", false, earlyTracks},
-      {"ecd.bin", true, ecdTracks},  {"ecd-hand.bin", true, ecdTracks},  {"early.bin", true, earlyTracks},
+      {"ecd.bin", false, ecdTracks},      {"ecd-hand.bin", false, ecdTracks}, {"early.bin", false, earlyTracks},
+      {"ecd.bin", true, ecdTracks},       {"ecd-hand.bin", true, ecdTracks},  {"early.bin", true, earlyTracks},
+      {"ecd-hand.cue", false, ecdTracks}, {"ecd-hand.cue", true, ecdTracks},  {"early.cue", true, earlyTracks},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.open ? " opened" : " chosen"));
@@ -585,7 +587,7 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
     testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
                          ShellQuote(rig.dir / "whole.cue"));
-    const bool early = std::string(c.name) == "early.bin";
+    const bool early = std::string(c.name).starts_with("early");
     EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + behind));
     EXPECT_EQ(CdInfoTracks(), c.tracks);
   }

@@ -139,15 +139,29 @@ DiscModel MakeDisc(const std::vector<DiscTrack> &tracks) {
 
 namespace {
 
-// How a one-file sheet keeps a disc of several sessions.
-enum class CueLayout { GapStored, GapStoredWithLeadOuts, BackToBack, GapStoredWithLengths, BackToBackWithLengths };
+// How a one-file sheet keeps a disc of several sessions (or of one, begun
+// before its first track).
+enum class CueLayout {
+  GapStored,
+  GapStoredWithLeadOuts,
+  BackToBack,
+  GapStoredWithLengths,
+  BackToBackWithLengths,
+  BegunEarly
+};
+
+// The sectors before LBA 0 that a copy begun at -150 holds.
+constexpr uint32_t kEarlySectors = 150;
 
 std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, CueLayout layout) {
   const std::string bin = folder + "/" + name + ".bin";
   const bool backToBack = layout == CueLayout::BackToBack || layout == CueLayout::BackToBackWithLengths,
              leadOuts = layout == CueLayout::GapStoredWithLeadOuts,
              lengths = layout == CueLayout::GapStoredWithLengths || layout == CueLayout::BackToBackWithLengths;
+  const uint32_t early = layout == CueLayout::BegunEarly ? kEarlySectors : 0;
   WriteFlatData(disc, bin, kRawSectorBytes, backToBack);
+  if (early != 0)
+    WriteWholeFile(bin, std::string(size_t(early) * kRawSectorBytes, '\0') + ReadWholeFile(bin));
   std::string cue = "FILE \"" + name + ".bin\" BINARY\r\n";
   uint32_t session = 0;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -169,9 +183,9 @@ std::string WriteCue(const DiscModel &disc, const std::string &folder, const std
     char line[96];
     std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352");
     cue += line;
-    const uint32_t stored = StoredStart(disc, i, backToBack);
-    if (t.pregap) {
-      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(stored - t.pregap).c_str());
+    const uint32_t stored = StoredStart(disc, i, backToBack) + early;
+    if (t.pregap || (i == 0 && early != 0)) {
+      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(stored - (i == 0 ? early : t.pregap)).c_str());
       cue += line;
     }
     std::snprintf(line, sizeof line, "    INDEX 01 %s\r\n", Msf(stored).c_str());
@@ -203,6 +217,10 @@ std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::str
 std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
                                                      const std::string &name) {
   return WriteCue(disc, folder, name, CueLayout::BackToBackWithLengths);
+}
+
+std::string WriteCueImageBegunEarly(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::BegunEarly);
 }
 
 namespace {

@@ -60,6 +60,10 @@ std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &fo
 std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
                                                      const std::string &name);
+// The sheet of a copy of a one-session disc begun 150 sectors before its
+// first track, as some programs read a disc: the BIN holds the gap's zeros
+// first, which the sheet gives to track 1 from its INDEX 00.
+std::string WriteCueImageBegunEarly(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // The same without INDEX 0 lines (their tracks start at INDEX 1), as many
 // CCD images are written.
