@@ -43,14 +43,19 @@ int TBurnThread::WriteTrackTable(OrvekCUEFile *open) {
   burn.writeSpeed = WriteSpeed;
   int64_t unread = -1;
   burn.unreadSector = &unread;
+  std::string unreadFile;
+  burn.unreadText = &unreadFile;
   burn.refused = &RefusedRoom;
   burn.why = &FailureReason;
   DialogSteps steps(*this);
   const int result = BurnTrackTableImage(burn, steps);
   // The open image (a disc in a drive among them) names the entry that
-  // holds the sector, as its extraction would.
+  // holds the sector, as its extraction would; an image file, the file
+  // and its sector.
   if (result == kBurnShortRead && open && Image && unread >= 0 && FailureReason.empty())
     FailureReason = UnreadImageSectorText(*Image, uint32_t(unread));
+  if (result == kBurnShortRead && FailureReason.empty())
+    FailureReason = unreadFile;
   return result;
 }
 
