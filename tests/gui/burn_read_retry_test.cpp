@@ -1,12 +1,13 @@
 // The window's burns of raw CD sectors onto a CD-R while reads of the data
 // file fail (strace, attached to this process, makes them fail with EIO):
-// Tools > "Burn CD/DVD with ISO ..." of a one-track CUE sheet, and "Burn the
-// current image without saving" of that sheet, of its BIN opened bare and
-// of a sheet of two sessions opened (burnt through the read-ahead of the
-// track-table burn). A read failing once, in turn each read of the burn, is
-// tried again and the disc holds what the burn without the failure writes;
-// every read of the opened image's data file failing for good from the
-// burn's first on ends it with an error naming the file and its sector.
+// Tools > "Burn CD/DVD with ISO ..." of a one-track CUE sheet and of a
+// sheet of two sessions (burnt through the read-ahead of the track-table
+// burn), and "Burn the current image without saving" of those sheets and
+// of the one-track sheet's BIN opened bare. A read failing once, in turn
+// each read of the burn, is tried again and the disc holds what the burn
+// without the failure writes; reads failing for good end the burn with an
+// error naming the data file (an opened sheet of two sessions: the track
+// or entry of its own) and the sector.
 // thread lane: the burn runs on a worker thread, the read-ahead on another.
 #include <QAction>
 #include <QLineEdit>
@@ -51,6 +52,8 @@ const Road kRoads[] = {
     {"ToolsMenuSheet", "disc.cue", "disc.bin", false, 0, "disc.bin' could not be read whole: sector "},
     {"OpenedSheet", "disc.cue", "disc.bin", true, 0, "disc.bin' could not be read whole: sector "},
     {"OpenedBareBin", "bare.bin", "bare.bin", true, 0, "bare.bin' could not be read whole: sector "},
+    {"ToolsMenuTwoSessionSheet", "sessions.cue", "sessions.bin", false, 1,
+     "sessions.bin' could not be read whole: sector "},
     {"OpenedTwoSessionSheet", "sessions.cue", "sessions.bin", true, 1, "could not be read whole: sector "},
 };
 
