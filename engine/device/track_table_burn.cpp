@@ -24,6 +24,7 @@
 #include "engine/image/raw_file.h"
 #include "engine/image/sheet_data_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/unread_data.h"
 #include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
 
@@ -210,18 +211,24 @@ private:
     return wrapper_.Read(buffer, bytes) == bytes;
   }
   // After a short read from sector b on: the first sector up to end that
-  // does not read alone, for burn_.unreadSector. The read-ahead may have
-  // met it past b, and its filler reads the same server: it ends first.
+  // does not read alone (each read tried once more), for burn_.unreadSector,
+  // and the file and sector that read failed in, for burn_.unreadText. The
+  // read-ahead may have met it past b, and its filler reads the same
+  // server: it ends first.
   void FindUnreadSector(int64_t b, int64_t end) {
-    if (burn_.unreadSector == nullptr)
+    if (burn_.unreadSector == nullptr && burn_.unreadText == nullptr)
       return;
     CloseReadCache(cache_);
     cache_ = nullptr;
+    const RawReadRetry retry;
     uint8_t sector[kRawSectorBytes];
     for (; b < end; ++b)
       if (wrapper_.Seek((b - shift_) * kRawSectorBytes, 0) != 0 ||
           wrapper_.Read(sector, sizeof sector) != sizeof sector) {
-        *burn_.unreadSector = b;
+        if (burn_.unreadSector != nullptr)
+          *burn_.unreadSector = b;
+        if (burn_.unreadText != nullptr && retry.Failed())
+          *burn_.unreadText = UnreadReadText(retry.First());
         return;
       }
   }
@@ -273,6 +280,9 @@ int RawImageBurn::Run() {
     std::string why;
     ownData_.reset(OpenSheetDataFile(table->DataFilePath, why));
     data = ownData_.get();
+    // So that a read of it that fails is named by its sector.
+    if (data)
+      data->StoredSectorBytes = kRawSectorBytes;
   }
   if (!data)
     return ISO_ERR_NOT_IMAGE;
@@ -384,6 +394,9 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
 
   std::vector<uint8_t> buffer(size_t(d_) * kRawSectorBytes);
   int failure = 0;
+  // Without the read-ahead the image is read here: each read is tried once
+  // more, as the read-ahead's filler tries it.
+  const RawReadRetry retry;
   while (b < end && !steps_.Cancelled()) {
     uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
     if (b < storedFrom) {
@@ -534,6 +547,12 @@ int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t b
     done += n;
   }
   return ISO_ERR_SUCCESS;
+}
+
+std::string UnreadBurnText(const RawReadRetry &retry, const std::string &dataPath, uint64_t sector) {
+  if (retry.Failed())
+    return UnreadReadText(retry.First());
+  return UnreadSectorText(dataPath, uint32_t(std::min<uint64_t>(sector, UINT32_MAX)));
 }
 
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps) {

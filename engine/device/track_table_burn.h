@@ -17,6 +17,7 @@
 class OrvekCUEFile;
 class OrvekImageFile;
 class OrvekRAWFile;
+class RawReadRetry;
 struct _READ_CACHE;
 
 // A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
@@ -74,6 +75,13 @@ bool SectorsBeforeFirstTrack(const OrvekCUEFile &cue, OrvekRAWFile *data, uint32
 // ISO_ERR_FAILED when the drive refused a write.
 int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t before, uint32_t blocksPerChunk);
 
+// What a burn of a data file of raw sectors says when a read of it came
+// back short: the file and sector of the first read that failed again
+// under retry (UnreadReadText), else (the file ended before what it held
+// when the burn began) the data file at dataPath and `sector`, where the
+// read began.
+std::string UnreadBurnText(const RawReadRetry &retry, const std::string &dataPath, uint64_t sector);
+
 // What the program running a track-table burn does around it.
 class TrackTableBurnSteps {
 public:
@@ -107,6 +115,9 @@ struct TrackTableBurn {
   // that would not read alone, so that the caller can name what holds it;
   // left as it was when none failed again.
   int64_t *unreadSector = nullptr;
+  // When given, set on ISO_ERR_READ to the words naming the file and its
+  // sector that would not read (UnreadBurnText), when one failed again.
+  std::string *unreadText = nullptr;
   // When given, set on ISO_ERR_DISK_FULL to the room that did not do.
   DiscRoom *refused = nullptr;
   // When given, set to why a session cannot lie where the disc puts it,

@@ -44,6 +44,9 @@ uint32_t RawCdCapacity(TBurnThread &thread) {
 // before the first track, every whole raw sector of data, and the disc
 // closed.
 int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
+  // Each read of the data file is tried once more, as the image's open
+  // tries it; one that fails again is named with its sector.
+  const RawReadRetry retry;
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
@@ -69,8 +72,12 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   const size_t sheetLength = BuildCueFileSheet(sheet, stored, before, cueSheet);
   if (!SendCueSheet(thread.Drive, cueSheet, uint32_t(sheetLength)))
     return kBurnFailed;
-  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, data, before, d))
-    return code == ISO_ERR_READ ? kBurnShortRead : kBurnFailed;
+  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, data, before, d)) {
+    if (code != ISO_ERR_READ)
+      return kBurnFailed;
+    thread.FailureReason = UnreadBurnText(retry, sheet.DataFilePath, 0);
+    return kBurnShortRead;
+  }
 
   thread.SetProgressRange(0, int32_t(sectors));
   thread.ShowWriteProgress(0, sectors, nullptr);
@@ -80,7 +87,9 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   while (written < sectors && !thread.CancelRequested()) {
     const uint32_t n = std::min(d, sectors - written);
     const size_t bytes = size_t(n) * kRawSectorBytes;
+    const int64_t at = GetRawFilePos(data);
     if (ReadRawFile(buffer.data(), 1, bytes, data) != bytes) {
+      thread.FailureReason = UnreadBurnText(retry, sheet.DataFilePath, uint64_t(at / kRawSectorBytes));
       failure = kBurnShortRead;
       break;
     }
@@ -118,6 +127,8 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
     own.reset(OpenSheetDataFile(sheet.DataFilePath, thread.FailureReason));
     if (!own)
       return kBurnNotImage;
+    // So that a read of it that fails is named by its sector.
+    own->StoredSectorBytes = kRawSectorBytes;
     data = own.get();
   }
   return WriteRawSession(thread, sheet, data, capacity);

@@ -642,6 +642,28 @@ TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
   EXPECT_TRUE(ReadWholeFile(*dir_ / "huge-copy.iso") == ReadWholeFile(*dir_ / "huge.iso"));
 }
 
+// A DVD read into a BIN image: before it reads a sector or makes a file the
+// read says that a DVD holds no raw CD sectors and that ISO is its format,
+// never that every sector of the disc failed to read, as a damaged disc.
+TEST_F(ReadDisc, DvdReadIntoBinNamesIsoAsItsFormatBeforeReadingAnything) {
+  const std::string folder = *dir_ / "dvd-into-bin";
+  std::filesystem::create_directory(folder);
+  const std::string log = *dir_ / "dvd-into-bin.log";
+  setenv("ORVEK_SCSI_LOG", log.c_str(), 1);
+  RunRead({"EMU DVD", 1, false, folder + "/dvd.bin"});
+  unsetenv("ORVEK_SCSI_LOG");
+  EXPECT_EQ(Messages(), QStringList({"A DVD holds no raw CD sectors, of which a BIN image is made: nothing was read. "
+                                     "To read this disc, choose the output format 'Standard ISO image file(.ISO)'. "
+                                     "| ERROR"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  const std::string commands = ReadWholeFile(log);
+  EXPECT_NE(commands.find(" cdb=46"), std::string::npos) << "the drive was asked what its disc is";
+  EXPECT_EQ(commands.find(" cdb=be"), std::string::npos) << "READ CD";
+  EXPECT_EQ(commands.find(" cdb=28"), std::string::npos) << "READ(10)";
+  if (!Ui().MessageBoxes.empty())
+    testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-read-dvd-into-bin.png");
+}
+
 // "Exports entire CD" on a Video CD, whose last track is an MPEG track and
 // holds no volume: the image is the disc's file system from sector 0, as
 // peers read it, and the MPEG track it cannot hold is named.

@@ -24,6 +24,8 @@ using testsupport::RoundTripCell;
 using testsupport::RoundTripEnd;
 
 const char kVideoCdQuery[] = "OrvekISO has detected";
+const char kNoCdSectors[] = "A DVD holds no raw CD sectors, of which a BIN image is made: nothing was read. To read "
+                            "this disc, choose the output format 'Standard ISO image file(.ISO)'. | ERROR";
 
 // What each cell left out for now does instead, by the item of issue 78
 // that mends it.
@@ -96,10 +98,10 @@ const RoundTripCell kCells[] = {
     Converted("ThreeSessionDataBackToBackLengthRemarkCue", DiscKind::ThreeSessionDataCd, ReadFormat::Cue,
               KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal),
     {"DvdIso", DiscKind::DvdRom, ReadFormat::Iso, RoundTripEnd::Equal},
-    // A DVD holds no raw CD sectors, of which a BIN is made: the read makes
-    // no image.
-    {"DvdCue", DiscKind::DvdRom, ReadFormat::Cue, RoundTripEnd::Refused, "", "Failed to Read CD Sector"},
-    {"DvdBin", DiscKind::DvdRom, ReadFormat::Bin, RoundTripEnd::Refused, "", "Failed to Read CD Sector"},
+    // A DVD holds no raw CD sectors, of which a BIN is made: the read says
+    // so before it reads anything, and makes no image.
+    {"DvdCue", DiscKind::DvdRom, ReadFormat::Cue, RoundTripEnd::Refused, "", kNoCdSectors},
+    {"DvdBin", DiscKind::DvdRom, ReadFormat::Bin, RoundTripEnd::Refused, "", kNoCdSectors},
     {"DvdNrg", DiscKind::DvdRom, ReadFormat::Nrg, RoundTripEnd::Equal},
 };
 
