@@ -17,6 +17,7 @@
 #include "engine/device/track_table_burn.h"
 #include "console/progress.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/unread_data.h"
 #include "platform/sector_geometry.h"
 
@@ -25,14 +26,18 @@ namespace {
 constexpr uint32_t kLeadInGap = 150;
 
 // Writes count blocks of 2352 bytes read from file from LBA first in chunks
-// of m, with the progress. 0, 5 on a short read, 1 on a refused write.
-int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m) {
+// of m, with the progress. 0, 5 on a short read (*failedAt the stored
+// sector the read began at), 1 on a refused write.
+int WriteRaw(_CDC_HANDLE1 *drive, OrvekRAWFile *file, int32_t first, uint32_t count, uint32_t m, int64_t *failedAt) {
   std::vector<uint8_t> buffer(size_t(m) * kRawSectorBytes, 0);
   uint32_t done = 0;
   while (done < count) {
     const uint32_t k = std::min(m, count - done);
-    if (ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes)
+    const int64_t at = GetRawFilePos(file);
+    if (ReadRawFile(buffer.data(), 1, size_t(k) * kRawSectorBytes, file) != size_t(k) * kRawSectorBytes) {
+      *failedAt = at / kRawSectorBytes;
       return ISO_ERR_READ;
+    }
     if (!WriteBlocks(drive, first + int32_t(done), k, buffer.data(), k * kRawSectorBytes))
       return ISO_ERR_FAILED;
     done += k;
@@ -50,12 +55,12 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   if (const int code = RefuseBurnImage(path, false))
     return code;
   // An audio-only sheet does not open as an image but keeps its track table.
-  uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path, &failed);
+  std::string failure;
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(path, &failure);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
   if (!cue) {
-    NoteBurnFailure(UnreadSectorText(path, uint32_t(failed)));
+    NoteBurnFailure(failure);
     return ISO_ERR_READ;
   }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
@@ -69,9 +74,16 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
     NoteBurnFailure(why);
     return ISO_ERR_FAILED;
   }
-  OwnedRawFile data(OpenRawFile(cue->DataFilePath.c_str(), "rb"));
-  if (!data)
+  std::string why;
+  OwnedRawFile data(OpenSheetDataFile(cue->DataFilePath, why));
+  if (!data) {
+    NoteBurnFailure(why);
     return ISO_ERR_NOT_IMAGE;
+  }
+  // Each read of the data file is tried once more, as the image's open
+  // tries it; one that fails again is named with its sector.
+  data->StoredSectorBytes = kRawSectorBytes;
+  const RawReadRetry retry;
   SeekRawFile(data.get(), 0, 2);
   const int64_t length = GetRawFilePos(data.get());
   SeekRawFile(data.get(), 0, 0);
@@ -95,11 +107,17 @@ int CueSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTransfer) {
   const size_t sheetLength = BuildCueFileSheet(*cue, stored, before, sheet);
   if (!SendCueSheet(drive, sheet, uint32_t(sheetLength)))
     return ISO_ERR_FAILED;
-  if (const int code = WriteGapBeforeFirstTrack(drive, data.get(), before, m))
+  if (const int code = WriteGapBeforeFirstTrack(drive, data.get(), before, m)) {
+    if (code == ISO_ERR_READ)
+      NoteBurnFailure(UnreadBurnText(retry, cue->DataFilePath, 0));
     return code;
+  }
   PrintFirstPercent();
   std::fflush(stdout);
-  int code = WriteRaw(drive, data.get(), 0, n, m);
+  int64_t failedAt = 0;
+  int code = WriteRaw(drive, data.get(), 0, n, m, &failedAt);
+  if (code == ISO_ERR_READ)
+    NoteBurnFailure(UnreadBurnText(retry, cue->DataFilePath, uint64_t(failedAt)));
   if (!CheckedSynchronizeCache(drive) && code == 0)
     code = ISO_ERR_FAILED;
   if (code) {

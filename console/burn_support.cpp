@@ -50,11 +50,10 @@ bool SelectWritePage(_CDC_HANDLE1 *drive, WritePage page) {
 }
 
 int OpenBurnImage(const char *path, BurnImage &image) {
-  image.reader.reset(CreateImageReader(path, 0));
+  bool noReader = false;
+  image.reader = OpenImageFileReader(path, &noReader);
   if (!image.reader)
-    return ISO_ERR_NO_READER;
-  if (!image.reader->Open(path, "rb"))
-    return ISO_ERR_NOT_IMAGE;
+    return noReader ? ISO_ERR_NO_READER : ISO_ERR_NOT_IMAGE;
   image.reader->Seek(0, 2);
   image.sectors = uint32_t(image.reader->Tell() / kSectorBytes);
   image.reader->Seek(0, 0);

@@ -29,8 +29,8 @@ struct BurnImage {
   std::unique_ptr<OrvekFile> reader;
   uint32_t sectors = 0;
 };
-// Opens path with the reader factory; 0 on success, else the result code
-// (26 no reader, 2 the reader does not open).
+// Opens path with the reader factory (OpenImageFileReader); 0 on success,
+// else the result code (26 no reader, 2 the reader does not open).
 int OpenBurnImage(const char *path, BurnImage &image);
 
 // The frame around every burn: StartBurn prints "Burning <path> : ";

@@ -57,11 +57,15 @@ int SheetSessionsBurnSteps(_CDC_HANDLE1 *drive, const char *path, uint32_t maxTr
   burn.refused = RefusedRoom();
   std::string why;
   burn.why = &why;
+  std::string unread;
+  burn.unreadText = &unread;
   ConsoleSteps steps(drive);
   const int code = BurnTrackTableImage(burn, steps);
   if (code != ISO_ERR_SUCCESS) {
     if (!why.empty())
       NoteBurnFailure(why);
+    else if (!unread.empty())
+      NoteBurnFailure(unread);
     steps.Failed();
     return code;
   }

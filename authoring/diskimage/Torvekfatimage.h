@@ -30,7 +30,8 @@ public:
   // file that cannot be written.
   int NewImage(unsigned type) override;
   // 0, DI_ERR_OPEN, DI_ERR_NOT_FAT, or the root folder's result; the control
-  // is empty after a failure.
+  // is empty after a failure. Each read of the file is tried once more
+  // before it counts as failed (ReadFailureAt).
   int Open(const char *path) override;
   // ISO_ERR_IMAGE_REPLACED, with nothing written, when another program has
   // written into the file the image was opened from (its kept files are

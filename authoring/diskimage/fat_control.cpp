@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/image/iso_error.h"
+#include "engine/image/raw_file.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -79,7 +80,14 @@ int OrvekFATControl::Open(const char *path) {
   int result = OrvekDIControl::Open(path);
   if (result != 0)
     return result;
-  result = OpenChecked();
+  // Each read of the open (the boot sector, the FAT copies, the root
+  // folder, the FAT, the folders) is tried once more, as an image's open
+  // tries them: a flaky disk fails a read now and then, and one failure
+  // is no reason to refuse a floppy image.
+  {
+    const RawReadRetry retry;
+    result = OpenChecked();
+  }
   if (result != 0)
     Close();
   return result;

@@ -8,6 +8,7 @@
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/wave_chunks.h"
 #include "platform/sector_geometry.h"
 
 TOrvekAudioControl::TOrvekAudioControl() = default;
@@ -28,6 +29,8 @@ void TOrvekAudioControl::Reset() {
   CloseRawFile(ImageFile);
   ImageFile = nullptr;
   ImageFileName.clear();
+  ImageDataStart = 0;
+  ImageDataBytes = -1;
   TotalSectors = 0;
   CursorTrack = CursorSector = CursorTrackSector = -1;
   Modified = 0;
@@ -143,7 +146,11 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   }
   if (!ImageFile)
     return 1;
-  const int64_t fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kRawSectorBytes : 0;
+  if (!reader->DataFilePath.empty() && !FindWaveSound(reader->DataFilePath, ImageDataStart, ImageDataBytes, LastError))
+    return 1;
+  int64_t fileSectors = ImageSectors();
+  if (ImageDataBytes < 0)
+    fileSectors = SeekRawFile(ImageFile, 0, 2) == 0 ? GetRawFilePos(ImageFile) / kRawSectorBytes : 0;
 
   const int32_t keptPause = DefaultPause;
   DefaultPause = 0;
@@ -170,13 +177,21 @@ int TOrvekAudioControl::LoadImageTracks(OrvekCUEFile *reader) {
   return 0;
 }
 
+int64_t TOrvekAudioControl::ImageSectors() const {
+  if (ImageFile == nullptr)
+    return 0;
+  if (ImageDataBytes >= 0)
+    return (ImageDataBytes + kRawSectorBytes - 1) / kRawSectorBytes;
+  return std::max<int64_t>(ImageFile->SizeAtOpen(), 0) / kRawSectorBytes;
+}
+
 uint32_t TOrvekAudioControl::LeadSectors() const {
   if (ImageReader == nullptr || ImageFile == nullptr || Tracks.GetCount() == 0)
     return 0;
   const TOrvekAudioTrack &first = *Tracks[0];
   if (first.SourceKind != AUDIO_SOURCE_IMAGE || first.TrackNumber != 1 || first.StartSector <= 0)
     return 0;
-  return uint32_t(std::clamp<int64_t>(ImageFile->SizeAtOpen() / kRawSectorBytes, 0, first.StartSector));
+  return uint32_t(std::clamp<int64_t>(ImageSectors(), 0, first.StartSector));
 }
 
 int32_t TOrvekAudioControl::ReadLeadSectors(uint32_t first, void *buffer, int32_t count) {

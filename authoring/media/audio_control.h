@@ -66,11 +66,12 @@ public:
   // the file and says why).
   int32_t ReadLeadSectors(uint32_t first, void *buffer, int32_t count);
   // Writes the BIN file (named from cuePath, see BinPathForCue) and the CUE
-  // sheet. 0 done, also for an empty model (nothing written); 1 a file
-  // cannot be created or written, or either would replace a file a track is
-  // read from (see TrackReadingFrom; the BIN may replace the opened image's
-  // own data file); ISO_ERR_READ a track's source could not be read
-  // (LastError says which and why). Nothing is put in place unless whole.
+  // sheet; the BIN starts with the LeadSectors, as a burn does. 0 done, also
+  // for an empty model (nothing written); 1 a file cannot be created or
+  // written, or either would replace a file a track is read from (see
+  // TrackReadingFrom; the BIN may replace the opened image's own data
+  // file); ISO_ERR_READ a track's source could not be read (LastError says
+  // which and why). Nothing is put in place unless whole.
   int SaveImage(const char *cuePath, AudioSaveCallback progress, void *user);
   // The first track (from 0) whose sound is read from the file at path, the
   // same file by device and inode (a hard link counts); -1 when none. The
@@ -78,11 +79,20 @@ public:
   int TrackReadingFrom(const std::string &path, bool imageFile) const;
   // Sum of the tracks' lengths, recomputed.
   void RecountSectors();
+  // The sectors of sound the image's data file held when opened (a last
+  // partial one of a WAV file's sound counts); 0 when unknown.
+  int64_t ImageSectors() const;
 
   _Array<TOrvekAudioTrack *> Tracks{512}; // owned, disc order
   OrvekCUEFile *ImageReader = nullptr;    // owned; reader of the opened image
   OrvekRAWFile *ImageFile = nullptr;      // owned; the image's data file
   std::string ImageFileName;              // its path, for messages
+  // Where the image's sound lies in ImageFile: a sheet's WAV file keeps it
+  // in its data chunk, whose first byte is the sheet's 00:00:00 (bytes from
+  // ImageDataStart, ImageDataBytes of them); any other data file is sound
+  // from its first byte on (ImageDataStart 0, ImageDataBytes -1).
+  int64_t ImageDataStart = 0;
+  int64_t ImageDataBytes = -1;
   int32_t DefaultPause = 150;
   uint32_t TotalSectors = 0;
   int32_t CursorTrack = -1;
@@ -100,5 +110,6 @@ bool HasOnlyAudioTracks(const OrvekCUEFile *reader);
 // The BIN path that the audio and Video CD saves write beside cuePath: its
 // file name cut at the last '.', with ".bin".
 std::string BinPathForCue(const std::string &cuePath);
-// The CUE sheet of the model's tracks for a BIN file named binName.
+// The CUE sheet of the model's tracks for a BIN file named binName: its
+// track 1 has an INDEX 00 at 00:00:00 when LeadSectors lead the BIN.
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName);

@@ -26,9 +26,12 @@ std::string BinPathForCue(const std::string &cuePath) {
 std::string AudioCueSheet(const TOrvekAudioControl &control, const std::string &binName) {
   CueSheetWriter sheet(binName);
   sheet.Session(1);
-  uint32_t start = 0;
+  // The sound an opened image keeps before its track 1's INDEX 01 leads the
+  // BIN, as it leads the burnt disc: track 1's INDEX 00 at its start.
+  const uint32_t lead = control.LeadSectors();
+  uint32_t start = lead;
   for (int i = 0; i < control.Tracks.GetCount(); ++i) {
-    sheet.Track(unsigned(i + 1), "AUDIO", start);
+    sheet.Track(unsigned(i + 1), "AUDIO", start, i == 0 ? lead : 0);
     start += uint32_t(std::max(control.Tracks[i]->Length, 0));
   }
   return sheet.Text();
@@ -63,26 +66,37 @@ int TOrvekAudioControl::SaveImage(const char *cuePath, AudioSaveCallback progres
   platform::WorkFile binWork, cueWork;
   if (!binWork.Create(bin) || !cueWork.Create(cue))
     return 1;
+  // The BIN holds what a burn writes: the sound an opened image keeps before
+  // its track 1's INDEX 01, then the list's sectors.
+  const uint32_t lead = LeadSectors();
+  if (TotalSectors > UINT32_MAX - lead)
+    return 1;
+  const uint32_t total = lead + TotalSectors;
   if (progress)
-    progress(this, user, 1, 0, TotalSectors);
+    progress(this, user, 1, 0, total);
   // Large writes: a hundred reads of ten sectors go out as one.
   std::vector<uint8_t> buffer(size_t(kSaveSectors) * kRawSectorBytes * 100);
   size_t filled = 0;
   bool ok = true;
-  for (uint32_t done = 0; done < TotalSectors && ok;) {
-    const int32_t k = int32_t(std::min<uint32_t>(kSaveSectors, TotalSectors - done));
+  for (uint32_t done = 0; done < total && ok;) {
+    const bool leading = done < lead;
+    // At most ten sectors, and never past the buffer's room: the lead's
+    // last piece may be short.
+    const uint32_t room = uint32_t((buffer.size() - filled) / kRawSectorBytes);
+    const int32_t k = int32_t(std::min({uint32_t(kSaveSectors), room, (leading ? lead : total) - done}));
+    uint8_t *out = buffer.data() + filled;
     // A track that cannot be read ends the save: the work files go, and
     // whatever stood at the targets stays.
-    if (ReadSectors(done, buffer.data() + filled, k) != k)
+    if ((leading ? ReadLeadSectors(done, out, k) : ReadSectors(done - lead, out, k)) != k)
       return ISO_ERR_READ;
     filled += size_t(k) * kRawSectorBytes;
     done += uint32_t(k);
-    if (filled == buffer.size() || done == TotalSectors) {
+    if (filled == buffer.size() || done == total) {
       ok = binWork.Handle().Write(buffer.data(), filled) == filled;
       filled = 0;
     }
     if (progress)
-      progress(this, user, 1, done, TotalSectors);
+      progress(this, user, 1, done, total);
   }
   const size_t slash = bin.rfind('/');
   const std::string sheet = AudioCueSheet(*this, slash == std::string::npos ? bin : bin.substr(slash + 1));

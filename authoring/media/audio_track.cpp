@@ -153,11 +153,16 @@ int32_t TOrvekAudioTrack::ReadSectors(int32_t first, int32_t count, void *buffer
       OrvekRAWFile *file = Owner ? Owner->ImageFile : nullptr;
       const int64_t offset = (int64_t(StartSector) + first) * kRawSectorBytes;
       // Sectors a sheet lists past its data file's end are silence, as
-      // they always were here; those the file holds must be read.
-      needed = std::clamp<int64_t>(file ? file->SizeAtOpen() - offset : 0, 0, want);
+      // they always were here; those the file holds must be read. A WAV
+      // file's sound is read alone: other chunks may follow it.
+      const bool wave = file && Owner->ImageDataBytes >= 0;
+      needed = std::clamp<int64_t>(!file  ? 0
+                                   : wave ? Owner->ImageDataBytes - offset
+                                          : file->SizeAtOpen() - offset,
+                                   0, want);
       errno = 0;
-      if (SeekRawFile(file, offset, 0) == 0)
-        got = int64_t(ReadRawFile(out, 1, size_t(want), file));
+      if (SeekRawFile(file, (wave ? Owner->ImageDataStart : 0) + offset, 0) == 0)
+        got = int64_t(ReadRawFile(out, 1, size_t(wave ? needed : want), file));
       error = got < needed ? errno : 0;
     }
     // Silence in place of sound that could not be read would be burnt and

@@ -2,9 +2,7 @@
 // WAV input of audio tracks: ParseWaveFile checks a RIFF WAVE file and finds
 // its sound data, and wavebinfile reads that data chunk as a stream.
 //
-// The chunks are walked in the order they come, whatever it is, each
-// followed by its pad byte when its size is odd; a walk ends at the file's
-// end or after kMaxWaveChunks chunks. Integer PCM (plain or in an
+// The chunks are walked as engine/image/wave_chunks.h walks them. Integer PCM (plain or in an
 // extensible format block) at 44100 Hz is accepted: 16-bit stereo is read
 // as it is stored, mono and 8-, 24- or 32-bit samples are converted to
 // 16-bit stereo (pcm_convert.h). Other sample rates and codings are refused
@@ -13,8 +11,7 @@
 #include <string>
 
 #include "audio_streams.h"
-
-inline constexpr int kMaxWaveChunks = 4096;
+#include "engine/image/wave_chunks.h"
 
 // The WAV data chunk as a stream; owns the file stream under the window.
 class wavebinfile : public abinfile {
@@ -28,21 +25,6 @@ public:
   sbinfile *File = nullptr; // owned; null before open
 };
 
-// What the chunk walk found.
-struct WaveFileLayout {
-  bool formatFound = false;
-  uint16_t formatTag = 0;    // 1 PCM; 0xFFFE extensible (see pcmSubformat)
-  bool pcmSubformat = false; // an extensible block whose sub-format is PCM
-  uint16_t channels = 0;
-  uint32_t sampleRate = 0;
-  uint32_t byteRate = 0;
-  uint16_t blockAlign = 0;
-  uint16_t bitsPerSample = 0;
-  bool dataFound = false;
-  int64_t dataStart = 0; // byte offset of the sound data
-  int64_t dataCount = 0; // its length, cut at the file's end
-};
-
 // Result codes of ParseWaveFile.
 enum : int { WAVE_ACCEPTED = 0, WAVE_CANNOT_OPEN = 1, WAVE_NOT_WAVE = 2, WAVE_NOT_CD_AUDIO = 3, WAVE_CANNOT_READ = 4 };
 
@@ -51,9 +33,6 @@ enum : int { WAVE_ACCEPTED = 0, WAVE_CANNOT_OPEN = 1, WAVE_NOT_WAVE = 2, WAVE_NO
 // here), else WAVE_NOT_WAVE.
 int WalkWaveChunks(binfile &file, WaveFileLayout &layout);
 
-// True when the layout's sound is stored as an audio CD plays it: 44100 Hz
-// 16-bit stereo PCM.
-bool IsCdAudioFormat(const WaveFileLayout &layout);
 // True when the layout's sound is CD audio or converts to it without a
 // change of rate. Otherwise why (when given) says what it is instead.
 bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why);
@@ -69,7 +48,3 @@ bool ConvertsToCdAudio(const WaveFileLayout &layout, std::string *why);
 // compressed coding, more than two channels, another sample size). why
 // (when given) receives a text for the user on failure.
 int ParseWaveFile(const std::string &path, int64_t &count, binfile **window = nullptr, std::string *why = nullptr);
-
-// True when the file at path begins with "RIFF": such a file is a WAV (or
-// another RIFF kind) and is never decoded as MPEG audio.
-bool StartsAsRiff(const std::string &path);

@@ -15,6 +15,8 @@
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/sheet_data_file.h"
+#include "engine/image/wave_chunks.h"
 #include "platform/byte_order.h"
 #include "platform/sector_geometry.h"
 
@@ -74,11 +76,15 @@ uint64_t MountedSessionStart(const OrvekCUEFile &sessions) {
   return 0;
 }
 
-// Whether the image at path, read through the reader its name calls for,
-// ends before its volume does.
+// Whether the image at path, read through the reader its burn reads it
+// with, ends before its volume does.
 int ReaderCutShort(const char *path, std::string *failure) {
-  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
-  if (!reader || !OpenReaderTwice(*reader, path))
+  // Opened once more when that fails, as OpenReaderTwice opens: an open
+  // reads the file, and a flaky disk fails a read now and then.
+  std::unique_ptr<OrvekFile> reader = OpenImageFileReader(path);
+  if (!reader)
+    reader = OpenImageFileReader(path);
+  if (!reader)
     return 0;
   return CutShortRefusal(*reader, path, failure);
 }
@@ -86,7 +92,8 @@ int ReaderCutShort(const char *path, std::string *failure) {
 // Whether a data file of raw sectors, laid out by sheet when one names it,
 // is cut short.
 int RawDataCutShort(const std::string &dataPath, OrvekCUEFile *sheet, std::string *failure) {
-  const OwnedRawFile data(OpenRawFile(dataPath.c_str(), "rb"));
+  std::string ignored;
+  const OwnedRawFile data(sheet ? OpenSheetDataFile(dataPath, ignored) : OpenRawFile(dataPath.c_str(), "rb"));
   if (!data)
     return 0;
   const uint64_t length = StoredFileLength(data.get());
@@ -129,6 +136,11 @@ int BurnImageRefusal(const char *path, bool dvdMedia, std::string *failure) {
     sheet.Open(path, "rb"); // an audio-only sheet does not open, yet keeps its tracks
     if (sheet.DataFilePath.empty() || sheet.Tracks.GetCount() == 0)
       return 0;
+    // A WAV file whose sound a CD does not take as it stands, or whose
+    // chunks cannot be read, is refused before any write, named.
+    int64_t first = 0, bytes = -1;
+    if (!FindWaveSound(sheet.DataFilePath, first, bytes, why))
+      return ISO_ERR_NOT_IMAGE;
     cut = RawDataCutShort(sheet.DataFilePath, &sheet, &why);
     break;
   }

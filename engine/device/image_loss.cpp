@@ -15,6 +15,7 @@
 #include "engine/image/form2_scan.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/scan_watch.h"
 #include "engine/image/unread_data.h"
@@ -66,8 +67,22 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
     return lost;
   const bool form2Cut = road == ImageRoad::Converted || (road == ImageRoad::SectorsOntoDvd && !form2FilesWhole);
   if (auto *table = dynamic_cast<OrvekCUEFile *>(&reader)) {
-    // A CUE sheet, a track-table image or a disc: the table is the reader's.
-    lost.AudioTracks = AudioTrackNumbers(*table);
+    // A CUE sheet, a track-table image or a disc: the table is the reader's,
+    // but for a sheet of one data track over a BIN, whose sectors tell.
+    std::unique_ptr<OrvekCUEFile> shown;
+    std::string failure;
+    if (!SheetTracksBySectors(*table, shown, &failure, watch)) {
+      if (watch && watch->Stopped())
+        FailedAt(lost, path, 0, watch);
+      else
+        Failed(lost, failure);
+      return lost;
+    }
+    lost.AudioTracks = AudioTrackNumbers(shown ? *shown : *table);
+    // The sound before the volume that the reader serves from its sector 0
+    // is left out of a conversion, as the bare BIN's is.
+    if (road == ImageRoad::Converted && shown && table->StoredBefore != 0)
+      lost.LeftOutTracks = AudioTrackNumbersBeforeData(*shown);
     // A disc in a drive is never a conversion's source, nor read whole
     // before its burn: its Form 2 files are laid out whole.
     if (form2Cut && dynamic_cast<OrvekRawCDImageFile *>(table) == nullptr) {
@@ -76,7 +91,8 @@ SectorsBeyondData Judge(const char *path, OrvekFile &reader, ImageRoad road, boo
       OwnedRawFile own;
       OrvekRAWFile *file = table->File;
       if (file == nullptr && !table->DataFilePath.empty()) {
-        own.reset(OpenRawFile(data.c_str(), "rb"));
+        std::string ignored;
+        own.reset(OpenSheetDataFile(data, ignored));
         file = own.get();
       }
       LookForForm2(lost, file, data.c_str(), watch);

@@ -17,6 +17,7 @@
 #include "engine/image/raw_sector_map.h"
 #include "engine/image/reader_factory.h"
 #include "engine/image/scan_watch.h"
+#include "engine/image/unread_data.h"
 #include "platform/byte_order.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
@@ -292,15 +293,15 @@ bool SameTracks(const OrvekCUEFile &a, const OrvekCUEFile &b) {
 
 namespace {
 
-// RawBinTracks, or with soundBehind false RawBinSessions.
-std::unique_ptr<OrvekCUEFile> TracksOfBin(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
-                                          ScanWatch *watch, bool soundBehind) {
+// The tracks the sectors of the BIN of raw sectors at binPath show, open
+// in reader (RawBinTracks tells which), whatever a sheet says of them; with
+// soundBehind false, the sectors behind its last data track are not looked
+// through for sound (RawBinSessions).
+std::unique_ptr<OrvekCUEFile> TracksOfSectors(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
+                                              ScanWatch *watch, bool soundBehind = true) {
   const uint64_t descriptor = RawDescriptorOffset(reader);
   const uint32_t mode = RawLayoutMode(reader);
   const uint64_t sectors = StoredFileLength(reader.File) / kRawSectorBytes;
-  std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors);
-  if (sheet && !OneDataTrack(*sheet))
-    return sheet;
   // Every stored sector counts, those before the volume too: the audio
   // tracks of a CD whose data track follows its music lie there, and a copy
   // that starts 150 sectors early holds the gap before its first track.
@@ -356,9 +357,20 @@ std::unique_ptr<OrvekCUEFile> TracksOfBin(const char *binPath, const OrvekFile &
     return fail();
   if (soundAfter < sectors)
     AddTrack(*tracks, CUE_MODE_AUDIO, soundAfter, tracks->Tracks[tracks->Tracks.GetCount() - 1].Session);
+  return tracks;
+}
+
+// RawBinTracks, or with soundBehind false RawBinSessions.
+std::unique_ptr<OrvekCUEFile> TracksOfBin(const char *binPath, const OrvekFile &reader, uint64_t *failedSector,
+                                          ScanWatch *watch, bool soundBehind) {
+  const uint64_t sectors = StoredFileLength(reader.File) / kRawSectorBytes;
+  std::unique_ptr<OrvekCUEFile> sheet = SheetBeside(binPath, sectors);
+  if (sheet && !OneDataTrack(*sheet))
+    return sheet;
+  std::unique_ptr<OrvekCUEFile> tracks = TracksOfSectors(binPath, reader, failedSector, watch, soundBehind);
   // A sheet of one data track that the sectors bear out is kept: its flags
   // are its maker's.
-  return sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);
+  return tracks && sheet && SameTracks(*sheet, *tracks) ? std::move(sheet) : std::move(tracks);
 }
 
 } // namespace
@@ -370,6 +382,37 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
 
 std::unique_ptr<OrvekCUEFile> RawBinSessions(const char *binPath, const OrvekFile &reader, uint64_t *failedSector) {
   return TracksOfBin(binPath, reader, failedSector, nullptr, false);
+}
+
+bool SaysOneDataTrack(const OrvekCUEFile &sheet) {
+  return dynamic_cast<const OrvekImageFile *>(&sheet) == nullptr && OneDataTrack(sheet);
+}
+
+bool SheetTracksBySectors(const OrvekCUEFile &sheet, std::unique_ptr<OrvekCUEFile> &tracks, std::string *failure,
+                          ScanWatch *watch) {
+  tracks.reset();
+  if (!SaysOneDataTrack(sheet) || sheet.DataFilePath.empty())
+    return true;
+  const char *data = sheet.DataFilePath.c_str();
+  bool unreadable = false;
+  const std::unique_ptr<OrvekFile> raw = OpenRawReader(data, &unreadable);
+  if (unreadable) {
+    if (failure)
+      *failure = UnreadFileText(sheet.DataFilePath);
+    return false;
+  }
+  if (!raw || RawLayoutMode(*raw) == 0)
+    return true;
+  uint64_t failed = 0;
+  std::unique_ptr<OrvekCUEFile> shown = TracksOfSectors(data, *raw, &failed, watch);
+  if (!shown) {
+    if (failure)
+      *failure = UnreadSectorText(sheet.DataFilePath, uint32_t(failed));
+    return false;
+  }
+  if (!SameTracks(sheet, *shown))
+    tracks = std::move(shown);
+  return true;
 }
 
 uint32_t RawLayoutMode(const OrvekFile &reader) {
@@ -393,16 +436,26 @@ uint32_t RawBinMode(const char *path) {
   return mode == 0 && SessionSheetBeside(path) ? uint32_t(CUE_MODE_1) : mode;
 }
 
-std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector) {
+std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, std::string *failure) {
   std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
   auto *cue = dynamic_cast<OrvekCUEFile *>(reader.get());
   if (cue && dynamic_cast<OrvekImageFile *>(cue) == nullptr) {
     cue->Open(path, "rb");
     reader.release();
-    return std::unique_ptr<OrvekCUEFile>(cue);
+    std::unique_ptr<OrvekCUEFile> sheet(cue);
+    // The sheet of one data track written by hand for any BIN is believed
+    // as far as the BIN's sectors bear it out, as beside the BIN.
+    std::unique_ptr<OrvekCUEFile> shown;
+    if (!SheetTracksBySectors(*sheet, shown, failure))
+      return nullptr;
+    return shown ? std::move(shown) : std::move(sheet);
   }
   const std::unique_ptr<OrvekFile> raw = OpenRawReader(path);
   if (!raw || RawLayoutMode(*raw) == 0)
     return SessionSheetBeside(path);
-  return RawBinTracks(path, *raw, failedSector);
+  uint64_t failed = 0;
+  std::unique_ptr<OrvekCUEFile> tracks = RawBinTracks(path, *raw, &failed);
+  if (!tracks && failure)
+    *failure = UnreadSectorText(path, uint32_t(failed));
+  return tracks;
 }

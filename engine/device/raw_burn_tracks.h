@@ -10,6 +10,7 @@
 // the music of a CD whose data track follows it as an audio track before.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class OrvekFile;
 class OrvekCUEFile;
@@ -17,10 +18,12 @@ class ScanWatch;
 
 // A CUE reader whose DataFilePath and Tracks say what to burn for path: a
 // CUE sheet opened "rb" (an audio-only sheet does not open as an image but
-// keeps both), or for a BIN of raw sectors what RawBinTracks gives. Null
-// for any other file, and when a read of the BIN failed (twice: see
-// RawBinTracks).
-std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, uint64_t *failedSector = nullptr);
+// keeps both), the tracks of its data file's sectors when it says no more
+// than one data track (SheetTracksBySectors), or for a BIN of raw sectors
+// what RawBinTracks gives. Null for any other file, and when a read of the
+// BIN or the sheet's data file failed (twice: see RawBinTracks), with
+// *failure (when given) naming the file and the sector.
+std::unique_ptr<OrvekCUEFile> RawBurnTracks(const char *path, std::string *failure = nullptr);
 
 // Opens reader on path "rb", and once more when that fails: an open reads
 // the file (a BIN's scan for its volume, a track table's descriptor), and
@@ -67,6 +70,20 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
 // audio track follows that one.
 std::unique_ptr<OrvekCUEFile> RawBinSessions(const char *binPath, const OrvekFile &reader,
                                              uint64_t *failedSector = nullptr);
+
+// Whether sheet, a CUE sheet (no track-table image), says no more than
+// that its data file holds one data track, as the three-line sheet written
+// by hand for any BIN does.
+bool SaysOneDataTrack(const OrvekCUEFile &sheet);
+// Sets tracks to the tracks the sectors of sheet's data file show when
+// sheet says no more than one data track (SaysOneDataTrack), the data file
+// is a BIN of raw sectors and its sectors show other tracks (sound before
+// or behind its volume): those RawBinTracks gives that BIN bare. Leaves it
+// null when the sheet stands as it is. False when a read of the data file
+// failed (twice) before its tracks could be told, with *failure (when
+// given) naming it and the sector, or when watch stopped the look.
+bool SheetTracksBySectors(const OrvekCUEFile &sheet, std::unique_ptr<OrvekCUEFile> &tracks, std::string *failure,
+                          ScanWatch *watch = nullptr);
 
 // The sheet beside the BIN at binPath (SheetNamingBin) when it says where
 // the BIN's sessions end (SheetEndsSessions): the BIN is then raw sectors

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/image/container_base.h"
+#include "engine/image/raw_file.h"
 #include "platform/thread_start.h"
 
 namespace {
@@ -52,6 +53,10 @@ _READ_CACHE *OpenReadCache(OrvekFile *source, uint32_t bufferSize, uint64_t star
 }
 
 uint32_t ReadCacheFillThread(_READ_CACHE *cache) {
+  // Each read of the image's files is tried once more before it counts as
+  // short, as the image's open tries them: a flaky disk fails a read now
+  // and then, and one failure would end the burn part-way.
+  const RawReadRetry retry;
   cache->EndFlag = 0;
   while (!cache->StopFlag) {
     if (!cache->EndFlag) {

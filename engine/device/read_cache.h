@@ -66,7 +66,8 @@ const uint8_t *PeekCache(_READ_CACHE *cache, uint32_t length);
 void ReleaseFromCache(_READ_CACHE *cache, uint32_t length);
 // Stops the filler and frees everything; no effect on null.
 void CloseReadCache(_READ_CACHE *cache);
-// The filler's loop; returns 0.
+// The filler's loop; returns 0. Its reads of the image's files are each
+// tried once more before one counts as short (RawReadRetry).
 uint32_t ReadCacheFillThread(_READ_CACHE *cache);
 // Bytes waiting in the ring (for the status text).
 uint32_t CachedBytes(const _READ_CACHE *cache);

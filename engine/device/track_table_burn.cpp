@@ -5,6 +5,7 @@
 #include "engine/device/track_table_burn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@
 #include "engine/image/cue_sheet_writer.h"
 #include "engine/image/iso_error.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/reader_factory.h"
+#include "engine/image/unread_data.h"
 #include "platform/sector_encoding.h"
 #include "platform/sector_geometry.h"
 
@@ -118,6 +121,24 @@ std::vector<_ORVEK_TRACK_STRUCTURE> SheetRows(const OrvekCUEFile &sheet, uint64_
   return rows;
 }
 
+// A disc's first track has its index 0 at LBA -150, the start of the gap
+// a recorder writes before LBA 0 with the lead-in. A track table whose
+// first track starts at LBA 0 with a shorter pregap (0 in a CCD or MDS
+// copied from a disc, as such copies often give it) holds nothing of that
+// gap: the track is burnt with the whole of it, its sectors from LBA 0 on
+// as the table has them. A first track that starts later keeps its pregap:
+// the image's sectors before it are not known to be that pregap's.
+void GiveFirstTrackTheLeadInGap(std::vector<_ORVEK_TRACK_STRUCTURE> &rows) {
+  for (_ORVEK_TRACK_STRUCTURE &row : rows) {
+    if (row.Session != 1 || row.Point < 1 || row.Point > kMaxCueSheetTracks)
+      continue;
+    // Its index 1, an absolute time, at LBA 0.
+    if (GetTrackRowAddress(row) == kCdPregap && row.Pregap < kCdPregap)
+      row.Pregap = kCdPregap;
+    return;
+  }
+}
+
 // Why a session of rows does not start where a recorder puts it (the
 // first at LBA 0 behind the lead-in gap, each later one the standard gap
 // behind the lead-out of the one before), told before anything is
@@ -190,18 +211,24 @@ private:
     return wrapper_.Read(buffer, bytes) == bytes;
   }
   // After a short read from sector b on: the first sector up to end that
-  // does not read alone, for burn_.unreadSector. The read-ahead may have
-  // met it past b, and its filler reads the same server: it ends first.
+  // does not read alone (each read tried once more), for burn_.unreadSector,
+  // and the file and sector that read failed in, for burn_.unreadText. The
+  // read-ahead may have met it past b, and its filler reads the same
+  // server: it ends first.
   void FindUnreadSector(int64_t b, int64_t end) {
-    if (burn_.unreadSector == nullptr)
+    if (burn_.unreadSector == nullptr && burn_.unreadText == nullptr)
       return;
     CloseReadCache(cache_);
     cache_ = nullptr;
+    const RawReadRetry retry;
     uint8_t sector[kRawSectorBytes];
     for (; b < end; ++b)
       if (wrapper_.Seek((b - shift_) * kRawSectorBytes, 0) != 0 ||
           wrapper_.Read(sector, sizeof sector) != sizeof sector) {
-        *burn_.unreadSector = b;
+        if (burn_.unreadSector != nullptr)
+          *burn_.unreadSector = b;
+        if (burn_.unreadText != nullptr && retry.Failed())
+          *burn_.unreadText = UnreadReadText(retry.First());
         return;
       }
   }
@@ -250,8 +277,12 @@ int RawImageBurn::Run() {
   // A sheet of sound alone mounts no session and so keeps no data file open.
   OrvekRAWFile *data = table->File;
   if (!data && !image) {
-    ownData_.reset(OpenRawFile(table->DataFilePath.c_str(), "rb"));
+    std::string why;
+    ownData_.reset(OpenSheetDataFile(table->DataFilePath, why));
     data = ownData_.get();
+    // So that a read of it that fails is named by its sector.
+    if (data)
+      data->StoredSectorBytes = kRawSectorBytes;
   }
   if (!data)
     return ISO_ERR_NOT_IMAGE;
@@ -273,13 +304,21 @@ int RawImageBurn::Run() {
   if (const int code = CheckDiscRoom({uint64_t(sectors_) + kLastBlockKept, free}, burn_.refused))
     return code;
   _DISC_DESCRIPTOR head;
-  const std::vector<_ORVEK_TRACK_STRUCTURE> rows =
+  // A sheet's track that holds no sector would make a cue sheet a drive
+  // takes and writes nothing of.
+  if (std::string why = SheetTrackWithoutSectors(*table); !why.empty()) {
+    if (burn_.why != nullptr)
+      *burn_.why = std::move(why);
+    return ISO_ERR_FAILED;
+  }
+  std::vector<_ORVEK_TRACK_STRUCTURE> rows =
       server ? ReadTrackRows(server->Descriptor().data(), server->Descriptor().size(), head)
              : SheetRows(*table, stored);
   if (rows.empty())
     return ISO_ERR_NO_READER;
   // Every session's place is checked before the first is written: a drive
   // refuses a misplaced one only once those before it are closed.
+  GiveFirstTrackTheLeadInGap(rows);
   if (std::string why = MisplacedSession(rows); !why.empty()) {
     if (burn_.why != nullptr)
       *burn_.why = std::move(why);
@@ -355,6 +394,9 @@ int RawImageBurn::WriteSession(const SessionRows &session, int64_t expectedStart
 
   std::vector<uint8_t> buffer(size_t(d_) * kRawSectorBytes);
   int failure = 0;
+  // Without the read-ahead the image is read here: each read is tried once
+  // more, as the read-ahead's filler tries it.
+  const RawReadRetry retry;
   while (b < end && !steps_.Cancelled()) {
     uint32_t n = uint32_t(std::min<int64_t>(d_, end - b));
     if (b < storedFrom) {
@@ -410,7 +452,33 @@ bool SheetEndsSessions(const OrvekCUEFile &sheet) {
   return true;
 }
 
+std::string SheetTrackWithoutSectors(const OrvekCUEFile &sheet) {
+  if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr)
+    return {};
+  const int count = sheet.Tracks.GetCount();
+  for (int i = 1; i < count; ++i) {
+    const _CUE_TRACK_INFO &before = sheet.Tracks[i - 1], &track = sheet.Tracks[i];
+    if (track.StartSector > before.StartSector)
+      continue;
+    // A track that opens a session is named as that session.
+    const bool opens = track.Session != before.Session;
+    const std::string next =
+        opens ? "session " + std::to_string(track.Session) : "track " + std::to_string(track.TrackNumber);
+    const std::string at = SheetTime(track.StartSector) + " of its data file";
+    if (track.StartSector == before.StartSector)
+      return "Track " + std::to_string(before.TrackNumber) + " of the CUE sheet holds no sector: " + next +
+             " starts where it does, at " + at + ": nothing was written";
+    const std::string last = "track " + std::to_string(before.TrackNumber) +
+                             (opens ? " of session " + std::to_string(before.Session) : std::string());
+    return char(std::toupper(next[0])) + next.substr(1) + " of the CUE sheet starts at " + at + ", before " + last +
+           " (at " + SheetTime(before.StartSector) + "): nothing was written";
+  }
+  return {};
+}
+
 std::string UnplacedSheetSessions(const OrvekCUEFile &sheet) {
+  if (std::string why = SheetTrackWithoutSectors(sheet); !why.empty())
+    return why;
   const int count = sheet.Tracks.GetCount();
   if (dynamic_cast<const OrvekImageFile *>(&sheet) != nullptr || count == 0 || sheet.Tracks[count - 1].Session < 2 ||
       SheetEndsSessions(sheet))
@@ -479,6 +547,12 @@ int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t b
     done += n;
   }
   return ISO_ERR_SUCCESS;
+}
+
+std::string UnreadBurnText(const RawReadRetry &retry, const std::string &dataPath, uint64_t sector) {
+  if (retry.Failed())
+    return UnreadReadText(retry.First());
+  return UnreadSectorText(dataPath, uint32_t(std::min<uint64_t>(sector, UINT32_MAX)));
 }
 
 int BurnTrackTableImage(const TrackTableBurn &burn, TrackTableBurnSteps &steps) {

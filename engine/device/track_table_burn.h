@@ -17,6 +17,7 @@
 class OrvekCUEFile;
 class OrvekImageFile;
 class OrvekRAWFile;
+class RawReadRetry;
 struct _READ_CACHE;
 
 // A CD's lead-in gap before LBA 0 (and the pregap of a new session's track).
@@ -41,10 +42,18 @@ std::vector<_ORVEK_TRACK_STRUCTURE> DescriptorRows(OrvekImageFile &reader);
 // (cue_sessions.h): it is burnt here, session by session, never as one
 // session with the run between them as sound.
 bool SheetEndsSessions(const OrvekCUEFile &sheet);
-// Why a CUE sheet of several sessions that SheetEndsSessions does not take
-// cannot be burnt (where its sessions lie is not known: one session would
-// take the run between them for sound, or the disc would not hold its
-// volume where it points); empty for any other sheet or image.
+// Why a CUE sheet cannot be burnt because one of its tracks holds no
+// sector: it starts where the track before it starts in the data file, or
+// before it (a session that starts before the last track of the one before
+// among them). A drive takes the cue sheet of such a track and writes
+// nothing of it. Empty when every track starts after the one before, and
+// for a track-table image.
+std::string SheetTrackWithoutSectors(const OrvekCUEFile &sheet);
+// Why a CUE sheet that is not burnt as the sessions SheetEndsSessions takes
+// cannot be burnt: a track without sectors (SheetTrackWithoutSectors), or
+// several sessions whose places are not known (one session would take the
+// run between them for sound, or the disc would not hold its volume where
+// it points); empty for any other sheet or image.
 std::string UnplacedSheetSessions(const OrvekCUEFile &sheet);
 
 // Writes count zero sectors of sectorBytes from lba in chunks of
@@ -65,6 +74,13 @@ bool SectorsBeforeFirstTrack(const OrvekCUEFile &cue, OrvekRAWFile *data, uint32
 // data at the disc's LBA 0. 0, ISO_ERR_READ when a read of data failed,
 // ISO_ERR_FAILED when the drive refused a write.
 int WriteGapBeforeFirstTrack(_CDC_HANDLE1 *drive, OrvekRAWFile *data, uint32_t before, uint32_t blocksPerChunk);
+
+// What a burn of a data file of raw sectors says when a read of it came
+// back short: the file and sector of the first read that failed again
+// under retry (UnreadReadText), else (the file ended before what it held
+// when the burn began) the data file at dataPath and `sector`, where the
+// read began.
+std::string UnreadBurnText(const RawReadRetry &retry, const std::string &dataPath, uint64_t sector);
 
 // What the program running a track-table burn does around it.
 class TrackTableBurnSteps {
@@ -99,6 +115,9 @@ struct TrackTableBurn {
   // that would not read alone, so that the caller can name what holds it;
   // left as it was when none failed again.
   int64_t *unreadSector = nullptr;
+  // When given, set on ISO_ERR_READ to the words naming the file and its
+  // sector that would not read (UnreadBurnText), when one failed again.
+  std::string *unreadText = nullptr;
   // When given, set on ISO_ERR_DISK_FULL to the room that did not do.
   DiscRoom *refused = nullptr;
   // When given, set to why a session cannot lie where the disc puts it,

@@ -162,12 +162,15 @@ private:
   // child; a chain cut short is noted as damage.
   class SectionChain {
   public:
-    // Takes a record into the chain; false when it is no part of one (the
+    // Takes a record, whose identifier lies inside it, into the chain;
+    // false when it is no part of one (the
     // caller loads it as usual). A chain ended by it is loaded or noted,
     // and a record that repeats the identifier of a file's last record is
     // noted as damage and taken.
     bool Take(OrvekISONodeTree &folder, const uint8_t *record, int flag);
-    // The directory's records are over: a chain still open is damage.
+    // The directory's records are over, or one that can be no part of a
+    // chain (a damaged one) stands between them: a chain still open is
+    // damage.
     void End(OrvekISONodeTree &folder);
 
   private:

@@ -77,6 +77,23 @@ uint64_t DiscAddressedDescriptors(OrvekRAWFile *file, uint64_t offset, uint64_t 
   return count;
 }
 
+// Whether a file whose first descriptor lies at byte found holds plain
+// 2048-byte sectors (an ISO image named .bin): that descriptor in sector 16
+// of such sectors, the next one 2048 bytes behind it. Read as raw sectors,
+// its volume would be taken 2352 bytes a sector, every descriptor but the
+// first missed. failed is set when the read of the next one failed.
+bool HoldsPlainSectors(OrvekRAWFile *file, uint64_t found, bool &failed) {
+  if (found != 16 * kSectorBytes)
+    return false;
+  uint8_t next[kDescriptorProbeBytes];
+  if (SeekRawFile(file, int64_t(found + kSectorBytes), 0) != 0 ||
+      ReadRawFile(next, 1, sizeof next, file) != sizeof next) {
+    failed = StoredFileLength(file) >= found + kSectorBytes + sizeof next;
+    return failed;
+  }
+  return ProbeVolumeDescriptor(next) != DescriptorProbe::None;
+}
+
 } // namespace
 
 OrvekBINFile::OrvekBINFile() = default;
@@ -100,7 +117,7 @@ bool OrvekBINFile::Open(const char *path, const char *mode) {
       found = int64_t(offset);
     return false; // the first descriptor decides
   });
-  if (found < 0) {
+  if (found < 0 || (!ScanFailed && HoldsPlainSectors(File, uint64_t(found), ScanFailed))) {
     Close();
     return false;
   }

@@ -35,9 +35,11 @@ public:
   // Opens path (mode passed on) and scans the whole file for the first
   // volume descriptor, then tells the BIN's sessions. False, with the file
   // closed, when there is none or the first one met cannot head a set (a
-  // boot record, for instance), or when a read failed (twice) before the
-  // sessions were told; ScanFailed then says whether a read failed. That
-  // read is noted in the active RawReadRetry, which names it.
+  // boot record, for instance), for a file of plain 2048-byte sectors (an
+  // ISO image named .bin, which the generic reader reads), and when a read
+  // failed (twice) before the sessions were told; ScanFailed then says
+  // whether a read failed before that could be told. That read is noted in
+  // the active RawReadRetry, which names it.
   bool Open(const char *path, const char *mode) override;
   // Zeros for the system area.
   size_t Read(void *buffer, size_t count) override;

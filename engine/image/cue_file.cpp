@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/track_table_burn.h"
+#include "engine/image/bin_container.h"
 #include "engine/image/cue_sessions.h"
+#include "engine/image/descriptor_scan.h"
 #include "engine/image/raw_file.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_sector_map.h"
+#include "engine/image/sheet_data_file.h"
+#include "engine/image/unread_data.h"
 #include "platform/sector_geometry.h"
 
 namespace {
@@ -48,7 +53,9 @@ void OrvekCUEFile::Close() {
   Tracks.Clear();
   SessionLeadOuts.clear();
   SessionShifts.clear();
+  SheetSessionGaps.clear();
   SessionLayoutError.clear();
+  StoredBefore = 0;
 }
 
 bool OrvekCUEFile::Open(const char *path, const char *) {
@@ -76,7 +83,8 @@ bool OrvekCUEFile::Open(const char *path, const char *) {
     ErrorText = "The CUE sheet cannot be read (or is too large to be one)";
     return false;
   }
-  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText, &SessionLeadOuts))
+  if (!ParseCueSheet(text.data(), text.size(), path, DataFilePath, Tracks, ErrorText, &SessionLeadOuts,
+                     &SheetSessionGaps))
     return false;
   if (DataFilePath.empty() || Tracks.GetCount() == 0) {
     ErrorText = DataFilePath.empty() ? "The CUE sheet names no data file" : "The CUE sheet lists no track";
@@ -104,11 +112,9 @@ bool OrvekCUEFile::OpenDataAndMount() {
     ErrorText = "The data file " + DataFilePath + " is missing or not a regular file";
     return false;
   }
-  File = OpenRawFile(DataFilePath.c_str(), "rb");
-  if (!File) {
-    ErrorText = "Cannot open the data file " + DataFilePath;
+  File = OpenSheetDataFile(DataFilePath, ErrorText);
+  if (!File)
     return false;
-  }
   File->StoredSectorBytes = kRawSectorBytes;
   // A track that starts where the data file has no sectors cannot be read
   // or burnt (the recorder refuses the cue sheet it would make).
@@ -123,15 +129,60 @@ bool OrvekCUEFile::OpenDataAndMount() {
   // A sheet of several sessions: where each lies on the disc, before any
   // sector is served by its disc address.
   if (SessionLeadOuts.size() > 1) {
-    SheetSessionPlaces places = PlaceSheetSessions(File, stored, Tracks, SessionLeadOuts);
+    SheetSessionPlaces places = PlaceSheetSessions(File, stored, Tracks, SessionLeadOuts, SheetSessionGaps);
     SessionLeadOuts = std::move(places.leadOuts);
     SessionShifts = std::move(places.shifts);
     SessionLayoutError = std::move(places.error);
   }
-  if (!MountOpenDataFile()) {
+  if (!PlaceDiscStart() || !MountOpenDataFile()) {
     DropDataFile();
     return false;
   }
+  return true;
+}
+
+bool OrvekCUEFile::PlaceDiscStart() {
+  StoredBefore = 0;
+  if (SessionLeadOuts.size() > 1)
+    return true;
+  // A copy begun at -150 keeps the gap before the disc's sector 0 first;
+  // its volume's addresses are the disc's, as the burn puts it there.
+  uint32_t before = 0;
+  if (!SectorsBeforeFirstTrack(*this, File, before)) {
+    ErrorText = UnreadSectorText(DataFilePath, Tracks[0].StartSector);
+    return false;
+  }
+  StoredBefore = before;
+  _CUE_TRACK_INFO &track = Tracks[0];
+  if (Tracks.GetCount() != 1 || !IsDataMode(track.Mode))
+    return true;
+  std::array<uint8_t, kSectorBytes> sector{};
+  if (ReadUserData(uint64_t(track.StartSector) + 16, track.Mode, sector.data()) &&
+      ProbeVolumeDescriptor(sector.data()) != DescriptorProbe::None)
+    return true;
+  // The sheet of one data track that people write for any BIN says no more
+  // than that the file holds raw sectors: its volume is where the BIN
+  // opened bare finds it, and the sectors before it (sound, or a long
+  // pregap) are served by no logical sector, as they are not there. A
+  // volume the BIN serves at disc addresses is left to the sheet as it is.
+  OrvekBINFile bin;
+  if (!bin.Open(DataFilePath.c_str(), "rb")) {
+    if (!bin.ScanFailed)
+      return true;
+    ErrorText = UnreadFileText(DataFilePath);
+    return false;
+  }
+  const uint64_t within = bin.DescriptorOffset % kRawSectorBytes;
+  const uint32_t mode = within == RawUserDataOffset(CUE_MODE_1)   ? CUE_MODE_1
+                        : within == RawUserDataOffset(CUE_MODE_2) ? CUE_MODE_2
+                                                                  : CUE_MODE_AUDIO;
+  const uint64_t volume = bin.DescriptorOffset / kRawSectorBytes - 16;
+  if (mode == CUE_MODE_AUDIO || bin.DescriptorOffset < 16 * kRawSectorBytes || bin.ServesDiscAddresses() ||
+      volume <= track.StartSector || volume > 0xFFFFFFFFu)
+    return true;
+  track.Mode = mode;
+  SetTrackStart(track, uint32_t(volume));
+  StoredBefore = uint32_t(volume);
   return true;
 }
 
@@ -212,11 +263,12 @@ bool OrvekCUEFile::LoadTrackVolumeDescriptors(int32_t session) {
 }
 
 uint64_t OrvekCUEFile::LogicalSectors() const {
-  return uint64_t(SectorCount) + (SessionShifts.empty() ? 0 : SessionShifts.back());
+  const uint64_t stored = SectorCount > StoredBefore ? SectorCount - StoredBefore : 0;
+  return stored + (SessionShifts.empty() ? 0 : SessionShifts.back());
 }
 
 bool OrvekCUEFile::StoredOf(uint64_t logical, int track, uint64_t &stored) const {
-  stored = logical - SessionShift(Tracks[track].Session);
+  stored = logical + StoredBefore - SessionShift(Tracks[track].Session);
   return track + 1 >= Tracks.GetCount() || stored < Tracks[track + 1].StartSector;
 }
 
@@ -224,7 +276,8 @@ int OrvekCUEFile::FindTrackOfSector(uint32_t sector, uint32_t *userDataOffset) c
   if (sector >= LogicalSectors())
     return -1;
   int found = -1;
-  for (int i = 0; i < Tracks.GetCount() && sector >= uint64_t(Tracks[i].StartSector) + SessionShift(Tracks[i].Session);
+  for (int i = 0; i < Tracks.GetCount() &&
+                  uint64_t(sector) + StoredBefore >= uint64_t(Tracks[i].StartSector) + SessionShift(Tracks[i].Session);
        ++i)
     found = i;
   if (found >= 0 && userDataOffset)
@@ -298,9 +351,10 @@ int OrvekCUEFile::Seek(int64_t offset, int whence) {
     base = 0;
   else if (whence == 1)
     base = int64_t(Position);
-  else if (whence == 2)
-    base = int64_t((std::min<uint64_t>(StoredSectors(), SectorCount) + LogicalSectors() - SectorCount) * kSectorBytes);
-  else
+  else if (whence == 2) {
+    const uint64_t kept = std::min<uint64_t>(StoredSectors(), SectorCount) + LogicalSectors();
+    base = int64_t((kept > SectorCount ? kept - SectorCount : 0) * kSectorBytes);
+  } else
     return 1;
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return 1;

@@ -91,6 +91,16 @@ public:
   // next session's volume shows it ended (cue_sessions.h).
   std::vector<uint32_t> SessionLeadOuts;
   std::vector<uint32_t> SessionShifts; // one entry per session of a sheet of several
+  // One entry per session: the run behind it as the sheet's remarks of the
+  // length form measure it, 0 where they do not (ParseCueSheet).
+  std::vector<uint32_t> SheetSessionGaps;
+  // Stored sectors of the data file before the disc's sector 0, which
+  // logical sector 0 serves: 150 for a copy begun at -150 (its data
+  // track's headers say so); for a sheet of one data track whose volume
+  // lies behind that track's start (sound before it, as the BIN's own
+  // sectors show), the first sector of that volume; else 0. A sheet of
+  // one session alone; derived readers leave it 0.
+  uint32_t StoredBefore = 0;
   // Why the sheet's sessions could not be placed on a disc; empty when
   // they could, or the sheet has one session. Such a sheet still opens,
   // every session numbered as the data file numbers it, as it always did;
@@ -118,6 +128,11 @@ private:
   bool ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out);
   // Data-file length / 2352, measured now.
   uint64_t StoredSectors();
+  // Sets StoredBefore for a sheet of one session whose data file is open;
+  // a sheet of one data track the volume does not lie at starts where the
+  // data file's volume does. False, with ErrorText naming the data file
+  // and the sector, when a read failed.
+  bool PlaceDiscStart();
   // The stored sector of logical sector `logical` in track `track` (as
   // FindTrackOfSector gives it); false for one of the run between two
   // sessions that the data file does not store, which reads as zeros.

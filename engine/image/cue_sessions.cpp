@@ -42,7 +42,8 @@ bool RootFoundAt(OrvekRAWFile *data, uint64_t stored, uint32_t mode, const uint8
 uint32_t SessionGapAfter(int32_t session) { return session <= 1 ? kCdFirstSessionGap : kCdLaterSessionGap; }
 
 SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const _Array<_CUE_TRACK_INFO> &tracks,
-                                      const std::vector<uint32_t> &remarkLeadOuts) {
+                                      const std::vector<uint32_t> &remarkLeadOuts,
+                                      const std::vector<uint32_t> &remarkGaps) {
   SheetSessionPlaces places;
   places.leadOuts = remarkLeadOuts;
   const int count = tracks.GetCount();
@@ -60,7 +61,8 @@ SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const
     // A remark numbers the stored sectors as the disc does.
     if (places.leadOuts[k] != 0)
       continue;
-    const uint64_t start = track.StartSector, gap = SessionGapAfter(before);
+    const bool measured = k < remarkGaps.size() && remarkGaps[k] != 0;
+    const uint64_t start = track.StartSector, gap = measured ? remarkGaps[k] : SessionGapAfter(before);
     const std::string session = "Session " + std::to_string(track.Session) + " of the CUE sheet";
     if (track.Mode != CUE_MODE_1 && track.Mode != CUE_MODE_2) {
       places.error = session + " starts with an audio track, and no remark says where session " +
@@ -85,9 +87,10 @@ SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const
       const std::string where = session + " starts at " + SheetTime(uint32_t(start)) +
                                 " of its data file, and no remark says where session " + std::to_string(before) +
                                 " ends: ";
-      places.error = failed          ? session + ": the volume of its first track could not be read from the data file"
-                     : storedNumbers ? where + "the run a recorder leaves between two sessions (" +
-                                           std::to_string(gap) + " sectors) does not fit before it"
+      places.error = failed ? session + ": the volume of its first track could not be read from the data file"
+                     : storedNumbers
+                         ? where + (measured ? "the run its remarks put" : "the run a recorder leaves") +
+                               " between two sessions (" + std::to_string(gap) + " sectors) does not fit before it"
                      : volume ? where + "its volume gives no disc addresses that tell whether the run between the "
                                         "sessions is stored"
                               : where + "its first track holds no ISO 9660 volume to tell where the disc had it";

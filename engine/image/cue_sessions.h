@@ -40,6 +40,10 @@ struct SheetSessionPlaces {
 // sectors, starting from the lead-outs the sheet's remarks gave (one entry
 // per session). A session no remark ends is ended by the next session's
 // first track, which must be a data track whose ISO 9660 volume shows
-// where the disc had it. A read that fails is an error, never a layout.
+// where the disc had it; the run before that track is the one a recorder
+// leaves, or where remarks of the length form measure it, remarkGaps' entry
+// for the session (one entry per session, 0 where they do not:
+// ParseCueSheet). A read that fails is an error, never a layout.
 SheetSessionPlaces PlaceSheetSessions(OrvekRAWFile *data, uint64_t stored, const _Array<_CUE_TRACK_INFO> &tracks,
-                                      const std::vector<uint32_t> &remarkLeadOuts);
+                                      const std::vector<uint32_t> &remarkLeadOuts,
+                                      const std::vector<uint32_t> &remarkGaps = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/text.h"
@@ -17,14 +18,41 @@ void SetTrackStart(_CUE_TRACK_INFO &track, uint32_t sector) {
 
 namespace {
 
+// The remarks at a later session's opening, before its first track, that
+// sheets of the length form carry: how long the lead-in before it is, and
+// the pregap of its first track that the data file does not keep.
+struct SessionOpening {
+  std::optional<uint32_t> leadIn;
+  std::optional<uint32_t> pregap;
+};
+
 // One sheet being parsed: the state that runs from line to line.
 class SheetParser {
 public:
   SheetParser(const std::string &sheetPath, std::string &dataFile, _Array<_CUE_TRACK_INFO> &tracks, std::string &error)
       : sheet_path_(sheetPath), data_file_(dataFile), tracks_(tracks), error_(error) {}
 
-  // One entry per session, 0 where no lead-out remark placed it.
-  const std::vector<uint32_t> &LeadOuts() const { return lead_outs_; }
+  // Per session of `sessions`: where its lead-out begins as a remark puts
+  // it (0 where none does), and the sectors between its end and the next
+  // session's first track as remarks of the length form give them (0 where
+  // they do not). A "REM LEAD-OUT" remark followed by a "REM LEAD-IN" one
+  // at the next session's opening is of that form: the lead-out's length,
+  // not its place.
+  void SessionEnds(size_t sessions, std::vector<uint32_t> &leadOuts, std::vector<uint32_t> &gaps) const {
+    leadOuts = lead_outs_;
+    leadOuts.resize(sessions, 0);
+    gaps.assign(sessions, 0);
+    for (size_t k = 0; k + 1 < sessions && k + 1 < openings_.size(); ++k) {
+      const SessionOpening &next = openings_[k + 1];
+      if (k >= lead_out_lengths_.size() || lead_out_lengths_[k] == 0 || !next.leadIn)
+        continue;
+      const uint64_t gap = uint64_t(lead_out_lengths_[k]) + *next.leadIn + next.pregap.value_or(0);
+      if (gap > 0xFFFFFFFFu)
+        continue;
+      leadOuts[k] = 0;
+      gaps[k] = uint32_t(gap);
+    }
+  }
 
   bool Line(const std::string &line, size_t number) {
     line_ = line.c_str();
@@ -40,7 +68,11 @@ public:
       after_rem = true;
     }
     if (after_rem && Is(command, "LEAD"))
-      return LeadOut();
+      return LeadRemark();
+    // "REM PREGAP" where a session opens belongs to the run before the
+    // session, not to the last track of the session before it.
+    if (after_rem && Is(command, "PREGAP") && Opening())
+      return OpeningPregap();
     if (Is(command, "FILE"))
       return after_rem || File();
     if (Is(command, "SESSION"))
@@ -175,6 +207,8 @@ private:
     // A track behind its session's lead-out shows the remark was no such place.
     if (lead_outs_.size() >= size_t(session_))
       lead_outs_[size_t(session_) - 1] = 0;
+    if (lead_out_lengths_.size() >= size_t(session_))
+      lead_out_lengths_[size_t(session_) - 1] = 0;
     _CUE_TRACK_INFO row;
     std::memset(&row, 0, sizeof row);
     row.TrackNumber = int32_t(n);
@@ -186,18 +220,59 @@ private:
     return true;
   }
 
-  // "REM LEAD-OUT mm:ss:ff": where the current session's lead-out begins.
-  // Always true: a remark that does not fit is a comment like any other.
-  bool LeadOut() {
-    uint32_t mm, ss, ff;
+  // The opening of a later session: its SESSION line read, no track of it
+  // yet, the tracks of the sessions before it behind.
+  SessionOpening *Opening() {
     const _CUE_TRACK_INFO *track = Current();
-    if (!Expect('-') || !Is(Word(), "OUT") || !TimeParts(mm, ss, ff) || ss >= 60 || ff >= 75 || track == nullptr ||
-        track->Session != session_)
+    if (session_ < 2 || track == nullptr || track->Session >= session_)
+      return nullptr;
+    openings_.resize(std::max(openings_.size(), size_t(session_)));
+    return &openings_[size_t(session_) - 1];
+  }
+
+  // The time of a remark in sectors; false when it does not parse.
+  bool RemarkTime(uint64_t &sectors) {
+    uint32_t mm, ss, ff;
+    if (!TimeParts(mm, ss, ff) || ss >= 60 || ff >= 75)
+      return false;
+    sectors = uint64_t(mm) * 4500 + ss * 75 + ff;
+    return sectors <= 0xFFFFFFFFu;
+  }
+
+  // "REM PREGAP mm:ss:ff" at a session's opening: the pregap of its first
+  // track, which the data file does not keep. Its time is read as PREGAP's.
+  bool OpeningPregap() {
+    uint32_t sectors = 0;
+    if (!Time(sectors))
+      return false;
+    Opening()->pregap = sectors;
+    return true;
+  }
+
+  // "REM LEAD-OUT mm:ss:ff" behind a session's last track, and "REM LEAD-IN
+  // mm:ss:ff" at the next session's opening. Always true: a remark that
+  // does not fit is a comment like any other.
+  bool LeadRemark() {
+    if (!Expect('-'))
       return true;
-    const uint64_t sector = uint64_t(mm) * 4500 + ss * 75 + ff;
+    const std::string word = Word();
+    uint64_t sector = 0;
+    if (Is(word, "IN")) {
+      SessionOpening *opening = Opening();
+      if (opening && !opening->leadIn && RemarkTime(sector))
+        opening->leadIn = uint32_t(sector);
+      return true;
+    }
+    const _CUE_TRACK_INFO *track = Current();
+    if (!Is(word, "OUT") || !RemarkTime(sector) || track == nullptr || track->Session != session_)
+      return true;
     const size_t session = size_t(session_);
-    if (sector <= track->StartSector || sector > 0xFFFFFFFFu ||
-        (lead_outs_.size() >= session && lead_outs_[session - 1] != 0))
+    // Kept as it stands too: read as a length when the next session's
+    // opening shows the remarks are of that form.
+    lead_out_lengths_.resize(std::max(lead_out_lengths_.size(), session), 0);
+    if (lead_out_lengths_[session - 1] == 0)
+      lead_out_lengths_[session - 1] = uint32_t(sector);
+    if (sector <= track->StartSector || (lead_outs_.size() >= session && lead_outs_[session - 1] != 0))
       return true;
     lead_outs_.resize(std::max(lead_outs_.size(), session), 0);
     lead_outs_[session - 1] = uint32_t(sector);
@@ -258,6 +333,8 @@ private:
   size_t pos_ = 0;
   std::vector<char> word_;
   std::vector<uint32_t> lead_outs_;
+  std::vector<uint32_t> lead_out_lengths_; // each session's lead-out remark as it stands
+  std::vector<SessionOpening> openings_;   // per session
   int32_t session_ = 0;
   int32_t last_track_ = 0;
   bool have_file_ = false;
@@ -266,11 +343,14 @@ private:
 } // namespace
 
 bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath, std::string &dataFile,
-                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts) {
+                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts,
+                   std::vector<uint32_t> *sessionGaps) {
   tracks.Clear();
   error.clear();
   if (leadOuts)
     leadOuts->clear();
+  if (sessionGaps)
+    sessionGaps->clear();
   // A NUL ends the text early.
   length = text ? strnlen(text, length) : 0;
   SheetParser parser(sheetPath, dataFile, tracks, error);
@@ -297,10 +377,12 @@ bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath
     if (at < length && text[at] == '\n')
       ++at;
   }
-  if (leadOuts) {
-    // One entry for each session the tracks reach.
-    *leadOuts = parser.LeadOuts();
-    leadOuts->resize(size_t(tracks.GetCount() ? tracks[tracks.GetCount() - 1].Session : 0), 0);
-  }
+  // One entry for each session the tracks reach.
+  std::vector<uint32_t> ends, gaps;
+  parser.SessionEnds(size_t(tracks.GetCount() ? tracks[tracks.GetCount() - 1].Session : 0), ends, gaps);
+  if (leadOuts)
+    *leadOuts = std::move(ends);
+  if (sessionGaps)
+    *sessionGaps = std::move(gaps);
   return true;
 }

@@ -61,5 +61,15 @@ void SetTrackStart(_CUE_TRACK_INFO &track, uint32_t sector);
 // of its session before it, not behind the session's last track start, a
 // second one, a time that does not parse) is passed over, as peers pass
 // over every remark.
+//
+// sessionGaps, when given, gets one entry per session too: the sectors
+// between its end and the next session's first track where the sheet gives
+// them in the length form, 0 where it does not. Sheets made of one file per
+// track say so by remarks that measure that run: "REM LEAD-OUT mm:ss:ff"
+// behind the session's last track the lead-out's length, then at the next
+// session's opening "REM LEAD-IN mm:ss:ff" and "REM PREGAP mm:ss:ff" (the
+// pregap of its first track, which the file does not keep). Such a
+// LEAD-OUT remark places no lead-out in leadOuts; the run is their sum.
 bool ParseCueSheet(const char *text, size_t length, const std::string &sheetPath, std::string &dataFile,
-                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts = nullptr);
+                   _Array<_CUE_TRACK_INFO> &tracks, std::string &error, std::vector<uint32_t> *leadOuts = nullptr,
+                   std::vector<uint32_t> *sessionGaps = nullptr);

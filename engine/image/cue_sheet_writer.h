@@ -3,7 +3,7 @@
 // Every BIN/CUE pair this system saves takes its sheet from here, so that
 // all of them share one form: CR LF line ends, the BIN named in quotes
 // without its folder (readers look for it beside the sheet), two-digit track
-// numbers, and INDEX 01 times in minutes, seconds and frames from the start
+// numbers, and INDEX times in minutes, seconds and frames from the start
 // of the BIN.
 #include <cstdint>
 #include <string>
@@ -22,6 +22,12 @@ std::string SheetTime(uint32_t sector);
 // left alone.
 std::string CueSheetPath(const std::string &binPath);
 
+// The FLAGS of a track whose Q-channel CONTROL nibble is `control`, as
+// CUE_FLAG_* bits: copy permitted (DCP) on any track; pre-emphasis (PRE)
+// and four channels (4CH) on an audio track alone, since a data track's
+// control gives those bits other meanings (recorded incrementally, reserved).
+uint32_t CueFlagsOfControl(uint8_t control);
+
 class CueSheetWriter {
 public:
   // binName: the data file as the FILE line names it. trackIndent: blanks
@@ -32,12 +38,17 @@ public:
   void Session(unsigned number);
   // A "REM LEAD-OUT mm:ss:ff" line after a session's last track: where that
   // session's lead-out begins in the BIN, for a BIN that keeps the run
-  // between the sessions (the sheet reader ends the track there; peers read
-  // a remark as a comment).
+  // between the sessions (the sheet reader ends the track there). Some
+  // peers read such a remark as the lead-out's length, so it is written
+  // only where the sheet reader could not tell the place otherwise.
   void LeadOut(uint32_t sector);
   // A TRACK line and its INDEX 01 line. type is "AUDIO", "MODE1/2352" and
-  // the like; an empty type leaves the line without one.
-  void Track(unsigned number, std::string_view type, uint32_t startSector);
+  // the like; an empty type leaves the line without one. A track that keeps
+  // sectors before its INDEX 01 (a hidden first track's sound) gets an
+  // INDEX 00 line that many sectors earlier. A FLAGS line follows the TRACK
+  // line when flags (CUE_FLAG_* bits) has any.
+  void Track(unsigned number, std::string_view type, uint32_t startSector, uint32_t beforeIndexOne = 0,
+             uint32_t flags = 0);
 
   const std::string &Text() const { return text_; }
 

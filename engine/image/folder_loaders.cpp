@@ -96,6 +96,13 @@ bool IsoRecordDamaged(const uint8_t *data, size_t size, size_t position) {
   return end < sectorEnd && data[end] == 0 && !ZerosToSectorEnd(data, size, end);
 }
 
+// Whether a record's identifier runs past the record's end: its length
+// byte and its identifier length disagree, and neither the name nor the
+// system use area behind it can be read.
+bool IsoIdentifierOverruns(const uint8_t *record) {
+  return size_t(kIdentifierOffset) + record[kIdentifierLengthOffset] > record[0];
+}
+
 // Where the walk goes on after the record at position. A damaged record
 // cannot tell where the next record starts; as records never span
 // sectors, the next sector's first record is the next one that can be
@@ -175,6 +182,21 @@ std::string RecordIdentifier(OrvekISOControl &image, const uint8_t *record, size
   const size_t length = std::min<size_t>(record[kIdentifierLengthOffset], readable - kIdentifierOffset);
   const _bufferPtr<char> text = image.ConvertImageText(record + kIdentifierOffset, int(length));
   return text.GetData() ? text.GetData() : "";
+}
+
+// The identifier of a record whose identifier length runs past the record,
+// for naming it: the bytes the record holds, and of an ISO 9660 file
+// identifier only up to its version number (";1"), behind which the
+// system use area lies, not the name.
+std::string OverrunIdentifier(OrvekISOControl &image, const uint8_t *record) {
+  const uint8_t *name = record + kIdentifierOffset;
+  const uint8_t *end = record + record[0];
+  if (!(image.JolietPresent == 1 && image.RockRidgeRead != 1)) {
+    const uint8_t *version = std::find(name, end, ';');
+    if (version != end)
+      end = std::find_if(version + 1, end, [](uint8_t c) { return c < '0' || c > '9'; });
+  }
+  return RecordIdentifier(image, record, size_t(end - record));
 }
 
 // The identifier of the file identifier descriptor that opens `bytes`, as
@@ -291,6 +313,14 @@ int OrvekISONodeTree::ReadIsoDirectory(int flag) {
     }
     if (records <= 2)
       continue; // "." and ".."
+    // The record's length fits its sector and tells where the next one
+    // starts, so only this entry is lost, named as far as the record holds
+    // its name. A file's chain ends here, as at any other name.
+    if (IsoIdentifierOverruns(at)) {
+      chain.End(*this);
+      Image->NoteSkippedEntry(this, OverrunIdentifier(*Image, at), ISO_ERR_BAD_FILE_ENTRY);
+      continue;
+    }
     const uint8_t *source = at;
     std::array<uint8_t, 256> linked; // filled up to its length byte when used
     if (Image->RockRidgeRead) {

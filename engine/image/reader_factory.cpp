@@ -73,3 +73,20 @@ OrvekFile *CreateImageReader(const char *path, int generic, std::string *why) {
     *why = std::string(KindName(kind)) + " cannot be opened by this version yet";
   return nullptr;
 }
+
+std::unique_ptr<OrvekFile> OpenImageFileReader(const char *path, bool *noReader) {
+  std::unique_ptr<OrvekFile> reader(CreateImageReader(path, 0));
+  if (noReader)
+    *noReader = reader == nullptr;
+  if (!reader)
+    return nullptr;
+  if (reader->Open(path, "rb"))
+    return reader;
+  // Only a BIN gives way, to the reader that finds any spacing; a read
+  // that failed is why it did not open, which that one would meet too.
+  const auto *bin = dynamic_cast<const OrvekBINFile *>(reader.get());
+  if (bin == nullptr || bin->ScanFailed)
+    return nullptr;
+  reader.reset(CreateImageReader(path, 1));
+  return reader && reader->Open(path, "rb") ? std::move(reader) : nullptr;
+}

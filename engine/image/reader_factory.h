@@ -1,5 +1,6 @@
 #pragma once
 // CreateImageReader: picks the container class for an image path.
+#include <memory>
 #include <string>
 
 class OrvekFile;
@@ -16,3 +17,10 @@ ImageReaderKind ChooseImageReader(const char *path, int generic);
 // deletes it. Null when the container that path calls for is not available
 // in this build; `why` (when given) then receives a text for the user.
 OrvekFile *CreateImageReader(const char *path, int generic, std::string *why = nullptr);
+
+// The reader for path opened "rb": the one its name calls for, or, when
+// that is the BIN reader and the file holds no BIN of raw sectors (a plain
+// ISO named .bin), the generic reader, which the window's open tries next.
+// Null when neither opens it; *noReader (when given) then tells whether no
+// reader could be made for the name at all.
+std::unique_ptr<OrvekFile> OpenImageFileReader(const char *path, bool *noReader = nullptr);

@@ -20,6 +20,7 @@
 #include "engine/image/block_mapping.h"
 #include "engine/image/cue_file.h"
 #include "engine/image/raw_file.h"
+#include "engine/image/sheet_data_file.h"
 #include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
 #include "platform/sector_geometry.h"
@@ -43,6 +44,9 @@ uint32_t RawCdCapacity(TBurnThread &thread) {
 // before the first track, every whole raw sector of data, and the disc
 // closed.
 int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile *data, uint32_t capacity) {
+  // Each read of the data file is tried once more, as the image's open
+  // tries it; one that fails again is named with its sector.
+  const RawReadRetry retry;
   SeekRawFile(data, 0, 2);
   const int64_t length = GetRawFilePos(data);
   SeekRawFile(data, 0, 0);
@@ -68,8 +72,12 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   const size_t sheetLength = BuildCueFileSheet(sheet, stored, before, cueSheet);
   if (!SendCueSheet(thread.Drive, cueSheet, uint32_t(sheetLength)))
     return kBurnFailed;
-  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, data, before, d))
-    return code == ISO_ERR_READ ? kBurnShortRead : kBurnFailed;
+  if (const int code = WriteGapBeforeFirstTrack(thread.Drive, data, before, d)) {
+    if (code != ISO_ERR_READ)
+      return kBurnFailed;
+    thread.FailureReason = UnreadBurnText(retry, sheet.DataFilePath, 0);
+    return kBurnShortRead;
+  }
 
   thread.SetProgressRange(0, int32_t(sectors));
   thread.ShowWriteProgress(0, sectors, nullptr);
@@ -79,7 +87,9 @@ int WriteRawSession(TBurnThread &thread, const OrvekCUEFile &sheet, OrvekRAWFile
   while (written < sectors && !thread.CancelRequested()) {
     const uint32_t n = std::min(d, sectors - written);
     const size_t bytes = size_t(n) * kRawSectorBytes;
+    const int64_t at = GetRawFilePos(data);
     if (ReadRawFile(buffer.data(), 1, bytes, data) != bytes) {
+      thread.FailureReason = UnreadBurnText(retry, sheet.DataFilePath, uint64_t(at / kRawSectorBytes));
       failure = kBurnShortRead;
       break;
     }
@@ -114,9 +124,11 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
   }
   OwnedRawFile own;
   if (!data) {
-    own.reset(OpenRawFile(sheet.DataFilePath.c_str(), "rb"));
+    own.reset(OpenSheetDataFile(sheet.DataFilePath, thread.FailureReason));
     if (!own)
       return kBurnNotImage;
+    // So that a read of it that fails is named by its sector.
+    own->StoredSectorBytes = kRawSectorBytes;
     data = own.get();
   }
   return WriteRawSession(thread, sheet, data, capacity);
@@ -126,14 +138,11 @@ int WriteSheet(TBurnThread &thread, OrvekCUEFile &sheet, OrvekRAWFile *data, uin
 int WriteImageFile(TBurnThread &thread, uint32_t capacity) {
   if (const int code = thread.RefuseImageFile(false))
     return code;
-  uint64_t failed = 0;
-  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData(), &failed);
+  const std::unique_ptr<OrvekCUEFile> cue = RawBurnTracks(thread.ImagePath.GetData(), &thread.FailureReason);
   // Only a CUE sheet or a BIN that looked raw (or could not be read) comes
   // here: a BIN that no longer does failed to read this time.
-  if (!cue) {
-    thread.FailureReason = UnreadSectorText(thread.ImagePath.GetData(), uint32_t(failed));
+  if (!cue)
     return kBurnShortRead;
-  }
   if (cue->DataFilePath.empty() || cue->Tracks.GetCount() == 0)
     return kBurnNotImage;
   return WriteSheet(thread, *cue, cue->File, capacity);
@@ -173,7 +182,12 @@ bool TBurnThread::RunRawBinRoad(uint32_t capacity, int &result) {
       return true;
     }
     if (auto *sheet = dynamic_cast<OrvekCUEFile *>(Image->Reader); sheet && sheet->File) {
-      result = WriteSheet(*this, *sheet, sheet->File, capacity);
+      // A sheet of one data track goes on as its BIN's sectors show it.
+      std::unique_ptr<OrvekCUEFile> shown;
+      if (!SheetTracksBySectors(*sheet, shown, &FailureReason))
+        result = kBurnShortRead;
+      else
+        result = WriteSheet(*this, shown ? *shown : *sheet, sheet->File, capacity);
       return true;
     }
     // A BIN, or a CIF of the same raw sectors: the tracks of the sheet

@@ -7,6 +7,7 @@
 #include "engine/device/read_cache.h"
 #include "engine/device/track_table_burn.h"
 #include "engine/image/Torvekisoobject.h"
+#include "engine/image/cue_file.h"
 #include "engine/image/unread_data.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/vcl/texts.h"
@@ -43,14 +44,20 @@ int TBurnThread::WriteTrackTable(OrvekCUEFile *open) {
   burn.writeSpeed = WriteSpeed;
   int64_t unread = -1;
   burn.unreadSector = &unread;
+  std::string unreadFile;
+  burn.unreadText = &unreadFile;
   burn.refused = &RefusedRoom;
   burn.why = &FailureReason;
   DialogSteps steps(*this);
   const int result = BurnTrackTableImage(burn, steps);
   // The open image (a disc in a drive among them) names the entry that
-  // holds the sector, as its extraction would.
-  if (result == kBurnShortRead && open && Image && unread >= 0 && FailureReason.empty())
+  // holds the sector, as its extraction would; an image file (a sheet the
+  // Tools menu's burn opened for itself among them, which is not the
+  // window's image), the file and its sector.
+  if (result == kBurnShortRead && open && Image && Image->Reader == open && unread >= 0 && FailureReason.empty())
     FailureReason = UnreadImageSectorText(*Image, uint32_t(unread));
+  if (result == kBurnShortRead && FailureReason.empty())
+    FailureReason = unreadFile;
   return result;
 }
 

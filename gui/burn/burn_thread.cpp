@@ -128,11 +128,10 @@ int TBurnThread::OpenBurnSource(BurnSource &source) {
       source.File = Image->Reader;
     }
   } else {
-    source.OwnedReader.reset(CreateImageReader(ImagePath.GetData(), 0));
+    bool noReader = false;
+    source.OwnedReader = OpenImageFileReader(ImagePath.GetData(), &noReader);
     if (!source.OwnedReader)
-      return kBurnNoReader;
-    if (!source.OwnedReader->Open(ImagePath.GetData(), "rb"))
-      return kBurnNotImage;
+      return noReader ? kBurnNoReader : kBurnNotImage;
     source.File = source.OwnedReader.get();
   }
   source.File->Seek(0, 2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/device/mmc_commands.h"
+#include "engine/device/mmc_configuration.h"
 #include "engine/image/raw_file.h"
 #include "gui/dialogs/cd_read_thread.h"
 #include "gui/dialogs/cdrom_progress_form.h"
@@ -21,12 +22,29 @@ std::string FileNameOf(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the drive says the disc in it is a DVD (its current profile one
+// of the DVD family's, 0x10 to 0x2F): a DVD's sectors are 2048 bytes of
+// data with none of a CD's sync, header and codes around them, which READ
+// CD cannot give. A drive that does not say reads as before.
+bool HoldsDvd(_CDC_HANDLE1 *drive) {
+  _Array<_CDC_DEVICE_PROFILE> profiles(16);
+  uint16_t current = 0;
+  return GetProfiles(drive, profiles, &current) && current >= 0x10 && current <= 0x2F;
+}
+
 } // namespace
 
 void TCDReadThread::ReadToBinCue() {
   _Array<_CDC_TOC_DESC> toc(186);
   if (!ReadDiscToc(toc))
     return;
+  // Told before any file is made or sector read: every read of a DVD's
+  // sectors as raw CD sectors fails, and a list of them all as unreadable
+  // would read as a damaged disc.
+  if (HoldsDvd(Form->Drive)) {
+    Form->ResultCode = kReadNoCdSectors;
+    return;
+  }
   uint32_t lastLba = 0, blockLength = 0;
   if (!ReadCapacity(Form->Drive, lastLba, blockLength)) {
     Form->ResultCode = kReadNoTrackInfo;

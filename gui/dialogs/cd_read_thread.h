@@ -30,6 +30,9 @@ enum CDReadResult : int {
   kReadCannotCreate = 5,  // message 12
   kReadNoBootVolume = 6,  // message 13
   kReadBadBootVolume = 7, // message 14
+  // A BIN/CUE read of a DVD: its sectors are no raw CD sectors, which a
+  // BIN holds (message 252).
+  kReadNoCdSectors = 8,
 };
 
 class TCDReadThread : public vcl::TThread {

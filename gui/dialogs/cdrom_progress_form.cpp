@@ -166,6 +166,10 @@ QString CDReadResultText(int code) {
   case 5: return vcl::MessageText(12, "Can not create output file");
   case 6: return vcl::MessageText(13, "Can't found boot volume,this is nonbootable CD!");
   case 7: return vcl::MessageText(14, "Unknown or Invalid boot volume");
+  case 8:
+    return vcl::FillIn(vcl::MessageText(252, "A DVD holds no raw CD sectors, of which a BIN image is made: nothing "
+                                             "was read. To read this disc, choose the output format '%s'."),
+                       {vcl::MessageText(195, "Standard ISO image file(.ISO)")});
   default: return vcl::MessageText(15, "Failed to make ISO!");
   }
 }

@@ -181,6 +181,9 @@ TEST(AudioCdModel, EmptyModelSavesNothing) {
 TEST(AudioCdModel, ImagesThatAreNotAudioCdsAreRefused) {
   ScratchDir dir;
   WriteWholeFile(dir / "d.bin", std::string(kSector * 40, '\0'));
+  // A sheet's WAV file is read by its samples as an audio CD plays them;
+  // other sound would be taken as noise.
+  WriteWholeFile(dir / "mono.wav", PcmWav(TonePcm(4 * 588), 44100, 1));
   const struct {
     const char *name;
     std::string sheet;
@@ -195,6 +198,7 @@ TEST(AudioCdModel, ImagesThatAreNotAudioCdsAreRefused) {
       {"none.cue", "FILE \"d.bin\" BINARY\r\n", 3, false},
       {"nodata.cue", "FILE \"gone.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n", 1, true},
       {"plain.iso", std::string(kSector, '\0'), 1, false},
+      {"mono.cue", "FILE \"mono.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n", 1, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/sector_encoding.h"
+#include "support/audio_fixtures.h"
 #include "support/emudisc_tool.h"
 #include "support/emulated_media.h"
 #include "support/failing_reads.h"
@@ -116,9 +117,10 @@ protected:
 
   // Burns image onto a new blank of profile, which must go well, and dumps
   // the whole CD into dir/whole.cue and dir/whole.bin; the medium's folder.
-  std::string BurnOntoCdAndDumpWhole(const std::string &image, const std::string &profile) {
+  // With answers, every question is answered Yes (-py) before the burn.
+  std::string BurnOntoCdAndDumpWhole(const std::string &image, const std::string &profile, bool answers = false) {
     const std::string medium = NewMedium(profile);
-    const testsupport::VeskRun burn = Vesk({image, "-b", "1"});
+    const testsupport::VeskRun burn = answers ? Vesk({image, "-py", "-b", "1"}) : Vesk({image, "-b", "1"});
     EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
     EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
     EXPECT_EQ(Log(medium), "");
@@ -183,6 +185,21 @@ TEST_F(VeskBurning, EveryMediumGivesTheImageBack) {
     const testsupport::VeskRun copy = Vesk({"copy.iso", "-i", "1"});
     EXPECT_EQ(copy.status, 0) << copy.out;
     EXPECT_EQ(testsupport::ReadWholeFile(dir / "copy.iso"), image);
+  }
+}
+
+// A plain ISO named .bin is no BIN of raw sectors: it goes onto a CD and a
+// DVD as its sectors, as the same file named .iso does.
+TEST_F(VeskBurning, IsoNamedBinGoesOnAsItsSectors) {
+  testsupport::WriteWholeFile(dir / "iso.bin", image);
+  for (const char *profile : {"cd-r", "dvd+r"}) {
+    SCOPED_TRACE(profile);
+    const std::string medium = NewMedium(profile);
+    const testsupport::VeskRun burn = Vesk({"iso.bin", "-b", "1"});
+    EXPECT_EQ(burn.status, 0) << burn.out << burn.err;
+    EXPECT_NE(burn.out.find("100%\b\b\b\bclosing session" + kOk), std::string::npos) << burn.out;
+    EXPECT_EQ(Log(medium), "");
+    ExpectImageThenZeros(Dump(medium), image);
   }
 }
 
@@ -279,10 +296,11 @@ TEST_F(VeskBurning, CueSheetWithDataAndAudioGoesOnCdAsItIs) {
 // A BIN whose sound lies before its volume goes onto a CD as its tracks:
 // a CD whose music comes first and its data track after it (bare, beside
 // its sheet, beside the sheet of one data track written by hand for any
-// BIN, and as an .img file), and a copy of a data + audio CD that starts
-// 150 sectors before its first track, whose gap goes before the disc's
-// sector 0. The disc holds the sound and the data sectors as the file
-// does, and its data track reads back as the image.
+// BIN, that sheet itself, and as an .img file), and a copy of a data +
+// audio CD that starts 150 sectors before its first track, whose gap goes
+// before the disc's sector 0 (bare, and its sheet). The disc holds the
+// sound and the data sectors as the file does, and its data track reads
+// back as the image; the same when every question is answered Yes.
 TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
   const std::string data = testsupport::EncodeDataTrack(image, 0);
   const std::string music = testsupport::AudioTrack(300, 7);
@@ -296,20 +314,25 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
                                                      "    INDEX 01 00:04:00\n");
   testsupport::WriteWholeFile(dir / "ecd-hand.cue",
                               "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-  testsupport::WriteWholeFile(dir / "early.bin", early);
+  testsupport::WriteCueImageBegunEarly(testsupport::MakeDisc({{1, false, 0, data}, {1, true, 0, music}}), dir.path(),
+                                       "early");
   const struct {
     const char *image;
     const char *profile;
     const char *tracks; // of the dumped disc's sheet
     int dataTrack;
-  } roads[] = {{"ecd.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd-sheet.bin", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd-hand.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"ecd.img", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2},
-               {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1}};
+    bool answers; // -py before -b
+  } roads[] = {{"ecd.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-sheet.bin", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.bin", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.cue", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"ecd-hand.cue", "cd-rw", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, true},
+               {"ecd.img", "cd-r", "TRACK 01 AUDIO TRACK 02 MODE1/2352", 2, false},
+               {"early.bin", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1, false},
+               {"early.cue", "cd-r", "TRACK 01 MODE1/2352 TRACK 02 AUDIO", 1, true}};
   for (const auto &road : roads) {
-    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile);
-    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile);
+    SCOPED_TRACE(std::string(road.image) + " onto " + road.profile + (road.answers ? " with -py" : ""));
+    const std::string medium = BurnOntoCdAndDumpWhole(road.image, road.profile, road.answers);
     const std::string out = dir / "whole";
     EXPECT_TRUE(testsupport::ReadWholeFile(out + ".bin") == (road.dataTrack == 1 ? early.substr(150 * 2352) : ecd));
     EXPECT_TRUE(Dump(medium, "--track " + std::to_string(road.dataTrack)) == image);
@@ -327,12 +350,15 @@ TEST_F(VeskBurning, BinWithSoundBeforeItsVolumeGoesOnCdAsItsTracks) {
 // give their place in the BIN (no copy begun at -150, whose first 150
 // sectors alone would go before LBA 0). The disc's LBA n holds the BIN's
 // sector n, as the drive reads it back, and cd-info finds track 1 at its
-// INDEX 01 and track 2 where the sheet puts it.
+// INDEX 01 and track 2 where the sheet puts it. A sheet over a WAV file
+// ("FILE ... WAVE") puts the file's samples there, never its header.
 TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
   for (const char *peer : {"cd-info", "cd-read"})
     testsupport::RequirePeer(peer);
   const std::string sound = testsupport::WriteHiddenTrackSheet(dir.path(), "hidden");
   const std::string data = testsupport::WriteHiddenTrackSheet(dir.path(), "pregap", image);
+  // The same sound in a WAV file, whose header is no sound.
+  const std::string wave = testsupport::WriteHiddenTrackWaveSheet(dir.path(), "wave");
   const size_t before = size_t(testsupport::kHiddenSectors) * 2352;
   const std::string count = std::to_string(testsupport::kHiddenSectors);
   // What a read of the drive as a block device gives of a data sector: its
@@ -350,6 +376,8 @@ TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
       {"hidden.cue", sound,
        "cd-read --mode audio --start 0 --number " + count + " --output-file hidden.raw -C /dev/sr7",
        sound.substr(0, before), "  1: 00:10:00  000600 audio"},
+      {"wave.cue", wave, "cd-read --mode audio --start 0 --number " + count + " --output-file hidden.raw -C /dev/sr7",
+       wave.substr(0, before), "  1: 00:10:00  000600 audio"},
       {"pregap.cue", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
        "  1: 00:10:00  000600 data"},
       {"pregap.bin", data, "dd if=/dev/sr7 of=hidden.raw bs=2048 count=" + count, dataUser,
@@ -369,6 +397,22 @@ TEST_F(VeskBurning, SheetWithSectorsBeforeItsFirstIndexOneGoesOnCdWhole) {
     EXPECT_NE(listing.find(road.firstTrack), std::string::npos) << listing;
     EXPECT_NE(listing.find("  2: 00:16:00  001050 audio"), std::string::npos) << listing;
   }
+}
+
+// A sheet over a WAV file whose sound a CD does not take as it stands
+// (22050 Hz) is refused before the first write, the file named.
+TEST_F(VeskBurning, SheetOverAWavFileThatIsNotCdAudioIsRefusedBlank) {
+  testsupport::WriteWholeFile(dir / "slow.wav", testsupport::PcmWav(testsupport::AudioTrack(20, 7), 22050));
+  testsupport::WriteWholeFile(dir / "slow.cue", "FILE \"slow.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  const std::string medium = NewMedium("cd-r");
+  const testsupport::VeskRun burn = Vesk({"slow.cue", "-b", "1"});
+  EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
+  EXPECT_NE(burn.out.find("slow.wav: a WAV file named by a sheet must hold 44100 Hz 16-bit stereo PCM\r\n"),
+            std::string::npos)
+      << burn.out;
+  EXPECT_EQ(burn.out.find("OK"), std::string::npos) << burn.out;
+  EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+  EXPECT_EQ(Log(medium), "");
 }
 
 // A Video CD's BIN by vcdimager goes onto a CD as its raw sectors, and the
@@ -433,7 +477,9 @@ TEST_F(VeskBurning, WrittenDvdPlusRwIsWrittenOverWithErase) {
 }
 
 // CCD, MDS and NRG images go onto a CD raw, session by session, as the
-// window burns them: every track reads back raw as the image holds it. A
+// window burns them: every track reads back raw as the image holds it, a
+// CCD or MDS whose track 1 has a pregap of 0 too (the recorder writes the
+// first track's pregap before LBA 0, where the image holds nothing). A
 // DVD is refused with the reason before anything is written.
 TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
   const uint32_t dataSectors = uint32_t(image.size() / 2048);
@@ -451,17 +497,19 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
     const char *name;
     std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
     const testsupport::DiscModel *disc;
+    bool noFirstPregap = false;
   } cases[] = {
-      {"disc.ccd", testsupport::WriteCcdImage, &one},
-      {"disc.mds", testsupport::WriteMdsImage, &one},
-      {"disc.nrg", testsupport::WriteNrgImage, &two},
-      {"two.ccd", testsupport::WriteCcdImage, &two},
+      {"disc.ccd", testsupport::WriteCcdImage, &one},        {"disc.mds", testsupport::WriteMdsImage, &one},
+      {"disc.nrg", testsupport::WriteNrgImage, &two},        {"two.ccd", testsupport::WriteCcdImage, &two},
+      {"nogap.ccd", testsupport::WriteCcdImage, &two, true}, {"nogap.mds", testsupport::WriteMdsImage, &one, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
     const std::string path = c.write(*c.disc, dir.path(), stem);
     ASSERT_EQ(path, dir / c.name);
+    if (c.noFirstPregap)
+      testsupport::DropFirstTrackPregap(path);
     for (const char *profile : {"cd-r", "cd-rw"}) {
       SCOPED_TRACE(profile);
       const std::string medium = NewMedium(profile);
@@ -492,15 +540,17 @@ TEST_F(VeskBurning, TrackTableImagesGoOnCdRaw) {
 
 // An Enhanced CD kept as one BIN goes onto the CD as its two sessions,
 // however the BIN keeps them: the run between them stored and a remark
-// saying where session 1's lead-out begins (as the disc read writes it),
+// saying where session 1's lead-out begins (as the disc read wrote it),
 // the run stored and no remark (the data session's volume gives the disc's
 // addresses), and the sessions back to back (tracks ripped one by one and
-// joined); each BIN burnt by its own name too, beside its sheet and bare
-// (which, with no sheet to part its sound, gives session 1 as one track).
-// Session 1's sound ends at its lead-out, the data session lies where the
-// disc had it, nothing of the run between them is a track's sound. Before,
-// the bare BIN of the sessions back to back went on as one session, its
-// data track at 525.
+// joined), either layout with remarks that give the lead-out's length (as
+// sheets made of one file per track keep them); each BIN of the first three
+// burnt by its own name too, beside its sheet and bare (which, with no
+// sheet to part its sound, gives session 1 as one track). Session 1's sound
+// ends at its lead-out, the data session lies where the disc had it,
+// nothing of the run between them is a track's sound. Before, the bare BIN
+// of the sessions back to back went on as one session, its data track at
+// 525.
 TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   const testsupport::DiscModel disc = EnhancedCdOfDiscAddresses();
   ASSERT_EQ(disc.tracks[2].start, 11925u);
@@ -511,6 +561,8 @@ TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
   std::filesystem::copy_file(dir / "stored.bin", dir / "bare.bin");
   testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
   std::filesystem::copy_file(dir / "joined.bin", dir / "bare-joined.bin");
+  testsupport::WriteCueImageWithLengthRemarks(disc, dir.path(), "stored-lengths");
+  testsupport::WriteCueImageBackToBackWithLengthRemarks(disc, dir.path(), "joined-lengths");
   const struct {
     const char *name;
     const testsupport::DiscModel &tracks;
@@ -520,7 +572,9 @@ TEST_F(VeskBurning, EnhancedCdInOneBinGoesOnCdAsItsTwoSessions) {
                {"bare.bin", oneSoundTrack},
                {"joined.cue", disc},
                {"joined.bin", disc},
-               {"bare-joined.bin", oneSoundTrack}};
+               {"bare-joined.bin", oneSoundTrack},
+               {"stored-lengths.cue", disc},
+               {"joined-lengths.cue", disc}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string medium = NewMedium("cd-r");
@@ -659,7 +713,10 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlan
 // blank: burnt as one session, the run between the sessions (or nothing of
 // it) would go on as sound. So is one whose remark ends session 1 too near
 // session 2 for the run a recorder leaves: the drive would refuse session 2
-// only once session 1 was written and closed.
+// only once session 1 was written and closed. So is a sheet one of whose
+// tracks holds no sector, of one session or two (session 2 starting where
+// session 1's last track does, or before it), which a drive would take and
+// write nothing of.
 TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const uint32_t second = testsupport::NextSessionStart(525);
   auto enhanced = [](testsupport::DiscTrack last) {
@@ -671,9 +728,7 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const testsupport::DiscModel tooNear = enhanced({2, false, 1525, testsupport::EncodeDataTrack(image, 1525)});
   const std::string ownVolume = ": its volume gives no disc addresses that tell whether the run between the "
                                 "sessions is stored: nothing was written";
-  const struct {
-    std::string image, why;
-  } cases[] = {
+  const testsupport::RefusedSheet unplaced[] = {
       {testsupport::WriteCueImage(ownAddresses, dir.path(), "own-stored"),
        "Session 2 of the CUE sheet starts at 02:39:00 of its data file, and no remark says where session 1 ends" +
            ownVolume},
@@ -687,10 +742,17 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
        "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
        "recorder starts it at LBA 11925 (02:39:00): nothing was written"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.image);
+  const testsupport::DiscModel mixed = testsupport::MakeDisc(
+      {{1, false, 0, testsupport::EncodeDataTrack(image, 0)}, {1, true, 0, testsupport::AudioTrack(300, 34)}});
+  const std::vector<testsupport::RefusedSheet> empty =
+      testsupport::WriteSheetsWithTracksWithoutSectors(dir.path(), EnhancedCdOfDiscAddresses(), mixed);
+  // Sized once: g++ 12 at -O3 misjudges the bounds of a short vector appended to.
+  std::vector<testsupport::RefusedSheet> sheets(std::size(unplaced) + empty.size());
+  std::copy(empty.begin(), empty.end(), std::copy(std::begin(unplaced), std::end(unplaced), sheets.begin()));
+  for (const testsupport::RefusedSheet &c : sheets) {
+    SCOPED_TRACE(c.path);
     const std::string medium = NewMedium("cd-r");
-    const testsupport::VeskRun burn = Vesk({c.image, "-b", "1"});
+    const testsupport::VeskRun burn = Vesk({c.path, "-b", "1"});
     EXPECT_EQ(burn.status, 1) << burn.out << burn.err;
     EXPECT_NE(burn.out.find(" : error - 'ISO action is Failed'\r\n  " + c.why + "\r\n"), std::string::npos) << burn.out;
     EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);

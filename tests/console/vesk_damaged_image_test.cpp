@@ -155,7 +155,8 @@ TEST(VeskDamagedFolder, RecordShorterThanItsFixedPartIsNamedAndRefusesTheSave) {
 
 // A record's length byte that overstates the record, a zero length byte
 // with records behind it, or a UDF identifier whose lengths run past its
-// folder: the walk cannot tell where the next entry starts. The damaged
+// folder: the walk cannot tell where the next entry starts. An identifier
+// longer than its record: the entry cannot be read. The damaged
 // entry is named, every entry that can be found is extracted, the
 // extraction ends with an error and a save is refused, so that no entry of
 // the folder is dropped without a word. Each case damages one folder of 64
@@ -210,9 +211,10 @@ size_t UdfIdentifierOf(const std::string &bytes, const std::string &name) {
   return std::string::npos;
 }
 
-// What a case's damage costs: the entry named and the files lost with it.
+// What a case's damage costs: the entries named, in order, and the files
+// lost with them.
 struct Loss {
-  std::string named;
+  std::vector<std::string> named;
   std::set<std::string> lost;
 };
 
@@ -233,7 +235,7 @@ const RecordCase kRecordCases[] = {
        if (last + 255 <= (last / 2048 + 1) * 2048)
          return false;
        bytes[last] = char(255);
-       loss = {IsoIdentifier(bytes, last), {FileOfRecord(bytes, last)}};
+       loss = {{IsoIdentifier(bytes, last)}, {FileOfRecord(bytes, last)}};
        return true;
      }},
     {"a length ending on a zero inside the sector", false,
@@ -251,7 +253,7 @@ const RecordCase kRecordCases[] = {
        if (length >= 256 || record + length >= records.back())
          return false;
        bytes[record] = char(length);
-       loss.named = IsoIdentifier(bytes, record);
+       loss.named = {IsoIdentifier(bytes, record)};
        for (auto r = from; r != records.end(); ++r)
          loss.lost.insert(FileOfRecord(bytes, *r));
        return true;
@@ -262,10 +264,26 @@ const RecordCase kRecordCases[] = {
        const std::vector<size_t> records = SectorRecords(bytes, RecordOf(bytes, "FILE100.TXT;1"));
        if (records.size() < 3 || IsoIdentifier(bytes, records[0]) != std::string(1, '\0'))
          return false;
-       loss.named = "(an entry without a name)";
+       loss.named = {"(an entry without a name)"};
        for (size_t i = 2; i < records.size(); ++i)
          loss.lost.insert(FileOfRecord(bytes, records[i]));
        bytes[records[0]] = 0;
+       return true;
+     }},
+    {"identifiers longer than their records", false,
+     [](std::string &bytes, Loss &loss) {
+       // Two records in a row whose identifier lengths say 200 bytes, more
+       // than either record holds: each is named by the identifier it holds
+       // (up to its version, where the system use area starts), and the
+       // records behind them are read.
+       for (const char *identifier : {"FILE120.TXT;1", "FILE121.TXT;1"}) {
+         const size_t record = RecordOf(bytes, identifier);
+         if (record == std::string::npos)
+           return false;
+         loss.lost.insert(FileOfRecord(bytes, record));
+         loss.named.push_back(identifier);
+         bytes[record + 32] = char(200);
+       }
        return true;
      }},
     {"a UDF identifier running past the folder's end", true,
@@ -275,7 +293,7 @@ const RecordCase kRecordCases[] = {
        if (fid == std::string::npos)
          return false;
        bytes[fid + 19] = char(255);
-       loss = {"file163.txt", {"file163.txt"}};
+       loss = {{"file163.txt"}, {"file163.txt"}};
        return true;
      }},
     {"a UDF implementation use running past the folder's end", true,
@@ -286,7 +304,7 @@ const RecordCase kRecordCases[] = {
        if (fid == std::string::npos)
          return false;
        put_le16(reinterpret_cast<uint8_t *>(&bytes[fid + 36]), 0x8000);
-       loss.named = "(an entry without a name)";
+       loss.named = {"(an entry without a name)"};
        for (int i = 120; i < 164; ++i)
          loss.lost.insert("file" + std::to_string(i) + ".txt");
        return true;
@@ -320,10 +338,11 @@ TEST(VeskDamagedFolder, OverstatedRecordLengthsAreNamedAndRefuseTheSave) {
     platform::MakeDirectory(out);
     const testsupport::VeskRun extracted = testsupport::RunVesk({"damaged.iso", "-py", "-x", out}, dir.path());
     EXPECT_EQ(extracted.status, 1) << extracted.out;
-    EXPECT_NE(extracted.out.find("Error: 1 entries could not be read from the image:\r\n  \\d\\" + loss.named +
-                                 ": Found an invalid file entry in the ISO file!\r\n"),
-              std::string::npos)
-        << extracted.out;
+    std::string named =
+        "Error: " + std::to_string(loss.named.size()) + " entries could not be read from the image:\r\n";
+    for (const std::string &name : loss.named)
+      named += "  \\d\\" + name + ": Found an invalid file entry in the ISO file!\r\n";
+    EXPECT_NE(extracted.out.find(named), std::string::npos) << extracted.out;
     // Every file the damage did not take is there, whole.
     std::vector<platform::DirEntry> entries;
     platform::ListDirectory(out + "/d", entries);
@@ -340,7 +359,7 @@ TEST(VeskDamagedFolder, OverstatedRecordLengthsAreNamedAndRefuseTheSave) {
     const testsupport::VeskRun saved = testsupport::RunVesk({"damaged.iso", "-c", "NEWDIR"}, dir.path());
     EXPECT_EQ(saved.status, 1) << saved.out;
     EXPECT_NE(saved.out.find("The image has entries that could not be read"), std::string::npos) << saved.out;
-    EXPECT_NE(saved.out.find("\\d\\" + loss.named), std::string::npos) << saved.out;
+    EXPECT_NE(saved.out.find("\\d\\" + loss.named.front()), std::string::npos) << saved.out;
     EXPECT_TRUE(testsupport::ReadWholeFile(dir / "damaged.iso") == bytes);
   }
 }

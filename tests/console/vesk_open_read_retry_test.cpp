@@ -23,15 +23,22 @@ namespace {
 namespace fs = std::filesystem;
 
 struct OpenCase {
-  const char *image;    // what vesk opens
-  const char *failing;  // the file whose reads fail
-  uint32_t sectorBytes; // of the failing file's sectors; 0 for a file that holds none (a sheet)
+  const char *image;   // what vesk opens
+  const char *failing; // the file whose reads fail
+  // Of the failing file's sectors; 0 for a file that holds none (a sheet),
+  // or whose reader may fail before it knows their size (the generic
+  // reader's search for the volume).
+  uint32_t sectorBytes;
 };
 
+// Besides each format: the sheet of one data track written by hand over a
+// BIN whose music comes first, the sheet of a copy begun 150 sectors before
+// the disc's first track, and a plain ISO named .bin.
 const OpenCase kCases[] = {
     {"disc.iso", "disc.iso", 2048}, {"bare.bin", "bare.bin", 2352}, {"disc.cue", "disc.cue", 0},
     {"disc.cue", "disc.bin", 2352}, {"disc.ccd", "disc.ccd", 0},    {"disc.ccd", "disc.img", 2352},
-    {"disc.nrg", "disc.nrg", 0},
+    {"disc.nrg", "disc.nrg", 0},    {"hand.cue", "hand.bin", 2352}, {"early.cue", "early.bin", 2352},
+    {"plain.bin", "plain.bin", 0},
 };
 
 class VeskOpenReadRetry : public ::testing::TestWithParam<OpenCase> {
@@ -51,6 +58,12 @@ protected:
     testsupport::WriteCueImage(disc, dir.path(), "disc");
     testsupport::WriteCcdImage(disc, dir.path(), "disc");
     testsupport::WriteNrgImage(disc, dir.path(), "disc");
+    testsupport::WriteWholeFile(dir / "hand.bin",
+                                testsupport::AudioTrack(225, 1) + testsupport::EncodeDataTrack(iso, 225));
+    testsupport::WriteWholeFile(dir / "hand.cue",
+                                "FILE \"hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    testsupport::WriteCueImageBegunEarly(disc, dir.path(), "early");
+    testsupport::WriteWholeFile(dir / "plain.bin", iso);
   }
 
   // vesk extracting the whole image into a fresh folder, with the failAt-th

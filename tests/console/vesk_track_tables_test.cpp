@@ -190,10 +190,11 @@ TEST(VeskTrackTables, FilesPastTheEndOfACutDataFileAreNamed) {
 // A one-file sheet of an Enhanced CD without remarks, its data session's
 // volume made for where the disc has it, opens on that session however the
 // BIN keeps the sessions: the run between them stored, or back to back (the
-// volume then lies 11400 sectors before where its addresses point); so
-// does its BIN, beside the sheet and bare, read as the sheet reads it. -x
-// extracts its files with their bytes; -a adds a file, and the save into
-// it is refused, the BIN left as it was. Before, the BIN of the
+// volume then lies 11400 sectors before where its addresses point); so does
+// one whose remarks give the lead-out's length, in either layout; and so
+// does each one's BIN, beside the sheet, and bare, read as the sheet reads
+// it. -x extracts its files with their bytes; -a adds a file, and the save
+// into it is refused, the BIN left as it was. Before, the BIN of the
 // sessions back to back, beside its sheet or bare, was refused at the open
 // ("The entry's sectors lie past the end of the image.").
 TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
@@ -211,27 +212,73 @@ TEST(VeskTrackTables, ExtractsTheDataSessionOfAnEnhancedCdInOneBin) {
       {DiscTrack{1, true, 0, testsupport::AudioTrack(225, 1)}, DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)},
        DiscTrack{2, false, second,
                  testsupport::EncodeDataTrack(testsupport::ReadWholeFile(dir / "data.iso"), second)}});
-  testsupport::WriteCueImage(disc, dir.path(), "stored");
-  testsupport::WriteCueImageBackToBack(disc, dir.path(), "joined");
-  for (const char *name : {"stored", "joined"})
-    std::filesystem::copy_file(dir / (name + std::string(".bin")), dir / ("bare-" + std::string(name) + ".bin"));
+  const struct {
+    std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    const char *name;
+  } layouts[] = {{testsupport::WriteCueImage, "stored"},
+                 {testsupport::WriteCueImageBackToBack, "joined"},
+                 {testsupport::WriteCueImageWithLengthRemarks, "stored-lengths"},
+                 {testsupport::WriteCueImageBackToBackWithLengthRemarks, "joined-lengths"}};
+  std::vector<std::string> images;
+  for (const auto &[write, name] : layouts) {
+    write(disc, dir.path(), name);
+    images.push_back(name + std::string(".cue"));
+    images.push_back(name + std::string(".bin"));
+  }
+  for (const std::string name : {"stored", "joined"}) {
+    std::filesystem::copy_file(dir / (name + ".bin"), dir / ("bare-" + name + ".bin"));
+    images.push_back("bare-" + name + ".bin");
+  }
   testsupport::WriteWholeFile(dir / "added.txt", "added");
-  for (const char *image :
-       {"stored.cue", "stored.bin", "bare-stored.bin", "joined.cue", "joined.bin", "bare-joined.bin"}) {
+  for (const std::string &image : images) {
     SCOPED_TRACE(image);
-    const std::string out = dir / ("out-" + std::string(image));
+    const std::string out = dir / ("out-" + image);
     testsupport::RunPeer("mkdir -p " + ShellQuote(out));
     const testsupport::VeskRun run = testsupport::RunVesk({image, "-x", out, "*"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(testsupport::ReadWholeFile(out + "/big.bin") == big);
     EXPECT_EQ(testsupport::ReadWholeFile(out + "/small.txt"), small);
-    const std::string bin = dir / (std::string(image).substr(0, std::string(image).rfind('.')) + ".bin");
+    const std::string bin = dir / (image.substr(0, image.rfind('.')) + ".bin");
     const std::string before = testsupport::ReadWholeFile(bin);
     const testsupport::VeskRun add = testsupport::RunVesk({image, "-a", dir / "added.txt"}, dir.path());
     EXPECT_EQ(add.status, 1);
     EXPECT_NE(add.out.find("Adding 'added.txt': ok"), std::string::npos) << add.out;
     EXPECT_NE(add.out.find("error - "), std::string::npos) << add.out;
     EXPECT_TRUE(testsupport::ReadWholeFile(bin) == before);
+  }
+}
+
+// Files whose sectors the sheet or the name do not tell as they lie open
+// as their BIN opened bare does: the sheet of one data track written by
+// hand for any BIN over a BIN whose music comes first, the sheet of a copy
+// begun 150 sectors before the disc's first track, and a plain ISO named
+// .bin. -x extracts their files with their bytes.
+TEST(VeskTrackTables, ExtractsWhatTheSectorsHoldWhereTheSheetOrTheNameMisleads) {
+  testsupport::RequirePeer("genisoimage");
+  ASSERT_FALSE(HasFatalFailure());
+  testsupport::ScratchDir dir;
+  testsupport::RunPeer("mkdir -p " + ShellQuote(dir / "files"));
+  const std::string text = "read from where the volume lies\n";
+  testsupport::WriteWholeFile(dir / "files/a.txt", text);
+  testsupport::RunPeer("genisoimage -quiet -R -J -o " + ShellQuote(dir / "data.iso") + " " + ShellQuote(dir / "files"));
+  const std::string iso = testsupport::ReadWholeFile(dir / "data.iso");
+  testsupport::WriteWholeFile(dir / "hand.bin",
+                              testsupport::AudioTrack(225, 1) + testsupport::EncodeDataTrack(iso, 225));
+  testsupport::WriteWholeFile(dir / "hand.cue",
+                              "FILE \"hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+  testsupport::WriteCueImageBegunEarly(
+      testsupport::MakeDisc({DiscTrack{1, false, 0, testsupport::EncodeDataTrack(iso, 0)},
+                             DiscTrack{1, true, 0, testsupport::AudioTrack(300, 2)}}),
+      dir.path(), "early");
+  testsupport::WriteWholeFile(dir / "plain.bin", iso);
+  for (const char *image : {"hand.cue", "early.cue", "plain.bin"}) {
+    SCOPED_TRACE(image);
+    const std::string out = dir / (std::string("out-") + image);
+    testsupport::RunPeer("mkdir -p " + ShellQuote(out));
+    const testsupport::VeskRun run = testsupport::RunVesk({image, "-x", out}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/a.txt"), text);
   }
 }
 

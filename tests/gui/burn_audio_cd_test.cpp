@@ -72,6 +72,32 @@ protected:
     return pcm;
   }
 
+  // Burns the window's audio list onto a new CD-R through the list's burn
+  // button, and checks the disc: sectors from LBA 0, its tracks' starts and
+  // its lead-out's (starts), the first of them as cd-info lists it.
+  void BurnListAndReadBack(MainWindowHarness &window, const std::string &sectors, const std::vector<uint32_t> &starts) {
+    rig.StopLayer();
+    RunPeer("rm -rf " + ShellQuote(rig.dir / "m-cd-r"));
+    const std::string medium = rig.NewMedium("cd-r");
+    QString title;
+    window.Ui.ModalAnswers.push_back([&](QDialog *dialog) { return BurnAvDialogAndClose(dialog, {nullptr, &title}); });
+    window.Form->AudioBurnButton->click();
+    EXPECT_EQ(title, "Burn Audio CD! (Success)");
+    EXPECT_TRUE(window.Ui.MessageBoxes.empty());
+    EXPECT_EQ(rig.ProtocolLog(medium), "");
+    std::vector<uint32_t> read;
+    std::string disc;
+    ASSERT_TRUE(rig.ReadCdBack(read, disc));
+    EXPECT_EQ(read, starts);
+    EXPECT_EQ(disc.size(), sectors.size());
+    EXPECT_TRUE(disc == sectors) << "the disc does not hold the image's sectors at their places";
+    char first[48];
+    std::snprintf(first, sizeof first, "1: %02u:%02u:%02u  %06u audio", (starts[0] + 150) / 4500,
+                  (starts[0] + 150) / 75 % 60, (starts[0] + 150) % 75, starts[0]);
+    const std::string listing = rig.PeerOnDrive("cd-info --no-cddb --no-device-info --no-header /dev/sr7");
+    EXPECT_NE(listing.find(first), std::string::npos) << listing;
+  }
+
   BurnRig rig;
   MainWindowHarness h;
 };
@@ -157,27 +183,33 @@ TEST_F(BurnAudioCd, BurnsOntoCdRAndCdRwAndEverySampleReadsBack) {
 // tracks from their INDEX 01 all the same.
 TEST_F(BurnAudioCd, OpenedImageKeepsTheSoundBeforeItsFirstTrackWhileTheListStartsWithIt) {
   const std::string bin = WriteHiddenTrackSheet(rig.dir.path(), "hidden");
+  // The same sheet over a WAV file: its times count in the file's sound.
+  ASSERT_TRUE(WriteHiddenTrackWaveSheet(rig.dir.path(), "wave") == bin);
   const size_t hidden = kHiddenSectors * kSector, second = kHiddenTrackTwo * kSector;
   const std::string one = bin.substr(hidden, second - hidden), two = bin.substr(second);
   const uint32_t length = kHiddenTrackTwo - kHiddenSectors; // of each track
   const struct {
     const char *name;
+    const char *sheet;            // opened
     int row;                      // the list's row selected, then
     const char *button;           // that button clicked (none: the list as opened)
     std::string sectors;          // the disc's from LBA 0
     std::vector<uint32_t> starts; // of its tracks and its lead-out
   } cases[] = {
-      {"as opened", -1, nullptr, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors}},
-      {"track 2 deleted", 1, "AudioDeleteButton", bin.substr(0, second), {kHiddenSectors, kHiddenTrackTwo}},
-      {"track 2 moved up", 1, "AudioMoveUpButton", two + one, {0, length, 2 * length}},
+      {"as opened", "hidden.cue", -1, nullptr, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors}},
+      {"track 2 deleted",
+       "hidden.cue",
+       1,
+       "AudioDeleteButton",
+       bin.substr(0, second),
+       {kHiddenSectors, kHiddenTrackTwo}},
+      {"track 2 moved up", "hidden.cue", 1, "AudioMoveUpButton", two + one, {0, length, 2 * length}},
+      {"over a WAV file", "wave.cue", -1, nullptr, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    rig.StopLayer();
-    RunPeer("rm -rf " + ShellQuote(rig.dir / "m-cd-r"));
-    const std::string medium = rig.NewMedium("cd-r");
     MainWindowHarness window;
-    window.Ui.FileAnswers = {QString::fromStdString(rig.dir / "hidden.cue")};
+    window.Ui.FileAnswers = {QString::fromStdString(rig.dir / c.sheet)};
     window.Form->Open1->trigger();
     ASSERT_EQ(window.Form->GetImageMode(), 4);
     TOrvekAudioControl &audio = *window.Form->AudioControl;
@@ -189,23 +221,71 @@ TEST_F(BurnAudioCd, OpenedImageKeepsTheSoundBeforeItsFirstTrackWhileTheListStart
       window.Form->AudioListView->topLevelItem(c.row)->setSelected(true);
       window.Form->findChild<QToolButton *>(c.button)->click();
     }
-    QString title;
-    window.Ui.ModalAnswers.push_back([&](QDialog *dialog) { return BurnAvDialogAndClose(dialog, {nullptr, &title}); });
-    window.Form->AudioBurnButton->click();
-    EXPECT_EQ(title, "Burn Audio CD! (Success)");
+    BurnListAndReadBack(window, c.sectors, c.starts);
+  }
+}
+
+// File > Save As of such an image from the audio list keeps that sound as
+// the burn does: the BIN holds every sector of the image (of a WAV file,
+// its sound), the sheet puts track 1's INDEX 00 at 00:00:00 and its INDEX
+// 01 where the image had it, a peer reads the sheet so, and the window,
+// which opens the saved sheet in its place, shows the same tracks and
+// burns that sound first.
+TEST_F(BurnAudioCd, SaveAsKeepsTheSoundBeforeTheFirstTracksIndexOne) {
+  RequirePeer("bchunk");
+  const std::string bin = WriteHiddenTrackSheet(rig.dir.path(), "hidden");
+  ASSERT_TRUE(WriteHiddenTrackWaveSheet(rig.dir.path(), "wave") == bin);
+  const size_t hidden = kHiddenSectors * kSector, second = kHiddenTrackTwo * kSector;
+  for (const char *sheet : {"hidden", "wave"}) {
+    SCOPED_TRACE(sheet);
+    const std::string name = sheet;
+    MainWindowHarness window;
+    window.Ui.FileAnswers = {QString::fromStdString(rig.dir / (name + ".cue"))};
+    window.Form->Open1->trigger();
+    ASSERT_EQ(window.Form->GetImageMode(), 4);
+    const std::string saved = "saved-" + name;
+    window.Ui.FileAnswers.push_back(QString::fromStdString(rig.dir / (saved + ".cue")));
+    window.Ui.ModalAnswers.push_back(WaitForModalResult);
+    window.Form->SaveAs1->trigger();
     EXPECT_TRUE(window.Ui.MessageBoxes.empty());
-    EXPECT_EQ(rig.ProtocolLog(medium), "");
-    std::vector<uint32_t> starts;
-    std::string read;
-    ASSERT_TRUE(rig.ReadCdBack(starts, read));
-    EXPECT_EQ(starts, c.starts);
-    EXPECT_EQ(read.size(), c.sectors.size());
-    EXPECT_TRUE(read == c.sectors) << "the disc does not hold the image's sectors at their places";
-    char first[48];
-    std::snprintf(first, sizeof first, "1: %02u:%02u:%02u  %06u audio", (c.starts[0] + 150) / 4500,
-                  (c.starts[0] + 150) / 75 % 60, (c.starts[0] + 150) % 75, c.starts[0]);
-    const std::string listing = rig.PeerOnDrive("cd-info --no-cddb --no-device-info --no-header /dev/sr7");
-    EXPECT_NE(listing.find(first), std::string::npos) << listing;
+    const std::string written = ReadWholeFile(rig.dir / (saved + ".bin"));
+    EXPECT_EQ(written.size(), bin.size());
+    EXPECT_TRUE(written == bin) << "the saved BIN does not hold the image's sectors";
+    EXPECT_EQ(ReadWholeFile(rig.dir / (saved + ".cue")), "FILE \"" + saved +
+                                                             ".bin\" BINARY\r\nREM SESSION 01\r\n"
+                                                             "   TRACK 01 AUDIO\r\n      INDEX 00 00:00:00\r\n"
+                                                             "      INDEX 01 00:08:00\r\n"
+                                                             "   TRACK 02 AUDIO\r\n      INDEX 01 00:14:00\r\n");
+    // cd-info places track 1 at its INDEX 01 and finds the sound before it;
+    // bchunk cuts each track from its INDEX 01.
+    const std::string listing = RunPeer("cd " + ShellQuote(rig.dir.path()) + " && cd-info --no-cddb --no-device-info " +
+                                        "--no-header --cue-file " + saved + ".cue");
+    EXPECT_NE(listing.find("1: 00:10:00  000600 audio"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2: 00:16:00  001050 audio"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Hidden Track"), std::string::npos) << listing;
+    RunPeer("cd " + ShellQuote(rig.dir.path()) + " && bchunk -w " + saved + ".bin " + saved + ".cue " + saved + "-");
+    EXPECT_TRUE(WavData(ReadWholeFile(rig.dir / (saved + "-01.wav"))) == bin.substr(hidden, second - hidden));
+    EXPECT_TRUE(WavData(ReadWholeFile(rig.dir / (saved + "-02.wav"))) == bin.substr(second));
+
+    // The window holds the saved image now: the same tracks, that sound
+    // before them, and a burn that keeps it.
+    TOrvekAudioControl &audio = *window.Form->AudioControl;
+    EXPECT_EQ(audio.ImageFileName, rig.dir / (saved + ".bin"));
+    ASSERT_EQ(audio.Tracks.GetCount(), 2);
+    EXPECT_EQ(audio.Tracks[0]->Length, int32_t(kHiddenTrackTwo - kHiddenSectors));
+    EXPECT_EQ(audio.Tracks[1]->Length, int32_t(kHiddenBinSectors - kHiddenTrackTwo));
+    EXPECT_EQ(audio.LeadSectors(), kHiddenSectors);
+    // Saved onto itself (Yes to replacing both files): the same two files.
+    const std::string cue = ReadWholeFile(rig.dir / (saved + ".cue"));
+    window.Ui.FileAnswers.push_back(QString::fromStdString(rig.dir / (saved + ".cue")));
+    window.Ui.MessageBoxAnswers.push_back(vcl::IDYES);
+    window.Ui.ModalAnswers.push_back(WaitForModalResult);
+    window.Form->SaveAs1->trigger();
+    EXPECT_EQ(window.Ui.MessageBoxes.size(), 1u);
+    window.Ui.MessageBoxes.clear();
+    EXPECT_TRUE(ReadWholeFile(rig.dir / (saved + ".bin")) == bin);
+    EXPECT_EQ(ReadWholeFile(rig.dir / (saved + ".cue")), cue);
+    BurnListAndReadBack(window, bin, {kHiddenSectors, kHiddenTrackTwo, kHiddenBinSectors});
   }
 }
 

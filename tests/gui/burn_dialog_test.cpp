@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/image/Torvekisoobject.h"
 #include "engine/image/Torvekisoobjtree.h"
 #include "engine/writer/Torvekcdmemmgr.h"
@@ -105,17 +107,23 @@ protected:
   std::string image;
 };
 
+// The same image named .bin (no BIN of raw sectors) goes on as its sectors.
 TEST_F(BurnDialog, ImageFileBurnsOntoBlankCdRAndCdRw) {
+  WriteWholeFile(rig.dir / "iso.bin", image);
   const struct {
     const char *profile;
     const char *shown;
     bool mode2; // "Mode 2 / XA": the drive writes Mode 2 Form 1 sectors
-  } media[] = {{"cd-r", "CD-R disc in", false}, {"cd-rw", "CD-RW disc in", true}};
+    const char *file;
+  } media[] = {{"cd-r", "CD-R disc in", false, "x.iso"},
+               {"cd-rw", "CD-RW disc in", true, "x.iso"},
+               {"cd-r", "CD-R disc in", false, "iso.bin"}};
   for (const auto &m : media) {
-    SCOPED_TRACE(m.profile);
+    SCOPED_TRACE(std::string(m.file) + " onto " + m.profile);
     rig.StopLayer();
+    std::filesystem::remove_all(rig.dir / (std::string("m-") + m.profile));
     const std::string medium = rig.NewMedium(m.profile);
-    auto form = FileDialog(rig.dir / "x.iso");
+    auto form = FileDialog(rig.dir / m.file);
     EXPECT_EQ(form->discLabel->text(), m.shown);
     EXPECT_EQ(form->DriverComboBox->count(), 1);
     QStringList speeds;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -243,14 +244,14 @@ protected:
   // data track from LBA 300), "ecd-hand.bin" the same beside the sheet of
   // one data track written by hand for any BIN, and "early.bin", a copy of
   // disc that starts 150 sectors before its first track, the gap's zeros
-  // first.
+  // first, with its sheet "early.cue".
   void WriteSoundBeforeVolume(const testsupport::DiscModel &disc, const std::string &dataBehind) {
-    const std::string &data = disc.tracks[0].raw, &music = disc.tracks[1].raw;
+    const std::string &music = disc.tracks[1].raw;
     testsupport::WriteWholeFile(rig.dir / "ecd.bin", music + dataBehind);
     testsupport::WriteWholeFile(rig.dir / "ecd-hand.bin", music + dataBehind);
     testsupport::WriteWholeFile(rig.dir / "ecd-hand.cue",
                                 "FILE \"ecd-hand.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
-    testsupport::WriteWholeFile(rig.dir / "early.bin", std::string(150 * 2352, '\0') + data + music);
+    testsupport::WriteCueImageBegunEarly(disc, rig.dir.path(), "early");
   }
 
   testsupport::BurnRig rig;
@@ -316,15 +317,17 @@ TEST_F(BurnRawImages, TwoSessionNrgImageSessionBySession) {
 // run between them stored and a remark saying where session 1's lead-out
 // begins (as the disc read writes it), the run stored and no remark (the
 // data session's volume gives the disc's addresses), and the sessions back
-// to back (tracks ripped one by one and joined). Chosen for the burn (the
-// sheet, and the BIN beside its sheet and bare), or opened and burnt
-// unchanged, it goes onto the CD as its two sessions, the data session
-// where the disc had it, never as one session with the run between them as
-// sound; the bare BIN, with no sheet to part its sound, gives session 1 as
-// one track. cd-info reads the sheet of the run stored, and the CD, as an
-// Enhanced CD whose session 2 starts at LBA 11925. Before, the BIN of the
-// sessions back to back was refused at the open beside its sheet and bare,
-// and chosen bare went on as one session, its data track at 525.
+// to back (tracks ripped one by one and joined), and either layout with
+// remarks that give the lead-out's length. Chosen for the burn (the sheet,
+// and the BIN of the first three beside its sheet and bare), or opened and
+// burnt unchanged, it goes onto the CD as its two sessions, the data
+// session where the disc had it, never as one session with the run between
+// them as sound; the bare BIN, with no sheet to part its sound, gives
+// session 1 as one track. cd-info reads the sheet of the run stored, and
+// the CD, as an Enhanced CD whose session 2 starts at LBA 11925. Before,
+// the BIN of the sessions back to back was refused at the open beside its
+// sheet and bare, and chosen bare went on as one session, its data track
+// at 525.
 TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   const uint32_t second = testsupport::NextSessionStart(525);
   const std::string volume = MakeIso("enhanced", "the data session\n", second);
@@ -340,6 +343,9 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
   std::filesystem::copy_file(rig.dir / "stored.bin", rig.dir / "bare.bin");
   const std::string joined = testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
   std::filesystem::copy_file(rig.dir / "joined.bin", rig.dir / "bare-joined.bin");
+  const std::string storedLengths = testsupport::WriteCueImageWithLengthRemarks(disc, rig.dir.path(), "stored-len");
+  const std::string joinedLengths =
+      testsupport::WriteCueImageBackToBackWithLengthRemarks(disc, rig.dir.path(), "joined-len");
   // A peer takes the sheet of the run stored for what it is.
   EXPECT_EQ(EnhancedCdAsCdInfoSees("--cue-file " + ShellQuote(stored)), enhancedCd);
   // A BIN beside its sheet is read by the sheet: its first track's sound
@@ -361,7 +367,11 @@ TEST_F(BurnRawImages, EnhancedCdInOneBinBurnsSessionBySession) {
                {rig.dir / "joined.bin", false, disc},
                {rig.dir / "joined.bin", true, disc},
                {rig.dir / "bare-joined.bin", false, oneSoundTrack},
-               {rig.dir / "bare-joined.bin", true, oneSoundTrack}};
+               {rig.dir / "bare-joined.bin", true, oneSoundTrack},
+               {storedLengths, false, disc},
+               {storedLengths, true, disc},
+               {joinedLengths, false, disc},
+               {joinedLengths, true, disc}};
   for (const auto &[image, opened, tracks] : cases) {
     SCOPED_TRACE(image + (opened ? " burnt unchanged from the window" : " chosen for the burn"));
     rig.StopLayer();
@@ -451,9 +461,11 @@ TEST_F(BurnRawImages, DataSessionsInOneBinBurnSessionBySession) {
 // starts with sound, or its volume's addresses leave no room for the run
 // between the sessions. So is one whose remark ends session 1 too near
 // session 2 for that run (a drive would refuse session 2 only once session
-// 1 was written and closed). Each is refused chosen for the burn; the two
-// that open (their volumes match the data file's numbering) burnt unchanged
-// from the window too.
+// 1 was written and closed), and one of whose tracks holds no sector, of
+// one session or two (a drive would take it and write nothing of that
+// track). Each is refused chosen for the burn; those that open (their
+// volumes match the data file's numbering) burnt unchanged from the window
+// too.
 TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const uint32_t second = testsupport::NextSessionStart(525);
   const std::vector<testsupport::DiscTrack> sound = {{1, true, 0, testsupport::AudioTrack(225, 41)},
@@ -479,10 +491,11 @@ TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
   const std::string tooNear =
       "Session 2 of the image starts at LBA 1525 (00:20:25), but after session 1 ends at LBA 525 (00:07:00) a "
       "recorder starts it at LBA 11925 (02:39:00): nothing was written";
-  const struct {
+  struct Case {
     std::string image, why;
-    bool opens; // in the window, where its volume's addresses point
-  } cases[] = {
+    bool opens = false; // in the window, where its volume's addresses point
+  };
+  const Case unplaced[] = {
       {testsupport::WriteCueImage(own, rig.dir.path(), "own-stored"),
        "Session 2 of the CUE sheet starts at 02:39:00 of its data file" + ownVolume, false},
       {testsupport::WriteCueImageBackToBack(own, rig.dir.path(), "own-joined"),
@@ -494,11 +507,26 @@ TEST_F(BurnRawImages, SheetWhoseSessionsCannotBePlacedIsRefusedWithTheReason) {
       {testsupport::WriteCueImageBackToBack(fileNumbers, rig.dir.path(), "no-room"), noRoom, true},
       {testsupport::WriteCueImageWithLeadOuts(nearRemark, rig.dir.path(), "too-near"), tooNear, true},
   };
+  const testsupport::DiscModel discAddresses =
+      enhanced({2, false, second, testsupport::EncodeDataTrack(MakeIso("disc", "disc addresses\n", second), second)});
+  const testsupport::DiscModel mixed = testsupport::MakeDisc(DataAndAudio(1, 0, "a track without sectors\n"));
+  const std::vector<testsupport::RefusedSheet> empty =
+      testsupport::WriteSheetsWithTracksWithoutSectors(rig.dir.path(), discAddresses, mixed);
+  // Sized once: g++ 12 at -O3 misjudges the bounds of a short vector appended to.
+  std::vector<Case> cases(std::size(unplaced) + empty.size());
+  std::copy(std::begin(unplaced), std::end(unplaced), cases.begin());
+  const size_t firstEmpty = std::size(unplaced);
+  std::transform(empty.begin(), empty.end(), cases.begin() + long(firstEmpty),
+                 [](const testsupport::RefusedSheet &sheet) {
+                   return Case{sheet.path, sheet.why, true};
+                 });
   for (const auto &c : cases) {
     SCOPED_TRACE(c.image);
     EXPECT_EQ(RefusedOnANewBlank(c.image, "cd-r", ISO_ERR_FAILED), "ISO action is Failed\n" + c.why);
     if (&c == &cases[0] && ui.MessageBoxes.size() == 1)
       testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-unplaced-sheet-sessions.png");
+    if (&c == &cases[firstEmpty] && ui.MessageBoxes.size() == 1)
+      testsupport::ShootMessageBox(ui.MessageBoxes[0], "gui-burn-sheet-track-without-sectors.png");
   }
   for (const auto &c : cases) {
     if (!c.opens)
@@ -591,10 +619,11 @@ TEST_F(BurnRawImages, RawImageOnADvdIsRefusedWithTheReason) {
 
 // A BIN whose sound lies before its volume burns as its tracks, chosen for
 // the burn and opened unchanged through File > Open: a CD whose music comes
-// first (bare and beside a sheet of one data track) as its audio track and
-// its data track after it, a copy that starts 150 sectors before its first
-// track as the disc it was copied from. The CD holds the sound and the data
-// sectors as the file does, closed, where cd-info finds them.
+// first (bare, beside a sheet of one data track, and that sheet itself) as
+// its audio track and its data track after it, a copy that starts 150
+// sectors before its first track (bare, and its sheet) as the disc it was
+// copied from. The CD holds the sound and the data sectors as the file
+// does, closed, where cd-info finds them.
 TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "music first\n"));
   // The data sectors' headers carry their addresses on the disc.
@@ -609,8 +638,9 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     bool open;
     std::string tracks;
   } cases[] = {
-      {"ecd.bin", false, ecdTracks}, {"ecd-hand.bin", false, ecdTracks}, {"early.bin", false, earlyTracks},
-      {"ecd.bin", true, ecdTracks},  {"ecd-hand.bin", true, ecdTracks},  {"early.bin", true, earlyTracks},
+      {"ecd.bin", false, ecdTracks},      {"ecd-hand.bin", false, ecdTracks}, {"early.bin", false, earlyTracks},
+      {"ecd.bin", true, ecdTracks},       {"ecd-hand.bin", true, ecdTracks},  {"early.bin", true, earlyTracks},
+      {"ecd-hand.cue", false, ecdTracks}, {"ecd-hand.cue", true, ecdTracks},  {"early.cue", true, earlyTracks},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.open ? " opened" : " chosen"));
@@ -628,7 +658,7 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
     EXPECT_NE(rig.Info(medium).find("disc complete"), std::string::npos) << rig.Info(medium);
     testsupport::RunPeer(ShellQuote(testsupport::EmudiscToolPath()) + " dump " + ShellQuote(medium) + " --out " +
                          ShellQuote(rig.dir / "whole.cue"));
-    const bool early = std::string(c.name) == "early.bin";
+    const bool early = std::string(c.name).starts_with("early");
     EXPECT_TRUE(testsupport::ReadWholeFile(rig.dir / "whole.bin") == (early ? data + music : music + behind));
     EXPECT_EQ(CdInfoTracks(), c.tracks);
   }
@@ -640,11 +670,14 @@ TEST_F(BurnRawImages, BinWithSoundBeforeItsVolumeBurnsItsTracks) {
 // for the burn (the sheet, and that BIN beside it) and that BIN opened
 // through File > Open and burnt unchanged. The CD holds every sector of
 // the BIN at its place, closed, with track 1 at its INDEX 01 and track 2
-// where the sheet puts it.
+// where the sheet puts it. A sheet over a WAV file ("FILE ... WAVE") puts
+// the file's samples there, never its header.
 TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
   const std::string sound = testsupport::WriteHiddenTrackSheet(rig.dir.path(), "hidden");
   const std::string data =
       testsupport::WriteHiddenTrackSheet(rig.dir.path(), "pregap", MakeIso("pregap-volume", "a long pregap\n"));
+  // The same sound in a WAV file, whose header is no sound.
+  const std::string wave = testsupport::WriteHiddenTrackWaveSheet(rig.dir.path(), "wave");
   const std::string audioTracks = "1:600:audio 2:1050:audio ", dataTracks = "1:600:data 2:1050:audio ";
   const struct {
     const char *name;
@@ -652,9 +685,8 @@ TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
     const std::string &bin;
     const std::string &tracks;
   } cases[] = {
-      {"hidden.cue", false, sound, audioTracks},
-      {"pregap.cue", false, data, dataTracks},
-      {"pregap.bin", false, data, dataTracks},
+      {"hidden.cue", false, sound, audioTracks}, {"wave.cue", false, wave, audioTracks},
+      {"pregap.cue", false, data, dataTracks},   {"pregap.bin", false, data, dataTracks},
       {"pregap.bin", true, data, dataTracks},
   };
   for (const auto &c : cases) {
@@ -681,19 +713,30 @@ TEST_F(BurnRawImages, SheetWithSectorsBeforeItsFirstIndexOneBurnsWhole) {
 
 // Opened through File > Open and unchanged, an image of a data and an audio
 // track burns as its tracks from each track-table format: the audio PCM
-// and the data sectors whole, the disc closed.
+// and the data sectors whole, the disc closed. So does a CCD or MDS whose
+// track 1 has a pregap of 0 (the recorder writes the first track's pregap
+// before LBA 0, where the image holds nothing), chosen for the burn too.
 TEST_F(BurnRawImages, UnchangedOpenImageBurnsItsTracks) {
   const testsupport::DiscModel disc = testsupport::MakeDisc(DataAndAudio(1, 0, "an open image\n"));
   const struct {
     const char *name;
     std::string (*write)(const testsupport::DiscModel &, const std::string &, const std::string &);
+    bool noFirstPregap = false;
   } formats[] = {{"cue", testsupport::WriteCueImage},
                  {"ccd", testsupport::WriteCcdImage},
                  {"mds", testsupport::WriteMdsImage},
-                 {"nrg", testsupport::WriteNrgImage}};
+                 {"nrg", testsupport::WriteNrgImage},
+                 {"nogap-ccd", testsupport::WriteCcdImage, true},
+                 {"nogap-mds", testsupport::WriteMdsImage, true}};
   for (const auto &format : formats) {
     SCOPED_TRACE(format.name);
     const std::string image = format.write(disc, rig.dir.path(), std::string("open-") + format.name);
+    if (format.noFirstPregap) {
+      testsupport::DropFirstTrackPregap(image);
+      const std::string chosen = NewBlank("cd-r");
+      EXPECT_EQ(Burn(image), 0);
+      ExpectWholeDisc(chosen, disc);
+    }
     rig.StopLayer();
     std::filesystem::remove_all(rig.dir / "m-cd-r");
     const std::string medium = rig.NewMedium("cd-r");

@@ -22,10 +22,12 @@
 #include "gui/main/Torvekisoform.h"
 #include "gui/vcl/format_thousands.h"
 #include "gui/vcl/property_by_name.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "support/peer_tools.h"
-#include "support/track_table_images.h"
 #include "support/scratch_dir.h"
+#include "support/tiny_iso.h"
+#include "support/track_table_images.h"
 
 namespace {
 
@@ -152,6 +154,33 @@ TEST(MainWindow, CorruptFileShowsTheEngineErrorAndKeepsTheImage) {
   EXPECT_EQ(h.Ui.MessageBoxes[0].Kind, vcl::Buttons::Ok);
   EXPECT_EQ(h.Form->ImageControl, before);
   EXPECT_EQ(h.Form->windowTitle(), "Orvek ISO Maker - New image file");
+}
+
+// File > Open of an image whose root holds two records in a row whose
+// identifier lengths say 200 bytes, more than either record holds: the
+// image opens with its other file, and the window names both entries as
+// unreadable, by the identifiers they hold.
+TEST(MainWindow, RecordsWhoseIdentifiersOverrunThemAreNamedAtTheOpen) {
+  ScratchDir dir;
+  testsupport::TinyIso iso(24);
+  iso.Primary(16, 18);
+  iso.Terminator(17);
+  testsupport::Bytes a = testsupport::TinyIso::Record("A.;1", 19, 1, false);
+  testsupport::Bytes b = testsupport::TinyIso::Record("B.;1", 20, 1, false);
+  a[32] = b[32] = 200;
+  iso.Directory(18, 18, {a, b, testsupport::TinyIso::Record("C.;1", 21, 1, false)});
+  iso.Save(dir / "overrun.iso");
+  MainWindowHarness h;
+  h.Ui.FileAnswers = {QString::fromStdString(dir / "overrun.iso")};
+  h.Form->Open1->trigger();
+  ASSERT_EQ(h.Ui.MessageBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Caption, "ERROR");
+  EXPECT_EQ(h.Ui.MessageBoxes[0].Text,
+            "The image has entries that could not be read; saving would lose them.\n2 entries of the image could "
+            "not be read, and a save would drop them; extract what can be read instead. The first: \\A.;1: Found "
+            "an invalid file entry in the ISO file!");
+  testsupport::ShootMessageBox(h.Ui.MessageBoxes[0], "gui-overrun-records.png");
+  EXPECT_EQ(ShownNames(*h.Form), QStringList{"C"});
 }
 
 // Images a container reader refuses say why, below the numbered text: File,

@@ -400,12 +400,13 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
   EXPECT_EQ(Messages(), QStringList());
   const std::string cue = ReadWholeFile(*dir_ / "copy.cue");
   const uint32_t audioAt = uint32_t(first_.size() / 2048);
-  // The BIN keeps the run between the sessions; the sheet says where
-  // session 1's lead-out begins.
+  // The BIN keeps the run between the sessions, the standard one: the
+  // sheet needs no remark of where session 1's lead-out begins, which peers
+  // that read the remark as the lead-out's length would misplace.
   EXPECT_EQ(cue, "FILE \"copy.bin\" BINARY\r\nREM SESSION 01\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n"
                  "   TRACK 02 AUDIO\r\n      INDEX 01 " +
-                     Msf(audioAt) + "\r\nREM LEAD-OUT " + Msf(audioAt + 200) +
-                     "\r\nREM SESSION 02\r\n   TRACK 03 MODE1/2352\r\n      INDEX 01 " + Msf(secondStart_) + "\r\n");
+                     Msf(audioAt) + "\r\nREM SESSION 02\r\n   TRACK 03 MODE1/2352\r\n      INDEX 01 " +
+                     Msf(secondStart_) + "\r\n");
   // Every sector up to and including the last one the disc holds.
   const std::string bin = ReadWholeFile(out);
   const size_t sectors = secondStart_ + second_.size() / 2048;
@@ -430,7 +431,7 @@ TEST_F(ReadDisc, TwoSessionCdReadIntoBinCueThatPeersRead) {
     EXPECT_TRUE(ReadWholeFile(got) ==
                 (audio ? bin.substr(size_t(lba) * kRaw, kRaw) : bin.substr(size_t(lba) * kRaw + 16, 2048)));
   }
-  // cdrdao reads the sheet's three tracks, the remark a comment to it.
+  // cdrdao reads the sheet's three tracks.
   testsupport::RequirePeer("cdrdao");
   const std::string toc = RunPeer("cd " + ShellQuote(dir_->path()) + " && cdrdao show-toc copy.cue 2>&1");
   EXPECT_NE(toc.find("TRACK  3  Mode MODE1_RAW:"), std::string::npos) << toc;
@@ -639,6 +640,28 @@ TEST_F(ReadDisc, EmptyDrivesAndUnreadableSectorsGiveTheirMessages) {
   RunRead({"EMU HUGE", 0, false, *dir_ / "huge-copy.iso"});
   EXPECT_EQ(Messages(), QStringList());
   EXPECT_TRUE(ReadWholeFile(*dir_ / "huge-copy.iso") == ReadWholeFile(*dir_ / "huge.iso"));
+}
+
+// A DVD read into a BIN image: before it reads a sector or makes a file the
+// read says that a DVD holds no raw CD sectors and that ISO is its format,
+// never that every sector of the disc failed to read, as a damaged disc.
+TEST_F(ReadDisc, DvdReadIntoBinNamesIsoAsItsFormatBeforeReadingAnything) {
+  const std::string folder = *dir_ / "dvd-into-bin";
+  std::filesystem::create_directory(folder);
+  const std::string log = *dir_ / "dvd-into-bin.log";
+  setenv("ORVEK_SCSI_LOG", log.c_str(), 1);
+  RunRead({"EMU DVD", 1, false, folder + "/dvd.bin"});
+  unsetenv("ORVEK_SCSI_LOG");
+  EXPECT_EQ(Messages(), QStringList({"A DVD holds no raw CD sectors, of which a BIN image is made: nothing was read. "
+                                     "To read this disc, choose the output format 'Standard ISO image file(.ISO)'. "
+                                     "| ERROR"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  const std::string commands = ReadWholeFile(log);
+  EXPECT_NE(commands.find(" cdb=46"), std::string::npos) << "the drive was asked what its disc is";
+  EXPECT_EQ(commands.find(" cdb=be"), std::string::npos) << "READ CD";
+  EXPECT_EQ(commands.find(" cdb=28"), std::string::npos) << "READ(10)";
+  if (!Ui().MessageBoxes.empty())
+    testsupport::ShootMessageBox(Ui().MessageBoxes.back(), "gui-read-dvd-into-bin.png");
 }
 
 // "Exports entire CD" on a Video CD, whose last track is an MPEG track and

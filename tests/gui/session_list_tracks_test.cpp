@@ -189,6 +189,8 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
   testsupport::WriteNrgImage(disc, rig.dir.path(), "burnt");
   testsupport::WriteCueImage(disc, rig.dir.path(), "stored");
   testsupport::WriteCueImageBackToBack(disc, rig.dir.path(), "joined");
+  testsupport::WriteCueImageWithLengthRemarks(disc, rig.dir.path(), "stored-lengths");
+  testsupport::WriteCueImageBackToBackWithLengthRemarks(disc, rig.dir.path(), "joined-lengths");
   // Each track's start as the disc's time (2 seconds before LBA 0), then its length.
   const QStringList rows = {"Session 1", "Track 1: 00:02:00 00:04:00 (0 MB) Audio(RAW)",
                             "Track 2: 00:06:00 00:04:00 (0 MB) Audio(RAW)", "Session 2",
@@ -217,6 +219,9 @@ TEST(SessionListTracks, EnhancedCdsLastAudioTrackEndsAtItsSessionsLeadOut) {
       // or the sessions back to back; the data session's volume tells which.
       {"CUE sheet, the run between sessions stored", rig.dir / "stored.cue", sheetRows("02:40:00")},
       {"CUE sheet, the sessions back to back", rig.dir / "joined.cue", sheetRows("00:08:00")},
+      // The same with remarks that give the lead-out's length, not its place.
+      {"CUE sheet of length remarks, the run stored", rig.dir / "stored-lengths.cue", sheetRows("02:40:00")},
+      {"CUE sheet of length remarks, back to back", rig.dir / "joined-lengths.cue", sheetRows("00:08:00")},
   };
   bool pictured = false;
   for (const Case &c : cases) {

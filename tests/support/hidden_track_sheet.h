@@ -22,4 +22,10 @@ inline constexpr uint32_t kHiddenBinSectors = 1500;
 // zeros. Returns the BIN's bytes.
 std::string WriteHiddenTrackSheet(const std::string &folder, const std::string &name, const std::string &volume = "");
 
+// The audio sheet of WriteHiddenTrackSheet over a WAV file: folder/name.cue
+// names folder/name.wav as "FILE ... WAVE", whose sound holds the same
+// 1,500 sectors (its times count from the sound's first byte). Returns
+// those sectors' bytes.
+std::string WriteHiddenTrackWaveSheet(const std::string &folder, const std::string &name);
+
 } // namespace testsupport

@@ -139,13 +139,29 @@ DiscModel MakeDisc(const std::vector<DiscTrack> &tracks) {
 
 namespace {
 
-// How a one-file sheet keeps a disc of several sessions.
-enum class CueLayout { GapStored, GapStoredWithLeadOuts, BackToBack };
+// How a one-file sheet keeps a disc of several sessions (or of one, begun
+// before its first track).
+enum class CueLayout {
+  GapStored,
+  GapStoredWithLeadOuts,
+  BackToBack,
+  GapStoredWithLengths,
+  BackToBackWithLengths,
+  BegunEarly
+};
+
+// The sectors before LBA 0 that a copy begun at -150 holds.
+constexpr uint32_t kEarlySectors = 150;
 
 std::string WriteCue(const DiscModel &disc, const std::string &folder, const std::string &name, CueLayout layout) {
   const std::string bin = folder + "/" + name + ".bin";
-  const bool backToBack = layout == CueLayout::BackToBack, leadOuts = layout == CueLayout::GapStoredWithLeadOuts;
+  const bool backToBack = layout == CueLayout::BackToBack || layout == CueLayout::BackToBackWithLengths,
+             leadOuts = layout == CueLayout::GapStoredWithLeadOuts,
+             lengths = layout == CueLayout::GapStoredWithLengths || layout == CueLayout::BackToBackWithLengths;
+  const uint32_t early = layout == CueLayout::BegunEarly ? kEarlySectors : 0;
   WriteFlatData(disc, bin, kRawSectorBytes, backToBack);
+  if (early != 0)
+    WriteWholeFile(bin, std::string(size_t(early) * kRawSectorBytes, '\0') + ReadWholeFile(bin));
   std::string cue = "FILE \"" + name + ".bin\" BINARY\r\n";
   uint32_t session = 0;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -153,17 +169,23 @@ std::string WriteCue(const DiscModel &disc, const std::string &folder, const std
     if (disc.Sessions() > 1 && t.session != session) {
       if (leadOuts && session != 0)
         cue += "REM LEAD-OUT " + Msf(disc.LeadOut(session)) + "\r\n";
+      // The run to this track: lead-out, lead-in of 4500 sectors, pregap of 150.
+      if (lengths && session != 0)
+        cue += "REM LEAD-OUT " + Msf(t.start - disc.LeadOut(session) - 4650) + "\r\n";
+      const bool opening = lengths && session != 0;
       session = t.session;
       char line[32];
       std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", session);
       cue += line;
+      if (opening)
+        cue += "REM LEAD-IN 01:00:00\r\nREM PREGAP 00:02:00\r\n";
     }
     char line[96];
     std::snprintf(line, sizeof line, "  TRACK %02zu %s\r\n", i + 1, t.audio ? "AUDIO" : "MODE1/2352");
     cue += line;
-    const uint32_t stored = StoredStart(disc, i, backToBack);
-    if (t.pregap) {
-      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(stored - t.pregap).c_str());
+    const uint32_t stored = StoredStart(disc, i, backToBack) + early;
+    if (t.pregap || (i == 0 && early != 0)) {
+      std::snprintf(line, sizeof line, "    INDEX 00 %s\r\n", Msf(stored - (i == 0 ? early : t.pregap)).c_str());
       cue += line;
     }
     std::snprintf(line, sizeof line, "    INDEX 01 %s\r\n", Msf(stored).c_str());
@@ -186,6 +208,19 @@ std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &
 
 std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name) {
   return WriteCue(disc, folder, name, CueLayout::BackToBack);
+}
+
+std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::GapStoredWithLengths);
+}
+
+std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
+                                                     const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::BackToBackWithLengths);
+}
+
+std::string WriteCueImageBegunEarly(const DiscModel &disc, const std::string &folder, const std::string &name) {
+  return WriteCue(disc, folder, name, CueLayout::BegunEarly);
 }
 
 namespace {
@@ -351,6 +386,63 @@ void CutImageData(const std::string &imagePath, uint32_t keptSectors) {
   std::string cut = bytes.substr(0, kept) + bytes.substr(chunksAt);
   put_be64(reinterpret_cast<uint8_t *>(cut.data() + cut.size() - 8), kept);
   WriteWholeFile(imagePath, cut);
+}
+
+std::vector<RefusedSheet> WriteSheetsWithTracksWithoutSectors(const std::string &folder, const DiscModel &enhanced,
+                                                              const DiscModel &mixed) {
+  WriteCueImageBackToBack(enhanced, folder, "joined");
+  WriteCueImage(mixed, folder, "mixed");
+  auto sheet = [&folder](const std::string &name, const std::string &bin, const std::string &tracks) {
+    WriteWholeFile(folder + "/" + name, "FILE \"" + bin + "\" BINARY\n" + tracks);
+    return folder + "/" + name;
+  };
+  auto track = [](int number, const char *mode, uint32_t at) {
+    return "  TRACK 0" + std::to_string(number) + " " + mode + "\n    INDEX 01 " + Msf(at) + "\n";
+  };
+  auto enhancedSheet = [&](const std::string &name, uint32_t secondTrack) {
+    return sheet(name, "joined.bin",
+                 "REM SESSION 01\n" + track(1, "AUDIO", 0) + track(2, "AUDIO", secondTrack) + "REM SESSION 02\n" +
+                     track(3, "MODE1/2352", 525));
+  };
+  const uint32_t sound = mixed.tracks[0].Length(); // where the sound starts
+  return {
+      {enhancedSheet("late-track.cue", 600), "Session 2 of the CUE sheet starts at 00:07:00 of its data file, before "
+                                             "track 2 of session 1 (at 00:08:00): nothing was written"},
+      {enhancedSheet("empty-last-track.cue", 525), "Track 2 of the CUE sheet holds no sector: session 2 starts where "
+                                                   "it does, at 00:07:00 of its data file: nothing was written"},
+      {sheet("empty-track.cue", "mixed.bin",
+             track(1, "MODE1/2352", 0) + track(2, "AUDIO", sound) + track(3, "AUDIO", sound)),
+       "Track 2 of the CUE sheet holds no sector: track 3 starts where it does, at " + Msf(sound) +
+           " of its data file: nothing was written"},
+      {sheet("backwards.cue", "mixed.bin",
+             track(1, "MODE1/2352", 0) + track(2, "AUDIO", sound + 100) + track(3, "AUDIO", sound)),
+       "Track 3 of the CUE sheet starts at " + Msf(sound) + " of its data file, before track 2 (at " +
+           Msf(sound + 100) + "): nothing was written"},
+  };
+}
+
+void DropFirstTrackPregap(const std::string &imagePath) {
+  std::string bytes = ReadWholeFile(imagePath);
+  if (imagePath.ends_with(".ccd")) {
+    const size_t track = bytes.find("[TRACK 1]\r\n");
+    const size_t index = bytes.find("INDEX 1=", track);
+    ASSERT_NE(track, std::string::npos);
+    ASSERT_NE(index, std::string::npos);
+    const std::string start = bytes.substr(index + 8, bytes.find('\r', index) - index - 8);
+    bytes.insert(index, "INDEX 0=" + start + "\r\n");
+  } else {
+    ASSERT_TRUE(imagePath.ends_with(".mds")) << imagePath;
+    ASSERT_GE(bytes.size(), 84u);
+    auto *m = reinterpret_cast<uint8_t *>(bytes.data());
+    // Session 1's block, its entries, and track 1's extra block: pregap first.
+    const uint8_t *session = m + get_le32(m + 80);
+    const uint8_t *entry = m + get_le32(session + 20);
+    for (uint32_t e = 0; e < session[10] && entry[4] != 1; ++e)
+      entry += 80;
+    ASSERT_EQ(entry[4], 1);
+    put_le32(m + get_le32(entry + 12), 0);
+  }
+  WriteWholeFile(imagePath, bytes);
 }
 
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name) {

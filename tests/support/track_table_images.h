@@ -52,14 +52,43 @@ std::string WriteCueImageWithLeadOuts(const DiscModel &disc, const std::string &
 // back, nothing of the runs between them stored (tracks ripped one by one
 // and joined): each INDEX gives the track's stored sector.
 std::string WriteCueImageBackToBack(const DiscModel &disc, const std::string &folder, const std::string &name);
+// The sheets of the two layouts with the remarks that sheets made of one
+// file per track keep when their files are joined: "REM LEAD-OUT" as the
+// length of each session's lead-out (the run to the next session less the
+// lead-in and pregap), and at the next session's opening "REM LEAD-IN
+// 01:00:00" and "REM PREGAP 00:02:00".
+std::string WriteCueImageWithLengthRemarks(const DiscModel &disc, const std::string &folder, const std::string &name);
+std::string WriteCueImageBackToBackWithLengthRemarks(const DiscModel &disc, const std::string &folder,
+                                                     const std::string &name);
+// The sheet of a copy of a one-session disc begun 150 sectors before its
+// first track, as some programs read a disc: the BIN holds the gap's zeros
+// first, which the sheet gives to track 1 from its INDEX 00.
+std::string WriteCueImageBegunEarly(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteCcdImage(const DiscModel &disc, const std::string &folder, const std::string &name);
 // The same without INDEX 0 lines (their tracks start at INDEX 1), as many
 // CCD images are written.
 std::string WriteCcdImageWithoutIndexZero(const DiscModel &disc, const std::string &folder, const std::string &name);
 std::string WriteMdsImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+// Gives track 1 of a CCD or MDS image written above a pregap of 0, as
+// copies of a disc often record it: the .ccd an INDEX 0 line equal to its
+// INDEX 1, the .mds's extra block of the track a pregap of 0.
+void DropFirstTrackPregap(const std::string &imagePath);
 // Mode 1 tracks stored as 2048-byte sectors, Mode 2 as 2336 (without sync
 // and header), audio as 2352.
 std::string WriteNrgImage(const DiscModel &disc, const std::string &folder, const std::string &name);
+
+// A CUE sheet a burn refuses before anything is written, with its reason.
+struct RefusedSheet {
+  std::string path, why;
+};
+// Sheets one of whose tracks holds no sector, written into folder with
+// their BINs: over that of `enhanced`, an Enhanced CD of two sound tracks
+// of 225 and 300 sectors and a data session, kept back to back, session 2
+// starting before session 1's last track, and where it starts; over that
+// of `mixed`, a data track and sound, two tracks starting at one sector,
+// and two in the wrong order.
+std::vector<RefusedSheet> WriteSheetsWithTracksWithoutSectors(const std::string &folder, const DiscModel &enhanced,
+                                                              const DiscModel &mixed);
 
 // Cuts the data of an image one of the writers above made of a disc whose
 // first track is Mode 1 to that track's first `keptSectors` sectors, as an

@@ -71,7 +71,8 @@ protected:
   // .img file of the same bytes), as its BIN
   // with the sheet beside it, as that sheet and as a CCD image; a Video
   // CD's bare BIN; a BIN and an ISO of data alone; BINs whose sound lies
-  // before their volume or is hidden by a sheet of one data track.
+  // before their volume or is hidden by a sheet of one data track, and
+  // such sheets themselves.
   void SetUp() override {
     const testsupport::TinyIso iso = SmallVolume();
     const std::string volume(iso.bytes.begin(), iso.bytes.end());
@@ -115,6 +116,7 @@ const Fixture kImages[] = {
     {"data.bin", "- audio:"},      {"data.iso", "- audio:"},       {"ecd.bin", "- audio:1"},
     {"ecd.img", "- audio:1"},      {"ecd-sheet.bin", "- audio:1"}, {"ecd-sheet.cue", "- audio:1"},
     {"ecd-hand.bin", "- audio:1"}, {"hand.bin", "- audio:2"},      {"early.bin", "- audio:2"},
+    {"ecd-hand.cue", "- audio:1"}, {"hand.cue", "- audio:2"},
 };
 
 TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
@@ -139,8 +141,9 @@ TEST_F(ImageLoss, EachKindOfImageIsJudgedByWhatItHolds) {
 
 // The audio tracks a conversion leaves out of its output rather than cuts:
 // a BIN's music before its data track (bare, beside its sheet or the sheet
-// of one data track, under the generic reader's name, or the sound in the
-// stored gap of a copy begun early), as the output starts at the volume.
+// of one data track, that sheet itself, under the generic reader's name,
+// or the sound in the stored gap of a copy begun early), as the output
+// starts at the volume.
 // A track-table reader serves the sectors before the data track, and so
 // does a BIN whose volume gives disc addresses (an Enhanced CD's second
 // session): those are cut.
@@ -173,7 +176,8 @@ TEST_F(ImageLoss, AConversionTellsTheMusicBeforeTheVolumeItLeavesOut) {
   } cases[] = {{"bare.bin", "out: cut:2"},         {"sheet.bin", "out: cut:2,3"},  {"sheet.cue", "out: cut:2,3"},
                {"ecd.bin", "out:1 cut:"},          {"ecd.img", "out:1 cut:"},      {"ecd-sheet.bin", "out:1 cut:"},
                {"ecd-sheet.cue", "out: cut:1"},    {"ecd-hand.bin", "out:1 cut:"}, {"early.bin", "out: cut:2"},
-               {"early-sound.bin", "out:1 cut:3"}, {"enhanced.bin", "out: cut:1"}};
+               {"early-sound.bin", "out:1 cut:3"}, {"enhanced.bin", "out: cut:1"}, {"ecd-hand.cue", "out:1 cut:"},
+               {"hand.cue", "out: cut:2"}};
   for (const auto &image : cases) {
     SCOPED_TRACE(image.name);
     EXPECT_EQ(told(image.name, ImageRoad::Converted), image.converted);

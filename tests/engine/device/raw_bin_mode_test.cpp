@@ -105,7 +105,8 @@ std::string TrackOutline(const std::string &path) {
 // first) is audio track 1; a gap before the volume without sound (a copy
 // that starts 150 sectors before the disc's first track) puts the data
 // track behind it. A sheet of one data track, as people write by hand for
-// any BIN, does not hide what the sectors show.
+// any BIN, does not hide what the sectors show, beside the BIN or chosen
+// itself.
 TEST(RawBinTracks, ABareBinHoldsTheTracksItsSectorsShow) {
   testsupport::RequirePeer("strace");
   testsupport::ScratchDir dir;
@@ -138,6 +139,8 @@ TEST(RawBinTracks, ABareBinHoldsTheTracksItsSectorsShow) {
       {"hand-mixed.bin", data + sound, "1:2@0 2:0@40", true},
       {"hand-data.bin", data, "1:2@0", true},
   };
+  // The sheet beside the BIN at path, chosen in its place.
+  const Look sheet = [](const std::string &path) { return TrackOutline(path.substr(0, path.size() - 4) + ".cue"); };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.handSheet) {
@@ -146,6 +149,8 @@ TEST(RawBinTracks, ABareBinHoldsTheTracksItsSectorsShow) {
                                   "FILE \"" + name + "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     }
     ExpectEveryFailedReadTellsTheSameOrUnreadable(TrackOutline, dir / c.name, c.bytes, c.tracks, "none");
+    if (c.handSheet)
+      ExpectEveryFailedReadTellsTheSameOrUnreadable(sheet, dir / c.name, c.bytes, c.tracks, "none");
   }
 }
 

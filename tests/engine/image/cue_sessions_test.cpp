@@ -52,10 +52,11 @@ std::string VolumeFrom(uint32_t start) {
 
 // Writes the BIN: the sound, `gap` sectors of silence left as a hole, the
 // data track encoded for disc address `disc`; and its sheet, session 2 at
-// the stored sector the data track lands on, with a remark when given.
+// the stored sector the data track lands on, with a remark when given
+// behind session 1's last track, and remarks at session 2's opening.
 std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::string &name, uint32_t gap,
                             const std::string &volume, uint32_t disc, const std::string &remark = "",
-                            bool audioSecond = false) {
+                            bool audioSecond = false, const std::string &opening = "") {
   const std::string sound = testsupport::AudioTrack(kSound1, 1) + testsupport::AudioTrack(kSound2, 2);
   const std::string data = audioSecond ? testsupport::AudioTrack(24, 3) : testsupport::EncodeDataTrack(volume, disc);
   {
@@ -73,7 +74,7 @@ std::string WriteEnhancedCd(const testsupport::ScratchDir &dir, const std::strin
   std::string cue = "FILE \"" + name +
                     ".bin\" BINARY\nREM SESSION 01\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                     "  TRACK 02 AUDIO\n    INDEX 01 " +
-                    msf(kSound1) + "\n" + remark + "REM SESSION 02\n  TRACK 03 " +
+                    msf(kSound1) + "\n" + remark + "REM SESSION 02\n" + opening + "  TRACK 03 " +
                     (audioSecond ? "AUDIO" : "MODE1/2352") + "\n    INDEX 01 " + msf(s2) + "\n";
   testsupport::WriteWholeFile(dir / (name + ".cue"), cue);
   return dir / (name + ".cue");
@@ -87,6 +88,14 @@ std::string LogicalSector(OrvekFile &cue, uint32_t sector) {
   return bytes;
 }
 
+// Remarks that measure the run between the sessions (the lead-out's
+// length, the next lead-in's and pregap's: 6750 + 4500 + 150 sectors), as
+// sheets made of one file per track carry them.
+const char kLengthRemark[] = "REM LEAD-OUT 01:30:00\n";
+const char kLengthOpening[] = "REM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\n";
+
+// Either way, with no remark, with this program's remark of where the
+// lead-out begins, or with remarks of the length form.
 TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStored) {
   testsupport::ScratchDir dir;
   const std::string volume = VolumeFrom(kDisc);
@@ -94,13 +103,18 @@ TEST(SheetSessions, TheDataSessionsVolumeTellsWhetherTheRunBetweenSessionsIsStor
     const char *name;
     uint32_t gap;   // sectors stored between the sessions
     uint32_t shift; // session 2's disc addresses less its stored sectors'
+    const char *remark = "";
+    const char *opening = "";
   } cases[] = {
       {"stored", 11400, 0},
       {"back-to-back", 0, 11400},
+      {"stored-place", 11400, 0, "REM LEAD-OUT 00:07:00\n"},
+      {"stored-length", 11400, 0, kLengthRemark, kLengthOpening},
+      {"back-to-back-length", 0, 11400, kLengthRemark, kLengthOpening},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = WriteEnhancedCd(dir, c.name, c.gap, volume, kDisc);
+    const std::string path = WriteEnhancedCd(dir, c.name, c.gap, volume, kDisc, c.remark, false, c.opening);
     OrvekCUEFile cue;
     ASSERT_TRUE(cue.Open(path.c_str(), "rb")) << cue.ErrorText;
     EXPECT_EQ(cue.SessionLayoutError, "");
@@ -232,6 +246,12 @@ TEST(SheetSessions, ASessionThatCannotBePlacedIsNamedWithTheReason) {
       {"audio-second", WriteEnhancedCd(dir, "audio", 0, "", 0, "", true),
        "Session 2 of the CUE sheet starts with an audio track"},
       {"remark", WriteEnhancedCd(dir, "remark", 11400, VolumeFrom(kDisc), kDisc, "REM LEAD-OUT 00:07:00\n"), ""},
+      // Remarks that measure a run of 11400 sectors, 1000 of them stored.
+      {"short-measured-run",
+       WriteEnhancedCd(dir, "measured", 1000, VolumeFrom(kLeadOut + 1000), kLeadOut + 1000, kLengthRemark, false,
+                       kLengthOpening),
+       "Session 2 of the CUE sheet starts at 00:20:25 of its data file, and no remark says where session 1 ends: "
+       "the run its remarks put between two sessions (11400 sectors) does not fit before it"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

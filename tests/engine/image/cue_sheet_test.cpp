@@ -188,3 +188,85 @@ TEST(ParseCueSheet, LeadOutRemarkEndsItsSessionOrIsPassedOver) {
   EXPECT_FALSE(ParseCueSheet(bad.c_str(), bad.size(), "/discs/disc.cue", data_file, tracks, error, &leadOuts));
   EXPECT_TRUE(leadOuts.empty());
 }
+
+// Sheets made of one file per track measure the run between two sessions
+// by remarks: the lead-out's length behind a session's last track, the
+// next session's lead-in and its first track's pregap at its opening. The
+// run is their sum, whatever the first remark would be as a place, and no
+// track takes the pregap remark for its own; a LEAD-OUT remark without a
+// LEAD-IN one behind it is a place, as this program's own sheets give it.
+TEST(ParseCueSheet, LengthFormRemarksMeasureTheRunBetweenSessions) {
+  const std::string two = "FILE \"a.bin\" BINARY\nREM SESSION 01\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                          "TRACK 02 AUDIO\nINDEX 01 00:04:00\n";
+  const std::string next = "TRACK 03 MODE1/2352\nINDEX 01 00:07:00\n";
+  const std::string opening = "REM SESSION 02\nREM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\n";
+  struct Case {
+    const char *what;
+    std::string sheet;
+    std::vector<uint32_t> leadOuts, gaps;
+  } cases[] = {
+      {"the length form", two + "REM LEAD-OUT 01:30:00\n" + opening + next, {0, 0}, {11400, 0}},
+      {"CR LF, lower case",
+       two +
+           "rem lead-out 01:30:00\r\nrem session 02\r\nrem lead-in 01:00:00\r\n"
+           "rem pregap 00:02:00\r\n" +
+           next,
+       {0, 0},
+       {11400, 0}},
+      // As a place it would lie before the last track's start.
+      {"a session longer than its lead-out",
+       "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 30:00:00\n"
+       "REM LEAD-OUT 01:30:00\n" +
+           opening + "TRACK 03 MODE1/2352\nINDEX 01 31:00:00\n",
+       {0, 0},
+       {11400, 0}},
+      {"no pregap remark",
+       two + "REM LEAD-OUT 01:30:00\nREM SESSION 02\nREM LEAD-IN 01:00:00\n" + next,
+       {0, 0},
+       {11250, 0}},
+      {"a later session's shorter run",
+       two + "REM LEAD-OUT 01:30:00\n" + opening + next +
+           "REM LEAD-OUT 00:30:00\nREM SESSION 03\n"
+           "REM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\nTRACK 04 MODE1/2352\nINDEX 01 00:08:00\n",
+       {0, 0, 0},
+       {11400, 6900, 0}},
+      {"the place form", two + "REM LEAD-OUT 00:07:00\nREM SESSION 02\n" + next, {525, 0}, {0, 0}},
+      {"a lead-in remark behind the session's first track",
+       two + "REM LEAD-OUT 00:07:00\nREM SESSION 02\n" + next + "REM LEAD-IN 01:00:00\n",
+       {525, 0},
+       {0, 0}},
+      {"a lead-in remark alone", two + opening + next, {0, 0}, {0, 0}},
+      {"a lead-in remark of no time",
+       two + "REM LEAD-OUT 00:07:00\nREM SESSION 02\nREM LEAD-IN 01:00\n" + next,
+       {525, 0},
+       {0, 0}},
+      {"a lead-out remark a track of its session follows",
+       two + "REM LEAD-OUT 01:30:00\nTRACK 03 AUDIO\nINDEX 01 00:06:00\n" + opening +
+           "TRACK 04 MODE1/2352\nINDEX 01 00:07:00\n",
+       {0, 0},
+       {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data_file, error;
+    _Array<_CUE_TRACK_INFO> tracks(28);
+    std::vector<uint32_t> leadOuts{7}, gaps{7};
+    ASSERT_TRUE(
+        ParseCueSheet(c.sheet.c_str(), c.sheet.size(), "/discs/disc.cue", data_file, tracks, error, &leadOuts, &gaps))
+        << error;
+    EXPECT_EQ(leadOuts, c.leadOuts);
+    EXPECT_EQ(gaps, c.gaps);
+    for (const _CUE_TRACK_INFO &track : tracks)
+      EXPECT_EQ(track.Pregap, 0u) << "track " << track.TrackNumber;
+  }
+  // The pregap remark's time is read as PREGAP's; PREGAP itself there is
+  // the last track's, as the grammar has it.
+  std::string data_file, error;
+  _Array<_CUE_TRACK_INFO> tracks(28);
+  const std::string bad = two + "REM SESSION 02\nREM PREGAP 00:60:00\n" + next;
+  EXPECT_FALSE(ParseCueSheet(bad.c_str(), bad.size(), "/discs/disc.cue", data_file, tracks, error));
+  EXPECT_NE(error.find("line 8: seconds must be below 60"), std::string::npos) << error;
+  const std::string plain = two + "REM SESSION 02\nPREGAP 00:02:00\n" + next;
+  ASSERT_TRUE(ParseCueSheet(plain.c_str(), plain.size(), "/discs/disc.cue", data_file, tracks, error)) << error;
+  EXPECT_EQ(Summary(tracks), "1/1/0/0/0/0/0;2/1/0/300/150/0/0;3/2/2/525/0/0/0");
+}

@@ -13,17 +13,20 @@
 #include <QTreeWidget>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "engine/image/Torvekisoobject.h"
 #include "gui/burn/av_burn_form_base.h"
 #include "gui/burn/burn_roads.h"
 #include "gui/burn/iso_burn_cd_form.h"
 #include "gui/dialogs/cdrom_progress_form.h"
+#include "gui/dialogs/convertor_form.h"
 #include "gui/dialogs/iso_multi_sel_form.h"
 #include "gui/dialogs/iso_sel_session_form.h"
 #include "gui/dialogs/make_from_cdrom_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/burn_rig.h"
+#include "gui/support/form_helpers.h"
 #include "gui/support/gui_fixtures.h"
 #include "gui/vcl/modal_result.h"
 #include "platform/emudrive/medium_state.h"
@@ -41,6 +44,7 @@ namespace {
 
 using platform::emu::FindTrack;
 using platform::emu::MediumState;
+using platform::emu::SessionState;
 using platform::emu::TrackMode;
 using platform::emu::TrackState;
 
@@ -52,18 +56,44 @@ struct PressedTrack {
   std::string raw;
 };
 
-// The 2048-byte sectors of a volume that starts at lba `start` (its
-// extents absolute, as a later session's are) and runs `sectors` long: a
-// primary descriptor, the set's end, a root holding one file over the rest,
-// whose sectors are a pattern of their address.
-std::string DataVolume(uint32_t start, uint32_t sectors, const std::string &label) {
+// A file of a pressed volume: its name as the root lists it (without the
+// version), its first sector and its bytes.
+struct VolumeFile {
+  std::string name;
+  uint32_t extent = 0;
+  std::string bytes;
+};
+
+// A volume's 2048-byte sectors from its start, and the files its root lists.
+struct PressedVolume {
+  std::string sectors;
+  std::vector<VolumeFile> files;
+};
+
+// The volume that starts at lba `start` (its extents absolute, as a later
+// session's are) and runs `sectors` long: a primary descriptor, the set's
+// end, a root listing the files of earlier sessions it imports (where they
+// lie) and one file of its own over the rest, whose sectors are a pattern
+// of their address.
+PressedVolume DataVolume(uint32_t start, uint32_t sectors, const std::string &label,
+                         const std::string &file = "DATA.BIN", const std::vector<VolumeFile> &imported = {}) {
   TinyIso iso(start + sectors);
   iso.Primary(start + 16, start + 18, label);
   iso.Terminator(start + 17);
-  iso.Directory(start + 18, start + 18, {TinyIso::Record("DATA.BIN;1", start + 19, (sectors - 19) * 2048, false)});
-  for (uint32_t lba = start + 19; lba < start + sectors; ++lba)
-    iso.Put(lba, 0, TestUserData(lba));
-  return std::string(iso.bytes.begin() + std::ptrdiff_t(size_t(start) * 2048), iso.bytes.end());
+  PressedVolume volume{{}, imported};
+  VolumeFile own{file, start + 19, {}};
+  for (uint32_t lba = start + 19; lba < start + sectors; ++lba) {
+    const std::vector<uint8_t> data = TestUserData(lba);
+    iso.Put(lba, 0, data);
+    own.bytes.append(data.begin(), data.end());
+  }
+  volume.files.push_back(own);
+  std::vector<Bytes> records;
+  for (const VolumeFile &f : volume.files)
+    records.push_back(TinyIso::Record(f.name + ";1", f.extent, uint32_t(f.bytes.size()), false));
+  iso.Directory(start + 18, start + 18, records);
+  volume.sectors.assign(iso.bytes.begin() + std::ptrdiff_t(size_t(start) * 2048), iso.bytes.end());
+  return volume;
 }
 
 // The volume as Mode 2 Form 1 sectors from lba on.
@@ -107,43 +137,75 @@ void PressCd(const std::string &folder, const std::string &scratch, const std::v
           ShellQuote(scratch + "/pressed.cue"));
 }
 
-// Presses the kind's disc into folder (scratch holds what it is made of).
-void PressDisc(DiscKind kind, const std::string &folder, const std::string &scratch) {
+// A data disc of `count` sessions, each a Mode 1 volume whose root lists
+// the files of the sessions before it and a file of its own, pressed into
+// folder; returns the files of its last volume.
+std::vector<VolumeFile> PressSessionsOfData(uint32_t count, const std::string &folder, const std::string &scratch) {
+  const char *const names[] = {"FIRST.BIN", "SECOND.BIN", "THIRD.BIN"};
+  std::vector<PressedTrack> tracks;
+  std::vector<VolumeFile> files;
+  uint32_t start = 0;
+  for (uint32_t session = 1; session <= count; ++session) {
+    const uint32_t length = 350 - 50 * session;
+    PressedVolume volume = DataVolume(start, length, "SESSION" + std::to_string(session), names[session - 1], files);
+    tracks.push_back({session, TrackMode::Mode1, EncodeDataTrack(volume.sectors, start)});
+    files = std::move(volume.files);
+    start += length + (session == 1 ? platform::emu::kFirstSessionGap : platform::emu::kLaterSessionGap);
+  }
+  PressCd(folder, scratch, tracks);
+  return files;
+}
+
+// Presses the kind's disc into folder (scratch holds what it is made of);
+// returns the files of its last volume (none for a Video CD).
+std::vector<VolumeFile> PressDisc(DiscKind kind, const std::string &folder, const std::string &scratch) {
   switch (kind) {
-  case DiscKind::Mode1Cd:
-    PressCd(folder, scratch, {{1, TrackMode::Mode1, EncodeDataTrack(DataVolume(0, 300, "MODE1"), 0)}});
-    return;
-  case DiscKind::Mode2XaCd:
-    PressCd(folder, scratch, {{1, TrackMode::Mode2, EncodeMode2Track(DataVolume(0, 300, "MODE2"), 0)}});
-    return;
-  case DiscKind::DataAndAudioCd:
+  case DiscKind::Mode1Cd: {
+    PressedVolume volume = DataVolume(0, 300, "MODE1");
+    PressCd(folder, scratch, {{1, TrackMode::Mode1, EncodeDataTrack(volume.sectors, 0)}});
+    return volume.files;
+  }
+  case DiscKind::Mode2XaCd: {
+    PressedVolume volume = DataVolume(0, 300, "MODE2");
+    PressCd(folder, scratch, {{1, TrackMode::Mode2, EncodeMode2Track(volume.sectors, 0)}});
+    return volume.files;
+  }
+  case DiscKind::DataAndAudioCd: {
+    PressedVolume volume = DataVolume(0, 300, "MIXED");
     PressCd(folder, scratch,
-            {{1, TrackMode::Mode1, EncodeDataTrack(DataVolume(0, 300, "MIXED"), 0)},
+            {{1, TrackMode::Mode1, EncodeDataTrack(volume.sectors, 0)},
              {1, TrackMode::Audio, AudioTrack(200, 1)},
              {1, TrackMode::Audio, AudioTrack(150, 2)}});
-    return;
+    return volume.files;
+  }
   case DiscKind::AudioCd:
     PressCd(folder, scratch, {{1, TrackMode::Audio, AudioTrack(200, 3)}, {1, TrackMode::Audio, AudioTrack(150, 4)}});
-    return;
+    return {};
   case DiscKind::EnhancedCd: {
     const uint32_t second = 200 + 150 + platform::emu::kFirstSessionGap;
+    PressedVolume volume = DataVolume(second, 100, "ENHANCED");
     PressCd(folder, scratch,
             {{1, TrackMode::Audio, AudioTrack(200, 5)},
              {1, TrackMode::Audio, AudioTrack(150, 6)},
-             {2, TrackMode::Mode2, EncodeMode2Track(DataVolume(second, 100, "ENHANCED"), second)}});
-    return;
+             {2, TrackMode::Mode2, EncodeMode2Track(volume.sectors, second)}});
+    return volume.files;
   }
   case DiscKind::VideoCd: {
     const PeerVideoCd vcd = MakePeerVideoCd(scratch);
     RunPeer(ShellQuote(EmudiscToolPath()) + " press " + ShellQuote(folder) + " --from " + ShellQuote(vcd.cue));
-    return;
+    return {};
   }
-  case DiscKind::DvdRom:
-    WriteWholeFile(scratch + "/pressed.iso", DataVolume(0, 300, "DVD"));
+  case DiscKind::DvdRom: {
+    PressedVolume volume = DataVolume(0, 300, "DVD");
+    WriteWholeFile(scratch + "/pressed.iso", volume.sectors);
     RunPeer(ShellQuote(EmudiscToolPath()) + " press " + ShellQuote(folder) + " --from " +
             ShellQuote(scratch + "/pressed.iso") + " --profile dvd-rom");
-    return;
+    return volume.files;
   }
+  case DiscKind::TwoSessionDataCd: return PressSessionsOfData(2, folder, scratch);
+  case DiscKind::ThreeSessionDataCd: return PressSessionsOfData(3, folder, scratch);
+  }
+  return {};
 }
 
 bool IsCd(DiscKind kind) { return kind != DiscKind::DvdRom; }
@@ -217,6 +279,24 @@ std::string TrackTable(const MediumState &state) {
   return table;
 }
 
+// The disc's tracks with each run of sound tracks in a session joined into
+// one, numbered on.
+MediumState JoinedSound(const MediumState &disc) {
+  MediumState joined = disc;
+  joined.tracks.clear();
+  for (const TrackState &t : disc.tracks) {
+    TrackState *last = joined.tracks.empty() ? nullptr : &joined.tracks.back();
+    if (last != nullptr && last->session == t.session && last->mode == TrackMode::Audio && t.mode == TrackMode::Audio) {
+      last->length += t.length;
+      last->recorded = t.start + t.recorded - last->start;
+      continue;
+    }
+    joined.tracks.push_back(t);
+    joined.tracks.back().number = uint32_t(joined.tracks.size());
+  }
+  return joined;
+}
+
 // The blank is still blank and the recorder saw nothing wrong.
 void ExpectBlank(BurnRig &rig, const std::string &blank) {
   EXPECT_NE(rig.Info(blank).find("disc blank"), std::string::npos) << rig.Info(blank);
@@ -235,12 +315,135 @@ std::string FirstDifference(const std::string &a, const std::string &b, size_t s
          std::to_string(at / sector);
 }
 
+// The sectors between a session's lead-out and the next session's first
+// track besides the lead-out itself: the next session's lead-in and its
+// first track's pregap, as the length form of the remark gives them.
+constexpr uint32_t kLeadInSectors = 4500, kSessionPregapSectors = 150;
+
+// The first track of each session of the disc, by session number less 1.
+std::vector<const TrackState *> SessionFirstTracks(const MediumState &disc) {
+  std::vector<const TrackState *> first;
+  for (const TrackState &t : disc.tracks)
+    if (first.size() < t.session)
+      first.push_back(&t);
+  return first;
+}
+
+// A sheet over copy.bin of the disc's tracks: at their disc addresses, or
+// backToBack, at those less the runs between the sessions before them;
+// with the remark in its length form between the sessions when
+// lengthRemark, else with no remark.
+std::string SheetOfDisc(const MediumState &disc, bool backToBack, bool lengthRemark) {
+  std::string cue = "FILE \"copy.bin\" BINARY\r\n";
+  const std::vector<const TrackState *> first = SessionFirstTracks(disc);
+  uint32_t unstored = 0;
+  char line[48];
+  for (const TrackState &t : disc.tracks) {
+    if (first.size() > 1 && first[t.session - 1] == &t) {
+      if (t.session > 1) {
+        const uint32_t gap = t.start - disc.sessions[t.session - 2].leadout;
+        if (lengthRemark)
+          cue += "REM LEAD-OUT " + Msf(gap - kLeadInSectors - kSessionPregapSectors) + "\r\n";
+        if (backToBack)
+          unstored += gap;
+      }
+      std::snprintf(line, sizeof line, "REM SESSION %02u\r\n", unsigned(t.session));
+      cue += line;
+      if (lengthRemark && t.session > 1)
+        cue += "REM LEAD-IN " + Msf(kLeadInSectors) + "\r\nREM PREGAP " + Msf(kSessionPregapSectors) + "\r\n";
+    }
+    std::snprintf(line, sizeof line, "  TRACK %02u %s\r\n", unsigned(t.number), CueMode(t.mode));
+    cue += line + ("    INDEX 01 " + Msf(t.start - unstored) + "\r\n");
+  }
+  return cue;
+}
+
+// Keeps the BIN the read wrote of the disc, and its sheet, as the cell
+// says; a bare BIN loses its sheet.
+void KeepAsTheCellSays(const RoundTripCell &cell, const MediumState &disc, const std::string &bin,
+                       const std::string &cue) {
+  const bool backToBack = cell.kept == KeptAs::BackToBack || cell.kept == KeptAs::BackToBackLengthRemark;
+  if (backToBack) {
+    // The BIN holds the disc from LBA 0 to its last lead-out; each session
+    // is kept from its first track (the first from LBA 0) to its lead-out.
+    const std::string read = ReadWholeFile(bin);
+    ASSERT_EQ(read.size(), size_t(platform::emu::LastLeadout(disc)) * kRaw) << "the read's BIN";
+    const std::vector<const TrackState *> first = SessionFirstTracks(disc);
+    std::string kept;
+    for (const SessionState &session : disc.sessions) {
+      const size_t from = session.number == 1 ? 0 : first[session.number - 1]->start;
+      kept += read.substr(from * kRaw, (session.leadout - from) * kRaw);
+    }
+    WriteWholeFile(bin, kept);
+  }
+  if (cell.kept != KeptAs::Read)
+    WriteWholeFile(cue, SheetOfDisc(disc, backToBack,
+                                    cell.kept == KeptAs::LengthRemark || cell.kept == KeptAs::BackToBackLengthRemark));
+  if (cell.format == ReadFormat::BareBin) {
+    ASSERT_TRUE(std::filesystem::remove(cue)) << cue;
+  }
+}
+
+// The regular files under folder, by their paths below it.
+std::map<std::string, std::string> FilesUnder(const std::string &folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::is_directory(folder))
+    return files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = ReadWholeFile(entry.path());
+  return files;
+}
+
+// Converts source into an ISO through the Tools menu's item, as a person
+// does: the names typed into the converter dialog, "Convert" pressed, each
+// question answered Yes, the progress form run to its end. The ISO's files,
+// as 7z extracts them, must equal the disc's; nothing but the questions
+// may be said.
+void CheckConversionToIso(MainWindowHarness &h, QAction *item, const std::string &source, const std::string &iso,
+                          const std::vector<VolumeFile> &files) {
+  RequirePeer("7z");
+  SCOPED_TRACE(item->text().toStdString() + " of " + source);
+  h.Ui.MessageBoxes.clear();
+  h.Ui.MessageBoxAnswers.assign(4, vcl::IDYES);
+  h.Ui.ModalAnswers = {[&source, &iso](QDialog *dialog) {
+                         auto *form = dynamic_cast<TISOConvertorForm *>(dialog);
+                         if (form == nullptr) {
+                           ADD_FAILURE() << "the conversion showed " << dialog->objectName().toStdString();
+                           return int(vcl::mrCancel);
+                         }
+                         form->SrcFileEdit->setText(QString::fromStdString(source));
+                         form->DstFileEdit->setEditText(QString::fromStdString(iso));
+                         form->ConvertBitBtn->click();
+                         // "Convert" ends the dialog unless a check kept it open.
+                         return int(form->GetModalResult() == vcl::mrNone ? vcl::mrCancel : vcl::mrNone);
+                       },
+                       WaitForModalResult};
+  item->trigger();
+  h.Ui.MessageBoxAnswers.clear();
+  for (const auto &box : h.Ui.MessageBoxes)
+    if (box.Caption != "Query")
+      ADD_FAILURE() << "the conversion said: " << box.Text.toStdString() << " | " << box.Caption.toStdString();
+  ASSERT_TRUE(std::filesystem::exists(iso)) << "no ISO was written";
+  const std::string out = iso + ".files";
+  RunPeer("7z x -y -o" + ShellQuote(out) + " " + ShellQuote(iso) + " >/dev/null");
+  std::map<std::string, std::string> expected;
+  for (const VolumeFile &file : files)
+    expected[file.name] = file.bytes;
+  const std::map<std::string, std::string> extracted = FilesUnder(out);
+  std::string names;
+  for (const auto &[name, bytes] : extracted)
+    names += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+  EXPECT_TRUE(extracted == expected) << "7z extracted:" << names << "; ISO of "
+                                     << std::filesystem::file_size(iso) / 2048 << " sectors";
+}
+
 } // namespace
 
 void CheckRoundTrip(const RoundTripCell &cell) {
   BurnRig rig;
   const std::string original = rig.dir / "original";
-  PressDisc(cell.kind, original, rig.dir.path());
+  const std::vector<VolumeFile> files = PressDisc(cell.kind, original, rig.dir.path());
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const bool cd = IsCd(cell.kind);
   const std::string blank = rig.NewMedium(cd ? "cd-r" : "dvd-r");
@@ -280,11 +483,21 @@ void CheckRoundTrip(const RoundTripCell &cell) {
     EXPECT_NE(note.find(std::string("cannot hold them: ") + cell.leftOut + "."), std::string::npos)
         << Joined(readMessages);
 
+  const std::string opened = cell.format == ReadFormat::Cue ? rig.dir / "copy.cue" : image;
+  if (cell.format == ReadFormat::Cue || cell.format == ReadFormat::Bin || cell.format == ReadFormat::BareBin) {
+    KeepAsTheCellSays(cell, Load(original), rig.dir / "copy.bin", rig.dir / "copy.cue");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  }
+  if (cell.toIso) {
+    if (cell.format != ReadFormat::Cue)
+      CheckConversionToIso(h, h.Form->BINtoISO1, opened, rig.dir / "bin-to-iso.iso", files);
+    CheckConversionToIso(h, h.Form->Otherformatconvert1, opened, rig.dir / "any-to-iso.iso", files);
+  }
+
   // File > Open, then "Burn the current image" unchanged. A sheet shows
   // its sessions at the open: the last, which it proposes, is taken.
   h.Ui.MessageBoxes.clear();
   h.Ui.Modals.clear();
-  const std::string opened = cell.format == ReadFormat::Cue ? rig.dir / "copy.cue" : image;
   h.Ui.FileAnswers = {QString::fromStdString(opened)};
   h.Ui.ModalAnswers = {[](QDialog *form) {
     if (auto *chooser = dynamic_cast<TISOMultiSelForm *>(form)) {
@@ -311,6 +524,16 @@ void CheckRoundTrip(const RoundTripCell &cell) {
   if (!audioView) {
     ASSERT_EQ(h.Form->windowTitle(), QString::fromStdString("Orvek ISO Maker - " + opened)) << Joined(openMessages);
     ASSERT_FALSE(h.Form->ImageControl->Modified);
+  }
+  // The window lists the root of the disc's last volume: each file at its
+  // own sector (shown with thousands separated).
+  if (!audioView && !files.empty()) {
+    std::string shown, expected;
+    for (const ShownRow &row : ShownRows(*h.Form))
+      shown += " " + row.Name.toStdString() + " at " + QString(row.Lba).remove(',').toStdString();
+    for (const VolumeFile &file : files)
+      expected += " " + file.name + " at " + std::to_string(file.extent);
+    EXPECT_EQ(shown, expected) << "the opened image's root";
   }
   if (*cell.openSays == '\0')
     EXPECT_EQ(Joined(openMessages), "");
@@ -360,6 +583,14 @@ void CheckRoundTrip(const RoundTripCell &cell) {
 
   const MediumState was = Load(original), copy = Load(blank);
   const std::string raw = cd ? " --raw" : "";
+  if (cell.end == RoundTripEnd::SameSessions) {
+    ASSERT_EQ(TrackTable(copy), TrackTable(JoinedSound(was)));
+    for (const SessionState &s : was.sessions) {
+      const std::string how = "--session " + std::to_string(s.number) + raw;
+      EXPECT_EQ(FirstDifference(rig.Dump(blank, how), rig.Dump(original, how), kRaw), "") << "session " << s.number;
+    }
+    return;
+  }
   if (cell.end == RoundTripEnd::Equal) {
     // A DVD-R's track runs on in zeros to a whole ECC block behind the
     // image, as every DVD-R burn pads it.
