@@ -381,7 +381,16 @@ std::unique_ptr<OrvekCUEFile> RawBinTracks(const char *binPath, const OrvekFile 
 }
 
 std::unique_ptr<OrvekCUEFile> RawBinSessions(const char *binPath, const OrvekFile &reader, uint64_t *failedSector) {
-  return TracksOfBin(binPath, reader, failedSector, nullptr, false);
+  // Only a sheet of several sessions says more of them than the sectors
+  // do, and only such a sheet is opened: the open of a sheet of one session
+  // may open this very BIN to find where its volume lies.
+  OrvekCUEFile listed;
+  const std::string sheetPath = CueSheetPath(binPath);
+  const int count =
+      platform::IdentityOf(sheetPath).valid && listed.ReadSheet(sheetPath.c_str()) ? listed.Tracks.GetCount() : 0;
+  if (count != 0 && listed.Tracks[count - 1].Session >= 2)
+    return TracksOfBin(binPath, reader, failedSector, nullptr, false);
+  return TracksOfSectors(binPath, reader, failedSector, nullptr, false);
 }
 
 bool SaysOneDataTrack(const OrvekCUEFile &sheet) {

@@ -58,7 +58,9 @@ void OrvekCUEFile::Close() {
   StoredBefore = 0;
 }
 
-bool OrvekCUEFile::Open(const char *path, const char *) {
+bool OrvekCUEFile::Open(const char *path, const char *) { return ReadSheet(path) && OpenDataAndMount(); }
+
+bool OrvekCUEFile::ReadSheet(const char *path) {
   Close();
   Cancelled = 0;
   ErrorText.clear();
@@ -90,7 +92,7 @@ bool OrvekCUEFile::Open(const char *path, const char *) {
     ErrorText = DataFilePath.empty() ? "The CUE sheet names no data file" : "The CUE sheet lists no track";
     return false;
   }
-  return OpenDataAndMount();
+  return true;
 }
 
 bool OrvekCUEFile::ReadUserData(uint64_t stored, uint32_t mode, uint8_t *out) {

@@ -36,6 +36,11 @@ public:
   // data-file path in place (an audio CD sheet ends this way), and
   // `Cancelled` tells a refused session choice apart. ErrorText says why.
   bool Open(const char *path, const char *mode) override;
+  // The part of Open before the data file: reads and parses the sheet at
+  // path into the track table, the data-file path and the remarks, and
+  // opens nothing else. False, with ErrorText, when the sheet cannot be
+  // read or names no data file or no track.
+  bool ReadSheet(const char *path);
   // Bytes delivered from the read position, which advances by that many.
   size_t Read(void *buffer, size_t count) override;
   // Always 0: the container is read-only.
