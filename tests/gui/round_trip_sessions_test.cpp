@@ -27,24 +27,6 @@ const char kVideoCdQuery[] = "OrvekISO has detected";
 const char kNoCdSectors[] = "A DVD holds no raw CD sectors, of which a BIN image is made: nothing was read. To read "
                             "this disc, choose the output format 'Standard ISO image file(.ISO)'. | ERROR";
 
-// What each cell left out for now does instead, by the item of issue 78
-// that mends it.
-const char kLengthRemarkAsPosition[] =
-    "issue 78 item 8: the length form of the remark is read as where session 1's lead-out begins, so the burn "
-    "refuses the sheet (session 1 ending at LBA 6750)";
-const char kLengthRemarkBackToBack[] =
-    "issue 78 item 8: a back-to-back sheet with the length form of the remark does not open (\"isn't CD image "
-    "file\") and Any format to ISO of it writes an ISO that 7z cannot open";
-const char kBackToBackBin[] =
-    "issue 78 items 3 and 5: BIN to ISO and Any format to ISO of the back-to-back BIN write the volume from its "
-    "stored start, its root past the end; the open says the entry's sectors lie past the end of the image";
-const char kDataBinBeside[] =
-    "issue 78 items 3 and 5: the multi-session data BIN beside its sheet opens and converts into an ISO as "
-    "session 1's volume alone";
-const char kDataBinBare[] =
-    "issue 78 items 3 and 5: the bare multi-session data BIN opens and converts into an ISO as session 1's volume "
-    "alone, and burns as one session whose second track is sound holding the run and the later sessions";
-
 // A cell whose image, its BIN kept as `kept`, is also converted into ISO
 // images before the open.
 RoundTripCell Converted(const char *name, DiscKind kind, ReadFormat format, KeptAs kept, RoundTripEnd end,
@@ -70,10 +52,9 @@ const RoundTripCell kCells[] = {
               KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal),
     // The sessions back to back: the data track's volume gives where it lay.
     Converted("EnhancedBackToBackCue", DiscKind::EnhancedCd, ReadFormat::Cue, KeptAs::BackToBack, RoundTripEnd::Equal),
-    Converted("EnhancedBackToBackBin", DiscKind::EnhancedCd, ReadFormat::Bin, KeptAs::BackToBack, RoundTripEnd::Equal,
-              kBackToBackBin),
+    Converted("EnhancedBackToBackBin", DiscKind::EnhancedCd, ReadFormat::Bin, KeptAs::BackToBack, RoundTripEnd::Equal),
     Converted("EnhancedBackToBackBareBin", DiscKind::EnhancedCd, ReadFormat::BareBin, KeptAs::BackToBack,
-              RoundTripEnd::SameSessions, kBackToBackBin),
+              RoundTripEnd::SameSessions),
     {"EnhancedNrg", DiscKind::EnhancedCd, ReadFormat::Nrg, RoundTripEnd::Equal},
     // The ISO holds the Video CD's volume without its MPEG track: the open
     // says its MPEG file cannot be read.
@@ -86,14 +67,12 @@ const RoundTripCell kCells[] = {
     // every copy holds its sessions, and an ISO made of it the last
     // session's files.
     Converted("TwoSessionDataCue", DiscKind::TwoSessionDataCd, ReadFormat::Cue, KeptAs::Read, RoundTripEnd::Equal),
-    Converted("TwoSessionDataBin", DiscKind::TwoSessionDataCd, ReadFormat::Bin, KeptAs::Read, RoundTripEnd::Equal,
-              kDataBinBeside),
+    Converted("TwoSessionDataBin", DiscKind::TwoSessionDataCd, ReadFormat::Bin, KeptAs::Read, RoundTripEnd::Equal),
     Converted("TwoSessionDataBareBin", DiscKind::TwoSessionDataCd, ReadFormat::BareBin, KeptAs::Read,
-              RoundTripEnd::Equal, kDataBinBare),
-    Converted("ThreeSessionDataBin", DiscKind::ThreeSessionDataCd, ReadFormat::Bin, KeptAs::Read, RoundTripEnd::Equal,
-              kDataBinBeside),
+              RoundTripEnd::Equal),
+    Converted("ThreeSessionDataBin", DiscKind::ThreeSessionDataCd, ReadFormat::Bin, KeptAs::Read, RoundTripEnd::Equal),
     Converted("ThreeSessionDataBareBin", DiscKind::ThreeSessionDataCd, ReadFormat::BareBin, KeptAs::Read,
-              RoundTripEnd::Equal, kDataBinBare),
+              RoundTripEnd::Equal),
     // A later session's lead-out is shorter than the first one's.
     Converted("ThreeSessionDataBackToBackLengthRemarkCue", DiscKind::ThreeSessionDataCd, ReadFormat::Cue,
               KeptAs::BackToBackLengthRemark, RoundTripEnd::Equal),
