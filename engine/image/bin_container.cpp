@@ -6,6 +6,7 @@
 
 #include "engine/device/raw_burn_tracks.h"
 #include "engine/image/cue_file.h"
+#include "engine/image/cue_sessions.h"
 #include "engine/image/descriptor_scan.h"
 #include "engine/image/iso_volume_descriptor.h"
 #include "engine/image/raw_file.h"
@@ -94,6 +95,28 @@ bool HoldsPlainSectors(OrvekRAWFile *file, uint64_t found, bool &failed) {
   return ProbeVolumeDescriptor(next) != DescriptorProbe::None;
 }
 
+// Whether each later session of tracks starts where a recorder puts it: the
+// standard run behind the lead-out its placement gives the session before.
+// A sheet beside the BIN that puts a session elsewhere (a remark short of
+// the run, sessions joined under a remark) says less than the sectors do,
+// whose volumes tell where they lay: the BIN is then read as it always was.
+bool SessionsLieWhereARecorderPutsThem(const OrvekCUEFile &tracks) {
+  const int count = tracks.Tracks.GetCount();
+  const std::vector<uint32_t> &leadOuts = tracks.SessionLeadOuts, &shifts = tracks.SessionShifts;
+  for (int i = 1; i < count; ++i) {
+    const int32_t before = tracks.Tracks[i - 1].Session, session = tracks.Tracks[i].Session;
+    if (session == before)
+      continue;
+    const size_t k = size_t(before) - 1;
+    if (before < 1 || size_t(session) > leadOuts.size() || size_t(session) > shifts.size() || leadOuts[k] == 0)
+      return false;
+    const uint64_t end = uint64_t(leadOuts[k]) + shifts[k] + SessionGapAfter(before);
+    if (end != uint64_t(tracks.Tracks[i].StartSector) + shifts[k + 1])
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 OrvekBINFile::OrvekBINFile() = default;
@@ -165,7 +188,7 @@ bool OrvekBINFile::OpenSessions(const char *path) {
     tracks->SessionShifts.clear();
     tracks->OpenTable();
   }
-  if (tracks->File != nullptr && tracks->SessionLayoutError.empty())
+  if (tracks->File != nullptr && tracks->SessionLayoutError.empty() && SessionsLieWhereARecorderPutsThem(*tracks))
     sessions_ = std::move(tracks);
   return true;
 }

@@ -663,7 +663,8 @@ TEST_F(VeskBurning, DataSessionsInOneBinGoOnCdAsTheirSessions) {
 // sessions back to back in its BIN, a lead-out short of the run between
 // the sessions, a first remark that is wrong and a second that is right)
 // is refused before anything is written, with the reason: the CD stays
-// blank, never left with session 1 written and closed.
+// blank, never left with session 1 written and closed. The BIN beside it
+// is still read by its own sectors.
 TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlank) {
   const uint32_t second = testsupport::NextSessionStart(525);
   const std::string sound = testsupport::AudioTrack(225, 31) + testsupport::AudioTrack(300, 32);
@@ -703,6 +704,13 @@ TEST_F(VeskBurning, SheetWhoseSessionsCannotLieWhereTheDiscPutsThemIsRefusedBlan
     EXPECT_NE(burn.out.find(c.why), std::string::npos) << burn.out;
     EXPECT_EQ(burn.out.find("closing session"), std::string::npos) << burn.out;
     EXPECT_NE(Info(medium).find("disc blank"), std::string::npos) << Info(medium);
+    // Such a sheet says less than the BIN beside it: the BIN is read by its
+    // sectors, whose volume tells where the disc had it, as it always was.
+    const std::string out = dir / ("out-" + name);
+    std::filesystem::create_directory(out);
+    const testsupport::VeskRun extract = Vesk({name + ".bin", "-x", out});
+    EXPECT_EQ(extract.status, 0) << extract.out << extract.err;
+    EXPECT_EQ(testsupport::ReadWholeFile(out + "/a.txt"), "alpha");
   }
 }
 
