@@ -261,17 +261,39 @@ TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {
   EXPECT_TRUE(form.AudioPlayButton->isEnabled());
   EXPECT_FALSE(form.AudioStopButton->isEnabled());
   Click(form.AudioPlayButton);
-  // Playing: stop is offered, play is not.
-  EXPECT_FALSE(form.AudioPlayButton->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return form.AudioPlayButton->isEnabled(); }));
   EXPECT_FALSE(form.AudioStopButton->isEnabled());
   // The data parts of both tracks, without their pauses.
   EXPECT_TRUE(WavData(ReadWholeFile(sink)) == Padded(sounds.one) + Padded(sounds.three));
 
-  // Deleting a queued track stops playback first.
+  unsetenv("ORVEK_WAVEOUT");
+}
+
+// Stop and delete act on a playback still under way. The file sink takes a
+// short track faster than the clicks come, so these play a long track at a
+// sound card's pace instead.
+TEST(AudioMode, StopAndDeletingAQueuedTrackEndPlaybackAtOnce) {
+  RequirePeer("lame");
+  RequirePeer("mpg123");
+  ASSERT_FALSE(HasFatalFailure());
+  ScratchDir dir;
+  Sounds sounds(dir);
+  WriteWholeFile(dir / "long.wav", PcmWav(TonePcm(30 * 44100, 4)));
+  setenv("ORVEK_WAVEOUT", "null", 1);
+  MainWindowHarness h;
+  TISOMakerForm &form = *h.Form;
+  NewAudioCd(form);
+  ASSERT_FALSE(HasFatalFailure());
+  AddThroughDialog(h, {QString::fromStdString(dir / "long.wav"), QString::fromStdString(dir / "two.wav"),
+                       QString::fromStdString(dir / "three.mp3")});
+  ASSERT_EQ(form.AudioListView->topLevelItemCount(), 3);
+
+  // Playing: stop is offered, play is not. Deleting a queued track stops
+  // playback first.
   SelectRows(form.AudioListView, {0, 1, 2});
   Click(form.AudioPlayButton);
   EXPECT_TRUE(form.AudioStopButton->isEnabled());
+  EXPECT_FALSE(form.AudioPlayButton->isEnabled());
   SelectRows(form.AudioListView, {1});
   Click(form.AudioDeleteButton);
   EXPECT_FALSE(form.AudioStopButton->isEnabled());
