@@ -36,6 +36,18 @@ int ThreadsOfProcess() {
   return -1;
 }
 
+// The threads the process has once those joined are gone. A join returns
+// when the thread has ended, but the kernel counts it until it has
+// released it, a moment later; a joined thread is gone within seconds.
+int ThreadsOnceJoinedAreGone(int expected) {
+  int now = ThreadsOfProcess();
+  for (int i = 0; i < 500 && now != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = ThreadsOfProcess();
+  }
+  return now;
+}
+
 // A source of pieces, and the codes the player sent.
 struct Source {
   std::mutex lock; // guards codes
@@ -115,12 +127,12 @@ TEST(WaveOutPlayer, PlaysATrackIntoTheFileSinkByteForByte) {
   EXPECT_EQ(codes.front(), WAVE_OUT_STARTED);
   EXPECT_EQ(codes.back(), WAVE_OUT_ENDED);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), WAVE_OUT_ENDED), 1);
-  EXPECT_EQ(ThreadsOfProcess(), threads);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
 
   // The same player plays again.
   source.next = 0;
   EXPECT_EQ(PlayToFile(dir, "again.wav", player), source.sound);
-  EXPECT_EQ(ThreadsOfProcess(), threads);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
 }
 
 TEST(WaveOutPlayer, LastPiecesAndStopResultsEndThePlayback) {
@@ -169,7 +181,7 @@ TEST(WaveOutPlayer, StopCutsOffAndLeavesNoThread) {
   EXPECT_EQ(player.GetState(), 0);
   EXPECT_FALSE(player.Thread.joinable());
   EXPECT_EQ(player.Device, nullptr);
-  EXPECT_EQ(ThreadsOfProcess(), threads);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
   const std::vector<int> codes = source.Codes();
   EXPECT_EQ(codes.front(), WAVE_OUT_STARTED);
   EXPECT_EQ(codes.back(), WAVE_OUT_ENDED);
@@ -197,7 +209,7 @@ TEST(WaveOutPlayer, ADeviceThatFailsToOpenEndsThePlayback) {
   EXPECT_TRUE(player.Stop());
   EXPECT_EQ(source.Codes(), std::vector<int>{WAVE_OUT_ENDED});
   EXPECT_NE(player.DeviceError.find("/nonexistent-folder/out.wav"), std::string::npos) << player.DeviceError;
-  EXPECT_EQ(ThreadsOfProcess(), threads);
+  EXPECT_EQ(ThreadsOnceJoinedAreGone(threads), threads);
   CWaveOutProc silent(CdFormat(), nullptr, nullptr, 2);
   EXPECT_FALSE(silent.Start());
 }

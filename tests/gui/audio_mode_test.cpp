@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "authoring/media/audio_control.h"
+#include "authoring/media/wave_out_proc.h"
 #include "gui/dialogs/extract_form.h"
 #include "gui/main/Torvekisoform.h"
 #include "gui/support/form_helpers.h"
@@ -261,7 +262,9 @@ TEST(AudioMode, PlaysTheSelectedTracksBackToBackIntoTheSink) {
   EXPECT_TRUE(form.AudioPlayButton->isEnabled());
   EXPECT_FALSE(form.AudioStopButton->isEnabled());
   Click(form.AudioPlayButton);
-  ASSERT_TRUE(WaitFor([&] { return form.AudioPlayButton->isEnabled(); }));
+  // Play comes back as soon as the player has taken the last piece, which
+  // may be before the click returns; the sink is whole once it has stopped.
+  ASSERT_TRUE(WaitFor([&] { return form.Player->GetState() == 0 && form.AudioPlayButton->isEnabled(); }));
   EXPECT_FALSE(form.AudioStopButton->isEnabled());
   // The data parts of both tracks, without their pauses.
   EXPECT_TRUE(WavData(ReadWholeFile(sink)) == Padded(sounds.one) + Padded(sounds.three));
